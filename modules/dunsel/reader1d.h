@@ -1,0 +1,43 @@
+// The one-dimensional readers (EAN-13, Code 128, Code 39): one class whose
+// barcode type is fixed at construction. A run lays parallel scan lines over
+// the examination region at one or more angles, deals them to OpenMP threads
+// (one sample slot each) and merges the lines' results under one lock.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "frame/run_args.h"
+#include "method.h"
+#include "row_decoder.h"
+
+namespace dunsel {
+
+class CReadBarcode1D : public CMethod {
+ public:
+  explicit CReadBarcode1D(int barcodeType) : barcodeType_(barcodeType) {}
+
+  bool Run(void* hostContext, intptr_t inputList, const void* inputNames, intptr_t outputList, const void* outputNames,
+           int errLen, char16_t* errBuf) override;
+
+  int barcodeType() const { return barcodeType_; }
+
+ private:
+  struct Settings;
+  int ReadBarcodeLines(void* ctx, const Frame* frame, const TRectangularRegion* region, const Settings& s);
+  void EnsureSlots(int threads, int frameWidth);
+
+  int barcodeType_;
+  std::vector<double> scanAngles_;
+  // Decoder work of each slot, grown with the slot's lines.
+  struct LineWork {
+    LineElements fwd, rev;
+    Code128Work code128;
+    Code39Work code39;
+    std::u16string text;
+  };
+  std::vector<LineWork> work_;
+  std::u16string resultText_;
+};
+
+}  // namespace dunsel
