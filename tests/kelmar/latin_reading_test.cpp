@@ -1,0 +1,238 @@
+// Reading a line: the reading loop, marks, the second sweep and drawing.
+// Drawn boxes with a stand-in classifier that votes from a table, and
+// rendered lines end to end through the module.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "kelmar_rig.h"
+#include "latin_fixtures.h"
+
+namespace {
+
+using kelmar_test::Blank;
+using kelmar_test::Box;
+using kelmar_test::Instance;
+using kelmar_test::RenderText;
+using kelmar_test::TextLayout;
+
+// A box letter at column x on the baseline row 20, with 0, 1 or 2 square
+// marks of four pixels above it.
+struct Glyph {
+  int x, w = 14, h = 30, marks = 0;
+};
+
+talvix::FrameBuffer DrawGlyphs(const std::vector<Glyph>& glyphs) {
+  talvix::FrameBuffer f = Blank(glyphs.back().x + glyphs.back().w + 20, 80);
+  for (const Glyph& g : glyphs) {
+    Box(f, g.x, 20, g.x + g.w - 1, 20 + g.h - 1);
+    const int y = 20 + g.h + 3, mid = g.x + g.w / 2;
+    if (g.marks == 1) Box(f, mid - 2, y, mid + 1, y + 3);
+    if (g.marks == 2) {
+      Box(f, g.x + 2, y, g.x + 5, y + 3);
+      Box(f, g.x + g.w - 6, y, g.x + g.w - 3, y + 3);
+    }
+  }
+  return f;
+}
+
+// The reader run on the host's inputs with a classifier that leaves the
+// classes of one table entry per letter read at the minimum and puts 10
+// votes on every other class.
+struct StandIn {
+  talvix::RunContext ctx{kelmar_test::Kelmar(), 2};
+  kelmar::CMatchLatinOCR reader;
+  std::vector<std::set<int>> table;
+  size_t calls = 0;
+
+  StandIn(const talvix::FrameBuffer& f, std::vector<std::set<int>> t, int selection = 0) : table(std::move(t)) {
+    ctx.setFrame(u"Input frame", f);
+    ctx.setNumbers(u"Threshold", {0.5});
+    ctx.setNumbers(u"Selection of characters", {static_cast<double>(selection)});
+    ctx.setFlags(u"Show results", {false});
+    reader.SetClassifier([this](kelmar::CMatchLatinOCR& o, int letter) {
+      const std::set<int> low = calls < table.size() ? table[calls] : std::set<int>{};
+      ++calls;
+      int32_t* row = o.voteRow(letter);
+      for (int c = 0; c < 127; ++c)
+        if (!low.count(c)) row[c] += 10;
+    });
+  }
+  std::u16string Read() {
+    ctx.beginRun();
+    const auto in = ctx.inputList(), out = ctx.outputList();
+    char16_t err[256] = {};
+    const frame::RunArgs args{ctx.hostContext(), in.list, in.names, out.list, out.names, 255, err};
+    EXPECT_TRUE(reader.Run(args)) << talvix::ToUtf8(err);
+    const auto s = ctx.strings(u"Output string");
+    EXPECT_EQ(s.size(), 1u);
+    EXPECT_EQ(std::u16string(reader.text()), s.empty() ? u"" : s[0]);
+    return std::u16string(reader.text());
+  }
+};
+
+constexpr int A = 10, B = 11, C = 12, D = 13, I = 18, O = 24, S = 28, X = 33;
+constexpr int a = 42, c = 45, i = 51, j = 52, l = 54, t = 62, ae = 39;
+
+TEST(LatinReading, LoopAndSecondSweep) {
+  // A wide letter with a narrow one under its arm and a mark above both:
+  // the mark is found for both, and the letter after them is still read.
+  const auto shared = [](talvix::FrameBuffer& f) {
+    Box(f, 15, 20, 20, 49);
+    Box(f, 10, 44, 39, 49);
+    Box(f, 32, 20, 37, 40);
+    Box(f, 33, 53, 36, 56);
+    Box(f, 45, 20, 58, 49);
+  };
+  const struct {
+    const char* what;
+    std::vector<Glyph> glyphs;
+    std::vector<std::set<int>> table;  // per letter read, left to right
+    int selection;
+    std::u16string text;
+    void (*draw)(talvix::FrameBuffer&) = nullptr;
+  } cases[] = {
+      {"one space per wide gap", {{10}, {28}, {46}, {150}}, {{A}, {B}, {C}, {D}}, 0, u"ABC D"},
+      {"ä by two marks", {{10}, {28, 14, 30, 2}}, {{X}, {a, ae}}, 0, u"Xä"},
+      {"ä from its base letter and the dot rule", {{10}, {28, 14, 30, 2}}, {{X}, {a, ae}}, 6, u"Xa"},
+      {"two marks under a selection without umlauts", {{10}, {28, 14, 30, 2}}, {{66}, {a, ae}}, 10, u"xa"},
+      {"i with its dot", {{10}, {28, 4, 30, 1}}, {{X}, {i, l}}, 0, u"Xi"},
+      {"1 between digits", {{10}, {28}, {46}}, {{2}, {1, l, I}, {3}}, 0, u"213"},
+      {"l between small letters", {{10}, {28}, {46}}, {{t}, {1, l, I}, {t}}, 0, u"tlt"},
+      {"I between capitals", {{10}, {28}, {46}}, {{A}, {1, l, I}, {B}}, 0, u"AIB"},
+      {"0 or O between capitals", {{10}, {28}, {46}}, {{A}, {0, O}, {B}}, 0, u"AOB"},
+      {"0 or O between digits", {{10}, {28}, {46}}, {{2}, {0, O}, {3}}, 0, u"203"},
+      {"only digits", {{10}, {28}}, {{A}, {7}}, 1, u"?7"},
+      {"a mark shared by two letters", {{45}}, {{X}, {X}, {A}}, 0, u"XXA", shared},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    talvix::FrameBuffer f = k.draw ? Blank(80, 80) : DrawGlyphs(k.glyphs);
+    if (k.draw) k.draw(f);
+    StandIn s(f, k.table, k.selection);
+    EXPECT_EQ(s.Read(), k.text);
+  }
+}
+
+// Stage A runs two passes and one more for every letter it resolves; a
+// letter left unresolved gains one vote on each umlaut class per pass.
+TEST(LatinReading, StageAPasses) {
+  const struct {
+    const char* what;
+    std::vector<std::set<int>> table;
+    std::u16string text;
+    int passes;
+  } cases[] = {
+      {"nothing resolved", {{X}, {5, S}}, u"X?", 2},
+      {"a case twin resolved by its height", {{X}, {5, S}, {c, C}}, u"X?C", 3},
+      // No line statistics: only unique minima and case twins are settled.
+      {"no mean top", {{t}, {5, S}}, u"t?", 2},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    std::vector<Glyph> glyphs;
+    for (size_t n = 0; n < k.table.size(); ++n) glyphs.push_back({10 + 18 * static_cast<int>(n)});
+    StandIn s(DrawGlyphs(glyphs), k.table);
+    EXPECT_EQ(s.Read(), k.text);
+    // Letter 1 is the unresolved one; the umlaut classes held 10.
+    EXPECT_EQ(s.reader.voteRow(1)[36], 10 + k.passes);
+  }
+}
+
+TEST(LatinReading, Drawing) {
+  const talvix::FrameBuffer f = DrawGlyphs({{10}, {30}});
+  for (auto [level, show, strings, rectangles] : {std::tuple{1, true, 2, 0}, {2, true, 2, 2}, {2, false, 0, 0}}) {
+    SCOPED_TRACE(testing::Message() << "level " << level << (show ? "" : ", not shown"));
+    talvix::Inspection inspection;
+    inspection.setDrawingLevel(level);
+    Instance inst(2, &inspection);
+    inst.ctx.setFrame(u"Input frame", f);
+    inst.ctx.setNumbers(u"Threshold", {0.5});
+    inst.ctx.setFlags(u"Show results", {show});
+    inst.ctx.setRegions(u"Region", {{35, 40, 60, 70, 0}});
+    ASSERT_TRUE(inst.run().ok);
+    int s = 0, r = 0;
+    for (const talvix::DrawCall& d : inst.ctx.drawList()) {
+      if (d.fn == "DrawString") {
+        ++s;
+        EXPECT_EQ(d.text.size(), 1u);
+        EXPECT_EQ(d.args[0], 0);  // highest index of a one-character text
+      }
+      if (d.fn == "DrawRectangle") {
+        ++r;
+        EXPECT_EQ(d.args[2], 14);
+        EXPECT_EQ(d.args[3], 30);
+      }
+    }
+    EXPECT_EQ(s, strings);
+    EXPECT_EQ(r, rectangles);
+    if (level == 1 && show) {
+      // First letter: region column 5, bottom row 44; the text 5 rows up.
+      const talvix::DrawCall& first = inst.ctx.drawList().front();
+      EXPECT_DOUBLE_EQ(first.args[1], 10);
+      EXPECT_DOUBLE_EQ(first.args[2], 54);
+    }
+  }
+}
+
+// ---------------------------------------------------------------- end to end
+
+struct Line {
+  const char* face;
+  double size;
+  const char* text;
+  int bpp = 8;
+  bool negative = false;
+  double angle = 0;
+  int selection = 0;
+};
+
+std::u16string ReadRendered(const Line& line) {
+  TextLayout t;
+  t.lines = {line.text};
+  t.size = line.size;
+  t.family = line.face;
+  t.angle = line.angle;
+  t.x = 40;
+  t.y = 140 + line.size / 3;
+  talvix::FrameBuffer f = RenderText(1200, 280, t);
+  if (line.negative)
+    for (int y = 0; y < f.depth(); ++y)
+      for (int x = 0; x < f.width(); ++x) f.pixel(x, y)[0] = 255 - f.pixel(x, y)[0];
+  if (line.bpp == 32) f = kelmar_test::To32(f);
+  Instance inst(2);
+  inst.ctx.setFrame(u"Input frame", f);
+  inst.ctx.setRegions(u"Region", {{600, 140, 1160, 2.2 * line.size, line.angle}});
+  inst.ctx.setFlags(u"Negative", {line.negative});
+  inst.ctx.setNumbers(u"Selection of characters", {static_cast<double>(line.selection)});
+  inst.ctx.setFlags(u"Show results", {false});
+  const talvix::RunResult r = inst.run();
+  EXPECT_TRUE(r.ok) << talvix::ToUtf8(r.error);
+  const auto s = inst.ctx.strings(u"Output string");
+  return s.empty() ? u"" : s[0];
+}
+
+// Goldens reviewed once. Where one differs from the printed text, the
+// comment says why; "?" marks a tie the votes leave open.
+TEST(LatinReading, RenderedLines) {
+  const struct {
+    Line line;
+    std::u16string golden;
+  } cases[] = {
+#include "golden/latin_lines.inc"
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.line.face << " " << k.line.size << " \"" << k.line.text << "\"");
+    EXPECT_EQ(talvix::ToUtf8(ReadRendered(k.line)), talvix::ToUtf8(k.golden));
+  }
+}
+
+TEST(LatinReading, OnlyDigitsReadsNoLetter) {
+  const std::u16string s = ReadRendered({"DejaVu Sans", 48, "A7 B2 C9 D4 E5 F6 G8", 8, false, 0, 1});
+  EXPECT_FALSE(s.empty());
+  for (char16_t ch : s) EXPECT_TRUE((ch >= u'0' && ch <= u'9') || ch == u'?' || ch == u' ') << talvix::ToUtf8(s);
+}
+
+}  // namespace
