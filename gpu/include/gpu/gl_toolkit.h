@@ -14,6 +14,13 @@
 
 namespace gpu {
 
+// The most loop iterations one fragment program may run for one pixel, all
+// its loops counted together. Mesa's software rasteriser (llvmpipe, the
+// renderer here) ends a longer invocation silently and keeps what it had, so
+// a program that could pass this must be split into passes or given less
+// work, and a frame beyond what the passes can cover is refused.
+inline constexpr long kFragmentLoopLimit = 65535;
+
 // Free operations of the layer (texture units as GL_TEXTURE0 + n).
 void DrawScreenQuad(GLenum unit, int width, int height);
 void DrawRegionQuad(const TRectangularRegion& region, int frameWidth, int frameHeight);
