@@ -15,9 +15,9 @@ using frame::RunArgs;
 
 constexpr const char* kProgramFiles[2][CGPUMatch::kProgramCount] = {
     {"PatternMonoPhase1RotScale", "PatternMonoPhase2RotScale", "PatternMonoPhase1", "PatternMonoPhase2",
-     "PatternMonoFull", "PatternMaximum"},
+     "PatternMonoFull", "PatternMaximum", "PatternWindow"},
     {"PatternBinaryPhase1RotScale", "PatternBinaryPhase2RotScale", "PatternBinaryPhase1", "PatternBinaryPhase2",
-     "PatternMonoFull", "PatternMaximum"},
+     "PatternMonoFull", "PatternMaximum", "PatternWindow"},
 };
 
 bool FailWith(const RunArgs& a, std::u16string_view text) {
@@ -29,12 +29,6 @@ void DeleteTexture(GLuint* t) {
   if (*t) glDeleteTextures(1, t);
   *t = 0;
 }
-
-void Uniform1f(GLuint program, const char* name, float v) { glUniform1f(glGetUniformLocation(program, name), v); }
-void Uniform2f(GLuint program, const char* name, float x, float y) {
-  glUniform2f(glGetUniformLocation(program, name), x, y);
-}
-void Uniform1i(GLuint program, const char* name, int v) { glUniform1i(glGetUniformLocation(program, name), v); }
 
 GLuint PointTexture(gpu::CGLToolkit& toolkit, const SamplePoints& p) {
   return toolkit.CreateRgbFloatTexture(GL_TEXTURE2, std::max(p.count, 1), 1, p.count ? p.xyz.data() : nullptr);
@@ -72,81 +66,6 @@ void CGPUMatch::PreparePattern(Frame* pattern) {
     DeleteTexture(&pointTextures[phase]);
     pointTextures[phase] = PointTexture(toolkit, points[phase]);
   }
-}
-
-void CGPUMatch::Pass(Program p, int phase) {
-  const GLuint prog = programs[p];
-  glUseProgram(prog);
-  glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_RECTANGLE_ARB, sourceTexture);
-  glActiveTexture(GL_TEXTURE1);
-  glBindTexture(GL_TEXTURE_RECTANGLE_ARB, patternTexture);
-  glActiveTexture(GL_TEXTURE2);
-  glBindTexture(GL_TEXTURE_RECTANGLE_ARB, pointTextures[phase]);
-  glActiveTexture(GL_TEXTURE3);
-  glBindTexture(GL_TEXTURE_RECTANGLE_ARB, resultTextures[0]);
-  for (int unit = 0; unit < 4; ++unit) Uniform1i(prog, ("TexChan" + std::to_string(unit)).c_str(), unit);
-  Uniform1f(prog, "PatternMapLen", static_cast<float>(points[phase].count));
-  Uniform2f(prog, "Shift", static_cast<float>(patternWidth / 2), static_cast<float>(patternHeight / 2));
-  Uniform1f(prog, "PatternMean", points[phase].mean);
-  Uniform1f(prog, "PatternNormPow2", points[phase].sumSq);
-  Uniform1f(prog, "Score", correlation[phase]);
-  Uniform1f(prog, "Step", static_cast<float>(samplingStep));
-  Uniform1f(prog, "Threshold", binaryThreshold);
-  Uniform2f(prog, "Distance", static_cast<float>(marginX), static_cast<float>(marginY));
-  Uniform1f(prog, "UAngleStart", plan.angleStart);
-  Uniform1f(prog, "UAngleStep", plan.angleStep);
-  Uniform1f(prog, "UNumAngleSteps", static_cast<float>(plan.angleSteps));
-  Uniform1f(prog, "UScaleStart", plan.scaleStart);
-  Uniform1f(prog, "UScaleStepUnder", plan.scaleStepUnder);
-  Uniform1f(prog, "UScaleStepOver", plan.scaleStepOver);
-  Uniform1f(prog, "UNumScaleStepsUnder", static_cast<float>(plan.scaleStepsUnder));
-  Uniform1f(prog, "UNumScaleStepsOver", static_cast<float>(plan.scaleStepsOver));
-  const bool steps = plan.angleSteps > 0;
-  Uniform1f(prog, "UAngleSpan", steps ? plan.angleSteps * plan.angleStep : 0.0f);
-  Uniform1f(prog, "UAngleRange", steps ? plan.angleRange : 0.0f);
-  Uniform1f(prog, "UAngleStep1", steps ? plan.angleStep : 0.0f);
-  Uniform1f(prog, "UAngleStep2", plan.refineAngleStep);
-  Uniform1f(prog, "UScaleRange", plan.scaleStepsOver * plan.scaleStepOver + plan.scaleStepsUnder * plan.scaleStepUnder);
-  Uniform1f(prog, "UScaleStep1", plan.scaleStepUnder > 0 ? plan.scaleStepUnder : plan.scaleStepOver);
-  Uniform1f(prog, "UScaleStep2", plan.refineScaleStep);
-  gpu::DrawScreenQuad(GL_TEXTURE0, width, height);
-}
-
-void CGPUMatch::Render(const TRectangularRegion* region) {
-  plan = MakePlan(search);
-  const TRectangularRegion whole{width / 2.0, height / 2.0, static_cast<double>(width - 2 * marginX),
-                                 static_cast<double>(height - 2 * marginY), 0.0};
-  toolkit.BindFramebufferTexture(resultTextures[0]);
-  toolkit.StencilRegionGrid(region ? region : &whole, marginX, marginY, width, height);
-  Pass(plan.search ? kPhase1RotScale : kPhase1, 0);
-
-  gpu::AttachColorTarget(resultTextures[1]);
-  gpu::DisableStencilTest();
-  Pass(plan.search ? kPhase2RotScale : kPhase2, 1);
-
-  const GLuint maxProgram = programs[kMaximum];
-  glUseProgram(maxProgram);
-  Uniform1i(maxProgram, "TexChan0", 0);
-  const struct {
-    GLuint into, from;
-    float hx, hy;
-  } maxima[] = {{resultTextures[0], resultTextures[1], static_cast<float>(marginX / 2), static_cast<float>(marginY / 2)},
-                {resultTextures[1], resultTextures[0], static_cast<float>(patternWidth / 2),
-                 static_cast<float>(patternHeight / 2)}};
-  for (const auto& m : maxima) {
-    gpu::AttachColorTarget(m.into);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_RECTANGLE_ARB, m.from);
-    Uniform2f(maxProgram, "HalfSize", m.hx, m.hy);
-    gpu::DrawScreenQuad(GL_TEXTURE0, width, height);
-  }
-  readBack.resize(static_cast<size_t>(width) * height * 3);
-  glPixelStorei(GL_PACK_ALIGNMENT, 4);
-  glReadPixels(0, 0, width, height, GL_RGB, GL_FLOAT, readBack.data());
-  lastScale = CollectMatches(readBack.data(), width, height, patternWidth, patternHeight, maxMatches, AnglesOf(plan),
-                             results);
-  gpu::EndRender();
 }
 
 bool CGPUMatch::Run(const RunArgs& a) {
@@ -191,7 +110,7 @@ bool CGPUMatch::Run(const RunArgs& a) {
     if (firstRun || w != width || h != height) {
       DeleteTexture(&sourceTexture);
       sourceTexture = toolkit.CreateFrameTexture(GL_TEXTURE0, w, h, depth, pixels);
-      for (int i = 0; i < 2; ++i) {
+      for (int i = 0; i < kTargets; ++i) {
         DeleteTexture(&resultTextures[i]);
         resultTextures[i] = toolkit.CreateRgbFloatTexture(GL_TEXTURE3 + i, w, h, nullptr);
       }
@@ -203,7 +122,12 @@ bool CGPUMatch::Run(const RunArgs& a) {
     height = h;
     bpp = depth;
     if (patternChanged) PreparePattern(pattern);
-    Render(region);
+    if (!Render(region)) {
+      results.DeleteAll();
+      FailWith(a, std::u16string_view(message, frame::BoundedLength(message, 255)));
+      b.Send(u"*_URC");
+      return false;
+    }
     firstRun = false;
   }
   b.Send(u"*_FRE");
@@ -257,10 +181,8 @@ void CGPUMatch::ReleaseGL(void* hostContext) {
       if (p) glDeleteProgram(p);
       p = 0;
     }
-    for (GLuint* t : {&sourceTexture, &resultTextures[0], &resultTextures[1], &patternTexture, &pointTextures[0],
-                      &pointTextures[1]}) {
-      DeleteTexture(t);
-    }
+    for (GLuint* t : {&sourceTexture, &patternTexture, &pointTextures[0], &pointTextures[1]}) DeleteTexture(t);
+    for (GLuint& t : resultTextures) DeleteTexture(&t);
   }
   std::vector<float>().swap(readBack);
   results.DeleteAll();

@@ -19,7 +19,7 @@ namespace nesbar {
 
 class CGPUMatch {
  public:
-  enum Program { kPhase1RotScale, kPhase2RotScale, kPhase1, kPhase2, kFull, kMaximum, kProgramCount };
+  enum Program { kPhase1RotScale, kPhase2RotScale, kPhase1, kPhase2, kFull, kMaximum, kWindow, kProgramCount };
 
   explicit CGPUMatch(int methodIndex) : method(methodIndex) {}
   virtual ~CGPUMatch();
@@ -42,7 +42,10 @@ class CGPUMatch {
   bool firstRun = true, usable = true, glReady = false;
   int32_t frameStamp = 0, patternStamp = 0;
   int width = 0, height = 0, bpp = 0;
-  GLuint sourceTexture = 0, resultTextures[2] = {};
+  // Float targets of the frame's size: the phases' results and what the
+  // passes that share out their work hand on.
+  static constexpr int kTargets = 4;
+  GLuint sourceTexture = 0, resultTextures[kTargets] = {};
   std::vector<float> readBack;
   GLuint programs[kProgramCount] = {};
   // Settings.
@@ -61,8 +64,22 @@ class CGPUMatch {
   bool ReadInputs(const frame::RunArgs& a);
   bool SetUp();
   void PreparePattern(Frame* pattern);
-  void Render(const TRectangularRegion* region);
-  void Pass(Program p, int phase);
+  bool Render(const TRectangularRegion* region);
+  // The settings of one pass of a shared-out search.
+  struct Share {
+    float stage = 0, climbSteps = 0, firstScale = 0, firstAngle = 0, poseCount = 0, refineAngles = 0;
+    bool firstPass = true, final = true;
+  };
+  // Draws program p into target from the frame, the pattern and the phase's
+  // points, with texChan3 and texChan4 on units 3 and 4.
+  void Pass(Program p, int phase, int target, int texChan3, int texChan4, const Share& share);
+  // The best result within the reaches along rows, then columns: from into
+  // into, by way of via.
+  void WindowBest(int from, int via, int into, long reachX, long reachY);
+  // Keeps the results of from that none within the reaches beats.
+  void Maximum(int from, int via, int into, long reachX, long reachY);
+  int Phase1(long perCorrelation);
+  int Phase2(int coarse, long perCorrelation);
   void WriteOutputs(const frame::RunArgs& a);
 };
 

@@ -600,3 +600,149 @@ TEST(BinaryPattern, AFewSamplesOfOneValueFindNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// The sample scene doubled to 640 x 480, grey.
+FrameBuffer LargeScene() {
+  std::string error;
+  const FrameBuffer scene = modhost::ReadImage(VISION_SOURCE_DIR "/samples/scene_grey.png", 0, &error);
+  EXPECT_TRUE(error.empty()) << error;
+  FrameBuffer f = FrameBuffer::make(2 * scene.width(), 2 * scene.depth(), 8);
+  for (int y = 0; y < f.depth(); ++y)
+    for (int x = 0; x < f.width(); ++x) f.pixel(x, y)[0] = scene.pixel(x / 2, y / 2)[0];
+  return f;
+}
+
+FrameBuffer Cut(const FrameBuffer& picture, int x0, int y0, int w, int h) {
+  FrameBuffer f = FrameBuffer::make(w, h, picture.bpp());
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) std::copy_n(picture.pixel(x0 + x, y0 + y), picture.bpp() / 8, f.pixel(x, y));
+  return f;
+}
+
+// Patterns of more pixels than the renderer runs loop steps for one pixel:
+// no window of the passes (the neighbours a result must beat span the
+// pattern) may be cut short, or the copy is lost.
+TEST(GreyPattern, CopiesOfLargePatternsFoundInPlace) {
+  REQUIRE_GL();
+  const FrameBuffer scene = LargeScene();
+  struct Case {
+    int x, y, w, h;
+    double requested;
+  };
+  for (const Case c : {Case{200, 150, 300, 260, 0.3}, Case{120, 100, 400, 300, 0.5}, Case{60, 40, 300, 260, 0.8}}) {
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " at " + std::to_string(c.x) + ", " +
+                 std::to_string(c.y));
+    module_test::MethodRun run("nesbar", "gpu_pattern");
+    const std::vector<TRectangle> found = Find(run, scene, Cut(scene, c.x, c.y, c.w, c.h), {}, 1, c.requested);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_NEAR(found[0].cx, c.x + c.w / 2, 1.0);
+    EXPECT_NEAR(found[0].cy, c.y + c.h / 2, 1.0);
+    EXPECT_GT(run.ctx.numbers(u"found correlation").at(0), 0.99);
+  }
+}
+
+// Two copies of a large pattern at half its size, the second faded, nearer
+// each other than half the pattern along both axes: a match must beat every
+// result within half the pattern's size, so the faded copy is none, though it
+// lies further from the first than the collection's own suppression reaches.
+TEST(GreyPattern, ALargePatternsNeighboursAreBeatenAcrossItsWholeSize) {
+  REQUIRE_GL();
+  const FrameBuffer scene = LargeScene();
+  const FrameBuffer pattern = Cut(scene, 200, 150, 300, 260);
+  FrameBuffer picture = FrameBuffer::make(400, 360, 8, 128);
+  struct Copy {
+    int x0, y0;  // lower left corner of the 150 x 130 copy
+    bool faded;
+  };
+  // Centres 70 apart across and 120 along the rows: within half the pattern
+  // (150, 130), more than 0.75 x 130 x 0.5 from each other.
+  for (const Copy c : {Copy{60, 40, true}, Copy{130, 160, false}}) {
+    for (int y = 0; y < 130; ++y)
+      for (int x = 0; x < 150; ++x) {
+        const int g = pattern.pixel(2 * x, 2 * y)[0];
+        picture.pixel(c.x0 + x, c.y0 + y)[0] = static_cast<uint8_t>(c.faded && x < 75 ? 128 + (g - 128) / 3 : g);
+      }
+  }
+  module_test::MethodRun run("nesbar", "gpu_pattern");
+  const std::vector<TRectangle> found = Find(run, picture, pattern, {0, 0, 5, 0.5, 0.6, 0.1}, 5, 0.5);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_NEAR(found[0].cx, 130 + 75, 1.0);
+  EXPECT_NEAR(found[0].cy, 160 + 65, 1.0);
+}
+
+// Searches of more poses than one pass may try: the poses are shared out
+// among passes, so a copy in one of the last poses is found in it.
+TEST(BothMethods, SearchesOfManyPosesReachTheLastPoses) {
+  REQUIRE_GL();
+  struct Case {
+    const char* method;
+    Placed at;
+    Search search;
+    double step;  // the binary method's sampling step
+    double requested;
+  };
+  const Case cases[] = {
+      {"gpu_pattern", {60, 48, 355, 1.3}, {0, 360, 5, 0.7, 1.3, 0.1}, 0, 0.9},
+      {"gpu_pattern", {60, 48, 300, 1}, {0, 360, 0.5}, 0, 0.9},
+      {"gpu_pattern_binary", {60, 48, 320, 1}, {0, 360, 5}, 1, 0.9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.method) + " turned " + std::to_string(c.at.turn));
+    module_test::MethodRun run("nesbar", c.method);
+    const bool binary = std::string(c.method) == "gpu_pattern_binary";
+    if (binary) run.ctx.setNumbers(u"pattern sampling step", {c.step});
+    const FrameBuffer picture = Picture(128, 96, 3, {c.at});
+    const FrameBuffer pattern = PatternFrame(3);
+    const std::vector<TRectangle> found =
+        Find(run, binary ? BlackAndWhite(picture, 8) : picture, binary ? BlackAndWhite(pattern, 8) : pattern, c.search, 1,
+             c.requested);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_NEAR(found[0].cx, c.at.cx, 1.0);
+    EXPECT_NEAR(found[0].cy, c.at.cy, 1.0);
+    EXPECT_NEAR(std::remainder(found[0].angle - c.at.turn, 360.0), 0.0, 3.0);
+    EXPECT_NEAR(run.ctx.numbers(u"found scale").at(0), c.at.scale, 0.06);
+  }
+}
+
+// Work beyond what a run can do is refused with a text naming the size and
+// the limit, quickly, not answered from part of it.
+TEST(BothMethods, SearchesBeyondWhatARunCanDoAreRefused) {
+  REQUIRE_GL();
+  struct Case {
+    const char* method;
+    FrameBuffer picture, pattern;
+    Search search;
+    double step;
+    std::u16string error;
+  };
+  const FrameBuffer bigPattern = FrameBuffer::make(300, 260, 8, 90);
+  const Case cases[] = {
+      {"gpu_pattern", Picture(128, 96, 3, {}), PatternFrame(3), {0, 360, 0.0001}, 0,
+       u"Search of 1 scales x 3600001 angles at 1230 places needs"},
+      {"gpu_pattern_binary", FrameBuffer::make(320, 280, 8, 40), bigPattern, {}, 1,
+       u"Pattern 300 x 260 at sampling step 1 compares 78561 pixels per place, more than the renderer's 65535 loop "
+       u"steps per pixel"},
+      {"gpu_pattern_binary", Picture(128, 96, 3, {}), BlackAndWhite(Shapes(100, 4), 8), {0, 30, 10}, 1,
+       u"Pattern 100 x 100 at sampling step 1 compares 10201 pixels per place: a turned or scaled search compares 8 "
+       u"poses in one pass, more than the renderer's 65535 loop steps per pixel"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(talvix::ToUtf8(c.error));
+    module_test::MethodRun run("nesbar", c.method);
+    if (std::string(c.method) == "gpu_pattern_binary") run.ctx.setNumbers(u"pattern sampling step", {c.step});
+    const test_cost::CpuStopwatch cost;
+    run.ctx.setFrame(u"input frame", c.picture);
+    run.ctx.setFrame(u"pattern", c.pattern);
+    run.ctx.setNumbers(u"begin rotation", {c.search.beginRotation});
+    run.ctx.setNumbers(u"end rotation", {c.search.endRotation});
+    run.ctx.setNumbers(u"rotation step", {c.search.rotationStep});
+    const auto result = run();
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.error.substr(0, c.error.size()), c.error);
+    EXPECT_LT(cost.seconds(), 20.0);
+  }
+}
+
+}  // namespace

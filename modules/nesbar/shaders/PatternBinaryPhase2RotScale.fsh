@@ -49,20 +49,6 @@ vec4 Result(float r, float angle, float scale)
 {
   return r >= Score ? vec4(r, angle, scale, 1.0) : vec4(0.0);
 }
-uniform sampler2DRect TexChan3;
-uniform vec2 Distance;
-
-vec3 Coarse(vec2 c)
-{
-  vec3 best = vec3(0.0);
-  for (float y = -Distance.y; y <= Distance.y; y += 1.0) {
-    for (float x = -Distance.x; x <= Distance.x; x += 1.0) {
-      vec3 v = texture2DRect(TexChan3, c + vec2(x, y) + 0.5).rgb;
-      if (v.r > best.r) best = v;
-    }
-  }
-  return best;
-}
 uniform float UAngleStart;
 uniform float UAngleSpan;
 uniform float UAngleRange;
@@ -86,20 +72,39 @@ bool Searched(float a)
   return WholeTurn() || (a >= UAngleStart - 1e-4 && a <= UAngleStart + UAngleRange + 1e-4);
 }
 
-// The best coarse pose at c: the coarse result came from a grid point up to
-// Distance away, where a turned or scaled pose may fit better than the true
-// one, so the neighbouring coarse angles and scales are tried here, climbing
-// while one scores higher. The climb stays within the searched angles and
-// scales (angles wrap when the search covers a whole turn).
-vec3 Climb(vec2 c, vec3 coarse)
+// The pass runs in stages, each within what the renderer allows one pixel:
+// 0 starts the climb from the best coarse result near the pixel (TexChan3),
+// 1 climbs on from the state of the last pass (TexChan3) for UClimbSteps
+// steps, 2 tries UPoseCount of the refinement's poses (from scale step
+// UFirstScale and angle step UFirstAngle, angle steps running from
+// -URefineAngleSteps to URefineAngleSteps) about the climb's end (TexChan3),
+// from the best of the earlier refinement passes (TexChan4) unless first.
+// A climb state is (score, angle, scale, mark): mark 0 where no coarse result
+// lies near, 1 where the climb ended, 2 while it climbs.
+uniform sampler2DRect TexChan3;
+uniform sampler2DRect TexChan4;
+uniform float Stage;
+uniform float UClimbSteps;
+uniform float UFirstScale;
+uniform float UFirstAngle;
+uniform float UPoseCount;
+uniform float URefineAngleSteps;
+uniform float UFirstPass;
+uniform float UFinal;
+
+// The coarse result came from a grid point up to the margin away, where a
+// turned or scaled pose may fit better than the true one, so the neighbouring
+// coarse angles and scales are tried here, climbing while one scores higher.
+// The climb stays within the searched angles and scales (angles wrap when the
+// search covers a whole turn).
+vec4 Climb(vec2 c, vec4 at)
 {
   float lowScale = UScaleStart;
   float highScale = UScaleStart + UScaleRange;
   float scaleReach = UScaleStep1 > 0.0 ? 1.0 : 0.0;
   float angleReach = UAngleStep1 > 0.0 ? 1.0 : 0.0;
-  vec3 at = vec3(Correlate(c, coarse.g, coarse.b), coarse.g, coarse.b);
-  for (int i = 0; i < 256; ++i) {
-    vec3 next = at;
+  for (float i = 0.0; i < UClimbSteps; i += 1.0) {
+    vec3 next = at.rgb;
     for (float j = -scaleReach; j <= scaleReach; j += 1.0) {
       float s = clamp(at.b + j * UScaleStep1, lowScale, highScale);
       for (float k = -angleReach; k <= angleReach; k += 1.0) {
@@ -110,32 +115,45 @@ vec3 Climb(vec2 c, vec3 coarse)
         if (r > next.r) next = vec3(r, a, s);
       }
     }
-    if (next.r <= at.r) break;
-    at = next;
+    if (next.r <= at.r) return vec4(at.rgb, 1.0);
+    at.rgb = next;
   }
   return at;
+}
+
+vec3 Refine(vec2 c, vec3 centre)
+{
+  vec3 best = UFirstPass > 0.0 ? centre : texture2DRect(TexChan4, c + 0.5).rgb;
+  float j = UFirstScale;
+  float k = UFirstAngle;
+  for (float i = 0.0; i < UPoseCount; i += 1.0) {
+    float s = clamp(centre.b + j * UScaleStep2, UScaleStart, UScaleStart + UScaleRange);
+    float a = centre.g + k * UAngleStep2;
+    if (Searched(a)) {
+      float r = Correlate(c, a, s);
+      if (r > best.r) best = vec3(r, a, s);
+    }
+    k += 1.0;
+    if (k > URefineAngleSteps) {
+      k = -URefineAngleSteps;
+      j += 1.0;
+    }
+  }
+  return best;
 }
 
 void main()
 {
   vec2 c = floor(gl_FragCoord.xy);
-  vec3 coarse = Coarse(c);
-  if (coarse.r <= 0.0) {
+  vec4 v = texture2DRect(TexChan3, c + 0.5);
+  if (Stage == 0.0) {
+    gl_FragColor = v.r > 0.0 ? vec4(Correlate(c, v.g, v.b), v.g, v.b, 2.0) : vec4(0.0);
+  } else if (v.a <= 0.0) {
     gl_FragColor = vec4(0.0);
-    return;
+  } else if (Stage == 1.0) {
+    gl_FragColor = v.a > 1.0 ? Climb(c, v) : v;
+  } else {
+    vec3 best = Refine(c, v.rgb);
+    gl_FragColor = UFinal > 0.0 ? Result(best.r, best.g, best.b) : vec4(best, 1.0);
   }
-  vec3 best = Climb(c, coarse);
-  vec3 centre = best;
-  float angleSteps = UAngleStep2 > 0.0 ? floor(UAngleStep1 / UAngleStep2) : 0.0;
-  float scaleSteps = UScaleStep2 > 0.0 ? floor(UScaleStep1 / UScaleStep2) : 0.0;
-  for (float j = -scaleSteps; j <= scaleSteps; j += 1.0) {
-    float s = clamp(centre.b + j * UScaleStep2, UScaleStart, UScaleStart + UScaleRange);
-    for (float k = -angleSteps; k <= angleSteps; k += 1.0) {
-      float a = centre.g + k * UAngleStep2;
-      if (!Searched(a)) continue;
-      float r = Correlate(c, a, s);
-      if (r > best.r) best = vec3(r, a, s);
-    }
-  }
-  gl_FragColor = Result(best.r, best.g, best.b);
 }

@@ -57,23 +57,34 @@ uniform float UScaleStepUnder;
 uniform float UScaleStepOver;
 uniform float UNumScaleStepsUnder;
 uniform float UNumScaleStepsOver;
+// The poses (scales, each over every angle) are shared out among passes so
+// that no pass runs longer than the renderer allows: this one tries
+// UPoseCount of them from scale UFirstScale, angle UFirstAngle, and starts
+// from the best of the earlier passes (TexChan4) unless it is the first.
+uniform sampler2DRect TexChan4;
+uniform float UFirstScale;
+uniform float UFirstAngle;
+uniform float UPoseCount;
+uniform float UFirstPass;
+uniform float UFinal;
 
 void main()
 {
   vec2 c = floor(gl_FragCoord.xy);
-  vec3 best = vec3(-2.0, 0.0, 1.0);
-  int scales = int(UNumScaleStepsUnder) + int(UNumScaleStepsOver) + 1;
-  for (int j = 0; j < 512; ++j) {
-    if (j >= scales) break;
-    float fj = float(j);
+  vec3 best = UFirstPass > 0.0 ? vec3(-2.0, 0.0, 1.0) : texture2DRect(TexChan4, c + 0.5).rgb;
+  float fj = UFirstScale;
+  float k = UFirstAngle;
+  for (float i = 0.0; i < UPoseCount; i += 1.0) {
     float s = fj <= UNumScaleStepsUnder ? UScaleStart + fj * UScaleStepUnder
                                         : UScaleStart + UNumScaleStepsUnder * UScaleStepUnder + (fj - UNumScaleStepsUnder) * UScaleStepOver;
-    for (int k = 0; k < 4096; ++k) {
-      if (float(k) > UNumAngleSteps) break;
-      float a = UAngleStart + float(k) * UAngleStep;
-      float r = Correlate(c, a, s);
-      if (r > best.r) best = vec3(r, a, s);
+    float a = UAngleStart + k * UAngleStep;
+    float r = Correlate(c, a, s);
+    if (r > best.r) best = vec3(r, a, s);
+    k += 1.0;
+    if (k > UNumAngleSteps) {
+      k = 0.0;
+      fj += 1.0;
     }
   }
-  gl_FragColor = Result(best.r, best.g, best.b);
+  gl_FragColor = UFinal > 0.0 ? Result(best.r, best.g, best.b) : vec4(best, 1.0);
 }

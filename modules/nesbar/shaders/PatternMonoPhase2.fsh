@@ -49,26 +49,14 @@ vec4 Result(float r, float angle, float scale)
 {
   return r >= Score ? vec4(r, angle, scale, 1.0) : vec4(0.0);
 }
+// The best coarse result within the margin of each pixel, (score, angle,
+// scale); score 0 when none (the coarse results' window passes).
 uniform sampler2DRect TexChan3;
-uniform vec2 Distance;
-
-// The best coarse result within Distance of c: (score, angle, scale); score 0 when none.
-vec3 Coarse(vec2 c)
-{
-  vec3 best = vec3(0.0);
-  for (float y = -Distance.y; y <= Distance.y; y += 1.0) {
-    for (float x = -Distance.x; x <= Distance.x; x += 1.0) {
-      vec3 v = texture2DRect(TexChan3, c + vec2(x, y) + 0.5).rgb;
-      if (v.r > best.r) best = v;
-    }
-  }
-  return best;
-}
 
 void main()
 {
   vec2 c = floor(gl_FragCoord.xy);
-  if (Coarse(c).r <= 0.0) {
+  if (texture2DRect(TexChan3, c + 0.5).r <= 0.0) {
     gl_FragColor = vec4(0.0);
     return;
   }

@@ -1,0 +1,218 @@
+// The passes of one search: the phases, each shared out among passes that
+// stay within what the renderer runs per pixel, the window passes and the
+// collection.
+#include <algorithm>
+#include <string>
+
+#include "gpu/bracket.h"
+#include "gpu/grid.h"
+#include "match.h"
+#include "passes.h"
+
+namespace nesbar {
+namespace {
+
+void Uniform1f(GLuint program, const char* name, float v) { glUniform1f(glGetUniformLocation(program, name), v); }
+void Uniform2f(GLuint program, const char* name, float x, float y) {
+  glUniform2f(glGetUniformLocation(program, name), x, y);
+}
+void Uniform1i(GLuint program, const char* name, int v) { glUniform1i(glGetUniformLocation(program, name), v); }
+
+void Bind(GLenum unit, GLuint texture) {
+  glActiveTexture(unit);
+  glBindTexture(GL_TEXTURE_RECTANGLE_ARB, texture);
+}
+
+// The target of the passes that is neither a nor b.
+int Other(int a, int b) {
+  int t = 0;
+  while (t == a || t == b) ++t;
+  return t;
+}
+
+}  // namespace
+
+void CGPUMatch::Pass(Program p, int phase, int target, int texChan3, int texChan4, const Share& share) {
+  const GLuint prog = programs[p];
+  gpu::AttachColorTarget(resultTextures[target]);
+  glUseProgram(prog);
+  Bind(GL_TEXTURE0, sourceTexture);
+  Bind(GL_TEXTURE1, patternTexture);
+  Bind(GL_TEXTURE2, pointTextures[phase]);
+  Bind(GL_TEXTURE3, texChan3 >= 0 ? resultTextures[texChan3] : 0);
+  Bind(GL_TEXTURE4, texChan4 >= 0 ? resultTextures[texChan4] : 0);
+  for (int unit = 0; unit < 5; ++unit) Uniform1i(prog, ("TexChan" + std::to_string(unit)).c_str(), unit);
+  Uniform1f(prog, "PatternMapLen", static_cast<float>(points[phase].count));
+  Uniform2f(prog, "Shift", static_cast<float>(patternWidth / 2), static_cast<float>(patternHeight / 2));
+  Uniform1f(prog, "PatternMean", points[phase].mean);
+  Uniform1f(prog, "PatternNormPow2", points[phase].sumSq);
+  Uniform1f(prog, "Score", correlation[phase]);
+  Uniform1f(prog, "Step", static_cast<float>(samplingStep));
+  Uniform1f(prog, "Threshold", binaryThreshold);
+  Uniform1f(prog, "UAngleStart", plan.angleStart);
+  Uniform1f(prog, "UAngleStep", plan.angleStep);
+  Uniform1f(prog, "UNumAngleSteps", static_cast<float>(plan.angleSteps));
+  Uniform1f(prog, "UScaleStart", plan.scaleStart);
+  Uniform1f(prog, "UScaleStepUnder", plan.scaleStepUnder);
+  Uniform1f(prog, "UScaleStepOver", plan.scaleStepOver);
+  Uniform1f(prog, "UNumScaleStepsUnder", static_cast<float>(plan.scaleStepsUnder));
+  Uniform1f(prog, "UNumScaleStepsOver", static_cast<float>(plan.scaleStepsOver));
+  const bool steps = plan.angleSteps > 0;
+  Uniform1f(prog, "UAngleSpan", steps ? plan.angleSteps * plan.angleStep : 0.0f);
+  Uniform1f(prog, "UAngleRange", steps ? plan.angleRange : 0.0f);
+  Uniform1f(prog, "UAngleStep1", steps ? plan.angleStep : 0.0f);
+  Uniform1f(prog, "UAngleStep2", plan.refineAngleStep);
+  Uniform1f(prog, "UScaleRange", plan.scaleStepsOver * plan.scaleStepOver + plan.scaleStepsUnder * plan.scaleStepUnder);
+  Uniform1f(prog, "UScaleStep1", plan.scaleStepUnder > 0 ? plan.scaleStepUnder : plan.scaleStepOver);
+  Uniform1f(prog, "UScaleStep2", plan.refineScaleStep);
+  Uniform1f(prog, "Stage", share.stage);
+  Uniform1f(prog, "UClimbSteps", share.climbSteps);
+  Uniform1f(prog, "UFirstScale", share.firstScale);
+  Uniform1f(prog, "UFirstAngle", share.firstAngle);
+  Uniform1f(prog, "UPoseCount", share.poseCount);
+  Uniform1f(prog, "URefineAngleSteps", share.refineAngles);
+  Uniform1f(prog, "UFirstPass", share.firstPass ? 1.0f : 0.0f);
+  Uniform1f(prog, "UFinal", share.final ? 1.0f : 0.0f);
+  gpu::DrawScreenQuad(GL_TEXTURE0, width, height);
+}
+
+void CGPUMatch::WindowBest(int from, int via, int into, long reachX, long reachY) {
+  const GLuint prog = programs[kWindow];
+  glUseProgram(prog);
+  Uniform1i(prog, "TexChan0", 0);
+  const struct {
+    int from, into;
+    float ax, ay;
+    long reach;
+  } passes[] = {{from, via, 1, 0, reachX}, {via, into, 0, 1, reachY}};
+  for (const auto& p : passes) {
+    gpu::AttachColorTarget(resultTextures[p.into]);
+    Bind(GL_TEXTURE0, resultTextures[p.from]);
+    Uniform2f(prog, "Axis", p.ax, p.ay);
+    Uniform1f(prog, "Reach", static_cast<float>(p.reach));
+    gpu::DrawScreenQuad(GL_TEXTURE0, width, height);
+  }
+}
+
+void CGPUMatch::Maximum(int from, int via, int into, long reachX, long reachY) {
+  GLuint prog = programs[kWindow];
+  glUseProgram(prog);
+  Uniform1i(prog, "TexChan0", 0);
+  gpu::AttachColorTarget(resultTextures[via]);
+  Bind(GL_TEXTURE0, resultTextures[from]);
+  Uniform2f(prog, "Axis", 1, 0);
+  Uniform1f(prog, "Reach", static_cast<float>(reachX));
+  gpu::DrawScreenQuad(GL_TEXTURE0, width, height);
+
+  prog = programs[kMaximum];
+  glUseProgram(prog);
+  Uniform1i(prog, "TexChan0", 0);
+  Uniform1i(prog, "TexChan1", 1);
+  gpu::AttachColorTarget(resultTextures[into]);
+  Bind(GL_TEXTURE0, resultTextures[via]);
+  Bind(GL_TEXTURE1, resultTextures[from]);
+  Uniform1f(prog, "Reach", static_cast<float>(reachY));
+  gpu::DrawScreenQuad(GL_TEXTURE0, width, height);
+}
+
+// Into target 0 (cleared by the grid's marking, where the grid is not), by
+// way of target 2.
+int CGPUMatch::Phase1(long perCorrelation) {
+  if (!plan.search) {
+    Pass(kPhase1, 0, 0, -1, -1, {});
+    return 0;
+  }
+  const std::vector<PoseWindow> windows = SharePoses(CoarseScales(plan), CoarseAngles(plan), 0, 0, perCorrelation);
+  const size_t n = windows.size();
+  for (size_t i = 0; i < n; ++i) {
+    // The last pass lands in target 0.
+    const int into = (n - 1 - i) % 2 == 0 ? 0 : 2;
+    Share s;
+    s.firstScale = static_cast<float>(windows[i].firstScale);
+    s.firstAngle = static_cast<float>(windows[i].firstAngle);
+    s.poseCount = static_cast<float>(windows[i].count);
+    s.firstPass = i == 0;
+    s.final = i + 1 == n;
+    Pass(kPhase1RotScale, 0, into, -1, 2 - into, s);
+  }
+  return 0;
+}
+
+int CGPUMatch::Phase2(int coarse, long perCorrelation) {
+  if (!plan.search) {
+    Pass(kPhase2, 1, 1, coarse, -1, {});
+    return 1;
+  }
+  Share s;
+  s.final = false;
+  int state = Other(coarse, -1);
+  Pass(kPhase2RotScale, 1, state, coarse, -1, s);  // the climb's start
+  s.stage = 1;
+  const long perPass = ClimbStepsPerPass(perCorrelation);
+  for (long done = 0; done < kClimbSteps; done += perPass) {
+    s.climbSteps = static_cast<float>(std::min(perPass, kClimbSteps - done));
+    const int next = Other(state, coarse);
+    Pass(kPhase2RotScale, 1, next, state, -1, s);
+    state = next;
+  }
+  const long scaleReach = RefineScaleReach(plan), angleReach = RefineAngleReach(plan);
+  s.stage = 2;
+  s.refineAngles = static_cast<float>(angleReach);
+  const std::vector<PoseWindow> windows =
+      SharePoses(2 * scaleReach + 1, 2 * angleReach + 1, -scaleReach, -angleReach, perCorrelation);
+  int best = -1;
+  for (size_t i = 0; i < windows.size(); ++i) {
+    s.firstScale = static_cast<float>(windows[i].firstScale);
+    s.firstAngle = static_cast<float>(windows[i].firstAngle);
+    s.poseCount = static_cast<float>(windows[i].count);
+    s.firstPass = i == 0;
+    s.final = i + 1 == windows.size();
+    const int into = Other(state, best);
+    Pass(kPhase2RotScale, 1, into, state, best, s);
+    best = into;
+  }
+  return best;
+}
+
+bool CGPUMatch::Render(const TRectangularRegion* region) {
+  plan = MakePlan(search);
+  const TRectangularRegion whole{width / 2.0, height / 2.0, static_cast<double>(width - 2 * marginX),
+                                 static_cast<double>(height - 2 * marginY), 0.0};
+  long grid = 0;
+  gpu::EmitRegionGrid(region ? region : &whole, marginX, marginY, width, height, [&](int, int) { ++grid; });
+  const long perCorrelation[2] = {
+      CorrelationCost(method, points[0].count, patternWidth, patternHeight, samplingStep),
+      CorrelationCost(method, points[1].count, patternWidth, patternHeight, samplingStep)};
+  const BinaryGrid g = GridOf(patternWidth, patternHeight, samplingStep);
+  for (int phase = 0; phase < 2; ++phase) {
+    const long samples = method == kBinaryPattern ? g.rows * g.cols : points[phase].count;
+    const std::u16string refusal = RefuseSearch({plan, patternWidth, patternHeight,
+                                                 method == kBinaryPattern ? samplingStep : 1, grid,
+                                                 perCorrelation[phase], samples});
+    if (!refusal.empty()) {
+      gpu::CopyError(refusal, 255, message);
+      return false;
+    }
+  }
+  toolkit.BindFramebufferTexture(resultTextures[0]);
+  toolkit.StencilRegionGrid(region ? region : &whole, marginX, marginY, width, height);
+  const int coarse = Phase1(perCorrelation[0]);
+  gpu::DisableStencilTest();
+  // The best coarse result within the margin of each pixel, for phase 2.
+  WindowBest(coarse, 2, coarse, WindowReach(marginX, width), WindowReach(marginY, height));
+  const int fine = Phase2(coarse, perCorrelation[1]);
+
+  const int via = Other(fine, -1), local = Other(fine, via);
+  Maximum(fine, via, local, WindowReach(marginX / 2, width), WindowReach(marginY / 2, height));
+  const int kept = Other(local, via);
+  Maximum(local, via, kept, WindowReach(patternWidth / 2, width), WindowReach(patternHeight / 2, height));
+  readBack.resize(static_cast<size_t>(width) * height * 3);
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  glReadPixels(0, 0, width, height, GL_RGB, GL_FLOAT, readBack.data());
+  lastScale = CollectMatches(readBack.data(), width, height, patternWidth, patternHeight, maxMatches, AnglesOf(plan),
+                             results);
+  gpu::EndRender();
+  return true;
+}
+
+}  // namespace nesbar
