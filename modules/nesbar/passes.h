@@ -17,8 +17,8 @@ namespace nesbar {
 inline constexpr long kPassBudget = gpu::kFragmentLoopLimit - 64;
 
 // The most sample comparisons one run makes over the coarse grid: beyond it
-// a run would take hours on this renderer, and is refused.
-inline constexpr double kMostComparisons = 4e10;
+// a run would take more than ten minutes on this renderer, and is refused.
+inline constexpr double kMostComparisons = 2e10;
 
 // The binary method's grid: the pattern's pixels every step, rows x columns.
 struct BinaryGrid {

@@ -685,7 +685,7 @@ TEST(BothMethods, SearchesOfManyPosesReachTheLastPoses) {
   };
   const Case cases[] = {
       {"gpu_pattern", {60, 48, 355, 1.3}, {0, 360, 5, 0.7, 1.3, 0.1}, 0, 0.9},
-      {"gpu_pattern", {60, 48, 300, 1}, {0, 360, 0.5}, 0, 0.9},
+      {"gpu_pattern", {60, 48, 340, 1}, {180, 360, 0.5}, 0, 0.9},
       {"gpu_pattern_binary", {60, 48, 320, 1}, {0, 360, 5}, 1, 0.9},
   };
   for (const Case& c : cases) {
