@@ -12,6 +12,7 @@
 #include "frame/run_args.h"
 #include "gpu/gl_toolkit.h"
 #include "gpu/list.h"
+#include "passes.h"
 #include "plan.h"
 #include "sampling.h"
 
@@ -65,11 +66,6 @@ class CGPUMatch {
   bool SetUp();
   void PreparePattern(Frame* pattern);
   bool Render(const TRectangularRegion* region);
-  // The settings of one pass of a shared-out search.
-  struct Share {
-    float stage = 0, climbSteps = 0, firstScale = 0, firstAngle = 0, poseCount = 0, refineAngles = 0;
-    bool firstPass = true, final = true;
-  };
   // Draws program p into target from the frame, the pattern and the phase's
   // points, with texChan3 and texChan4 on units 3 and 4.
   void Pass(Program p, int phase, int target, int texChan3, int texChan4, const Share& share);
@@ -80,6 +76,8 @@ class CGPUMatch {
   void Maximum(int from, int via, int into, long reachX, long reachY);
   int Phase1(long perCorrelation);
   int Phase2(int coarse, long perCorrelation);
+  // The fine search's climb from state (coarse beside it); answers where it ended.
+  int Climb(int state, int coarse, long perCorrelation);
   void WriteOutputs(const frame::RunArgs& a);
 };
 

@@ -36,6 +36,14 @@ std::vector<PoseWindow> SharePoses(long scales, long angles, long scaleFrom, lon
   return windows;
 }
 
+void Share::Take(const std::vector<PoseWindow>& windows, size_t i) {
+  firstScale = static_cast<float>(windows[i].firstScale);
+  firstAngle = static_cast<float>(windows[i].firstAngle);
+  poseCount = static_cast<float>(windows[i].count);
+  firstPass = i == 0;
+  final = i + 1 == windows.size();
+}
+
 long ClimbStepsPerPass(long perCorrelation) {
   // Up to 8 neighbouring poses per step, and the 3 x 3 loops round them.
   return kPassBudget / (8 * perCorrelation + 13);
@@ -70,12 +78,6 @@ std::u16string RefuseSearch(const SearchRequest& r) {
                              r.patternWidth, r.patternHeight, r.step, r.samples, limit);
   }
   if (!r.plan.search) return {};
-  if (ClimbStepsPerPass(r.perCorrelation) == 0) {
-    return frame::FormatText(255,
-                             "Pattern %d x %d at sampling step %d compares %ld pixels per place: a turned or scaled "
-                             "search compares 8 poses in one pass, more than the renderer's %ld loop steps per pixel",
-                             r.patternWidth, r.patternHeight, r.step, r.samples, limit);
-  }
   const long scales = CoarseScales(r.plan), angles = CoarseAngles(r.plan);
   const double poses = static_cast<double>(scales) * angles;
   const double work = poses * r.gridPoints * r.perCorrelation;

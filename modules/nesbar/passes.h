@@ -40,8 +40,16 @@ struct PoseWindow {
 // one pose alone is more than a pass may run.
 std::vector<PoseWindow> SharePoses(long scales, long angles, long scaleFrom, long angleFrom, long perPose);
 
+// The settings of one pass of a shared-out search.
+struct Share {
+  float stage = 0, climbSteps = 0, firstScale = 0, firstAngle = 0, poseCount = 0, refineAngles = 0;
+  bool firstPass = true, final = true;
+  // Those of pass i of windows.
+  void Take(const std::vector<PoseWindow>& windows, size_t i);
+};
+
 // The climb's steps (at most 8 correlations each) a pass may take; 0 when
-// not one step fits.
+// not one step fits, and the step's neighbours are shared out instead.
 long ClimbStepsPerPass(long perCorrelation);
 inline constexpr long kClimbSteps = 256;
 

@@ -7,7 +7,6 @@
 #include "gpu/bracket.h"
 #include "gpu/grid.h"
 #include "match.h"
-#include "passes.h"
 
 namespace nesbar {
 namespace {
@@ -128,14 +127,43 @@ int CGPUMatch::Phase1(long perCorrelation) {
     // The last pass lands in target 0.
     const int into = (n - 1 - i) % 2 == 0 ? 0 : 2;
     Share s;
-    s.firstScale = static_cast<float>(windows[i].firstScale);
-    s.firstAngle = static_cast<float>(windows[i].firstAngle);
-    s.poseCount = static_cast<float>(windows[i].count);
-    s.firstPass = i == 0;
-    s.final = i + 1 == n;
+    s.Take(windows, i);
     Pass(kPhase1RotScale, 0, into, -1, 2 - into, s);
   }
   return 0;
+}
+
+int CGPUMatch::Climb(int state, int coarse, long perCorrelation) {
+  Share s;
+  s.final = false;
+  const long perPass = ClimbStepsPerPass(perCorrelation);
+  if (perPass > 0) {
+    s.stage = 1;
+    for (long done = 0; done < kClimbSteps; done += perPass) {
+      s.climbSteps = static_cast<float>(std::min(perPass, kClimbSteps - done));
+      const int next = Other(state, coarse);
+      Pass(kPhase2RotScale, 1, next, state, -1, s);
+      state = next;
+    }
+    return state;
+  }
+  // A step's neighbours shared out among passes, the step's best so far
+  // handed on; the last pass of a step moves the climb.
+  s.stage = 3;
+  const long scaleReach = plan.scaleStepUnder > 0 || plan.scaleStepOver > 0 ? 1 : 0;
+  const long angleReach = plan.angleSteps > 0 && plan.angleStep > 0 ? 1 : 0;
+  const std::vector<PoseWindow> windows =
+      SharePoses(2 * scaleReach + 1, 2 * angleReach + 1, -scaleReach, -angleReach, perCorrelation);
+  for (long step = 0; step < kClimbSteps; ++step) {
+    int partial = -1;
+    for (size_t i = 0; i < windows.size(); ++i) {
+      s.Take(windows, i);
+      const int into = Other(state, partial);
+      Pass(kPhase2RotScale, 1, into, state, partial, s);
+      (s.final ? state : partial) = into;
+    }
+  }
+  return state;
 }
 
 int CGPUMatch::Phase2(int coarse, long perCorrelation) {
@@ -145,16 +173,9 @@ int CGPUMatch::Phase2(int coarse, long perCorrelation) {
   }
   Share s;
   s.final = false;
-  int state = Other(coarse, -1);
-  Pass(kPhase2RotScale, 1, state, coarse, -1, s);  // the climb's start
-  s.stage = 1;
-  const long perPass = ClimbStepsPerPass(perCorrelation);
-  for (long done = 0; done < kClimbSteps; done += perPass) {
-    s.climbSteps = static_cast<float>(std::min(perPass, kClimbSteps - done));
-    const int next = Other(state, coarse);
-    Pass(kPhase2RotScale, 1, next, state, -1, s);
-    state = next;
-  }
+  const int start = Other(coarse, -1);
+  Pass(kPhase2RotScale, 1, start, coarse, -1, s);  // the climb's start
+  const int state = Climb(start, coarse, perCorrelation);
   const long scaleReach = RefineScaleReach(plan), angleReach = RefineAngleReach(plan);
   s.stage = 2;
   s.refineAngles = static_cast<float>(angleReach);
@@ -162,11 +183,7 @@ int CGPUMatch::Phase2(int coarse, long perCorrelation) {
       SharePoses(2 * scaleReach + 1, 2 * angleReach + 1, -scaleReach, -angleReach, perCorrelation);
   int best = -1;
   for (size_t i = 0; i < windows.size(); ++i) {
-    s.firstScale = static_cast<float>(windows[i].firstScale);
-    s.firstAngle = static_cast<float>(windows[i].firstAngle);
-    s.poseCount = static_cast<float>(windows[i].count);
-    s.firstPass = i == 0;
-    s.final = i + 1 == windows.size();
+    s.Take(windows, i);
     const int into = Other(state, best);
     Pass(kPhase2RotScale, 1, into, state, best, s);
     best = into;

@@ -706,6 +706,24 @@ TEST(BothMethods, SearchesOfManyPosesReachTheLastPoses) {
   }
 }
 
+// A binary grid of more pixels than one climb step of the turned search may
+// compare in one pass: the step's neighbouring poses are shared out.
+TEST(BinaryPattern, ALargeGridInATurnedSearchFoundInPlace) {
+  REQUIRE_GL();
+  const FrameBuffer pattern = BlackAndWhite(Shapes(100, 4), 8);
+  FrameBuffer picture = FrameBuffer::make(260, 180, 8, 20);
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 100; ++x) picture.pixel(120 + x, 50 + y)[0] = pattern.pixel(x, y)[0];
+  module_test::MethodRun run("nesbar", "gpu_pattern_binary");
+  run.ctx.setNumbers(u"pattern sampling step", {1});
+  const std::vector<TRectangle> found = Find(run, picture, pattern, {0, 30, 10}, 1, 0.9);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_NEAR(found[0].cx, 170, 1.0);
+  EXPECT_NEAR(found[0].cy, 100, 1.0);
+  EXPECT_LT(std::fabs(std::remainder(found[0].angle, 360.0)), 1.0);
+  EXPECT_GT(run.ctx.numbers(u"found correlation").at(0), 0.99);
+}
+
 // Work beyond what a run can do is refused with a text naming the size and
 // the limit, quickly, not answered from part of it.
 TEST(BothMethods, SearchesBeyondWhatARunCanDoAreRefused) {
@@ -724,9 +742,6 @@ TEST(BothMethods, SearchesBeyondWhatARunCanDoAreRefused) {
       {"gpu_pattern_binary", FrameBuffer::make(320, 280, 8, 40), bigPattern, {}, 1,
        u"Pattern 300 x 260 at sampling step 1 compares 78561 pixels per place, more than the renderer's 65535 loop "
        u"steps per pixel"},
-      {"gpu_pattern_binary", Picture(128, 96, 3, {}), BlackAndWhite(Shapes(100, 4), 8), {0, 30, 10}, 1,
-       u"Pattern 100 x 100 at sampling step 1 compares 10201 pixels per place: a turned or scaled search compares 8 "
-       u"poses in one pass, more than the renderer's 65535 loop steps per pixel"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(talvix::ToUtf8(c.error));

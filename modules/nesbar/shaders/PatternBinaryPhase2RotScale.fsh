@@ -79,6 +79,10 @@ bool Searched(float a)
 // UFirstScale and angle step UFirstAngle, angle steps running from
 // -URefineAngleSteps to URefineAngleSteps) about the climb's end (TexChan3),
 // from the best of the earlier refinement passes (TexChan4) unless first.
+// Where one climb step is more than a pass may run, stage 3 tries UPoseCount
+// of the step's neighbours (from scale step UFirstScale and angle step
+// UFirstAngle) from the best of the step's earlier passes (TexChan4) unless
+// first, and the step's last pass (UFinal) moves the climb on or ends it.
 // A climb state is (score, angle, scale, mark): mark 0 where no coarse result
 // lies near, 1 where the climb ended, 2 while it climbs.
 uniform sampler2DRect TexChan3;
@@ -121,6 +125,29 @@ vec4 Climb(vec2 c, vec4 at)
   return at;
 }
 
+vec4 ClimbPart(vec2 c, vec4 at)
+{
+  vec3 next = UFirstPass > 0.0 ? at.rgb : texture2DRect(TexChan4, c + 0.5).rgb;
+  float angleReach = UAngleStep1 > 0.0 ? 1.0 : 0.0;
+  float j = UFirstScale;
+  float k = UFirstAngle;
+  for (float i = 0.0; i < UPoseCount; i += 1.0) {
+    float s = clamp(at.b + j * UScaleStep1, UScaleStart, UScaleStart + UScaleRange);
+    float a = at.g + k * UAngleStep1;
+    if (Searched(a) && !(s == at.b && k == 0.0)) {
+      float r = Correlate(c, a, s);
+      if (r > next.r) next = vec3(r, a, s);
+    }
+    k += 1.0;
+    if (k > angleReach) {
+      k = -angleReach;
+      j += 1.0;
+    }
+  }
+  if (UFinal > 0.0) return next.r > at.r ? vec4(next, 2.0) : vec4(at.rgb, 1.0);
+  return vec4(next, 1.0);
+}
+
 vec3 Refine(vec2 c, vec3 centre)
 {
   vec3 best = UFirstPass > 0.0 ? centre : texture2DRect(TexChan4, c + 0.5).rgb;
@@ -152,6 +179,8 @@ void main()
     gl_FragColor = vec4(0.0);
   } else if (Stage == 1.0) {
     gl_FragColor = v.a > 1.0 ? Climb(c, v) : v;
+  } else if (Stage == 3.0) {
+    gl_FragColor = v.a > 1.0 ? ClimbPart(c, v) : v;
   } else {
     vec3 best = Refine(c, v.rgb);
     gl_FragColor = UFinal > 0.0 ? Result(best.r, best.g, best.b) : vec4(best, 1.0);
