@@ -74,6 +74,8 @@ class CGPUMatch {
   void WindowBest(int from, int via, int into, long reachX, long reachY);
   // Keeps the results of from that none within the reaches beats.
   void Maximum(int from, int via, int into, long reachX, long reachY);
+  // The passes of a phase without a search: one, or the binary grid's bands of rows.
+  std::vector<Share> PlainShares() const;
   int Phase1(long perCorrelation);
   int Phase2(int coarse, long perCorrelation);
   // The fine search's climb from state (coarse beside it); answers where it ended.

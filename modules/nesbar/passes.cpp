@@ -69,15 +69,33 @@ long RefineAngleReach(const SearchPlan& p) {
   return p.refineAngleStep > 0.0f ? static_cast<long>(std::floor(step1 / p.refineAngleStep)) : 0;
 }
 
+std::vector<RowBand> ShareRows(const BinaryGrid& g, int step) {
+  std::vector<RowBand> bands;
+  const long perBand = (kPassBudget - 1) / (g.cols + 2);  // a row's steps and its own
+  if (perBand <= 0) return bands;
+  const long s = std::max(step, 1);
+  for (long first = 0; first < g.rows; first += perBand) {
+    bands.push_back({first * s, std::min(first + perBand, g.rows) * s - s});
+  }
+  return bands;
+}
+
 std::u16string RefuseSearch(const SearchRequest& r) {
   const long limit = gpu::kFragmentLoopLimit;
+  if (!r.plan.search) {
+    // Plain grids are summed over bands of rows: only a row too long for one pass is refused.
+    if (r.rowSamples + 3 <= kPassBudget) return {};
+    return frame::FormatText(255,
+                             "Pattern %d x %d at sampling step %d compares rows of %ld pixels, more than the "
+                             "renderer's %ld loop steps per pixel",
+                             r.patternWidth, r.patternHeight, r.step, r.rowSamples, limit);
+  }
   if (r.perCorrelation + 1 > kPassBudget) {
     return frame::FormatText(255,
                              "Pattern %d x %d at sampling step %d compares %ld pixels per place, more than the "
-                             "renderer's %ld loop steps per pixel",
+                             "renderer's %ld loop steps per pixel allow a turned or scaled search",
                              r.patternWidth, r.patternHeight, r.step, r.samples, limit);
   }
-  if (!r.plan.search) return {};
   const long scales = CoarseScales(r.plan), angles = CoarseAngles(r.plan);
   const double poses = static_cast<double>(scales) * angles;
   const double work = poses * r.gridPoints * r.perCorrelation;

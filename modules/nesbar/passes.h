@@ -26,6 +26,14 @@ struct BinaryGrid {
 };
 BinaryGrid GridOf(int patternWidth, int patternHeight, int step);
 
+// The binary grid's rows shared out among passes without a search, in
+// pattern pixels: rows first to last (inclusive, multiples of the step).
+// Empty when one row alone is more than a pass may run.
+struct RowBand {
+  long first = 0, last = 0;
+};
+std::vector<RowBand> ShareRows(const BinaryGrid& g, int step);
+
 // Loop iterations of one correlation: the grey method's sample points, or the
 // binary method's grid.
 long CorrelationCost(int method, int points, int patternWidth, int patternHeight, int step);
@@ -43,6 +51,7 @@ std::vector<PoseWindow> SharePoses(long scales, long angles, long scaleFrom, lon
 // The settings of one pass of a shared-out search.
 struct Share {
   float stage = 0, climbSteps = 0, firstScale = 0, firstAngle = 0, poseCount = 0, refineAngles = 0;
+  float bandFirst = 0, bandLast = 0;
   bool firstPass = true, final = true;
   // Those of pass i of windows.
   void Take(const std::vector<PoseWindow>& windows, size_t i);
@@ -70,6 +79,7 @@ struct SearchRequest {
   long gridPoints = 0;      // the coarse search's places
   long perCorrelation = 0;  // CorrelationCost
   long samples = 0;         // pixels compared per place
+  long rowSamples = 0;      // of them in one row of the binary grid (0 for grey patterns)
 };
 // Empty when the search can run; otherwise the text of its refusal, naming
 // the size that is too large and the limit.

@@ -70,6 +70,8 @@ void CGPUMatch::Pass(Program p, int phase, int target, int texChan3, int texChan
   Uniform1f(prog, "UFirstAngle", share.firstAngle);
   Uniform1f(prog, "UPoseCount", share.poseCount);
   Uniform1f(prog, "URefineAngleSteps", share.refineAngles);
+  Uniform1f(prog, "UBandFirst", share.bandFirst);
+  Uniform1f(prog, "UBandLast", share.bandLast);
   Uniform1f(prog, "UFirstPass", share.firstPass ? 1.0f : 0.0f);
   Uniform1f(prog, "UFinal", share.final ? 1.0f : 0.0f);
   gpu::DrawScreenQuad(GL_TEXTURE0, width, height);
@@ -117,20 +119,32 @@ void CGPUMatch::Maximum(int from, int via, int into, long reachX, long reachY) {
 // Into target 0 (cleared by the grid's marking, where the grid is not), by
 // way of target 2.
 int CGPUMatch::Phase1(long perCorrelation) {
-  if (!plan.search) {
-    Pass(kPhase1, 0, 0, -1, -1, {});
-    return 0;
+  std::vector<Share> shares = PlainShares();
+  if (plan.search) {
+    const std::vector<PoseWindow> windows = SharePoses(CoarseScales(plan), CoarseAngles(plan), 0, 0, perCorrelation);
+    shares.assign(windows.size(), Share{});
+    for (size_t i = 0; i < windows.size(); ++i) shares[i].Take(windows, i);
   }
-  const std::vector<PoseWindow> windows = SharePoses(CoarseScales(plan), CoarseAngles(plan), 0, 0, perCorrelation);
-  const size_t n = windows.size();
+  const size_t n = shares.size();
   for (size_t i = 0; i < n; ++i) {
     // The last pass lands in target 0.
     const int into = (n - 1 - i) % 2 == 0 ? 0 : 2;
-    Share s;
-    s.Take(windows, i);
-    Pass(kPhase1RotScale, 0, into, -1, 2 - into, s);
+    Pass(plan.search ? kPhase1RotScale : kPhase1, 0, into, -1, 2 - into, shares[i]);
   }
   return 0;
+}
+
+std::vector<Share> CGPUMatch::PlainShares() const {
+  if (method != kBinaryPattern) return {Share{}};
+  const std::vector<RowBand> bands = ShareRows(GridOf(patternWidth, patternHeight, samplingStep), samplingStep);
+  std::vector<Share> shares(bands.size());
+  for (size_t i = 0; i < bands.size(); ++i) {
+    shares[i].bandFirst = static_cast<float>(bands[i].first);
+    shares[i].bandLast = static_cast<float>(bands[i].last);
+    shares[i].firstPass = i == 0;
+    shares[i].final = i + 1 == bands.size();
+  }
+  return shares;
 }
 
 int CGPUMatch::Climb(int state, int coarse, long perCorrelation) {
@@ -168,8 +182,13 @@ int CGPUMatch::Climb(int state, int coarse, long perCorrelation) {
 
 int CGPUMatch::Phase2(int coarse, long perCorrelation) {
   if (!plan.search) {
-    Pass(kPhase2, 1, 1, coarse, -1, {});
-    return 1;
+    int sums = -1;
+    for (const Share& s : PlainShares()) {
+      const int into = Other(coarse, sums);
+      Pass(kPhase2, 1, into, coarse, sums, s);
+      sums = into;
+    }
+    return sums;
   }
   Share s;
   s.final = false;
@@ -202,10 +221,10 @@ bool CGPUMatch::Render(const TRectangularRegion* region) {
       CorrelationCost(method, points[1].count, patternWidth, patternHeight, samplingStep)};
   const BinaryGrid g = GridOf(patternWidth, patternHeight, samplingStep);
   for (int phase = 0; phase < 2; ++phase) {
-    const long samples = method == kBinaryPattern ? g.rows * g.cols : points[phase].count;
-    const std::u16string refusal = RefuseSearch({plan, patternWidth, patternHeight,
-                                                 method == kBinaryPattern ? samplingStep : 1, grid,
-                                                 perCorrelation[phase], samples});
+    const bool binary = method == kBinaryPattern;
+    const std::u16string refusal =
+        RefuseSearch({plan, patternWidth, patternHeight, binary ? samplingStep : 1, grid, perCorrelation[phase],
+                      binary ? g.rows * g.cols : points[phase].count, binary ? g.cols : 0});
     if (!refusal.empty()) {
       gpu::CopyError(refusal, 255, message);
       return false;

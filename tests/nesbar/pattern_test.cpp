@@ -706,22 +706,37 @@ TEST(BothMethods, SearchesOfManyPosesReachTheLastPoses) {
   }
 }
 
-// A binary grid of more pixels than one climb step of the turned search may
-// compare in one pass: the step's neighbouring poses are shared out.
-TEST(BinaryPattern, ALargeGridInATurnedSearchFoundInPlace) {
+// Binary grids of more pixels than one pass may compare: without a search
+// the grid's rows are summed in bands over several passes; in a turned search
+// a climb step's neighbouring poses are shared out.
+TEST(BinaryPattern, LargeGridsFoundInPlace) {
   REQUIRE_GL();
-  const FrameBuffer pattern = BlackAndWhite(Shapes(100, 4), 8);
-  FrameBuffer picture = FrameBuffer::make(260, 180, 8, 20);
+  const FrameBuffer scene = BlackAndWhite(LargeScene(), 8);
+  FrameBuffer shapes = FrameBuffer::make(260, 180, 8, 20);
+  const FrameBuffer shape = BlackAndWhite(Shapes(100, 4), 8);
   for (int y = 0; y < 100; ++y)
-    for (int x = 0; x < 100; ++x) picture.pixel(120 + x, 50 + y)[0] = pattern.pixel(x, y)[0];
-  module_test::MethodRun run("nesbar", "gpu_pattern_binary");
-  run.ctx.setNumbers(u"pattern sampling step", {1});
-  const std::vector<TRectangle> found = Find(run, picture, pattern, {0, 30, 10}, 1, 0.9);
-  ASSERT_EQ(found.size(), 1u);
-  EXPECT_NEAR(found[0].cx, 170, 1.0);
-  EXPECT_NEAR(found[0].cy, 100, 1.0);
-  EXPECT_LT(std::fabs(std::remainder(found[0].angle, 360.0)), 1.0);
-  EXPECT_GT(run.ctx.numbers(u"found correlation").at(0), 0.99);
+    for (int x = 0; x < 100; ++x) shapes.pixel(120 + x, 50 + y)[0] = shape.pixel(x, y)[0];
+  struct Case {
+    const char* name;
+    FrameBuffer picture, pattern;
+    Search search;
+    double requested, cx, cy;
+  };
+  const Case cases[] = {
+      {"300 x 260 of the scene, upright", scene, Cut(scene, 200, 150, 300, 260), {}, 0.5, 350, 280},
+      {"100 x 100 of shapes, turned search", shapes, shape, {0, 30, 10}, 0.9, 170, 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    module_test::MethodRun run("nesbar", "gpu_pattern_binary");
+    run.ctx.setNumbers(u"pattern sampling step", {1});
+    const std::vector<TRectangle> found = Find(run, c.picture, c.pattern, c.search, 1, c.requested);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_NEAR(found[0].cx, c.cx, 1.0);
+    EXPECT_NEAR(found[0].cy, c.cy, 1.0);
+    EXPECT_LT(std::fabs(std::remainder(found[0].angle, 360.0)), 1.0);
+    EXPECT_GT(run.ctx.numbers(u"found correlation").at(0), 0.99);
+  }
 }
 
 // Work beyond what a run can do is refused with a text naming the size and
@@ -739,9 +754,9 @@ TEST(BothMethods, SearchesBeyondWhatARunCanDoAreRefused) {
   const Case cases[] = {
       {"gpu_pattern", Picture(128, 96, 3, {}), PatternFrame(3), {0, 360, 0.0001}, 0,
        u"Search of 1 scales x 3600001 angles at 1230 places needs"},
-      {"gpu_pattern_binary", FrameBuffer::make(320, 280, 8, 40), bigPattern, {}, 1,
+      {"gpu_pattern_binary", FrameBuffer::make(320, 280, 8, 40), bigPattern, {0, 30, 10}, 1,
        u"Pattern 300 x 260 at sampling step 1 compares 78561 pixels per place, more than the renderer's 65535 loop "
-       u"steps per pixel"},
+       u"steps per pixel allow a turned or scaled search"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(talvix::ToUtf8(c.error));

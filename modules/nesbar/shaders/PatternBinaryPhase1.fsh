@@ -16,42 +16,54 @@ float Binary(sampler2DRect t, vec2 p)
 // a pattern: with fewer, places far from the pattern's own scored 1.
 const float kFewestRare = 8.0;
 
-// Correlation of the thresholded pattern and frame on the pattern's grid
-// every Step pixels, the pattern turned by angle (counter-clockwise, rows up)
-// and scaled about its centre placed at c; below 0 counts as 0.
-float Correlate(vec2 c, float angle, float scale)
+// The sums (n, sa, sb, sab) of the thresholded pattern (a) and frame (b) on
+// the pattern's grid every Step pixels, over the grid's rows UBandFirst to
+// UBandLast, the pattern's centre placed at c. A grid of more pixels than one
+// pass may compare is summed over bands of rows in several passes, the sums
+// so far handed on in TexChan4; being counts, they come out the same.
+uniform sampler2DRect TexChan4;
+uniform float UBandFirst;
+uniform float UBandLast;
+uniform float UFirstPass;
+uniform float UFinal;
+
+vec4 Sums(vec2 c)
 {
-  float cs = cos(angle) * scale;
-  float sn = sin(angle) * scale;
-  float n = 0.0;
-  float sa = 0.0;
-  float sb = 0.0;
-  float sab = 0.0;
-  for (float v = 0.0; v <= 2.0 * Shift.y; v += Step) {
+  vec4 sum = UFirstPass > 0.0 ? vec4(0.0) : texture2DRect(TexChan4, c + 0.5);
+  for (float v = UBandFirst; v <= UBandLast; v += Step) {
     for (float u = 0.0; u <= 2.0 * Shift.x; u += Step) {
       vec2 d = vec2(u, v) - Shift;
       float a = Binary(TexChan1, vec2(u, v));
-      float b = Binary(TexChan0, floor(c + vec2(cs * d.x - sn * d.y, sn * d.x + cs * d.y) + 0.5));
-      n += 1.0;
-      sa += a;
-      sb += b;
-      sab += a * b;
+      float b = Binary(TexChan0, floor(c + d + 0.5));
+      sum += vec4(1.0, a, b, a * b);
     }
   }
-  // With a handful of samples of one value the pattern matches wherever those
-  // few agree, at a correlation that says nothing: such a pattern scores 0.
+  return sum;
+}
+
+// The correlation of the sums; below 0 counts as 0. With a handful of samples
+// of one value the pattern matches wherever those few agree, at a correlation
+// that says nothing: such a pattern scores 0.
+float Correlation(vec4 s)
+{
+  float n = s.x;
+  float sa = s.y;
+  float sb = s.z;
+  float sab = s.w;
   if (min(sa, n - sa) < kFewestRare) return 0.0;
   float spread = (sa - sa * sa / n) * (sb - sb * sb / n);
   return spread > 0.0 ? max((sab - sa * sb / n) / sqrt(spread), 0.0) : 0.0;
 }
 
-vec4 Result(float r, float angle, float scale)
+vec4 Banded(vec2 c)
 {
-  return r >= Score ? vec4(r, angle, scale, 1.0) : vec4(0.0);
+  vec4 sums = Sums(c);
+  if (UFinal <= 0.0) return sums;
+  float r = Correlation(sums);
+  return r >= Score ? vec4(r, 0.0, 1.0, 1.0) : vec4(0.0);
 }
 
 void main()
 {
-  vec2 c = floor(gl_FragCoord.xy);
-  gl_FragColor = Result(Correlate(c, 0.0, 1.0), 0.0, 1.0);
+  gl_FragColor = Banded(floor(gl_FragCoord.xy));
 }
