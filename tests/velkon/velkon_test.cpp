@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "gl_test_util.h"
-#include "incircle.h"
+#include "pick.h"
 #include "module_run.h"
 #include "talvix/host.hpp"
 
