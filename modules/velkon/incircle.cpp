@@ -46,11 +46,11 @@ std::u16string Widen(const std::string& s) { return {s.begin(), s.end()}; }
 }  // namespace
 
 std::u16string FrameSizeProblem(int width, int height) {
-  if (static_cast<long>(width) * height <= kMaxFramePixels) return {};
-  const std::string side = std::to_string(kMaxFrameSide);
+  if (width <= kMaxFrameSide && height <= kMaxFrameSide && static_cast<long>(width) * height <= kMaxFramePixels)
+    return {};
   return Widen("error: The frame of " + std::to_string(width) + " x " + std::to_string(height) +
-               " pixels is larger than the " + std::to_string(kMaxFramePixels) + " pixels (" + side + " x " + side +
-               ") that these circles are found in");
+               " pixels is beyond the " + std::to_string(kMaxFramePixels) + " pixels (4096 x 4096), at most " +
+               std::to_string(kMaxFrameSide) + " a side, that these circles are found in");
 }
 
 bool CGPUIncircle::Build(const char* fragment, Program* p, std::initializer_list<const char*> uniforms) {

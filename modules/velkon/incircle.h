@@ -20,14 +20,15 @@
 
 namespace velkon {
 
-// The most pixels a frame may have. Its shorter side is then at most
-// kMaxFrameSide, so the inscribed circle's row search (half the shorter side)
-// stays below the renderer's loop cap.
-inline constexpr long kMaxFrameSide = 4096;
-inline constexpr long kMaxFramePixels = kMaxFrameSide * kMaxFrameSide;
-static_assert(kMaxFrameSide / 2 + 2 < gpu::kFragmentLoopLimit);
+// The most pixels a frame may have, and the longest side (within what
+// textures may have). The shorter side is then at most 4096, so the inscribed
+// circle's row search (half the shorter side) stays below the renderer's loop
+// cap.
+inline constexpr long kMaxFramePixels = 4096L * 4096;
+inline constexpr long kMaxFrameSide = 8192;
+static_assert(4096 / 2 + 2 < gpu::kFragmentLoopLimit);
 
-// The refusal of a frame of more than kMaxFramePixels; empty when it fits.
+// The refusal of a frame beyond those bounds; empty when it fits.
 std::u16string FrameSizeProblem(int width, int height);
 
 class CGPUIncircle {
