@@ -1,10 +1,10 @@
 // velkon's inscribed and enclosing circles through the exports (upload,
-// render, read-back and pick) on square frames with one disc, beside OpenCV's
-// distanceTransform with minMaxLoc and, from the object's contour,
-// minEnclosingCircle, in the same run. llvmpipe renders on the CPU; the
-// enclosing-circle program visits every pixel for every pixel.
+// render, read-back and pick) on frames with one disc, up to full HD, beside
+// OpenCV's distanceTransform with minMaxLoc and, from the object's contour,
+// minEnclosingCircle, in the same run. llvmpipe renders on the CPU.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -21,22 +21,26 @@ talvix::Module* Velkon() {
   return m.get();
 }
 
-talvix::FrameBuffer Disc(int n) {
-  talvix::FrameBuffer f = talvix::FrameBuffer::make(n, n, 8, 0);
-  const int c = n / 2, r = n / 3;
-  for (int y = 0; y < n; ++y)
-    for (int x = 0; x < n; ++x)
-      if ((x - c) * (x - c) + (y - c) * (y - c) <= r * r) *f.pixel(x, y) = 255;
+// A disc of a third of the shorter side in the middle of a w x h frame.
+talvix::FrameBuffer Disc(int w, int h) {
+  talvix::FrameBuffer f = talvix::FrameBuffer::make(w, h, 8, 0);
+  const int cx = w / 2, cy = h / 2, r = std::min(w, h) / 3;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r) *f.pixel(x, y) = 255;
   return f;
+}
+
+void Sizes(benchmark::internal::Benchmark* b) {
+  b->Args({256, 256})->Args({1024, 1024})->Args({1920, 1080})->Unit(benchmark::kMillisecond);
 }
 
 void BM_Velkon(benchmark::State& state, const char* id) {
   talvix::Module* m = Velkon();
   if (!m) return state.SkipWithError("velkon module not found");
-  const int n = static_cast<int>(state.range(0));
   const int index = m->findMethod(std::string(id));
   talvix::RunContext ctx(*m, index);
-  ctx.setFrame(u"input frame", Disc(n));
+  ctx.setFrame(u"input frame", Disc(static_cast<int>(state.range(0)), static_cast<int>(state.range(1))));
   ctx.setFlags(u"draw outputs into the picture", {false});
   const intptr_t handle = m->create(index);
   for (auto _ : state) {
@@ -48,16 +52,16 @@ void BM_Velkon(benchmark::State& state, const char* id) {
   m->destroy(handle);
 }
 
-BENCHMARK_CAPTURE(BM_Velkon, incircle, "gpu_incircle")->Arg(64)->Arg(128)->Arg(256)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Velkon, outcircle, "gpu_outcircle")->Arg(64)->Arg(128)->Arg(256)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Velkon, incircle, "gpu_incircle")->Apply(Sizes);
+BENCHMARK_CAPTURE(BM_Velkon, outcircle, "gpu_outcircle")->Apply(Sizes);
 
 #ifdef VISION_HAVE_OPENCV
 void BM_Velkon_OpenCV(benchmark::State& state, bool incircle) {
-  const int n = static_cast<int>(state.range(0));
-  const talvix::FrameBuffer f = Disc(n);
-  cv::Mat img(n, n, CV_8U);
-  for (int y = 0; y < n; ++y)
-    for (int x = 0; x < n; ++x) img.at<uint8_t>(y, x) = *f.pixel(x, y);
+  const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+  const talvix::FrameBuffer f = Disc(w, h);
+  cv::Mat img(h, w, CV_8U);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) img.at<uint8_t>(y, x) = *f.pixel(x, y);
   cv::Mat dist;
   for (auto _ : state) {
     if (incircle) {
@@ -76,8 +80,8 @@ void BM_Velkon_OpenCV(benchmark::State& state, bool incircle) {
     }
   }
 }
-BENCHMARK_CAPTURE(BM_Velkon_OpenCV, distanceTransform, true)->Arg(64)->Arg(128)->Arg(256)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Velkon_OpenCV, minEnclosingCircle, false)->Arg(64)->Arg(128)->Arg(256)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Velkon_OpenCV, distanceTransform, true)->Apply(Sizes);
+BENCHMARK_CAPTURE(BM_Velkon_OpenCV, minEnclosingCircle, false)->Apply(Sizes);
 #endif
 
 }  // namespace

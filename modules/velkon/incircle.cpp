@@ -1,7 +1,9 @@
 #include "incircle.h"
 
 #include <cmath>
+#include <string>
 
+#include "catalogue.h"
 #include "frame/input_params.h"
 #include "gpu/programs.h"
 
@@ -39,32 +41,38 @@ double* Output(const RunArgs& a, int i) {
   return name.ok && GetNumber(a.ctx, 63, name.c_str(), 0, &p) ? p : nullptr;
 }
 
+std::u16string Widen(const std::string& s) { return {s.begin(), s.end()}; }
+
 }  // namespace
 
-CirclePick PickCircle(const float* radii, int width, int height, bool largest) {
-  CirclePick best{0, 0, largest ? 0.f : 1e38f};
-  for (int y = 0; y < height; ++y) {
-    const float* row = radii + static_cast<size_t>(y) * width;
-    for (int x = 0; x < width; ++x) {
-      const float v = row[x];
-      if (v == 0.f) continue;
-      if (largest ? v > best.r : v < best.r) best = {static_cast<float>(x), static_cast<float>(y), v};
-    }
-  }
-  return best;
+std::u16string FrameSizeProblem(int width, int height) {
+  if (width <= kMaxFrameSide && height <= kMaxFrameSide && static_cast<long>(width) * height <= kMaxFramePixels)
+    return {};
+  return Widen("error: The frame of " + std::to_string(width) + " x " + std::to_string(height) +
+               " pixels is beyond the " + std::to_string(kMaxFramePixels) + " pixels (4096 x 4096), at most " +
+               std::to_string(kMaxFrameSide) + " a side, that these circles are found in");
+}
+
+bool CGPUIncircle::Build(const char* fragment, Program* p, std::initializer_list<const char*> uniforms) {
+  if (!gpu::BuildProgramFromFiles("incircle", fragment, &p->id, true)) return false;
+  int i = 0;
+  for (const char* u : uniforms) p->locations[i++] = glGetUniformLocation(p->id, u);
+  return true;
 }
 
 bool CGPUIncircle::SetUp(const Frame* source, int errLen, char16_t* errBuf) {
   if (!toolkit_.CheckGpuCapabilitiesAndDefaultProgram(errLen, errBuf)) return false;
-  if (!gpu::BuildProgramFromFiles("incircle", methodIndex_ == 0 ? "incircle" : "outcircle", &program_, true)) {
+  bool built = Build("incircle_mask", &mask_, {"TexChan0", "Threshold", "OriginalY"});
+  if (methodIndex_ == kIncircle) {
+    built = built && Build("incircle_column", &column_, {"Dist", "Step", "OriginalY"}) &&
+            Build("incircle", &radius_, {"Dist", "OriginalX", "Reach", "Limit"});
+  } else {
+    built = built && Build("outcircle", &radius_, {"Points", "Count"});
+  }
+  if (!built) {
     gpu::CopyError(u"Error during shader building", errLen, errBuf);
     return false;
   }
-  texChan0_ = glGetUniformLocation(program_, "TexChan0");
-  threshold_ = glGetUniformLocation(program_, "Threshold");
-  originalX_ = glGetUniformLocation(program_, "OriginalX");
-  originalY_ = glGetUniformLocation(program_, "OriginalY");
-  limit_ = glGetUniformLocation(program_, "Limit");
   width_ = GetFrameWidth(source);
   height_ = GetFrameDepth(source);
   bpp_ = GetFrameBPP(source);
@@ -74,36 +82,14 @@ bool CGPUIncircle::SetUp(const Frame* source, int errLen, char16_t* errBuf) {
 }
 
 void CGPUIncircle::Resize(int width, int height) {
-  if (radiusTexture_ && width == targetWidth_ && height == targetHeight_) return;
-  if (radiusTexture_) glDeleteTextures(1, &radiusTexture_);
-  radiusTexture_ = toolkit_.CreateLuminanceFloatTexture(GL_TEXTURE1, width, height, nullptr);
+  if (distTexture_[0] && width == targetWidth_ && height == targetHeight_) return;
+  for (GLuint& t : distTexture_) {
+    if (t) glDeleteTextures(1, &t);
+    t = toolkit_.CreateLuminanceFloatTexture(GL_TEXTURE1, width, height, nullptr);
+  }
   toolkit_.CreateRenderTarget(width, height);
   targetWidth_ = width;
   targetHeight_ = height;
-}
-
-void CGPUIncircle::Render(const TRectangularRegion* region) {
-  toolkit_.BindFramebufferTexture(radiusTexture_);
-  // Outside the region the target would keep the last run's radii.
-  glDisable(GL_STENCIL_TEST);
-  glClearColor(0, 0, 0, 0);
-  glClear(GL_COLOR_BUFFER_BIT);
-  toolkit_.StencilRegion(region, width_, height_);
-  glUseProgram(program_);
-  glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_RECTANGLE_ARB, sourceTexture_);
-  glUniform1i(texChan0_, 0);
-  glUniform1f(threshold_, threshold);
-  glUniform1f(originalX_, static_cast<float>(width_));
-  glUniform1f(originalY_, static_cast<float>(height_));
-  glUniform1f(limit_, sizeLimit);
-  gpu::DrawScreenQuad(GL_TEXTURE0, width_, height_);
-  readBack_.resize(static_cast<size_t>(width_) * height_);
-  glPixelStorei(GL_PACK_ALIGNMENT, 4);
-  glReadPixels(0, 0, width_, height_, GL_RED, GL_FLOAT, readBack_.data());
-  const CirclePick pick = PickCircle(readBack_.data(), width_, height_, methodIndex_ == 0);
-  centreX = pick.x, centreY = pick.y, radius = pick.r;
-  gpu::EndRender();
 }
 
 bool CGPUIncircle::Run(const RunArgs& a) {
@@ -120,6 +106,9 @@ bool CGPUIncircle::Run(const RunArgs& a) {
   threshold = Magnitude(a, 2, 0.5f, 1.f);
   sizeLimit = Magnitude(a, 3, 0.f, 4096.f);
   const bool draw = frame::FlagOr(a, 4, true, true);
+  // Refused before any GPU object is made for it: no answer from a part.
+  if (const std::u16string problem = FrameSizeProblem(GetFrameWidth(source), GetFrameDepth(source)); !problem.empty())
+    return a.fail(problem);
 
   const bool ok = gpu::RunInBracket(
       a.ctx, source, source, a.errLen, a.errBuf, state_,
@@ -136,7 +125,7 @@ bool CGPUIncircle::Run(const RunArgs& a) {
   if (!state_.usable) return false;
 
   // The enclosing pick starts at 1e38: still there, no pixel held a circle.
-  const bool noEnclosingCircle = methodIndex_ == 1 && radius >= 1e38f;
+  const bool noEnclosingCircle = methodIndex_ == kOutcircle && radius >= 1e38f;
   if (noEnclosingCircle) centreX = centreY = radius = 0;
   const double values[3] = {centreX, centreY, radius < 0 ? 0.0 : radius};
   for (int i = 0; i < 3; ++i) {
@@ -164,12 +153,14 @@ void CGPUIncircle::Release(void* hostContext) {
       glActiveTexture(unit);
       glDisable(GL_TEXTURE_RECTANGLE_ARB);
     }
-    if (program_) glDeleteProgram(program_);
-    for (GLuint* t : {&sourceTexture_, &radiusTexture_}) {
+    for (Program* p : {&mask_, &column_, &radius_}) {
+      if (p->id) glDeleteProgram(p->id);
+      *p = {};
+    }
+    for (GLuint* t : {&sourceTexture_, &distTexture_[0], &distTexture_[1]}) {
       if (*t) glDeleteTextures(1, t);
       *t = 0;
     }
-    program_ = 0;
     readBack_ = {};
     targetWidth_ = targetHeight_ = 0;
   });

@@ -1,15 +1,18 @@
 // The inscribed and enclosing circles through the exports, on the host's
-// OpenGL context, against brute-force references of the same definitions;
-// the pick of a radius map on its own.
+// OpenGL context, against brute-force references of the same definitions and
+// against answers known from the shape on frames too large for those; the
+// pick of a radius map on its own.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
 #include <vector>
 
+#include "cpu_time.h"
 #include "gl_test_util.h"
-#include "incircle.h"
+#include "image_io.h"
 #include "module_run.h"
+#include "pick.h"
 #include "talvix/host.hpp"
 
 namespace {
@@ -53,14 +56,16 @@ FrameBuffer Scene(int w, int h, int bpp, const Shape& inside, uint8_t grey = 255
 
 // The radius maps by their definitions: the distance from an object pixel to
 // the nearest pixel outside it (beyond the frame counts as outside), and from
-// any pixel to the farthest object pixel.
-velkon::CirclePick Reference(int w, int h, const Shape& inside, bool incircle) {
+// any pixel to the farthest object pixel; only at the centres `allowed`, and
+// radii beyond a `limit` above 0 dropped.
+velkon::CirclePick Reference(int w, int h, const Shape& inside, bool incircle, const Shape& allowed = nullptr,
+                             double limit = 0) {
   std::vector<float> radii(static_cast<size_t>(w) * h, 0.f);
   const auto in = [&](int x, int y) { return x >= 0 && y >= 0 && x < w && y < h && inside(x, y); };
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {
       double best = incircle ? 1e30 : -1;
-      if (incircle && !in(x, y)) continue;
+      if ((incircle && !in(x, y)) || (allowed && !allowed(x, y))) continue;
       for (int v = -h - 1; v <= 2 * h; ++v) {
         for (int u = -w - 1; u <= 2 * w; ++u) {
           const double d = double(u - x) * (u - x) + double(v - y) * (v - y);
@@ -68,7 +73,8 @@ velkon::CirclePick Reference(int w, int h, const Shape& inside, bool incircle) {
           if (!incircle && in(u, v)) best = std::max(best, d);
         }
       }
-      radii[size_t(y) * w + x] = best < 0 ? 0.f : float(std::sqrt(best));
+      const float r = best < 0 ? 0.f : float(std::sqrt(best));
+      radii[size_t(y) * w + x] = limit > 0 && r > limit ? 0.f : r;
     }
   }
   return velkon::PickCircle(radii.data(), w, h, incircle);
@@ -107,6 +113,12 @@ TEST(VelkonGpu, CirclesOfShapesMatchTheirDefinitions) {
          const int d = (x - 14) * (x - 14) + (y - 11) * (y - 11);
          return d <= 81 && d > 16;
        }},
+      // Hulls of one point, of collinear points and of scattered points.
+      {"one pixel", [](int x, int y) { return x == 20 && y == 7; }},
+      {"part of a row", [](int x, int y) { return y == 15 && x >= 3 && x <= 24; }},
+      {"a diagonal", [](int x, int y) { return x == y + 4 && y >= 2 && y <= 19; }},
+      {"scattered", [](int x, int y) { return (x * 7 + y * 13) % 17 == 0 && (x * y) % 5 == 1; }},
+      {"everything", [](int, int) { return true; }},
   };
   for (const Case& c : cases) {
     for (int method : {0, 1}) {
@@ -215,6 +227,147 @@ TEST(VelkonGpu, RegionAndANewFrameSize) {
   EXPECT_EQ(a.x, 40.0);
   EXPECT_EQ(a.y, 25.0);
   EXPECT_NEAR(a.r, std::sqrt(17.0), 1e-4);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(VelkonGpu, EnclosingPickOutsideTheRegionOrPastTheLimit) {
+  REQUIRE_GL();
+  // A disc on the right; the region is a strip on the left, so the pick lies
+  // far from the smallest circle's centre.
+  constexpr int kW = 60, kH = 40;
+  const Shape disc = [](int x, int y) { return (x - 44) * (x - 44) + (y - 20) * (y - 20) <= 36; };
+  const Shape strip = [](int x, int) { return x >= 2 && x <= 11; };
+  const TRectangularRegion left{7, 20, 10, 40, 0};
+  struct Case {
+    const char* what;
+    bool region;
+    double limit;  // 0: none
+  } cases[] = {
+      {"region only", true, 0},
+      {"region, limit met", true, 40},
+      {"region, limit not met", true, 30},
+      {"limit only, met", false, 6.5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const velkon::CirclePick want = Reference(kW, kH, disc, false, c.region ? strip : nullptr, c.limit);
+    MethodRun run("velkon", "gpu_outcircle");
+    if (c.region) run.ctx.setRegions(u"region for finding", {left});
+    if (c.limit > 0) run.ctx.setNumbers(u"size limit", {c.limit});
+    const Found f = RunOn(run, Scene(kW, kH, 8, disc));
+    if (want.r >= 1e38f) {
+      EXPECT_FALSE(f.result.ok);
+      EXPECT_EQ(f.r, 0.0);
+      continue;
+    }
+    ASSERT_TRUE(f.result.ok) << talvix::ToUtf8(f.result.error);
+    EXPECT_EQ(f.x, want.x);
+    EXPECT_EQ(f.y, want.y);
+    EXPECT_NEAR(f.r, want.r, 1e-4);
+  }
+}
+
+TEST(VelkonGpu, SceneEnclosingCircleHoldsEveryObjectPixel) {
+  REQUIRE_GL();
+  std::string error;
+  const FrameBuffer scene = modhost::ReadImage(VISION_SOURCE_DIR "/samples/scene_grey.png", 0, &error);
+  ASSERT_FALSE(scene.empty()) << error;
+  MethodRun run("velkon", "gpu_outcircle");
+  run.ctx.setNumbers(u"threshold", {0.5});
+  run.ctx.setNumbers(u"size limit", {0});
+  const Found f = RunOn(run, scene);
+  ASSERT_TRUE(f.result.ok) << talvix::ToUtf8(f.result.error);
+  int object = 0, outside = 0;
+  for (int y = 0; y < scene.depth(); ++y) {
+    for (int x = 0; x < scene.width(); ++x) {
+      if (*scene.pixel(x, y) < 128) continue;
+      ++object;
+      if ((x - f.x) * (x - f.x) + (y - f.y) * (y - f.y) > f.r * f.r * (1 + 1e-6)) ++outside;
+    }
+  }
+  EXPECT_EQ(object, 64006);
+  EXPECT_EQ(outside, 0);
+  // The smallest circle over the object's pixel centres, computed apart; the
+  // method's centre is a pixel, so within a pixel of it.
+  EXPECT_GE(f.r, 199.30002);
+  EXPECT_LE(f.r, 199.30002 + 1);
+}
+
+// Frames where the old programs ran past the renderer's loop cap, answered
+// by the shape: a full white square's inscribed circle reaches the frame's
+// edge from its middle pixel.
+TEST(VelkonGpu, InscribedCircleOfLargeSquares) {
+  REQUIRE_GL();
+  for (int side : {509, 601}) {
+    SCOPED_TRACE(side);
+    MethodRun run("velkon", "gpu_incircle");
+    const Found f = RunOn(run, FrameBuffer::make(side, side, 8, 255));
+    ASSERT_TRUE(f.result.ok) << talvix::ToUtf8(f.result.error);
+    EXPECT_EQ(f.x, (side - 1) / 2);
+    EXPECT_EQ(f.y, (side - 1) / 2);
+    EXPECT_EQ(f.r, (side + 1) / 2);
+  }
+}
+
+TEST(VelkonGpu, FullHdFramesAnsweredWithinBoundedCpu) {
+  REQUIRE_GL();
+  // A disc of radius 500: its centre pixel is sqrt(500^2 + 1) from the
+  // nearest pixel off it and 500 from the farthest on it. A white frame: the
+  // first middle pixel, 540 from the edge; the smallest farthest corner
+  // is 960 x 540 away, first at (959, 539).
+  const Shape disc = [](int x, int y) { return (x - 1000) * (x - 1000) + (y - 520) * (y - 520) <= 250000; };
+  struct Case {
+    const char* what;
+    FrameBuffer frame;
+    velkon::CirclePick in, out;
+  } cases[] = {
+      {"disc", Scene(1920, 1080, 32, disc), {1000, 520, 500.001f}, {1000, 520, 500}},
+      {"white", FrameBuffer::make(1920, 1080, 8, 255), {539, 539, 540}, {959, 539, 1101.4536f}},
+  };
+  const test_cost::CpuStopwatch clock;
+  for (const Case& c : cases) {
+    for (const char* method : {"gpu_incircle", "gpu_outcircle"}) {
+      SCOPED_TRACE(testing::Message() << c.what << ", " << method);
+      const velkon::CirclePick& want = method[4] == 'i' ? c.in : c.out;
+      MethodRun run("velkon", method);
+      const Found f = RunOn(run, c.frame);
+      ASSERT_TRUE(f.result.ok) << talvix::ToUtf8(f.result.error);
+      EXPECT_EQ(f.x, want.x);
+      EXPECT_EQ(f.y, want.y);
+      EXPECT_NEAR(f.r, want.r, 1e-3);
+    }
+  }
+  // Seconds on a software renderer; the program that visited every pixel
+  // for every pixel took hours here.
+  EXPECT_LT(clock.seconds(), 60.0);
+}
+
+TEST(VelkonGpu, FramesBeyondTheBoundsAreRefused) {
+  REQUIRE_GL();
+  struct Case {
+    int w, h;
+    std::u16string error;
+  } cases[] = {
+      {4097, 4096,
+       u"error: The frame of 4097 x 4096 pixels is beyond the 16777216 pixels (4096 x 4096), at most 8192 a side, that "
+       u"these circles are found in"},
+      {8193, 2,
+       u"error: The frame of 8193 x 2 pixels is beyond the 16777216 pixels (4096 x 4096), at most 8192 a side, that "
+       u"these circles are found in"},
+  };
+  for (const Case& c : cases) {
+    for (const char* method : {"gpu_incircle", "gpu_outcircle"}) {
+      SCOPED_TRACE(testing::Message() << c.w << " x " << c.h << ", " << method);
+      MethodRun run("velkon", method);
+      const Found f = RunOn(run, FrameBuffer::make(c.w, c.h, 8, 255));
+      EXPECT_FALSE(f.result.ok);
+      EXPECT_EQ(f.result.error, c.error);
+      EXPECT_EQ(f.circles, 0u);
+    }
+  }
 }
 
 }  // namespace

@@ -1,38 +1,30 @@
-// Largest inscribed circle: at a pixel of the object (grey at least
-// Threshold) the distance to the nearest pixel outside the object, pixels
-// beyond the frame counting as outside; 0 elsewhere. Square rings of growing
-// size are searched until no nearer outside pixel can follow. A Limit above
-// 0 turns radii beyond it into 0.
+// Largest inscribed circle: at a pixel of the object the distance to the
+// nearest pixel outside it, pixels beyond the frame counting as outside; 0
+// elsewhere. Dist holds each pixel's distance along its column (0 outside the
+// object), so the search runs along the row, columns t away, until t alone
+// passes the best so far; no distance exceeds Reach, which bounds the loop. A
+// Limit above 0 turns radii beyond it into 0.
 #extension GL_ARB_texture_rectangle : enable
-uniform sampler2DRect TexChan0;
-uniform float Threshold;
+uniform sampler2DRect Dist;
 uniform float OriginalX;
-uniform float OriginalY;
+uniform float Reach;
 uniform float Limit;
-
-bool Inside(vec2 p)
-{
-  if (p.x < 0.0 || p.y < 0.0 || p.x >= OriginalX || p.y >= OriginalY) return false;
-  vec3 c = texture2DRect(TexChan0, p).rgb;
-  return dot(c, vec3(0.299, 0.587, 0.114)) >= Threshold;
-}
 
 void main()
 {
-  vec2 p = gl_TexCoord[0].st;
+  vec2 p = gl_FragCoord.xy;
+  float g = texture2DRect(Dist, p).r;
   float radius = 0.0;
-  if (Inside(p)) {
-    float best = 1e30;
-    float most = max(OriginalX, OriginalY) + 1.0;
-    for (float r = 1.0; r <= most; r += 1.0) {
-      if (r * r >= best) break;
-      for (float k = -r; k <= r; k += 1.0) {
-        // The four sides of the ring of Chebyshev radius r.
-        float d = r * r + k * k;
-        if (d < best && (!Inside(p + vec2(k, -r)) || !Inside(p + vec2(k, r)) || !Inside(p + vec2(-r, k)) ||
-                         !Inside(p + vec2(r, k))))
-          best = d;
-      }
+  if (g > 0.0) {
+    // The columns beyond the frame: at p.x + 0.5 and OriginalX - p.x + 0.5.
+    float edge = min(p.x + 0.5, OriginalX - p.x + 0.5);
+    float best = min(g * g, edge * edge);
+    for (float t = 1.0; t <= Reach; t += 1.0) {
+      float t2 = t * t;
+      if (t2 >= best) break;
+      float l = texture2DRect(Dist, p - vec2(t, 0.0)).r;
+      float r = texture2DRect(Dist, p + vec2(t, 0.0)).r;
+      best = min(best, t2 + min(l * l, r * r));
     }
     radius = sqrt(best);
     if (Limit > 0.0 && radius > Limit) radius = 0.0;
