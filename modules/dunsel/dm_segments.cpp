@@ -8,6 +8,7 @@
 
 #include "dm_location.h"
 #include "dm_profile.h"
+#include "frame/image_stats.h"
 
 namespace dunsel {
 
@@ -18,6 +19,38 @@ namespace {
 bool Straight(double ax, double ay, double bx, double by, double factor) {
   const double a2 = ax * ax + ay * ay, b2 = bx * bx + by * by, dot = ax * bx + ay * by;
   return factor * a2 * b2 > std::abs(dot * dot - a2 * b2);
+}
+
+// A finder leg is a straight solid bar, so its edge is crossed wherever a scan
+// line would cross the leg, not only on the lines that traced it; a texture's
+// three marks line up by chance and the edge comes and goes between them.
+// True when the step of the marks' polarity, as a scan line walked along
+// (stepX, stepY) would see it, lies within a pixel of the path through the
+// three points at three quarters of its pixels.
+bool EdgeRunsAlong(const int (&x)[3], const int (&y)[3], bool rising, double stepX, double stepY,
+                   const frame::PixelIntensity& pixels) {
+  // A point is the last sample before its step: the edge lies half a step
+  // on, and the pair of pixels straddles it by a step and a half each way.
+  constexpr double kAhead = 2.0, kBehind = -1.0;
+  constexpr int kStep = 20;  // the two-pixel step of an edge mark
+  int spans[2], total = 1;
+  for (int h = 0; h < 2; ++h) {
+    spans[h] = std::max(1, static_cast<int>(std::lround(std::hypot(x[h + 1] - x[h], y[h + 1] - y[h]))));
+    total += spans[h];
+  }
+  const int allowed = total / 4;
+  int missed = 0;
+  auto at = [&](double px, double py) {
+    return static_cast<int>(pixels(static_cast<int>(std::floor(px + 0.5)), static_cast<int>(std::floor(py + 0.5))));
+  };
+  for (int h = 0; h < 2; ++h)
+    for (int k = h == 0 ? 0 : 1; k <= spans[h]; ++k) {
+      const double t = static_cast<double>(k) / spans[h];
+      const double px = x[h] + t * (x[h + 1] - x[h]), py = y[h] + t * (y[h + 1] - y[h]);
+      const int step = at(px + kAhead * stepX, py + kAhead * stepY) - at(px + kBehind * stepX, py + kBehind * stepY);
+      if (!(rising ? step > kStep : step < -kStep) && ++missed > allowed) return false;
+    }
+  return true;
 }
 
 }  // namespace
@@ -52,6 +85,10 @@ void ScanEdgeMatrix(ScanFamily& f, SampleSlot& slot, const LocateContext& lc, in
       continue;
     }
     f.lineCoord[static_cast<size_t>(i)] = direction == kHorizontal ? y0 : x0;
+    if (const double len = std::hypot(x1 - x0, y1 - y0); len > 0) {
+      f.stepX = (x1 - x0) / len;
+      f.stepY = (y1 - y0) / len;
+    }
     TLine line{};
     ClipLine(lc.frame, lc.region, x0, y0, x1, y1, &line.x0, &line.y0, &line.x1, &line.y1);
     slot.count = 0;
@@ -67,7 +104,7 @@ void ScanEdgeMatrix(ScanFamily& f, SampleSlot& slot, const LocateContext& lc, in
   }
 }
 
-bool BuildLegSegments(ScanFamily& f, int k) {
+bool BuildLegSegments(ScanFamily& f, int k, const frame::PixelIntensity& pixels) {
   f.segments.clear();
   f.tripleStart.clear();
   if (2 * k >= f.lines) return false;
@@ -108,10 +145,11 @@ bool BuildLegSegments(ScanFamily& f, int k) {
           if (f.at(f.marks, p, l) != mark) continue;
           const double bx = c - l, by = cq - cp;
           if (!Straight(ax, ay, bx, by, 0.5)) continue;
-          LegSegment s{f.at(f.xs, p, l), f.at(f.xs, q, c), f.at(f.xs, r, j),
-                       f.at(f.ys, p, l), f.at(f.ys, q, c), f.at(f.ys, r, j),
-                       f.at(f.marks, p, l) == kRisingMark, true};
-          f.segments.push_back(s);
+          const int xs[3] = {f.at(f.xs, p, l), f.at(f.xs, q, c), f.at(f.xs, r, j)};
+          const int ys[3] = {f.at(f.ys, p, l), f.at(f.ys, q, c), f.at(f.ys, r, j)};
+          const bool rising = mark == kRisingMark;
+          if (!EdgeRunsAlong(xs, ys, rising, f.stepX, f.stepY, pixels)) continue;
+          f.segments.push_back(LegSegment{xs[0], xs[1], xs[2], ys[0], ys[1], ys[2], rising, true});
         }
       }
     }
