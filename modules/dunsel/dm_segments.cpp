@@ -24,33 +24,40 @@ bool Straight(double ax, double ay, double bx, double by, double factor) {
 // A finder leg is a straight solid bar, so its edge is crossed wherever a scan
 // line would cross the leg, not only on the lines that traced it; a texture's
 // three marks line up by chance and the edge comes and goes between them.
-// True when the step of the marks' polarity, as a scan line walked along
-// (stepX, stepY) would see it, lies within a pixel of the path through the
-// three points at three quarters of its pixels.
-bool EdgeRunsAlong(const int (&x)[3], const int (&y)[3], bool rising, double stepX, double stepY,
-                   const frame::PixelIntensity& pixels) {
-  // A point is the last sample before its step: the edge lies half a step
-  // on, and the pair of pixels straddles it by a step and a half each way.
-  constexpr double kAhead = 2.0, kBehind = -1.0;
+// The pixels of a path from one mark to the next (the first mark counted when
+// asked) at which the step of the marks' polarity, as a scan line walked
+// along (stepX, stepY) sees it, is missed: between the pixel and the next
+// (exact) and within a pixel of that (near). A point is the last sample before
+// its step, so the edge lies half a step on.
+struct EdgeMisses {
+  int samples = 0, exact = 0, near = 0;
+};
+EdgeMisses MissesAlong(int x0, int y0, int x1, int y1, bool withFirst, bool rising, double stepX, double stepY,
+                       const frame::PixelIntensity& pixels) {
   constexpr int kStep = 20;  // the two-pixel step of an edge mark
-  int spans[2], total = 1;
-  for (int h = 0; h < 2; ++h) {
-    spans[h] = std::max(1, static_cast<int>(std::lround(std::hypot(x[h + 1] - x[h], y[h + 1] - y[h]))));
-    total += spans[h];
-  }
-  const int allowed = total / 4;
-  int missed = 0;
-  auto at = [&](double px, double py) {
-    return static_cast<int>(pixels(static_cast<int>(std::floor(px + 0.5)), static_cast<int>(std::floor(py + 0.5))));
+  const int span = std::max(1, static_cast<int>(std::lround(std::hypot(x1 - x0, y1 - y0))));
+  auto at = [&](double px, double py, double steps) {
+    return static_cast<int>(pixels(static_cast<int>(std::floor(px + steps * stepX + 0.5)),
+                                   static_cast<int>(std::floor(py + steps * stepY + 0.5))));
   };
-  for (int h = 0; h < 2; ++h)
-    for (int k = h == 0 ? 0 : 1; k <= spans[h]; ++k) {
-      const double t = static_cast<double>(k) / spans[h];
-      const double px = x[h] + t * (x[h + 1] - x[h]), py = y[h] + t * (y[h + 1] - y[h]);
-      const int step = at(px + kAhead * stepX, py + kAhead * stepY) - at(px + kBehind * stepX, py + kBehind * stepY);
-      if (!(rising ? step > kStep : step < -kStep) && ++missed > allowed) return false;
-    }
-  return true;
+  auto edge = [&](int step) { return rising ? step > kStep : step < -kStep; };
+  EdgeMisses m;
+  for (int k = withFirst ? 0 : 1; k <= span; ++k) {
+    const double t = static_cast<double>(k) / span, px = x0 + t * (x1 - x0), py = y0 + t * (y1 - y0);
+    ++m.samples;
+    m.exact += !edge(at(px, py, 1) - at(px, py, 0));
+    m.near += !edge(at(px, py, 2) - at(px, py, -1));
+  }
+  return m;
+}
+
+// A straight edge's step falls between the point and the next pixel at least
+// at every other pixel of the path, and within a pixel of that at three
+// quarters of them; a staircase of squares (a board seen aslant) strays a
+// pixel either way at most of its steps, and noise at half its pixels.
+bool EdgeRunsAlong(const EdgeMisses& first, const EdgeMisses& second) {
+  const int samples = first.samples + second.samples;
+  return 2 * (first.exact + second.exact) <= samples && 4 * (first.near + second.near) <= samples;
 }
 
 }  // namespace
@@ -119,6 +126,7 @@ bool BuildLegSegments(ScanFamily& f, int k, const frame::PixelIntensity& pixels)
     for (int c = 0; c < cols; ++c)
       if (marks[c] != 0) m.push_back(c);
   }
+  std::vector<EdgeMisses> toP;
   auto range = [](const std::vector<int>& m, int lo, int hi) {
     return std::pair(std::lower_bound(m.begin(), m.end(), lo), std::upper_bound(m.begin(), m.end(), hi));
   };
@@ -132,24 +140,32 @@ bool BuildLegSegments(ScanFamily& f, int k, const frame::PixelIntensity& pixels)
     for (int c : marked[static_cast<size_t>(q)]) {
       if (c < 1) continue;
       const int mark = f.at(f.marks, q, c);
+      const bool rising = mark == kRisingMark;
+      const int qx = f.at(f.xs, q, c), qy = f.at(f.ys, q, c);
       // The window is kept inside the row.
       const int lo = std::max(0, c - window), hi = std::min(cols - 1, c + window);
       const auto [rFirst, rLast] = range(mr, lo, hi);
       const auto [pFirst, pLast] = range(mp, lo, hi);
+      // Each half path is walked once, when a straight triple first needs it,
+      // not once per pairing with the other half.
+      toP.assign(static_cast<size_t>(pLast - pFirst), EdgeMisses{});
       for (auto jt = rFirst; jt != rLast; ++jt) {
         const int j = *jt;
         if (f.at(f.marks, r, j) != mark) continue;
         const double ax = c - j, ay = cq - cr;
+        const int rx = f.at(f.xs, r, j), ry = f.at(f.ys, r, j);
+        EdgeMisses toR;
         for (auto lt = pFirst; lt != pLast; ++lt) {
           const int l = *lt;
           if (f.at(f.marks, p, l) != mark) continue;
           const double bx = c - l, by = cq - cp;
           if (!Straight(ax, ay, bx, by, 0.5)) continue;
-          const int xs[3] = {f.at(f.xs, p, l), f.at(f.xs, q, c), f.at(f.xs, r, j)};
-          const int ys[3] = {f.at(f.ys, p, l), f.at(f.ys, q, c), f.at(f.ys, r, j)};
-          const bool rising = mark == kRisingMark;
-          if (!EdgeRunsAlong(xs, ys, rising, f.stepX, f.stepY, pixels)) continue;
-          f.segments.push_back(LegSegment{xs[0], xs[1], xs[2], ys[0], ys[1], ys[2], rising, true});
+          if (toR.samples == 0) toR = MissesAlong(qx, qy, rx, ry, false, rising, f.stepX, f.stepY, pixels);
+          EdgeMisses& fromP = toP[static_cast<size_t>(lt - pFirst)];
+          if (fromP.samples == 0)
+            fromP = MissesAlong(f.at(f.xs, p, l), f.at(f.ys, p, l), qx, qy, true, rising, f.stepX, f.stepY, pixels);
+          if (!EdgeRunsAlong(fromP, toR)) continue;
+          f.segments.push_back(LegSegment{f.at(f.xs, p, l), qx, rx, f.at(f.ys, p, l), qy, ry, rising, true});
         }
       }
     }
