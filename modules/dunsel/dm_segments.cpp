@@ -25,28 +25,42 @@ bool Straight(double ax, double ay, double bx, double by, double factor) {
 // line would cross the leg, not only on the lines that traced it; a texture's
 // three marks line up by chance and the edge comes and goes between them.
 // The pixels of a path from one mark to the next (the first mark counted when
-// asked) at which the step of the marks' polarity, as a scan line walked
-// along (stepX, stepY) sees it, is missed: between the pixel and the next
-// (exact) and within a pixel of that (near). A point is the last sample before
-// its step, so the edge lies half a step on.
+// asked) at which the step of the marks' polarity, as a scan line of the
+// family sees it, is missed: between the pixel and the next (exact) and
+// within a pixel of that (near). A point is the last sample before its step,
+// so the edge lies half a step on.
 struct EdgeMisses {
   int samples = 0, exact = 0, near = 0;
 };
-EdgeMisses MissesAlong(int x0, int y0, int x1, int y1, bool withFirst, bool rising, double stepX, double stepY,
+// The pixels a scan line walked along the family's direction meets one step
+// before a point and one and two steps after it.
+struct StepOffsets {
+  int x[3], y[3];  // -1, +1, +2 steps, rounded
+  StepOffsets(double stepX, double stepY) {
+    const int steps[3] = {-1, 1, 2};
+    for (int i = 0; i < 3; ++i) {
+      x[i] = static_cast<int>(std::lround(steps[i] * stepX));
+      y[i] = static_cast<int>(std::lround(steps[i] * stepY));
+    }
+  }
+};
+
+EdgeMisses MissesAlong(int x0, int y0, int x1, int y1, bool withFirst, bool rising, const StepOffsets& o,
                        const frame::PixelIntensity& pixels) {
   constexpr int kStep = 20;  // the two-pixel step of an edge mark
   const int span = std::max(1, static_cast<int>(std::lround(std::hypot(x1 - x0, y1 - y0))));
-  auto at = [&](double px, double py, double steps) {
-    return static_cast<int>(pixels(static_cast<int>(std::floor(px + steps * stepX + 0.5)),
-                                   static_cast<int>(std::floor(py + steps * stepY + 0.5))));
-  };
-  auto edge = [&](int step) { return rising ? step > kStep : step < -kStep; };
+  const int sign = rising ? 1 : -1;
   EdgeMisses m;
   for (int k = withFirst ? 0 : 1; k <= span; ++k) {
-    const double t = static_cast<double>(k) / span, px = x0 + t * (x1 - x0), py = y0 + t * (y1 - y0);
+    const double t = static_cast<double>(k) / span;
+    const int px = static_cast<int>(std::floor(x0 + t * (x1 - x0) + 0.5));
+    const int py = static_cast<int>(std::floor(y0 + t * (y1 - y0) + 0.5));
+    const int before = static_cast<int>(pixels(px + o.x[0], py + o.y[0])), here = static_cast<int>(pixels(px, py));
+    const int next = static_cast<int>(pixels(px + o.x[1], py + o.y[1]));
+    const int after = static_cast<int>(pixels(px + o.x[2], py + o.y[2]));
     ++m.samples;
-    m.exact += !edge(at(px, py, 1) - at(px, py, 0));
-    m.near += !edge(at(px, py, 2) - at(px, py, -1));
+    m.exact += sign * (next - here) <= kStep;
+    m.near += sign * (after - before) <= kStep;
   }
   return m;
 }
@@ -127,6 +141,7 @@ bool BuildLegSegments(ScanFamily& f, int k, const frame::PixelIntensity& pixels)
       if (marks[c] != 0) m.push_back(c);
   }
   std::vector<EdgeMisses> toP;
+  const StepOffsets offsets(f.stepX, f.stepY);
   auto range = [](const std::vector<int>& m, int lo, int hi) {
     return std::pair(std::lower_bound(m.begin(), m.end(), lo), std::upper_bound(m.begin(), m.end(), hi));
   };
@@ -160,10 +175,10 @@ bool BuildLegSegments(ScanFamily& f, int k, const frame::PixelIntensity& pixels)
           if (f.at(f.marks, p, l) != mark) continue;
           const double bx = c - l, by = cq - cp;
           if (!Straight(ax, ay, bx, by, 0.5)) continue;
-          if (toR.samples == 0) toR = MissesAlong(qx, qy, rx, ry, false, rising, f.stepX, f.stepY, pixels);
+          if (toR.samples == 0) toR = MissesAlong(qx, qy, rx, ry, false, rising, offsets, pixels);
           EdgeMisses& fromP = toP[static_cast<size_t>(lt - pFirst)];
           if (fromP.samples == 0)
-            fromP = MissesAlong(f.at(f.xs, p, l), f.at(f.ys, p, l), qx, qy, true, rising, f.stepX, f.stepY, pixels);
+            fromP = MissesAlong(f.at(f.xs, p, l), f.at(f.ys, p, l), qx, qy, true, rising, offsets, pixels);
           if (!EdgeRunsAlong(fromP, toR)) continue;
           f.segments.push_back(LegSegment{f.at(f.xs, p, l), qx, rx, f.at(f.ys, p, l), qy, ry, rising, true});
         }
