@@ -2,7 +2,9 @@
 // 1280 x 960 frames with clutter (blocks, bars and lines) holding one zint
 // symbol of 24 x 24 or 64 x 64 modules at 4 to 6 px per module, upright or
 // in quarter turns with a tilt of up to 5 degrees, lightly noised; and
-// frames of clutter alone. Counters: read_rate (the share of symbol frames
+// frames of clutter alone; and 1000 x 1000 frames without a symbol (fine
+// checkerboards, grey noise, a photograph) whose cost the textures' must stay
+// near. Counters: read_rate (the share of symbol frames
 // whose text came out right; for the empty frames the share of frames with
 // no text) and time per frame. The peers see the same picture, rows stored
 // top-down as they expect.
@@ -25,6 +27,10 @@
 #endif
 #if defined(VISION_HAVE_DMTX)
 #include <dmtx.h>
+#endif
+#if defined(VISION_HAVE_OPENCV_IMGCODECS)
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 #endif
 
 namespace {
@@ -91,9 +97,46 @@ Sample MakeSample(int version, int i, std::mt19937& rng) {
   return s;
 }
 
-// Frames of one kind: 0 clutter alone, else the zint version (8: 24 x 24,
-// 16: 64 x 64).
+// A 1000 x 1000 frame without a symbol: 101 a checkerboard of 1 px squares,
+// 103 of 3 px squares, 109 grey noise, 110 the sample photograph scaled up.
+Sample TextureSample(int kind) {
+  constexpr int kSide = 1000;
+  Sample s;
+  s.topDown.resize(static_cast<size_t>(kSide) * kSide);
+  std::mt19937 rng(7);
+#if defined(VISION_HAVE_OPENCV_IMGCODECS)
+  cv::Mat photo;
+  if (kind == 110) {
+    const cv::Mat small = cv::imread(VISION_SAMPLES_DIR "/scene_grey.png", cv::IMREAD_GRAYSCALE);
+    if (!small.empty()) cv::resize(small, photo, cv::Size(kSide, kSide), 0, 0, cv::INTER_LINEAR);
+  }
+#endif
+  for (int y = 0; y < kSide; ++y)
+    for (int x = 0; x < kSide; ++x) {
+      const int cell = kind - 100;
+      uint8_t v = 0;
+      if (cell == 1 || cell == 3) v = (x / cell + y / cell) % 2 != 0 ? 255 : 0;
+      else if (cell == 9) v = static_cast<uint8_t>(rng() & 255);
+#if defined(VISION_HAVE_OPENCV_IMGCODECS)
+      else if (!photo.empty()) v = photo.at<uint8_t>(y, x);
+#endif
+      s.topDown[static_cast<size_t>(y) * kSide + x] = v;
+    }
+  s.frame = talvix::FrameBuffer::make(kSide, kSide, 8);
+  for (int y = 0; y < kSide; ++y)
+    std::memcpy(s.frame.pixel(0, kSide - 1 - y), &s.topDown[static_cast<size_t>(y) * kSide], kSide);
+  return s;
+}
+
+// Frames of one kind: 0 clutter alone, up to 16 the zint version (8: 24 x 24,
+// 16: 64 x 64), from 101 a frame of TextureSample.
 const std::vector<Sample>& FramesOf(int version) {
+  static std::vector<Sample> textures[11];
+  if (version > 100) {
+    std::vector<Sample>& frames = textures[version - 100];
+    if (frames.empty()) frames.push_back(TextureSample(version));
+    return frames;
+  }
   static std::vector<Sample> kinds[17];
   std::vector<Sample>& frames = kinds[version];
   if (frames.empty()) {
@@ -145,6 +188,7 @@ void BM_DataMatrix_Dunsel(benchmark::State& state) {
 }
 BENCHMARK(BM_DataMatrix_Dunsel)
     ->Args({8, 1})->Args({8, 2})->Args({16, 1})->Args({16, 2})->Args({0, 1})->Args({0, 2})
+    ->Args({101, 2})->Args({103, 2})->Args({109, 2})->Args({110, 2})
     ->Unit(benchmark::kMillisecond);
 
 #if defined(VISION_HAVE_ZXING)
@@ -162,7 +206,8 @@ void BM_DataMatrix_Zxing(benchmark::State& state) {
   }
   Report(state, reads, frames.size());
 }
-BENCHMARK(BM_DataMatrix_Zxing)->Arg(8)->Arg(16)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DataMatrix_Zxing)->Arg(8)->Arg(16)->Arg(0)->Arg(101)->Arg(103)->Arg(109)->Arg(110)
+    ->Unit(benchmark::kMillisecond);
 #endif
 
 #if defined(VISION_HAVE_DMTX)

@@ -186,19 +186,19 @@ int AutoThreshold(const Frame* frame, const TRectangularRegion* region) {
   return best;
 }
 
-unsigned GetPixelIntensity(const Frame* frame, int x, int y) {
-  if (!frame) return 0;
-  const int w = GetFrameWidth(frame), h = GetFrameDepth(frame), bpp = GetFrameBPP(frame);
-  if (static_cast<unsigned>(x) >= static_cast<unsigned>(w) || static_cast<unsigned>(y) >= static_cast<unsigned>(h))
-    return 0;
-  const uint8_t* data = GetFrameDataAddr(const_cast<Frame*>(frame));
-  if (bpp == 8) return data[static_cast<ptrdiff_t>(y) * ((w + 3) & ~3) + x];
-  if (bpp == 32) {
-    const uint8_t* p = data + static_cast<ptrdiff_t>(y) * 4 * w + 4 * static_cast<ptrdiff_t>(x);
-    return (p[0] + p[1] + p[2]) / 3u;
-  }
-  return 0;
+PixelIntensity::PixelIntensity(const Frame* frame) {
+  if (!frame) return;
+  const int bpp = GetFrameBPP(frame);
+  if (bpp != 8 && bpp != 32) return;  // no pixel is inside
+  width_ = GetFrameWidth(frame);
+  depth_ = GetFrameDepth(frame);
+  bytes_ = bpp / 8;
+  stride_ = bpp == 8 ? ((width_ + 3) & ~3) : static_cast<ptrdiff_t>(4) * width_;
+  data_ = GetFrameDataAddr(const_cast<Frame*>(frame));
+  if (!data_) width_ = depth_ = 0;
 }
+
+unsigned GetPixelIntensity(const Frame* frame, int x, int y) { return PixelIntensity(frame)(x, y); }
 
 uint32_t RowSum(const int32_t* matrix, int rowLength, int row) {
   if (rowLength <= 0) return 0;

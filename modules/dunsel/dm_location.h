@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dm_symbol.h"
+#include "frame/image_stats.h"
 #include "method.h"
 #include "reader2d.h"
 #include "talvix.h"
@@ -26,9 +27,10 @@ constexpr int kHorizontal = 0, kVertical = 1;
 // Scans one family of lines (angle 0 or -90 to the region) into its matrices.
 void ScanEdgeMatrix(ScanFamily& f, SampleSlot& slot, const LocateContext& lc, int direction);
 
-// Segments of three marks on every k-th line, chained into longer ones;
-// false when the lines gave no segment at all.
-bool BuildLegSegments(ScanFamily& f, int k);
+// Segments of three marks on every k-th line whose edge runs on between
+// the lines, chained into longer ones; false when the lines gave no segment
+// at all.
+bool BuildLegSegments(ScanFamily& f, int k, const frame::PixelIntensity& pixels);
 
 // Joins segments that continue one another across a gap of up to `gap`.
 void JoinLegSegments(ScanFamily& f, int direction, int gap);

@@ -8,6 +8,7 @@
 
 #include "dm_location.h"
 #include "dm_profile.h"
+#include "frame/image_stats.h"
 
 namespace dunsel {
 
@@ -18,6 +19,59 @@ namespace {
 bool Straight(double ax, double ay, double bx, double by, double factor) {
   const double a2 = ax * ax + ay * ay, b2 = bx * bx + by * by, dot = ax * bx + ay * by;
   return factor * a2 * b2 > std::abs(dot * dot - a2 * b2);
+}
+
+// A finder leg is a straight solid bar, so its edge is crossed wherever a scan
+// line would cross the leg, not only on the lines that traced it; a texture's
+// three marks line up by chance and the edge comes and goes between them.
+// The pixels of a path from one mark to the next (the first mark counted when
+// asked) at which the step of the marks' polarity, as a scan line of the
+// family sees it, is missed: between the pixel and the next (exact) and
+// within a pixel of that (near). A point is the last sample before its step,
+// so the edge lies half a step on.
+struct EdgeMisses {
+  int samples = 0, exact = 0, near = 0;
+};
+// The pixels a scan line walked along the family's direction meets one step
+// before a point and one and two steps after it.
+struct StepOffsets {
+  int x[3], y[3];  // -1, +1, +2 steps, rounded
+  StepOffsets(double stepX, double stepY) {
+    const int steps[3] = {-1, 1, 2};
+    for (int i = 0; i < 3; ++i) {
+      x[i] = static_cast<int>(std::lround(steps[i] * stepX));
+      y[i] = static_cast<int>(std::lround(steps[i] * stepY));
+    }
+  }
+};
+
+EdgeMisses MissesAlong(int x0, int y0, int x1, int y1, bool withFirst, bool rising, const StepOffsets& o,
+                       const frame::PixelIntensity& pixels) {
+  constexpr int kStep = 20;  // the two-pixel step of an edge mark
+  const int span = std::max(1, static_cast<int>(std::lround(std::hypot(x1 - x0, y1 - y0))));
+  const int sign = rising ? 1 : -1;
+  EdgeMisses m;
+  for (int k = withFirst ? 0 : 1; k <= span; ++k) {
+    const double t = static_cast<double>(k) / span;
+    const int px = static_cast<int>(std::floor(x0 + t * (x1 - x0) + 0.5));
+    const int py = static_cast<int>(std::floor(y0 + t * (y1 - y0) + 0.5));
+    const int before = static_cast<int>(pixels(px + o.x[0], py + o.y[0])), here = static_cast<int>(pixels(px, py));
+    const int next = static_cast<int>(pixels(px + o.x[1], py + o.y[1]));
+    const int after = static_cast<int>(pixels(px + o.x[2], py + o.y[2]));
+    ++m.samples;
+    m.exact += sign * (next - here) <= kStep;
+    m.near += sign * (after - before) <= kStep;
+  }
+  return m;
+}
+
+// A straight edge's step falls between the point and the next pixel at least
+// at every other pixel of the path, and within a pixel of that at three
+// quarters of them; a staircase of squares (a board seen aslant) strays a
+// pixel either way at most of its steps, and noise at half its pixels.
+bool EdgeRunsAlong(const EdgeMisses& first, const EdgeMisses& second) {
+  const int samples = first.samples + second.samples;
+  return 2 * (first.exact + second.exact) <= samples && 4 * (first.near + second.near) <= samples;
 }
 
 }  // namespace
@@ -52,6 +106,10 @@ void ScanEdgeMatrix(ScanFamily& f, SampleSlot& slot, const LocateContext& lc, in
       continue;
     }
     f.lineCoord[static_cast<size_t>(i)] = direction == kHorizontal ? y0 : x0;
+    if (const double len = std::hypot(x1 - x0, y1 - y0); len > 0) {
+      f.stepX = (x1 - x0) / len;
+      f.stepY = (y1 - y0) / len;
+    }
     TLine line{};
     ClipLine(lc.frame, lc.region, x0, y0, x1, y1, &line.x0, &line.y0, &line.x1, &line.y1);
     slot.count = 0;
@@ -67,7 +125,7 @@ void ScanEdgeMatrix(ScanFamily& f, SampleSlot& slot, const LocateContext& lc, in
   }
 }
 
-bool BuildLegSegments(ScanFamily& f, int k) {
+bool BuildLegSegments(ScanFamily& f, int k, const frame::PixelIntensity& pixels) {
   f.segments.clear();
   f.tripleStart.clear();
   if (2 * k >= f.lines) return false;
@@ -82,6 +140,8 @@ bool BuildLegSegments(ScanFamily& f, int k) {
     for (int c = 0; c < cols; ++c)
       if (marks[c] != 0) m.push_back(c);
   }
+  std::vector<EdgeMisses> toP;
+  const StepOffsets offsets(f.stepX, f.stepY);
   auto range = [](const std::vector<int>& m, int lo, int hi) {
     return std::pair(std::lower_bound(m.begin(), m.end(), lo), std::upper_bound(m.begin(), m.end(), hi));
   };
@@ -95,23 +155,32 @@ bool BuildLegSegments(ScanFamily& f, int k) {
     for (int c : marked[static_cast<size_t>(q)]) {
       if (c < 1) continue;
       const int mark = f.at(f.marks, q, c);
+      const bool rising = mark == kRisingMark;
+      const int qx = f.at(f.xs, q, c), qy = f.at(f.ys, q, c);
       // The window is kept inside the row.
       const int lo = std::max(0, c - window), hi = std::min(cols - 1, c + window);
       const auto [rFirst, rLast] = range(mr, lo, hi);
       const auto [pFirst, pLast] = range(mp, lo, hi);
+      // Each half path is walked once, when a straight triple first needs it,
+      // not once per pairing with the other half.
+      toP.assign(static_cast<size_t>(pLast - pFirst), EdgeMisses{});
       for (auto jt = rFirst; jt != rLast; ++jt) {
         const int j = *jt;
         if (f.at(f.marks, r, j) != mark) continue;
         const double ax = c - j, ay = cq - cr;
+        const int rx = f.at(f.xs, r, j), ry = f.at(f.ys, r, j);
+        EdgeMisses toR;
         for (auto lt = pFirst; lt != pLast; ++lt) {
           const int l = *lt;
           if (f.at(f.marks, p, l) != mark) continue;
           const double bx = c - l, by = cq - cp;
           if (!Straight(ax, ay, bx, by, 0.5)) continue;
-          LegSegment s{f.at(f.xs, p, l), f.at(f.xs, q, c), f.at(f.xs, r, j),
-                       f.at(f.ys, p, l), f.at(f.ys, q, c), f.at(f.ys, r, j),
-                       f.at(f.marks, p, l) == kRisingMark, true};
-          f.segments.push_back(s);
+          if (toR.samples == 0) toR = MissesAlong(qx, qy, rx, ry, false, rising, offsets, pixels);
+          EdgeMisses& fromP = toP[static_cast<size_t>(lt - pFirst)];
+          if (fromP.samples == 0)
+            fromP = MissesAlong(f.at(f.xs, p, l), f.at(f.ys, p, l), qx, qy, true, rising, offsets, pixels);
+          if (!EdgeRunsAlong(fromP, toR)) continue;
+          f.segments.push_back(LegSegment{f.at(f.xs, p, l), qx, rx, f.at(f.ys, p, l), qy, ry, rising, true});
         }
       }
     }

@@ -35,6 +35,7 @@ struct ScanFamily {
   int columns = 0;  // C, the row stride
   std::vector<int> marks, xs, ys;
   std::vector<int> lineCoord;  // y0 (horizontal) or x0 (vertical) of each line
+  double stepX = 1, stepY = 0;  // unit direction the lines are walked in
   std::vector<LegSegment> segments;
   std::vector<int> tripleStart;  // first segment of each row triple, and the end
   int at(const std::vector<int>& m, int row, int col) const { return m[static_cast<size_t>(row) * columns + col]; }

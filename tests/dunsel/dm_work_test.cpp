@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <cmath>
 #include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "cpu_time.h"
 #include "datamatrix_render.h"
 #include "dm_location.h"
 #include "dunsel_symbols.h"
@@ -43,17 +45,30 @@ struct InProcessRun {
   }
 };
 
-// Grey 0 and 255 in squares of `cell` pixels, or at random (cell 0).
+// Grey 0 and 255 in squares of `cell` pixels, or at random (cell 0); any
+// grey at random for cell -1.
 talvix::FrameBuffer Texture(int width, int depth, int cell) {
   talvix::FrameBuffer f = talvix::FrameBuffer::make(width, depth, 8);
   std::mt19937 rng(7);
   for (int y = 0; y < depth; ++y)
     for (int x = 0; x < width; ++x) {
+      if (cell < 0) {
+        f.pixel(x, y)[0] = static_cast<uint8_t>(rng() & 255);
+        continue;
+      }
       const bool light = cell > 0 ? (x / cell + y / cell) % 2 != 0 : (rng() & 1) != 0;
       f.pixel(x, y)[0] = light ? 255 : 0;
     }
   return f;
 }
+
+struct TextureKind {
+  const char* what;
+  int cell;
+};
+// The boards aslant make staircases, noise edges in every direction.
+constexpr TextureKind kTextures[] = {
+    {"1-px checkerboard", 1}, {"3-px checkerboard", 3}, {"grey noise", -1}, {"noise of 0 and 255", 0}};
 
 TEST(DataMatrixWork, TexturesAnswerNotFoundWithinTheRegionsBound) {
   struct Case {
@@ -79,6 +94,47 @@ TEST(DataMatrixWork, TexturesAnswerNotFoundWithinTheRegionsBound) {
     EXPECT_LE(run.reader.locationWork().pairs, 3 * segments * segments);
     EXPECT_LE(run.reader.locationWork().extents, 3 * area / 64);
   }
+}
+
+// A finder leg's edge runs on between the scan lines; a texture's chance
+// alignments do not, so its segments never reach the pairing, which once
+// tried about 16 million pairs per pass on these frames and scanned the
+// extent of 4096.
+TEST(DataMatrixWork, TexturesLeaveThePairingNothingToTry) {
+  for (const TextureKind& t : kTextures) {
+    SCOPED_TRACE(t.what);
+    InProcessRun run(Texture(1000, 1000, t.cell));
+    const double cpu = test_cost::CpuSecondsOf([&] { EXPECT_FALSE(run.go()); });
+    EXPECT_EQ(run.answer, "<Data matrix not found>");
+    EXPECT_LE(run.reader.locationWork().pairs, 10000);
+    EXPECT_LE(run.reader.locationWork().extents, 10);
+    // Seconds per run before; a tenth of that now, sanitizers included.
+    EXPECT_LT(cpu, 5.0);
+  }
+}
+
+// The symbol's quiet zone is all that parts it from the texture.
+TEST(DataMatrixWork, ASymbolOnATexturedGroundReads) {
+  const DmMatrix m = dunsel_test::ZintDataMatrix("On a texture", DmOptions{.size = 10});
+  for (const TextureKind& t : kTextures)
+    for (double angle : {0.0, 90.0}) {
+      SCOPED_TRACE(std::string(t.what) + (angle > 0 ? ", a quarter turn" : ""));
+      DmRender r;
+      r.width = r.depth = 400;
+      r.module = 5;
+      r.angle = angle;
+      talvix::FrameBuffer f = dunsel_test::RenderDataMatrix(m, r);
+      const talvix::FrameBuffer ground = Texture(r.width, r.depth, t.cell);
+      // Two modules of quiet zone around the symbol.
+      const double half = (m.cols / 2.0 + 2) * r.module * (std::cos(angle * M_PI / 180) + std::sin(angle * M_PI / 180));
+      for (int y = 0; y < r.depth; ++y)
+        for (int x = 0; x < r.width; ++x)
+          if (std::abs(x - r.width / 2.0) > half || std::abs(y - r.depth / 2.0) > half)
+            f.pixel(x, y)[0] = ground.pixel(x, y)[0];
+      InProcessRun run(f);
+      EXPECT_TRUE(run.go()) << run.answer;
+      EXPECT_EQ(run.answer, "On a texture");
+    }
 }
 
 TEST(DataMatrixWork, OneAnswerAndOneAmountOfWorkAtAnyThreadCount) {

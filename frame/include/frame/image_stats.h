@@ -9,6 +9,7 @@
 // per row r: channel c of row r is matrix row 3 * r + c.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "talvix_types.h"
@@ -26,6 +27,27 @@ int AutoThreshold(const Frame* frame, const TRectangularRegion* region);
 // 8 bpp: the byte at (x, y); 32 bpp: (R + G + B) / 3. 0 outside the frame or
 // for other depths.
 unsigned GetPixelIntensity(const Frame* frame, int x, int y);
+
+// GetPixelIntensity for many pixels of one frame: the frame's geometry is
+// asked once, not for every pixel.
+class PixelIntensity {
+ public:
+  explicit PixelIntensity(const Frame* frame);
+  int width() const { return width_; }
+  int depth() const { return depth_; }
+  unsigned operator()(int x, int y) const {
+    if (static_cast<unsigned>(x) >= static_cast<unsigned>(width_) ||
+        static_cast<unsigned>(y) >= static_cast<unsigned>(depth_))
+      return 0;
+    const uint8_t* p = data_ + static_cast<ptrdiff_t>(y) * stride_ + static_cast<ptrdiff_t>(x) * bytes_;
+    return bytes_ == 1 ? p[0] : (p[0] + p[1] + p[2]) / 3u;
+  }
+
+ private:
+  const uint8_t* data_ = nullptr;
+  int width_ = 0, depth_ = 0, bytes_ = 1;
+  ptrdiff_t stride_ = 0;
+};
 
 // Scan callback: counts `value` in the 256 unsigned counters at `histogram`
 // (values above 255 are not counted) and goes on.
