@@ -99,12 +99,13 @@ bool MatchCharacters(CharacterErrors& errors, bool reversed, Candidate& c) {
   return true;
 }
 
-// The centre guard is five elements of one module.
+// The centre guard is five elements of one module, matched as a character
+// is: error below 3. At little more than a pixel a module, one of its
+// elements often measures two.
 bool CentreGuardHolds(const int* counts) {
-  for (int e = 27; e <= 31; ++e) {
-    if (counts[e] != 1) return false;
-  }
-  return true;
+  int err = 0;
+  for (int e = 27; e <= 31; ++e) err += WidthError(1, counts[e]);
+  return err < 3;
 }
 
 }  // namespace
@@ -165,6 +166,17 @@ void DecodeEan13(SampleSlot& slot, int n, bool whiteBars, bool refine, LineEleme
       }
     }
   }
+}
+
+Ean13Line ReadEan13(SampleSlot& slot, int n, bool whiteBars, LineElements& elements) {
+  Ean13Line line;
+  for (int p = 0; p < 13; ++p) line.text[p] = u'x';
+  DecodeEan13(slot, n, whiteBars, false, elements, line);
+  if (!line.found) {
+    line.forward = true;
+    DecodeEan13(slot, n, whiteBars, true, elements, line);
+  }
+  return line;
 }
 
 }  // namespace dunsel

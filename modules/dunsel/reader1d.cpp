@@ -212,11 +212,15 @@ void CReadBarcode1D::EnsureSlots(int threads, int frameWidth) {
   work_.assign(static_cast<size_t>(threads), LineWork{});
 }
 
-int CReadBarcode1D::SampleLine(int t, const TLine& line, const TRectangularRegion* region) {
+int CReadBarcode1D::SampleLine(int t, const TLine& line, const TRectangularRegion* region, bool sharpen) {
   SampleSlot& slot = this->slot(t);
   slot.count = 0;
   ScanUser user{&slot};
-  ScanLineSubPixelPrecisionWithSharpening(frame_, region, &line, 1, &user, 8, CollectProfileSample);
+  if (sharpen) {
+    ScanLineSubPixelPrecisionWithSharpening(frame_, region, &line, 1, &user, 8, CollectProfileSample);
+  } else {
+    ScanLineSubPixelPrecision(frame_, region, &line, 1, &user, 8, CollectProfileSample);
+  }
   return slot.count;
 }
 
@@ -229,12 +233,17 @@ CReadBarcode1D::LineResult CReadBarcode1D::ReadLine(int t, const TLine& line, co
   if (n < 3) return r;
   LineWork& work = work_[static_cast<size_t>(t)];
   if (barcodeType_ == 0) {
-    Ean13Line ean;
-    for (int p = 0; p < 13; ++p) ean.text[p] = u'x';
-    DecodeEan13(slot, n, s.whiteBars, false, work.fwd, ean);
-    if (!ean.found) {
-      ean.forward = true;
-      DecodeEan13(slot, n, s.whiteBars, true, work.fwd, ean);
+    Ean13Line ean = ReadEan13(slot, n, s.whiteBars, work.fwd);
+    // Sharpening lifts both edges of a wide space above the paper; at a pixel
+    // a module the dip between them is taken for a bar, and a character reads
+    // as another. A full read that failed its check is read again from the
+    // plain samples.
+    if (!ean.found && ean.digitCount >= 12) {
+      const int plain = SampleLine(t, line, region, false);
+      if (plain >= 3) {
+        const Ean13Line again = ReadEan13(slot, plain, s.whiteBars, work.fwd);
+        if (again.found) ean = again;
+      }
     }
     if (ean.digitCount == 13 && ean.found) {
       // A verified text without its ends on the line is no read.

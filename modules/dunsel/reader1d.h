@@ -35,8 +35,8 @@ class CReadBarcode1D : public CMethod {
     int samples = 0;  // of the line in the scanned area
   };
   // Fills slot `slot` with the samples of `line` through `region` (null: the
-  // whole frame); their count.
-  int SampleLine(int slot, const TLine& line, const TRectangularRegion* region);
+  // whole frame), sharpened or plain; their count.
+  int SampleLine(int slot, const TLine& line, const TRectangularRegion* region, bool sharpen = true);
   // Reads one line through `region` (null: the whole frame).
   LineResult ReadLine(int slot, const TLine& line, const TRectangularRegion* region, const Settings& s);
   // Whether a line beside the lone line that read `e` reads the same text.

@@ -31,6 +31,10 @@ struct Ean13Line {
 // this line has recorded.
 void DecodeEan13(SampleSlot& slot, int n, bool whiteBars, bool refine, LineElements& elements, Ean13Line& line);
 
+// A line read as EAN-13 from its plain bar edges, then, unless that passed
+// the check, from refined ones.
+Ean13Line ReadEan13(SampleSlot& slot, int n, bool whiteBars, LineElements& elements);
+
 // A start or stop pattern found on the line: the sample where the walk
 // between the two begins or ends, the reading direction and, for Code 128,
 // the start's code set (0 A, 1 B, 2 C).

@@ -111,6 +111,35 @@ TEST(Ean13, ReadsTurnedBlurredAndNoisySymbols) {
   }
 }
 
+// Modules of one pixel and a little more, drawn on whole pixels: sharpening
+// lifts both edges of a four-module space and the dip between them looks like
+// a bar, and a centre guard element can measure two modules.
+TEST(Ean13, ReadsSymbolsAtAboutOnePixelAModule) {
+  struct Case {
+    const char* what;
+    int symbology;
+    std::string input, expected;
+    double module, cx, angle;
+  };
+  const Case cases[] = {
+      {"UPC-A whose check character has a space of four", BARCODE_UPCA, "72527270270", "0725272702703", 1, 210.5, 0},
+      {"EAN-13", BARCODE_EANX, "566750914221", "5667509142218", 1, 210.5, 0},
+      {"EAN-13 at 1.25 pixels", BARCODE_EANX, "957376611318", "9573766113181", 1.25, 210.3, 0},
+      {"UPC-A at 1.25 pixels, turned", BARCODE_UPCA, "52163779818", "0521637798189", 1.25, 210.3, 2},
+      {"a centre guard element of two", BARCODE_EANX, "831630955614", "8316309556141", 1.25, 210.5, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Render r;
+    r.module = c.module;
+    r.cx = c.cx;
+    r.angle = c.angle;
+    const Read got = ReadEan(RenderRow(dunsel_test::ZintRow(c.symbology, c.input), r));
+    EXPECT_TRUE(got.ok) << got.error;
+    EXPECT_EQ(got.text, c.expected);
+  }
+}
+
 TEST(Ean13, OneElementAModuleOffReadsExceptInTheSixthCharacterRead) {
   const std::vector<int> runs = Runs(Ean("590123412345"));
   struct Case {
@@ -227,6 +256,7 @@ TEST(Ean13, ARightHalfDrawnWithOtherThanRCharactersGivesNoText) {
     std::string body;
     std::vector<int> drawnG;  // characters 6 to 11
     double angle;
+    double module = 3;  // one pixel: the lines that fail their check are read again
   };
   const Case cases[] = {
       {"one character", "002394243101", {9}, 0},
@@ -234,14 +264,19 @@ TEST(Ean13, ARightHalfDrawnWithOtherThanRCharactersGivesNoText) {
       {"three characters", "590123412345", {6, 8, 10}, 0},
       {"the whole half", "400638133393", {6, 7, 8, 9, 10, 11}, 0},
       {"read from the end", "590123412345", {7}, 180},
+      {"one pixel a module", "002394243101", {9}, 0, 1},
+      {"one pixel a module, the whole half", "566750914221", {6, 7, 8, 9, 10, 11}, 0, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    Render r = Distorted(c.angle, 0, 0);
+    r.module = c.module;
+    r.cx = 210.5;  // whole modules on whole pixels
     std::vector<int> runs = Runs(Ean(c.body));
-    const Read clean = ReadEan(RenderRow(FromRuns(runs), Distorted(c.angle, 0, 0)));
+    const Read clean = ReadEan(RenderRow(FromRuns(runs), r));
     EXPECT_TRUE(clean.ok) << clean.error;
     for (int ch : c.drawnG) std::reverse(runs.begin() + CharacterElement(ch), runs.begin() + CharacterElement(ch) + 4);
-    const Read got = ReadEan(RenderRow(FromRuns(runs), Distorted(c.angle, 0, 0)));
+    const Read got = ReadEan(RenderRow(FromRuns(runs), r));
     EXPECT_FALSE(got.ok) << got.text;
     EXPECT_EQ(got.text, "");
   }
