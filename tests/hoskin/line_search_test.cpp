@@ -116,10 +116,10 @@ TEST(SearchLine, QuietZoneOfSixModulesBeforeTheStartGuard) {
 
 TEST(SearchLine, EachDigitIsReadFromItsOwnWidthsOrTheLineReadsNothing) {
   // Lines across an EAN-13 (8 431610 944514, two pixels a module, blurred,
-  // JPEG) on a photograph. On the first the third and fifth left digits fit
-  // an even-parity digit best; the odd digits the parity still allowed fit
-  // far worse, and chosen in their place they read "0 441020 944514", whose
-  // check digit holds.
+  // JPEG) on a photograph. On the first, after four left digits read with odd
+  // parity, the fifth fits an even 1 (0.5 modules off in all) and the odd
+  // digits the parities still allow far worse (an odd 2, 1.8 off): read so,
+  // the line gave "0 441020 944514", whose check digit holds.
   struct Case {
     const char* name;
     std::vector<float> widths;
