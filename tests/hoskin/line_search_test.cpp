@@ -2,6 +2,7 @@
 // the vote over a pass's lines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -110,6 +111,47 @@ TEST(SearchLine, QuietZoneOfSixModulesBeforeTheStartGuard) {
     CBarcodeDecoder d;
     Measured(d, barcode_rows::Widths(runs, 2.5), 2.5);
     EXPECT_EQ(d.SearchMeasuredLine(), c.found) << c.barBefore << " " << c.quiet;
+  }
+}
+
+TEST(SearchLine, EachDigitIsReadFromItsOwnWidthsOrTheLineReadsNothing) {
+  // Lines across an EAN-13 (8 431610 944514, two pixels a module, blurred,
+  // JPEG) on a photograph. On the first, after four left digits read with odd
+  // parity, the fifth fits an even 1 (0.5 modules off in all) and the odd
+  // digits the parities still allow far worse (an odd 2, 1.8 off): read so,
+  // the line gave "0 441020 944514", whose check digit holds.
+  struct Case {
+    const char* name;
+    std::vector<float> widths;
+    std::u16string text;
+  };
+  const Case cases[] = {
+      {"parity would choose the digits",
+       {-10.07f, 2.83f,  -2.01f, 1.98f,  -1.99f, 2.57f,  -5.35f, 3.67f,  -2.43f, 2.60f,  -6.73f, 2.97f, -3.67f,
+        3.92f,   -3.57f, 2.99f,  -6.75f, 2.74f,  -1.99f, 2.01f,  -2.34f, 3.63f,  -3.93f, 4.19f,  -5.70f, 3.77f,
+        -2.44f,  1.95f,  -2.02f, 2.03f,  -2.01f, 2.01f,  -2.46f, 4.80f,  -2.70f, 2.34f,  -3.17f, 2.46f,  -2.47f,
+        5.31f,   -3.76f, 2.48f,  -2.46f, 5.26f,  -3.72f, 2.79f,  -3.82f, 5.23f,  -2.96f, 3.59f,  -4.05f, 3.50f,
+        -2.50f,  1.95f,  -2.57f, 5.29f,  -3.66f, 2.45f,  -2.03f, 2.57f,  -9.82f},
+       u""},
+      {"every digit fits its own widths",
+       {-9.35f, 2.76f,  -2.01f, 2.00f,  -2.00f, 2.61f,  -5.25f, 3.66f,  -2.27f, 2.69f,  -7.72f, 2.90f, -3.71f,
+        3.96f,  -3.61f, 2.95f,  -6.94f, 2.71f,  -1.91f, 1.88f,  -2.36f, 3.59f,  -4.01f, 4.13f,  -5.74f, 3.73f,
+        -2.45f, 1.96f,  -1.98f, 2.04f,  -2.00f, 1.99f,  -2.47f, 4.90f,  -2.63f, 2.34f,  -3.16f, 2.48f,  -2.51f,
+        5.26f,  -3.80f, 2.43f,  -2.44f, 5.33f,  -3.71f, 2.80f,  -3.81f, 5.29f,  -2.89f, 3.61f,  -4.04f, 3.57f,
+        -2.49f, 1.89f,  -2.55f, 5.31f,  -3.71f, 2.49f,  -1.96f, 2.73f,  -9.56f},
+       u"8 431610 944514"},
+  };
+  for (const Case& c : cases) {
+    for (bool reversed : {false, true}) {
+      std::vector<float> w = c.widths;
+      if (reversed) std::reverse(w.begin(), w.end());
+      CBarcodeDecoder d;
+      Measured(d, w, 2.0);
+      SearchTwoLines(d);
+      const std::vector<std::u16string> want = c.text.empty() ? std::vector<std::u16string>{}
+                                                              : std::vector<std::u16string>{c.text};
+      EXPECT_EQ(CodeTexts(d), want) << c.name << (reversed ? " reversed" : "");
+    }
   }
 }
 

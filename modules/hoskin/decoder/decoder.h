@@ -142,8 +142,8 @@ class CBarcodeDecoder {
   bool SearchSymbol(int position, int n, int m, int depth, SymbolRecord* r, uint8_t* parity);
   bool CheckSymbol(int n, int m, int position, SymbolRecord* r, uint8_t* parity);
   // Among the corrections of the symbol's doubts, the one whose counts fit the
-  // relative widths best; false when none passes or another value fits
-  // nearly as well.
+  // relative widths best; false when none passes, another value fits nearly
+  // as well, or a value refused here fits clearly better.
   bool PlainestSymbol(int position, int n, int m, SymbolRecord* r, uint8_t* parity);
   bool SearchLine(int first, int last);
   void StoreLineCode(int begin, int end);

@@ -35,6 +35,12 @@ constexpr uint8_t kAddOnGuard[3] = {1, 1, 2};
 // 0.2 still let a wrong digit through and 0.4 lost clean reads.
 constexpr float kAmbiguityMargin = 0.3f;
 
+// By how much a digit that the parities refuse may fit better than the one
+// read. Measured on photographed labels of two to three pixels a module:
+// blurred right reads have the parities settle digits that fit up to 0.9
+// worse, where the misread digits fitted 1.3 worse; 0.3 lost right reads.
+constexpr float kOverruleMargin = 0.9f;
+
 }  // namespace
 
 bool CBarcodeDecoder::DecodeGuard(int guardType, int element, int kind) {
@@ -130,10 +136,20 @@ bool CBarcodeDecoder::PlainestSymbol(int position, int n, int m, SymbolRecord* r
     for (int j = 0; j < n; ++j) error += std::fabs(r->relative[j] - r->modules[j]);
     return error;
   };
+  // The parities of the digits read before may settle a digit that its
+  // widths leave open, never overrule one that they decide: the digit read
+  // fits nearly as well as the best of all that may stand at its place.
+  // Otherwise a digit that fits badly is read wherever the one that fits is
+  // refused, and the check digit lets one such text in ten through.
   int best = -1, bestValue = -1;
   float bestError = 0, otherError = 1e9f;  // the best error of any other value
+  float anyError = 1e9f;                   // the best error, refused or not
   for (int combination = 0; combination < (1 << doubts); ++combination) {
     const float error = apply(combination);
+    int sum = 0;
+    for (int j = 0; j < n; ++j) sum += r->modules[j];
+    if (sum != m || !LookupSymbol(type, position, r)) continue;
+    anyError = std::min(anyError, error);
     if (!CheckSymbol(n, m, position, r, parityBytes)) continue;
     if (best < 0 || error < bestError) {
       if (best >= 0 && r->value != bestValue) otherError = std::min(otherError, bestError);
@@ -142,7 +158,7 @@ bool CBarcodeDecoder::PlainestSymbol(int position, int n, int m, SymbolRecord* r
       otherError = std::min(otherError, error);
     }
   }
-  if (best < 0 || otherError - bestError < kAmbiguityMargin) return false;
+  if (best < 0 || otherError - bestError < kAmbiguityMargin || bestError - anyError >= kOverruleMargin) return false;
   apply(best);
   return CheckSymbol(n, m, position, r, parityBytes);
 }

@@ -3,9 +3,11 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 #include "context.h"
 
@@ -22,7 +24,10 @@ struct GlState {
   EGLContext context = EGL_NO_CONTEXT;
   EGLSurface surface = EGL_NO_SURFACE;
   int width = 0, height = 0;
-  bool current = false;
+  // The host thread that holds the context, from "*_LRC" to "*_URC" or the
+  // end of its run; another thread waits for it.
+  std::thread::id owner;
+  std::condition_variable released;
 };
 
 GlState& Gl() {
@@ -107,7 +112,7 @@ bool Resize(GlState& g, int w, int h) {
   g.width = w;
   g.height = h;
   if (old != EGL_NO_SURFACE) {
-    if (g.current) eglMakeCurrent(g.display, s, s, g.context);
+    if (g.owner == std::this_thread::get_id()) eglMakeCurrent(g.display, s, s, g.context);
     eglDestroySurface(g.display, old);
   }
   return true;
@@ -129,7 +134,9 @@ bool EnsureGlContext(std::string* reason) {
 bool MakeGlCurrent(int w, int h, std::string* reason) {
   if (!EnsureGlContext(reason)) return false;
   GlState& g = Gl();
-  std::lock_guard lock(g.mu);
+  const std::thread::id self = std::this_thread::get_id();
+  std::unique_lock lock(g.mu);
+  g.released.wait(lock, [&] { return g.owner == std::thread::id() || g.owner == self; });
   bool ok = Resize(g, w, h);
   if (ok && !eglMakeCurrent(g.display, g.surface, g.surface, g.context)) {
     g.reason = EglError("eglMakeCurrent");
@@ -139,22 +146,25 @@ bool MakeGlCurrent(int w, int h, std::string* reason) {
     if (reason) *reason = g.reason;
     return false;
   }
-  g.current = true;
+  g.owner = self;
   return true;
 }
 
 void ReleaseGl() {
   GlState& g = Gl();
-  std::lock_guard lock(g.mu);
-  if (!g.current) return;
-  eglMakeCurrent(g.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-  g.current = false;
+  {
+    std::lock_guard lock(g.mu);
+    if (g.owner != std::this_thread::get_id()) return;
+    eglMakeCurrent(g.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    g.owner = std::thread::id();
+  }
+  g.released.notify_one();
 }
 
 bool GlCurrent() {
   GlState& g = Gl();
   std::lock_guard lock(g.mu);
-  return g.current;
+  return g.owner == std::this_thread::get_id();
 }
 
 bool GlAvailable(std::string* reason) { return EnsureGlContext(reason); }
