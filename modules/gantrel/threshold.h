@@ -21,6 +21,12 @@ CropBox CropBoxOf(const TRectangularRegion& r, int width, int depth);
 
 // Level rules on a 256-bin histogram; -1 and false for "unsuitable".
 int RateLevel(const unsigned* h, float rate);
+// Whether the pixels of the rate level's own bin are dark in the output: the
+// level is the last bin counted as dark, so its pixels are dark when they
+// fit within the requested share, and when nothing lies below them (a
+// positive rate asks for some dark pixels). A bin that would overshoot the
+// share over pixels already dark stays light.
+bool RateLevelBinDark(const unsigned* h, float rate, int level);
 int BetweenClassLevel(const unsigned* h);
 bool FlankLevel(const unsigned* h, int* level);
 

@@ -121,6 +121,8 @@ bool CGPUIncircle::Run(const RunArgs& a) {
   sizeLimit = Magnitude(a, 3, 0.f, 4096.f);
   const bool draw = frame::FlagOr(a, 4, true, true);
 
+  // A run whose render does not happen answers nothing, not the last pick.
+  centreX = centreY = radius = 0;
   const bool ok = gpu::RunInBracket(
       a.ctx, source, source, a.errLen, a.errBuf, state_,
       [&](int len, char16_t* buf) { return SetUp(source, len, buf); },
