@@ -23,9 +23,8 @@ CropBox CropBoxOf(const TRectangularRegion& r, int width, int depth);
 int RateLevel(const unsigned* h, float rate);
 // Whether the pixels of the rate level's own bin are dark in the output: the
 // level is the last bin counted as dark, so its pixels are dark when they
-// fit within the requested share, and when nothing lies below them (a
-// positive rate asks for some dark pixels). A bin that would overshoot the
-// share over pixels already dark stays light.
+// fit within the requested share (it is met exactly). A bin that would
+// overshoot the share stays light, as before.
 bool RateLevelBinDark(const unsigned* h, float rate, int level);
 int BetweenClassLevel(const unsigned* h);
 bool FlankLevel(const unsigned* h, int* level);

@@ -53,7 +53,7 @@ bool RateLevelBinDark(const unsigned* h, float rate, int level) {
   for (int i = 0; i < 256; ++i) total += h[i];
   for (int i = 0; i < level; ++i) below += h[i];
   const float target = static_cast<float>(total) * rate;
-  return below == 0 || !(below + h[level] > target);
+  return !(below + h[level] > target);
 }
 
 int BetweenClassLevel(const unsigned* h) {

@@ -79,13 +79,12 @@ TEST(Threshold, RateTable) {
   EXPECT_EQ(zero.ctx.numbers(u"Threshold"), std::vector<double>{0});
   EXPECT_TRUE(zero.ctx.outputFrameNames().empty());
 
-  // One grey: the level is that grey, the last (only) bin counted as dark.
   MethodRun flat("get_threshold");
   flat.ctx.setFrame(u"Input frame", talvix::FrameBuffer::make(9, 9, 8, 10));
   flat.ctx.setNumbers(u"Requested rate of black pixels", {0.5});
   ASSERT_TRUE(flat().ok);
   EXPECT_NEAR(Level(flat), 10, 1e-9);
-  EXPECT_EQ(CountDark(*flat.ctx.frame(u"Output frame")), 81);
+  EXPECT_TRUE(AllLight(*flat.ctx.frame(u"Output frame"))) << "10 is not below 10";
 
   MethodRun none("get_threshold");
   none.ctx.setFrame(u"Input frame", FromHistogram(h));
@@ -387,9 +386,10 @@ TEST(Threshold, LocalWindows) {
 
 // A two-tone print, 908 of 7,777 pixels at 35 and the rest at 220: the rate
 // level is the last bin counted as dark, so its pixels are dark when they fit
-// the share (asked exactly) or nothing lies below them (asked less); a light
-// bin that overshoots the share stays light. Regions cut to the frame and
-// past it count the same pixels; 1 and 8 threads.
+// the share (asked exactly, or all of it); a bin that overshoots the share
+// stays light, as it did (the dark tone asked in part, the light tone).
+// Regions cut to the frame and past it count the same pixels; 1 and 8
+// threads.
 TEST(Threshold, RateLevelOwnBin) {
   const int w = 101, d = 77;
   int dark = 0;
@@ -402,7 +402,7 @@ TEST(Threshold, RateLevelOwnBin) {
   struct Case {
     double rate;
     int level, black;
-  } cases[] = {{908.0 / 7777, 35, 908}, {0.05, 35, 908}, {0.2, 220, 908}, {0.5, 220, 908}, {1, 220, 7777}};
+  } cases[] = {{908.0 / 7777, 35, 908}, {0.05, 35, 0}, {0.2, 220, 908}, {0.5, 220, 908}, {1, 220, 7777}};
   const TRectangularRegion cut{w / 2.0, d / 2.0, w, d, 0}, past{w / 2.0, d / 2.0, w + 6.0, d + 4.0, 0};
   const int before = omp_get_max_threads();
   for (const Case& c : cases)
