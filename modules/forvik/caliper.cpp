@@ -6,6 +6,7 @@
 #include "frame/input_params.h"
 #include "frame/scan_span.h"
 #include "run_io.h"
+#include "scan_in_frame.h"
 #include "shapes_main.h"
 
 namespace forvik {
@@ -38,28 +39,6 @@ bool Scan(CShapesMain& o, const Frame* f, const TRectangularRegion* region, doub
   return true;
 }
 
-// Scan line i of the region: its middle, and its ends cut to the frame,
-// which are then frame pixels. Past the frame the host reads -1, below any
-// threshold, which would pass for the object (or the ground) at the ends.
-// The middle stays the region's. False when the line misses the frame.
-struct ScanLineInFrame {
-  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-  int midX = 0, midY = 0;           // integer halves, for the inner caliper's direction
-  double middleX = 0, middleY = 0;  // where the inner caliper opens from
-};
-
-bool LineInFrame(const Frame* f, const TRectangularRegion* region, int count, int i, ScanLineInFrame* l) {
-  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-  if (!GetScanRectangularRegionLine(f, region, count, i, 0.0, &x0, &y0, &x1, &y1)) return false;
-  double cx0 = 0, cy0 = 0, cx1 = 0, cy1 = 0;
-  if (!ClipLine(f, nullptr, x0, y0, x1, y1, &cx0, &cy0, &cx1, &cy1)) return false;
-  l->x0 = static_cast<int>(std::lround(cx0)), l->y0 = static_cast<int>(std::lround(cy0));
-  l->x1 = static_cast<int>(std::lround(cx1)), l->y1 = static_cast<int>(std::lround(cy1));
-  l->midX = (x0 + x1) / 2, l->midY = (y0 + y1) / 2;
-  l->middleX = (x0 + x1) * 0.5, l->middleY = (y0 + y1) * 0.5;
-  return true;
-}
-
 void DrawCaliper(void* ctx, const TLine& l, float width) {
   const bool labelled = GetDrawingLevel(ctx) >= 2;
   const std::u16string text = Label("%.2f", static_cast<double>(width));
@@ -85,6 +64,9 @@ bool CCaliper::Run(const RunArgs& a) {
 
   Extreme widest{FLT_MIN}, narrowest{FLT_MAX};
 
+  // A middle line that misses the frame decides nothing: the run then seeks
+  // a dark object, as a new object would, whatever ran before.
+  objectBright = false;
   ScanLineInFrame l;
   const frame::ScanSpan span = frame::ScanSpanInFrame(f, region, lines);
   if (LineInFrame(f, region, span.count, span.count / 2, &l)) {

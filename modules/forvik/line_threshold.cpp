@@ -3,6 +3,7 @@
 #include "frame/input_params.h"
 #include "frame/scan_span.h"
 #include "line_drawing.h"
+#include "scan_in_frame.h"
 #include "shapes_main.h"
 
 namespace forvik {
@@ -42,16 +43,20 @@ bool CLineDetectionByThreshold::Run(const RunArgs& a) {
   // and so no points.
   mainList.clear();
   const frame::ScanSpan span = frame::ScanSpanInFrame(f, region, lines);
+  // Each line decides its own direction from its first pixel in the frame:
+  // a line the frame cuts starts at the frame's edge, as the same line of
+  // the region cut to the frame does, and nothing is taken from the line
+  // (or the run) before.
   for (int i = span.first; i <= span.last; ++i) {
-    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    if (!GetScanRectangularRegionLine(f, region, span.count, i, 0.0, &x0, &y0, &x1, &y1)) continue;
+    ScanLineInFrame cut;
+    if (!LineInFrame(f, region, span.count, i, &cut)) continue;
     int start = -1;
-    GetPixelValue(f, x0, y0, &start);
-    if (start != -1) objectBright = start < threshold;
+    GetPixelValue(f, cut.x0, cut.y0, &start);
+    objectBright = start < threshold;
     foundX = -1;
     foundY = -1;
-    const TLine line{static_cast<double>(x0), static_cast<double>(y0), static_cast<double>(x1),
-                     static_cast<double>(y1)};
+    const TLine line{static_cast<double>(cut.regionX0), static_cast<double>(cut.regionY0),
+                     static_cast<double>(cut.regionX1), static_cast<double>(cut.regionY1)};
     ScanLine(f, region, &line, 1, this, FindFirstCrossing);
     if (foundX != -1 || foundY != -1) mainList.push(static_cast<float>(foundX), static_cast<float>(foundY));
   }

@@ -116,7 +116,8 @@ void CSpotCentroid::Grow(int x0, int y0, const Test& test) {
     for (; y < d && open(x, y); ++y) {
       labels[static_cast<size_t>(y) * w + x] = label_;
       if (borderMode_ == 0 && !touchesBorder_) {
-        touchesBorder_ = region_ ? TouchesRegionEdge(x, y) : x == 0 || y == 0 || x == w - 1 || y == d - 1;
+        // An object the frame cuts is cut whatever the region.
+        touchesBorder_ = x == 0 || y == 0 || x == w - 1 || y == d - 1 || (region_ && TouchesRegionEdge(x, y));
       }
       if (!touchesBorder_) {
         const double weight = test.Weight(x, y);

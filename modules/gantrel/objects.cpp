@@ -169,6 +169,8 @@ bool CSpotCentroid::ReadInputs(const RunArgs& a) {
     maxPixels_ = p ? frame::TruncateToInt(*p) : 100;
     WarnArray(a, at.maxPixels);
   }
+  // Absent, the mode is the input's default, not the one of the run before.
+  borderMode_ = 1;
   if (const double* p = NumberInput(a, at.border)) {
     const int mode = frame::TruncateToInt(*p);
     if (mode < 0 || mode > 2) return a.fail(kBadBorderMode);

@@ -58,7 +58,7 @@ class CSpotCentroid : public CMeasure {
   bool negative_ = false;
   bool show_ = true;
   int drawingLevel_ = 1;
-  int borderMode_ = 1;  // kept from run to run
+  int borderMode_ = 1;
   bool touchesBorder_ = false;
   bool tooComplicated_ = false;
   std::vector<uint32_t> labels_;  // 32-bit: a pass may grow more than 65,535 seeds

@@ -239,9 +239,10 @@ bool CThreshold::Run(const RunArgs& a) {
     if (double* p = OutputElement<double>(a, 0, GetNumber, 0)) *p = level / 255.0;
     SetOutputMaxIndex(a, 0, 0);
     // The between-class level is the last bin of the dark class: its pixels
-    // stay dark, so a two-tone picture splits in two. The reported number
-    // keeps its meaning; only the frame's rule starts one bin higher.
-    if (method == 20) ++level;
+    // stay dark, so a two-tone picture splits in two. The rate level's bin
+    // is dark where it fits the share. The reported number keeps its
+    // meaning; only the frame's rule starts one bin higher.
+    if (method == 20 || (method == 19 && RateLevelBinDark(h, rate, level))) ++level;
   }
 
   // A frame whose rows cannot be read is a failure, not an unwritten output.

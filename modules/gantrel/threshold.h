@@ -21,6 +21,11 @@ CropBox CropBoxOf(const TRectangularRegion& r, int width, int depth);
 
 // Level rules on a 256-bin histogram; -1 and false for "unsuitable".
 int RateLevel(const unsigned* h, float rate);
+// Whether the pixels of the rate level's own bin are dark in the output: the
+// level is the last bin counted as dark, so its pixels are dark when they
+// fit within the requested share (it is met exactly). A bin that would
+// overshoot the share stays light, as before.
+bool RateLevelBinDark(const unsigned* h, float rate, int level);
 int BetweenClassLevel(const unsigned* h);
 bool FlankLevel(const unsigned* h, int* level);
 

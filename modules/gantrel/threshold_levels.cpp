@@ -47,6 +47,15 @@ int RateLevel(const unsigned* h, float rate) {
   return level;
 }
 
+bool RateLevelBinDark(const unsigned* h, float rate, int level) {
+  if (level < 0 || level > 255) return false;
+  double total = 0, below = 0;
+  for (int i = 0; i < 256; ++i) total += h[i];
+  for (int i = 0; i < level; ++i) below += h[i];
+  const float target = static_cast<float>(total) * rate;
+  return !(below + h[level] > target);
+}
+
 int BetweenClassLevel(const unsigned* h) {
   double total = 0;
   for (int i = 0; i < 256; ++i) total += h[i];

@@ -49,6 +49,9 @@ class CFeatureDetector {
   bool glReady = false;
   float thresholds[8] = {0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f};
   float thresholdCorrection[8] = {};
+  // The thresholds the loaded descriptors were saved with; every matching run
+  // adds its own correction to them.
+  float loadedThresholds[8] = {0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f};
   int orientationMode = 2;
   bool saveDescriptors = false;
   char16_t fileName[260] = {};

@@ -81,7 +81,7 @@ bool CMultipleFeatureDetector::LoadObjects(bool fromData) {
     for (int k = 0; k < 8; ++k) sums[k] += s.thresholds[k];
     all = all && ok;
   }
-  for (int k = 0; k < 8; ++k) thresholds[k] = static_cast<float>(sums[k] / objects.count) + thresholdCorrection[k];
+  for (int k = 0; k < 8; ++k) loadedThresholds[k] = static_cast<float>(sums[k] / objects.count);
   return all;
 }
 

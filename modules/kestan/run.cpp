@@ -1,4 +1,5 @@
 // One run of a detector: inputs, the GPU bracket, outputs and drawing.
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -188,7 +189,11 @@ bool CFeatureDetector::Run(const RunArgs& a) {
   if (!usable) return FailWith(a, message);
   RunInputs in;
   if (!ReadInputs(a, in)) return FailWith(a, u"Cannot get source frame");
-  if (method >= kFeatureMatch && !LoadDescriptors(a, in)) return false;
+  if (method >= kFeatureMatch) {
+    if (!LoadDescriptors(a, in)) return false;
+    // The correction is this run's, whether or not the descriptors were read again.
+    for (int k = 0; k < 8; ++k) thresholds[k] = loadedThresholds[k] + thresholdCorrection[k];
+  }
   const bool ok = RenderFrame(a, in);
   if (!usable) return false;
   return WriteOutputs(a, in) && ok;
@@ -205,7 +210,7 @@ bool CFeatureDetector::LoadDescriptors(const RunArgs& a, const RunInputs& in) {
                                                 descriptors, s);
   if (!ok) return FailWith(a, message);
   orientationMode = s.orientationMode;
-  for (int k = 0; k < 8; ++k) thresholds[k] = s.thresholds[k] + thresholdCorrection[k];
+  std::copy(s.thresholds, s.thresholds + 8, loadedThresholds);
   rectangle = s.reference;
   if (fromFile && in.reloadFlag) *in.reloadFlag = false;
   return true;

@@ -119,6 +119,9 @@ bool CIPStep::FilterHsl(const RunArgs& a) {
   width = f.width;
   height = f.depth;
 
+  // Absent inputs take their defaults, not the values of the run before.
+  hueCentre = 90.0;
+  threshold = 0;
   TColor c;
   if (InputColor(a, 2, &c)) {
     const Hsl hsl = ToHsl(c.R * 255.0, c.G * 255.0, c.B * 255.0);
@@ -153,6 +156,10 @@ bool CIPStep::FilterRgb(const RunArgs& a) {
   width = f.width;
   height = f.depth;
 
+  // Absent inputs take their defaults, not the values of the run before.
+  std::fill(std::begin(reference), std::end(reference), 0.0);
+  compareMode = 0;
+  threshold = 0;
   TColor c;
   if (InputColor(a, 2, &c)) {
     reference[0] = c.R;

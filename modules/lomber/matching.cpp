@@ -248,6 +248,7 @@ bool CIPStep::OpenMatchFrames(const RunArgs& a) {
 bool CIPStep::ColorMatchAverage(const RunArgs& a) {
   if (!OpenMatchFrames(a)) return false;
   const int modeBefore = compareMode;
+  compareMode = 0;  // absent: the default, not the last run's
   double v;
   if (InputNumber(a, 3, &v, false)) {
     const int mode = frame::TruncateToInt(v);
@@ -275,11 +276,10 @@ bool CIPStep::ColorMatchDominant(const RunArgs& a) {
     patternAnalysed = true;
     AnalyseDominantPattern();
   }
-  const double before = threshold;
-  InputNumber(a, 3, &threshold);
-  hueWindow = MakeHueWindow(hueCentre, threshold);
-  // A grey pattern keeps the given half-width; otherwise the pattern's stays.
-  if (!greyPattern) threshold = before;
+  // The given half-width holds for this run only; the pattern's stays.
+  double halfWidth = threshold;
+  InputNumber(a, 3, &halfWidth);
+  hueWindow = MakeHueWindow(hueCentre, halfWidth);
   double t = lightnessTolerance;
   InputNumber(a, 4, &t);
   hslLimits.minL = std::max(0.0, meanLightness - t);

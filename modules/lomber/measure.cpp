@@ -145,6 +145,7 @@ bool CIPStep::GetDominantColor(const RunArgs& a) {
 bool CIPStep::CompareAverageColor(const RunArgs& a) {
   if (!InputFrame32(a, &inputFrame)) return false;
   region = InputRegion(a, 1);
+  compareMode = 0;  // absent: the default, not the last run's
   double v;
   if (InputNumber(a, 2, &v)) {
     const int mode = frame::TruncateToInt(v);
@@ -197,6 +198,10 @@ bool CIPStep::CompareAverageColor(const RunArgs& a) {
 bool CIPStep::CompareDominantColor(const RunArgs& a) {
   if (!InputFrame32(a, &inputFrame)) return false;
   region = InputRegion(a, 1);
+  // Absent inputs take their defaults, not the values of the run before.
+  reference[0] = reference[1] = reference[2] = 0;
+  compareTolerance = 0.05;
+  lightnessTolerance = saturationTolerance = 1.0;
   TColor colour;
   if (InputColor(a, 2, &colour)) reference[0] = colour.R, reference[1] = colour.G, reference[2] = colour.B;
   InputNumber(a, 3, &compareTolerance);

@@ -107,8 +107,8 @@ class CIPStep {
 
   // Measurements (measure.cpp): one region's histogram; false when no pixel counted.
   bool RegionHistogram(const TRectangularRegion* r);
-  // The tolerance compare_dominant_color applies to grey colours: the user's
-  // last one, kept apart from the measured half-width.
+  // The tolerance compare_dominant_color applies to grey colours, kept apart
+  // from the measured half-width.
   double compareTolerance = 0.05;
 };
 

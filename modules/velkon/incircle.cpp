@@ -110,6 +110,8 @@ bool CGPUIncircle::Run(const RunArgs& a) {
   if (const std::u16string problem = FrameSizeProblem(GetFrameWidth(source), GetFrameDepth(source)); !problem.empty())
     return a.fail(problem);
 
+  // A run whose render does not happen answers nothing, not the last pick.
+  centreX = centreY = radius = 0;
   const bool ok = gpu::RunInBracket(
       a.ctx, source, source, a.errLen, a.errBuf, state_,
       [&](int len, char16_t* buf) { return SetUp(source, len, buf); },

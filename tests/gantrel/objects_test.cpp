@@ -221,7 +221,7 @@ TEST(Objects, BorderModes) {
     EXPECT_EQ(areas, c.areas);
   }
   {
-    SCOPED_TRACE("the mode persists when absent; a new object starts with 1");
+    SCOPED_TRACE("absent, the mode is 1 whatever the run before asked");
     MethodRun run("object_detection_by_threshold");
     run.ctx.setFrame(u"Input frame", Grey(120, 100, Cut));
     run.ctx.setNumbers(u"Minimum number of pixels", {50});
@@ -229,10 +229,76 @@ TEST(Objects, BorderModes) {
     EXPECT_EQ(run.ctx.numbers(u"Size of object").size(), 3u);
     run.ctx.setNumbers(u"Objects on the border of region", {0});
     ASSERT_TRUE(run().ok);
+    EXPECT_EQ(run.ctx.numbers(u"Size of object").size(), 2u);
     run.ctx.setUnnamed(u"Objects on the border of region");
     ASSERT_TRUE(run().ok);
-    EXPECT_EQ(run.ctx.numbers(u"Size of object").size(), 2u);
+    EXPECT_EQ(run.ctx.numbers(u"Size of object").size(), 3u);
   }
+}
+
+// Seven objects, five of them cut by the frame (one at each side and one in
+// a corner): with the border rule "leave out", an object the frame cuts is
+// cut whatever the region, so only the two inside are reported, for the
+// frame-sized region, no region, and regions past the frame. Every objects
+// method with the rule, at 1 and 8 threads.
+TEST(Objects, FrameEdgeIsABorder) {
+  constexpr int w = 161, d = 121;
+  const auto object = [](int x, int y) {
+    return (x < 16 && y >= 30 && y < 50) || (x >= 150 && y >= 60 && y < 80) || (x >= 40 && x < 60 && y < 10) ||
+           (x >= 90 && x < 110 && y >= 112) || (x >= 130 && y >= 100) ||           // cut by the frame
+           (x >= 40 && x < 60 && y >= 50 && y < 70) || std::hypot(x - 100, y - 50) <= 12;  // inside
+  };
+  // Texture methods see a checkered object; colour methods a red one.
+  const auto grey = [&](int x, int y) { return object(x, y) ? (x + y) % 2 ? 30 : 90 : 200; };
+  talvix::FrameBuffer colour = talvix::FrameBuffer::make(w, d, 32, 255);
+  for (int y = 0; y < d; ++y)
+    for (int x = 0; x < w; ++x) {
+      uint8_t* p = colour.pixel(x, y);
+      p[0] = p[1] = object(x, y) ? 30 : 128;
+      p[2] = object(x, y) ? 210 : 128;
+    }
+  struct Method {
+    const char* id;
+    bool colour, inverted;
+  } methods[] = {{"object_detection_by_threshold", false, false},
+                 {"object_detection_by_color", true, false},
+                 {"object_detection_by_texture", false, false},
+                 {"fill_gaps", false, true}};
+  struct Region {
+    const char* what;
+    bool given;
+    TRectangularRegion r;
+  } regions[] = {{"no region", false, {}},
+                 {"frame-sized", true, {w / 2.0, d / 2.0, w, d, 0}},
+                 {"1 px past each side", true, {80, 60, w + 2, d + 2, 0}},
+                 {"past left and right", true, {80, d / 2.0, w + 2, d, 0}},
+                 {"5 px past the bottom", true, {w / 2.0, (d - 5) / 2.0, w, d + 5, 0}}};
+  const int before = omp_get_max_threads();
+  for (const Method& m : methods)
+    for (const Region& r : regions)
+      for (const int threads : {1, 8}) {
+        SCOPED_TRACE(testing::Message() << m.id << ", " << r.what << ", " << threads << " threads");
+        omp_set_num_threads(threads);
+        MethodRun run(m.id);
+        run.ctx.setFrame(u"Input frame", m.colour ? colour : Grey(w, d, [&](int x, int y) {
+          return m.inverted ? 255 - grey(x, y) : grey(x, y);
+        }));
+        if (r.given) run.ctx.setRegions(u"Region", {r.r});
+        run.ctx.setNumbers(u"Objects on the border of region", {0});
+        if (m.colour) {
+          run.ctx.setColors(u"Color to find", {{210 / 255.0, 30 / 255.0, 30 / 255.0, 1}});
+          run.ctx.setNumbers(u"Saturation tolerance", {0.25});
+        }
+        if (std::string(m.id) == "fill_gaps") {
+          run.ctx.setNumbers(u"Maximal number of pixels", {5000});
+        } else {
+          run.ctx.setNumbers(u"Minimum number of pixels", {50});
+        }
+        const talvix::RunResult result = run();
+        omp_set_num_threads(before);
+        ASSERT_TRUE(result.ok) << Utf8(result.error);
+        EXPECT_EQ(run.ctx.numbers(m.inverted ? u"Size of gap" : u"Size of object").size(), 2u);
+      }
 }
 
 // A region whose edges fall on pixel centres picks the same object at a

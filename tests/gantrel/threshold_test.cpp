@@ -44,6 +44,13 @@ bool AllLight(const talvix::FrameBuffer& f) {
   return true;
 }
 
+int CountDark(const talvix::FrameBuffer& f) {
+  int n = 0;
+  for (int y = 0; y < f.depth(); ++y)
+    for (int x = 0; x < f.width(); ++x) n += *f.pixel(x, y) == 0 ? 1 : 0;
+  return n;
+}
+
 TEST(Threshold, RateTable) {
   // Values 10 (40 pixels), 50 (40), 90 (48).
   std::vector<int> h(256, 0);
@@ -375,6 +382,47 @@ TEST(Threshold, LocalWindows) {
       }
     }
   }
+}
+
+// A two-tone print, 908 of 7,777 pixels at 35 and the rest at 220: the rate
+// level is the last bin counted as dark, so its pixels are dark when they fit
+// the share (asked exactly, or all of it); a bin that overshoots the share
+// stays light, as it did (the dark tone asked in part, the light tone).
+// Regions cut to the frame and past it count the same pixels; 1 and 8
+// threads.
+TEST(Threshold, RateLevelOwnBin) {
+  const int w = 101, d = 77;
+  int dark = 0;
+  const talvix::FrameBuffer in = Grey(w, d, [&](int x, int y) {
+    const bool ink = (x >= 10 && x < 40 && y >= 10 && y < 38) || (x >= 60 && x < 77 && y >= 40 && y < 44);
+    dark += ink ? 1 : 0;
+    return ink ? 35 : 220;
+  });
+  ASSERT_EQ(dark, 908);
+  struct Case {
+    double rate;
+    int level, black;
+  } cases[] = {{908.0 / 7777, 35, 908}, {0.05, 35, 0}, {0.2, 220, 908}, {0.5, 220, 908}, {1, 220, 7777}};
+  const TRectangularRegion cut{w / 2.0, d / 2.0, w, d, 0}, past{w / 2.0, d / 2.0, w + 6.0, d + 4.0, 0};
+  const int before = omp_get_max_threads();
+  for (const Case& c : cases)
+    for (const TRectangularRegion* region : {static_cast<const TRectangularRegion*>(nullptr), &cut, &past})
+      for (const int threads : {1, 8}) {
+        SCOPED_TRACE(testing::Message() << "rate " << c.rate << (region == &past ? ", past the frame" : "")
+                                        << (region == &cut ? ", frame-sized region" : "") << ", " << threads
+                                        << " threads");
+        omp_set_num_threads(threads);
+        MethodRun run("get_threshold");
+        run.ctx.setFrame(u"Input frame", in);
+        run.ctx.setNumbers(u"Requested rate of black pixels", {c.rate});
+        if (region) run.ctx.setRegions(u"Region", {*region});
+        run.ctx.setFlags(u"Crop output frame", {false});
+        const talvix::RunResult r = run();
+        omp_set_num_threads(before);
+        ASSERT_TRUE(r.ok) << Utf8(r.error);
+        EXPECT_NEAR(Level(run), c.level, 1e-9);
+        EXPECT_EQ(CountDark(*run.ctx.frame(u"Output frame")), c.black);
+      }
 }
 
 // The histogram rules count every pixel of a whole frame once: the dark

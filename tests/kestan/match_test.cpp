@@ -240,6 +240,30 @@ TEST(FeatureMatch, TheFileIsReadOnTheFirstRunAndOnReload) {
   EXPECT_GT(run.ctx.numbers(u"number of found matches").at(0), 10);
 }
 
+// The descriptors of a file are read once, but the threshold correction is
+// each run's own: a run after one with another correction finds what a new
+// instance finds.
+TEST(FeatureMatch, TheCorrectionIsTheRunsOwn) {
+  REQUIRE_GL();
+  TempDir dir;
+  const fs::path file = dir.path() / "object.bff";
+  const FrameBuffer picture = Picture(160, 120, {{1, 80, 60, 0}});
+  Save(picture, nullptr, file);
+  const auto features = [&](module_test::MethodRun& run, double correction) {
+    run.ctx.setFrame(u"input frame", picture);
+    run.ctx.setStrings(u"descriptors file", {talvix::ToU16(file.string())});
+    run.ctx.setNumbers(u"features threshold correction", {correction});
+    Settle(run.ctx);
+    EXPECT_TRUE(run().ok);
+    return run.ctx.numbers(u"number of found features").at(0);
+  };
+  module_test::MethodRun kept("kestan", "gpu_feature_match"), fresh("kestan", "gpu_feature_match");
+  const double corrected = features(kept, 0.5);
+  const double plain = features(kept, 0);
+  EXPECT_LT(corrected, plain) << "a larger threshold keeps fewer features";
+  EXPECT_EQ(plain, features(fresh, 0));
+}
+
 TEST(FeatureMatch, TwoObjectsFromFilesAndFromDataObjects) {
   REQUIRE_GL();
   TempDir dir;

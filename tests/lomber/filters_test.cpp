@@ -152,7 +152,7 @@ TEST(FilterHsl, GreyColoursFailOrWarn) {
   }
 }
 
-TEST(FilterHsl, AbsentInputsKeepTheLastCentreAndTolerance) {
+TEST(FilterHsl, AbsentInputsTakeTheirDefaultsOnEveryRun) {
   const FrameBuffer in = HueSweep();
   Step step("filter_HSL");
   step.ctx.setFrame(u"InputFrame", in);
@@ -167,7 +167,6 @@ TEST(FilterHsl, AbsentInputsKeepTheLastCentreAndTolerance) {
   ASSERT_TRUE(step().ok);
   step.ctx.setUnnamed(u"Color");
   step.ctx.setUnnamed(u"Color Tolerance");
-  ASSERT_TRUE(step().ok);  // blue +- 25 remains
   ExpectFiltered(
       in, *step.ctx.frame(u"Output Frame"),
       [](int r, int g, int b) {
@@ -175,6 +174,9 @@ TEST(FilterHsl, AbsentInputsKeepTheLastCentreAndTolerance) {
         return h >= 215 && h <= 265;
       },
       kWhite, kBlack);
+  ASSERT_TRUE(step().ok);  // not blue +- 25 from the run before: the single hue 90 again
+  ExpectFiltered(in, *step.ctx.frame(u"Output Frame"), [](int r, int g, int b) { return ToHsl(r, g, b).h == 90.0; },
+                 kWhite, kBlack);
 }
 
 TEST(FilterHsl, ErrorsOfFrames) {

@@ -269,7 +269,7 @@ TEST(CompareColor, ComponentsThatAreNotNumbersCountAsZero) {
   }
 }
 
-TEST(CompareDominantColor, GreyToleranceIsTheUsersAndPersists) {
+TEST(CompareDominantColor, GreyToleranceIsTheUsersForItsRun) {
   // Grey 128 falls in grey bin 393; grey 140 is 3 bins away, grey 144 four.
   const FrameBuffer grey = Colour(8, 8, [](int, int) { return Bgra{128, 128, 128, 255}; });
   const FrameBuffer red = Colour(8, 8, [](int x, int) { return x < 4 ? Bgra{0, 0, 255, 255} : Bgra{0, 60, 255, 255}; });
@@ -289,7 +289,7 @@ TEST(CompareDominantColor, GreyToleranceIsTheUsersAndPersists) {
   step.ctx.setNumbers(u"Color Tolerance", {0.1});
   EXPECT_TRUE(run(grey, far));
   step.ctx.setUnnamed(u"Color Tolerance");
-  EXPECT_TRUE(run(grey, far)) << "an absent tolerance keeps the user's last one";
+  EXPECT_FALSE(run(grey, far)) << "an absent tolerance is 0.05 again, not the user's last one";
   EXPECT_FALSE(run(red, far)) << "grey colour, chromatic region";
 }
 
