@@ -67,7 +67,10 @@ class Pool {
       grow(job.seats);
       jobs_.push_back(&job);
     }
-    for (int i = 0; i < threads - 1; ++i) wake_.notify_one();
+    // Two helpers woken here and one more by each that joins: the caller
+    // does not spend its time waking a whole team.
+    wake_.notify_one();
+    if (threads > 2) wake_.notify_one();
     std::exception_ptr own;
     try {
       InsideScope inside;
@@ -117,8 +120,10 @@ class Pool {
       if (stop_) return;
       const int slot = job->nextSlot++;
       ++job->active;
-      if (--job->seats == 0) Unlist(job);
+      const bool more = --job->seats > 0;
+      if (!more) Unlist(job);
       lock.unlock();
+      if (more) wake_.notify_one();
       std::exception_ptr failure{};
       try {
         job->call(job->body, *job->chunks, slot);
