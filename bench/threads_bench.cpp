@@ -24,6 +24,7 @@
 
 #include "talvix/host.hpp"
 #include "bench_scenes.h"
+#include "smoke_run.h"
 
 #ifdef VISION_HAVE_ZINT
 #include "barcode_render.h"
@@ -334,9 +335,11 @@ const bool kRegistered = [] {
           const std::string name = std::string("Threads/") + c.family + "/" + c.name + "/" +
                                    (opencv ? "opencv" : "module") + "/threads:" + (threads == 1 ? "1" : "all") +
                                    "/load:" + loadName;
-          benchmark::RegisterBenchmark(name.c_str(), [&c, opencv, threads, load](benchmark::State& s) {
+          auto* b = benchmark::RegisterBenchmark(name.c_str(), [&c, opencv, threads, load](benchmark::State& s) {
             Run(s, c, opencv, threads, load);
-          })->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.3);
+          });
+          b->Unit(benchmark::kMillisecond)->UseRealTime();
+          if (!bench::SmokeRun()) b->MinTime(0.3);
         }
       }
     }
