@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_scenes.h"
 #include "talvix/host.hpp"
 
 #ifdef VISION_HAVE_OPENCV
@@ -28,19 +29,7 @@ talvix::Module* Jorvel() {
   return m.get();
 }
 
-// A blurred random scene: smooth regions and edges, as a camera gives.
-talvix::FrameBuffer Scene(int bpp) {
-  talvix::FrameBuffer f = talvix::FrameBuffer::make(kWidth, kDepth, bpp);
-  std::mt19937 rng(7);
-  const int n = bpp / 8;
-  for (int y = 0; y < kDepth; ++y) {
-    for (int x = 0; x < kWidth; ++x) {
-      const int base = ((x / 97 + y / 61) % 3) * 80 + 20;
-      for (int c = 0; c < n; ++c) f.pixel(x, y)[c] = static_cast<uint8_t>(c == 3 ? 255 : base + rng() % 24);
-    }
-  }
-  return f;
-}
+talvix::FrameBuffer Scene(int bpp) { return bench::CameraScene(bpp); }
 
 void PerPixel(benchmark::State& state) {
   state.counters["ns_per_px"] = benchmark::Counter(static_cast<double>(kWidth) * kDepth,

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "talvix/host.hpp"
-#include "tests/kelmar/pattern_scene.h"
+#include "bench_scenes.h"
 
 #ifdef VISION_HAVE_OPENCV
 #include <opencv2/core.hpp>
@@ -27,20 +27,9 @@ talvix::Module* Kelmar() {
   return m.get();
 }
 
-struct Frames {
-  talvix::FrameBuffer pattern, frame;
-};
+using Frames = bench::PatternFrames;
 
-const Frames& Scene() {
-  static const Frames f = [] {
-    Frames s{kelmar_test::FromTextures(kSide, kSide, 8, {kelmar_test::Texture(kSide, kSide, 6, 3)}),
-             kelmar_test::FromTextures(kWidth, kDepth, 8, {kelmar_test::Texture(kWidth, kDepth, 9, 5)})};
-    kelmar_test::Paste(s.frame, s.pattern, 700, 400, 0);
-    kelmar_test::Paste(s.frame, s.pattern, 1300, 800, 35);
-    return s;
-  }();
-  return f;
-}
+const Frames& Scene() { return bench::PatternScene(); }
 
 void BM_PatternMatch(benchmark::State& state) {
   talvix::Module* m = Kelmar();

@@ -1,7 +1,5 @@
 // The top of the location: the examination region, the two-section scan
 // stages per pass, and the trying of the located symbols.
-#include <omp.h>
-
 #include <cmath>
 #include <cstdio>
 #include <exception>
@@ -9,36 +7,25 @@
 #include "dm_decode.h"
 #include "dm_location.h"
 #include "frame/input_params.h"
+#include "frame/work_pool.h"
 #include "reader2d.h"
 
 namespace dunsel {
 
 namespace {
 
-// Runs body(0) and body(1) as two OpenMP sections; an exception of either is
-// passed on after the region.
+// Runs body(0) and body(1), side by side where a helper is free; an
+// exception of either is passed on after both.
 template <class Body>
 void TwoSections(Body body) {
   std::exception_ptr failure[2];
-#pragma omp parallel sections
-  {
-#pragma omp section
-    {
-      try {
-        body(0);
-      } catch (...) {
-        failure[0] = std::current_exception();
-      }
+  frame::ForEach(2, 1, frame::Threads(), [&](int i) {
+    try {
+      body(i);
+    } catch (...) {
+      failure[i] = std::current_exception();
     }
-#pragma omp section
-    {
-      try {
-        body(1);
-      } catch (...) {
-        failure[1] = std::current_exception();
-      }
-    }
-  }
+  });
   for (const std::exception_ptr& e : failure)
     if (e) std::rethrow_exception(e);
 }

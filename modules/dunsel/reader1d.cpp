@@ -1,8 +1,9 @@
 #include "reader1d.h"
 
-#include <omp.h>
-
+#include <algorithm>
 #include <atomic>
+#include <mutex>
+#include <vector>
 #include <cmath>
 #include <new>
 #include <numbers>
@@ -10,6 +11,7 @@
 #include "frame/input_params.h"
 #include "frame/module_frame.h"
 #include "frame/subpixel_scan.h"
+#include "frame/work_pool.h"
 #include "line_votes.h"
 
 namespace dunsel {
@@ -300,12 +302,7 @@ bool CReadBarcode1D::Confirmed(const LineVotes::Entry& e, const Settings& s) {
 int CReadBarcode1D::ReadBarcodeLines(void* ctx, const Frame* frame, const TRectangularRegion* region,
                                      const Settings& s) {
   const int level = GetDrawingLevel(ctx);
-  int threads = 1;
-#pragma omp parallel
-  {
-#pragma omp single
-    threads = omp_get_num_threads();
-  }
+  const int threads = frame::Threads();
   EnsureSlots(threads, s.frameWidth);
   frame_ = frame;
   region_ = region;
@@ -347,42 +344,71 @@ int CReadBarcode1D::ReadBarcodeLines(void* ctx, const Frame* frame, const TRecta
     if (s.showResults) draw(e.ends, e.forward);
   };
 
-#pragma omp parallel for schedule(static, 1) num_threads(threads)
-  for (int64_t k = 0; k < total; ++k) {
-    if (status.load(std::memory_order_relaxed) == success || failed.load(std::memory_order_relaxed)) continue;
-    // No exception may leave the parallel loop: a failed allocation ends
-    // the run after it.
-    try {
-      const int t = omp_get_thread_num();
-      double angle = scanAngles_[static_cast<size_t>(k / lineCount)];
-      NormalizeDegreeLongreal(&angle);
-      const int lineNumber = static_cast<int>(k % lineCount);
-      int x0, y0, x1, y1;
-      if (!GetScanRectangularRegionLine(frame, region, lineCount, lineNumber, angle, &x0, &y0, &x1, &y1)) continue;
-      // The host's ends follow the region, which may reach far past the
-      // frame; only the part in the frame has samples, so only it is walked.
-      TLine line;
-      if (!WalkedPart(frame, x0, y0, x1, y1, line)) continue;
-      const LineResult r = ReadLine(t, line, region_, s);
-#pragma omp critical
-      {
-        const int before = status.load(std::memory_order_relaxed);
-        if (before != success) {
-          if (r.outcome == success) {
-            if (votes.Add(r.text, LineKey{x0, y0, x1, y1}, r.ends, r.forward)) take(*votes.Choice());
-          } else {
-            if (r.outcome == checksum) {
-              checkConfirmed |= checkFailures.Add(r.text, LineKey{x0, y0, x1, y1}, r.ends, r.forward);
-            } else if (r.outcome > otherFailure) {
-              otherFailure = r.outcome;
-            }
-            if (r.outcome > before) status.store(r.outcome, std::memory_order_relaxed);
-          }
-        }
+  // One line's reading, settled in scan order.
+  const auto settle = [&](const LineOutcome& o) {
+    const int before = status.load(std::memory_order_relaxed);
+    if (!o.read || before == success) return;
+    const LineResult& r = o.result;
+    if (r.outcome == success) {
+      if (votes.Add(r.text, o.key, r.ends, r.forward)) take(*votes.Choice());
+    } else {
+      if (r.outcome == checksum) {
+        checkConfirmed |= checkFailures.Add(r.text, o.key, r.ends, r.forward);
+      } else if (r.outcome > otherFailure) {
+        otherFailure = r.outcome;
       }
-    } catch (...) {
-      failed.store(true);
+      if (r.outcome > before) status.store(r.outcome, std::memory_order_relaxed);
     }
+  };
+
+  // Lines are read in parallel and settled in scan order, so that the text
+  // and the line drawn are those one thread finds. A participant that finds
+  // the lock free settles the lines read so far; once a text is taken, later
+  // lines are not read. Outcomes are held for one block of lines at a time.
+  constexpr int64_t kBlock = 1024;
+  const size_t held = static_cast<size_t>(std::min(total, kBlock));
+  std::vector<LineOutcome> outcomes(held);
+  std::vector<std::atomic<bool>> done(held);
+  std::mutex settling;
+  for (int64_t b0 = 0; b0 < total && status.load() != success && !failed.load(); b0 += kBlock) {
+    const int64_t b1 = std::min(total, b0 + kBlock);
+    for (size_t i = 0; i < held; ++i) {
+      outcomes[i].read = false;
+      done[i].store(false, std::memory_order_relaxed);
+    }
+    int64_t next = b0;  // the first line not settled, under the lock
+    const auto settleReady = [&] {
+      for (; next < b1 && done[static_cast<size_t>(next - b0)].load(std::memory_order_acquire); ++next)
+        settle(outcomes[static_cast<size_t>(next - b0)]);
+    };
+    frame::ForEach(static_cast<int>(b1 - b0), 1, threads, [&](int i, int slot) {
+      if (status.load(std::memory_order_relaxed) == success || failed.load(std::memory_order_relaxed)) return;
+      // No exception may leave the shared loop: a failed allocation ends the
+      // run after it.
+      try {
+        const int64_t k = b0 + i;
+        LineOutcome& o = outcomes[static_cast<size_t>(i)];
+        double angle = scanAngles_[static_cast<size_t>(k / lineCount)];
+        NormalizeDegreeLongreal(&angle);
+        const int lineNumber = static_cast<int>(k % lineCount);
+        int x0, y0, x1, y1;
+        // The host's ends follow the region, which may reach far past the
+        // frame; only the part in the frame has samples, so only it is walked.
+        TLine line;
+        if (GetScanRectangularRegionLine(frame, region, lineCount, lineNumber, angle, &x0, &y0, &x1, &y1) &&
+            WalkedPart(frame, x0, y0, x1, y1, line)) {
+          o.result = ReadLine(slot, line, region_, s);
+          o.key = LineKey{x0, y0, x1, y1};
+          o.read = true;
+        }
+        done[static_cast<size_t>(i)].store(true, std::memory_order_release);
+        if (const std::unique_lock<std::mutex> hold(settling, std::try_to_lock); hold.owns_lock()) settleReady();
+      } catch (...) {
+        failed.store(true);
+      }
+    });
+    if (failed.load()) break;
+    settleReady();
   }
   if (failed.load()) throw std::bad_alloc();
   if (status.load() == success) return success;

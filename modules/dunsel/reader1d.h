@@ -34,6 +34,12 @@ class CReadBarcode1D : public CMethod {
     bool forward = true;
     int samples = 0;  // of the line in the scanned area
   };
+  // A scan line's reading, held until the lines before it are settled.
+  struct LineOutcome {
+    bool read = false;  // false: the line has no part in the frame
+    LineKey key{};
+    LineResult result;
+  };
   // Fills slot `slot` with the samples of `line` through `region` (null: the
   // whole frame), sharpened or plain; their count.
   int SampleLine(int slot, const TLine& line, const TRectangularRegion* region, bool sharpen = true);

@@ -1,7 +1,5 @@
 // Circle detection by threshold: 72 rays from each seed of a scan-line grid
 // to the first pixel past the threshold, and a circle fitted to the ray ends.
-#include <omp.h>
-
 #include <algorithm>
 #include <atomic>
 #include <climits>
@@ -13,6 +11,7 @@
 #include "contour/pratt_fit.h"
 #include "frame/input_params.h"
 #include "frame/scan_span.h"
+#include "frame/work_pool.h"
 #include "run_io.h"
 #include "shapes_main.h"
 
@@ -142,9 +141,9 @@ bool CCircleDetectionByThreshold::Run(const RunArgs& a) {
   threshold = in.threshold;
   objectBright = !in.colour;
 
-  // Per-thread storage follows the team that runs the loop, which may be
-  // larger than the processor count.
-  const int team = std::max(omp_get_max_threads(), 1);
+  // Per-participant storage follows the thread setting, which may be larger
+  // than the processor count.
+  const int team = frame::Threads();
   const size_t slots = static_cast<size_t>(team);
   if (threadFoundX.size() < slots) {
     threadFoundX.resize(slots);
@@ -170,7 +169,7 @@ bool CCircleDetectionByThreshold::Run(const RunArgs& a) {
   const size_t slotCount = static_cast<size_t>(std::min(seeds, kBlock));
   std::vector<SeedOutcome> outcomes(slotCount);
   std::vector<std::atomic<bool>> done(slotCount);
-  bool outOfMemory = false;
+  std::atomic<bool> outOfMemory{false};
   for (int64_t b0 = 0; b0 < seeds && !outOfMemory; b0 += kBlock) {
     const int64_t b1 = std::min(seeds, b0 + kBlock);
     std::fill(outcomes.begin(), outcomes.end(), SeedOutcome{});
@@ -180,21 +179,20 @@ bool CCircleDetectionByThreshold::Run(const RunArgs& a) {
       for (; next < b1 && done[static_cast<size_t>(next - b0)].load(std::memory_order_acquire); ++next)
         Settle(outcomes[static_cast<size_t>(next - b0)]);
     };
-#pragma omp parallel for schedule(dynamic, 4) num_threads(team)
-    for (int64_t k = b0; k < b1; ++k) {
-      const size_t slot = static_cast<size_t>(k - b0);
+    frame::ForEach(static_cast<int>(b1 - b0), 4, team, [&](int j, int participant) {
+      const size_t slot = static_cast<size_t>(j);
+      const int64_t k = b0 + j;
       const int64_t index = (rows.first + k / colCount) * int64_t{cols.count} + cols.first + k % colCount;
       try {
         if (index <= INT_MAX)
-          Seed(f, in.region, cols.count, rows.count, static_cast<int>(index), omp_get_thread_num(), in.tolerance,
+          Seed(f, in.region, cols.count, rows.count, static_cast<int>(index), participant, in.tolerance,
                &outcomes[slot]);
         done[slot].store(true, std::memory_order_release);
         if (const std::unique_lock<std::mutex> hold(lock, std::try_to_lock); hold.owns_lock()) settleReady();
       } catch (const std::bad_alloc&) {
-#pragma omp atomic write
         outOfMemory = true;
       }
-    }
+    });
     if (!outOfMemory) settleReady();
   }
   if (outOfMemory) throw std::bad_alloc();

@@ -1,17 +1,15 @@
 #include "box_mean.h"
 
-#include <omp.h>
-
 #include <algorithm>
 #include <array>
 
 #include "frame/row_kernel.h"
+#include "frame/run_args.h"
 
 namespace gantrel {
 
 namespace {
 
-constexpr long kParallelPixels = 32768;
 constexpr int kMaxCount = 127;  // 2r + 1 for r up to 63
 
 // n / d for 1 <= d <= 128 and n < 2^15 (a sum of at most d bytes), as a
@@ -93,31 +91,27 @@ void BoxMean(const Plane& src, const Plane& dst, int r, std::vector<uint8_t>& ro
   const int w = src.width, d = src.depth, bytes = src.bpp / 8, channels = bytes == 4 ? 3 : 1;
   const Divisor* div = Divisors().data();
   const Plane rows = MakePlane(rowStore, w, d, src.bpp);
-  const bool parallel = static_cast<long>(w) * d >= kParallelPixels;
+  const int threads = frame::ThreadsFor(static_cast<long>(w) * d);
 
-#pragma omp parallel if (parallel)
-  {
+  frame::Team(d, 8, threads, [&](frame::Chunks& chunks, int) {
     std::vector<uint32_t> prefix(static_cast<size_t>(w) + 1);
-#pragma omp for schedule(static)
-    for (int y = 0; y < d; ++y) {
+    chunks.each([&](int y) {
       const uint8_t* s = src.row(y);
       uint8_t* o = rows.row(y);
       for (int c = 0; c < channels; ++c) RowMean(s + c, o + c, w, bytes, std::min(r, w), prefix.data(), div);
       if (bytes == 4) {
         for (int x = 0; x < w; ++x) o[4 * x + 3] = s[4 * x + 3];
       }
-    }
-  }
+    });
+  });
 
   // Column pass over strips of bytes: running column sums, one row in and
   // one out per output row. Sums of at most 127 bytes fit 16 bits.
   const int rowBytes = w * bytes;
-  const int threads = parallel ? omp_get_max_threads() : 1;
   const int strip = std::clamp((rowBytes / threads + 63) / 64 * 64, 64, kMaxStrip);
   const int strips = (rowBytes + strip - 1) / strip;
   const int rv = std::min(r, d);
-#pragma omp parallel for schedule(static) if (parallel)
-  for (int k = 0; k < strips; ++k) {
+  frame::ForEach(strips, 1, threads, [&](int k) {
     const int x0 = k * strip, n = std::min(strip, rowBytes - x0);
     uint16_t sum[kMaxStrip] = {};
     int lo = 0, hi = -1;  // the rows [lo, hi] summed so far
@@ -132,7 +126,7 @@ void BoxMean(const Plane& src, const Plane& dst, int r, std::vector<uint8_t>& ro
         for (int j = 3; j < n; j += 4) out[j] = alpha[j];
       }
     }
-  }
+  });
 }
 
 }  // namespace gantrel

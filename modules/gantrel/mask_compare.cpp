@@ -1,11 +1,13 @@
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <vector>
 
 #include "color_stat.h"
 #include "frame/row_kernel.h"
+#include "frame/run_args.h"
 
 namespace gantrel {
 
@@ -15,7 +17,6 @@ enum { kFrameIn, kMaskIn, kThresholdIn, kNegativeIn, kShowIn };
 enum { kExcessOut, kMissingOut, kFrameOut };
 
 // Frames below this many pixels run on one thread.
-constexpr long kParallelPixels = 32768;
 
 // Rows go to the threads in blocks, each block reading one row of the frame
 // above and below it again.
@@ -115,9 +116,8 @@ bool CMaskCompare::Run(const RunArgs& a) {
   // Other depths have no object pixels.
   const int w = in.width, d = in.depth;
   const bool readable = in.bpp == 8 || in.bpp == 32;
-  long long excess = 0, missing = 0;
-#pragma omp parallel reduction(+ : excess, missing) if (static_cast <long>(w) * d >= kParallelPixels)
-  {
+  std::atomic<long long> excess{0}, missing{0};
+  frame::Team(d, kBlockRows, frame::ThreadsFor(static_cast<long>(w) * d), [&](frame::Chunks& blocks, int) {
     // Three object rows (y - 1, y, y + 1), each with a 0 on either side.
     const size_t span = static_cast<size_t>(w) + 2;
     std::vector<uint8_t> objects(3 * span, 0), kind(static_cast<size_t>(w));
@@ -129,16 +129,17 @@ bool CMaskCompare::Run(const RunArgs& a) {
         std::memset(o, 0, static_cast<size_t>(w));
       }
     };
-#pragma omp for schedule(dynamic)
-    for (int y0 = 0; y0 < d; y0 += kBlockRows) {
-      load(slot[0], y0 - 1);
-      load(slot[1], y0);
-      for (int y = y0; y < std::min(y0 + kBlockRows, d); ++y) {
+    long long ownExcess = 0, ownMissing = 0;
+    long y0, y1;
+    while (blocks.next(&y0, &y1)) {
+      load(slot[0], static_cast<int>(y0) - 1);
+      load(slot[1], static_cast<int>(y0));
+      for (int y = static_cast<int>(y0); y < y1; ++y) {
         load(slot[2], y + 1);
         int rowExcess = 0, rowMissing = 0;
         CompareRow(m.row(y), slot[0], slot[1], slot[2], w, kind.data(), &rowExcess, &rowMissing);
-        excess += rowExcess;
-        missing += rowMissing;
+        ownExcess += rowExcess;
+        ownMissing += rowMissing;
         if (out.frame) PaintRow(kind.data(), w, out.row(y));
         if (overlay.frame) {
           uint8_t* v = overlay.row(y);
@@ -149,11 +150,13 @@ bool CMaskCompare::Run(const RunArgs& a) {
         std::rotate(slot, slot + 1, slot + 3);
       }
     }
-  }
+    excess += ownExcess;
+    missing += ownMissing;
+  });
 
-  if (double* p = OutputElement<double>(a, kExcessOut, GetNumber, 0)) *p = static_cast<double>(excess);
+  if (double* p = OutputElement<double>(a, kExcessOut, GetNumber, 0)) *p = static_cast<double>(excess.load());
   SetOutputMaxIndex(a, kExcessOut, 0);
-  if (double* p = OutputElement<double>(a, kMissingOut, GetNumber, 0)) *p = static_cast<double>(missing);
+  if (double* p = OutputElement<double>(a, kMissingOut, GetNumber, 0)) *p = static_cast<double>(missing.load());
   SetOutputMaxIndex(a, kMissingOut, 0);
   return true;
 }

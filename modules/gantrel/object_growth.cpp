@@ -213,12 +213,15 @@ void CSpotCentroid::FinishObject() {
   const uint32_t* labels = labels_.data();
   const bool paintOverlay = paintOverlay_, paintOutput = output_.frame != nullptr;
   const bool colored = objectColorGiven_;
-  double squares = 0;
+  // Summed per row and the rows in order, so that the sum does not depend
+  // on how the rows were shared out.
+  std::vector<double> rowSquares(static_cast<size_t>(y1 - y0 + 1), 0.0);
   const long area = static_cast<long>(x1 - x0 + 1) * (y1 - y0 + 1);
-#pragma omp parallel for schedule(static) reduction(+ : squares) if (area >= frame::kParallelPixels)
-  for (int y = y0; y <= y1; ++y) {
+  frame::ForEach(y1 - y0 + 1, 8, frame::ThreadsFor(area), [&](int k) {
+    const int y = y0 + k;
     const uint32_t* row = labels + static_cast<size_t>(y) * w;
     const float dy = static_cast<float>(y) - cy;
+    double& squares = rowSquares[static_cast<size_t>(k)];
     for (int x = x0; x <= x1; ++x) {
       if (row[x] != label) continue;
       const float dx = static_cast<float>(x) - cx;
@@ -235,7 +238,9 @@ void CSpotCentroid::FinishObject() {
         out[3] = 255;
       }
     }
-  }
+  });
+  double squares = 0;
+  for (const double s : rowSquares) squares += s;
   const double n = pixels_;
   r.character = pixels_ > 1 ? std::max(0.0, (squares / n / (n - 1) - 0.1592) * 10) : 0.0;
   records_.push_back(r);

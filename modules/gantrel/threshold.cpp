@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 
 #include "box_mean.h"
 #include "frame/image_stats.h"
 #include "frame/row_kernel.h"
+#include "frame/run_args.h"
 
 namespace gantrel {
 
@@ -14,8 +16,6 @@ namespace {
 
 enum { kFrameIn, kRegionIn, kLevelIn };
 constexpr int kAreaIn = 3, kSensitivityIn = 4;
-
-constexpr long kParallelPixels = 32768;
 
 // 8 or 32 bits per pixel: the only depths whose rows the rules can write.
 bool Readable(int bpp) { return bpp == 8 || bpp == 32; }
@@ -85,24 +85,23 @@ void LocalRow8(const uint8_t* in, uint8_t* out, int n, const uint8_t* table) {
 }
 
 // The 256-bin histogram of a whole 8 or 32-bit frame (the grey of B, G, R),
-// counted per thread; the same counts as the host's scan of the frame.
+// counted per participant; the same counts as the host's scan of the frame.
 void FrameHistogram(const FrameRows& in, unsigned* h) {
-#pragma omp parallel if (static_cast <long>(in.width) * in.depth >= kParallelPixels)
-  {
+  std::mutex merge;
+  frame::Team(in.depth, 8, frame::ThreadsFor(static_cast<long>(in.width) * in.depth), [&](frame::Chunks& rows, int) {
     // Four sets of bins take runs of equal values without waiting on one counter.
     unsigned part[4][256] = {};
-#pragma omp for schedule(static)
-    for (int y = 0; y < in.depth; ++y) {
+    rows.each([&](int y) {
       const uint8_t* row = in.row(y);
       if (in.bpp == 8) {
         frame::CountRow8(row, in.width, part);
       } else {
         for (int x = 0; x < in.width; ++x, row += 4) ++part[x & 3][(unsigned{row[0]} + row[1] + row[2]) / 3];
       }
-    }
-#pragma omp critical(gantrel_histogram)
+    });
+    const std::lock_guard<std::mutex> lock(merge);
     for (int i = 0; i < 256; ++i) h[i] += part[0][i] + part[1][i] + part[2][i] + part[3][i];
-  }
+  });
 }
 
 // Region-scan writers: each writes the rule's value for one region pixel.
@@ -274,8 +273,7 @@ bool CThreshold::Run(const RunArgs& a) {
         table = table_.data();
       }
     }
-#pragma omp parallel for schedule(static) if (static_cast <long>(in.width) * in.depth >= kParallelPixels)
-    for (int y = 0; y < in.depth; ++y) {
+    frame::ForRows(in.depth, in.width, [&](int y) {
       const uint8_t* src = in.row(y);
       uint8_t* dst = out.row(y);
       if (in.bpp == 8) {
@@ -284,7 +282,7 @@ bool CThreshold::Run(const RunArgs& a) {
         } else {
           LevelRow8(src, dst, in.width, level);
         }
-        continue;
+        return;
       }
       for (int x = 0; x < in.width; ++x) {
         const ptrdiff_t at = static_cast<ptrdiff_t>(x) * bytes;
@@ -294,7 +292,7 @@ bool CThreshold::Run(const RunArgs& a) {
           PixelRule(src + at, dst + at, in.bpp, level);
         }
       }
-    }
+    });
     return true;
   }
 
@@ -323,11 +321,10 @@ bool CThreshold::Run(const RunArgs& a) {
     return true;
   }
 
-#pragma omp parallel for schedule(static) if (static_cast <long>(outW) * outD >= kParallelPixels)
-  for (int y = 0; y < outD; ++y) {
+  frame::ForRows(outD, outW, [&](int y) {
     std::memcpy(out.row(y), in.row(box.top + y) + static_cast<ptrdiff_t>(box.left) * bytes,
                 static_cast<size_t>(outW) * bytes);
-  }
+  });
   RegionWriter writer{&in, &target, box.left, box.top, level, nullptr, local};
   Plane mean{};
   if (method == 22) {

@@ -171,8 +171,7 @@ void BlendRotated(const BlendJob& j) {
   };
 
   const int bands = (depth + kTile - 1) / kTile;
-#pragma omp parallel for schedule(dynamic) if (static_cast <long>(depth) * width >= kParallelPixels)
-  for (int band = 0; band < bands; ++band) {
+  frame::ForEach(bands, 1, frame::ThreadsFor(static_cast<long>(depth) * width), [&](int band) {
     const int y0 = band * kTile;
     const int y1 = std::min(depth, y0 + kTile);
     Span spans[kTile];
@@ -193,7 +192,7 @@ void BlendRotated(const BlendJob& j) {
         for (int x = first; x <= last; ++x) pixel(x, y, dy);
       }
     }
-  }
+  });
 }
 
 template <bool ByAlpha, int OutBpp, int BlendBpp>

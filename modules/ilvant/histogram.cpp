@@ -1,6 +1,5 @@
 // histogram_equalization: grey levels (8-bit) or lightness (32-bit) spread by
 // the cumulative histogram of the frame.
-#include <omp.h>
 
 #include <algorithm>
 #include <array>
@@ -28,20 +27,19 @@ inline uint8_t UnitByte(double v) {
   return static_cast<uint8_t>(x < 0 ? 0 : x > 255 ? 255 : x);
 }
 
-// Counts every pixel once, each thread into its own histogram over a static
-// share of the rows; the shares are added afterwards.
+// Counts every pixel once, each participant into its own histogram; the
+// shares are added afterwards.
 template <typename Level>
 Histogram Count(const FrameRows& src, Level level) {
-  std::vector<Histogram> partial(omp_get_max_threads(), Histogram{});
-#pragma omp parallel num_threads(static_cast <int>(partial.size()))
-  {
-    Histogram& h = partial[omp_get_thread_num()];
-#pragma omp for schedule(dynamic, 8)
-    for (int y = 0; y < src.depth; ++y) {
-      const uint8_t* s = src.row(y);
+  const int threads = frame::ThreadsFor(static_cast<long>(src.width) * src.depth);
+  std::vector<Histogram> partial(threads, Histogram{});
+  frame::ForChunks(src.depth, 8, threads, [&](long y0, long y1, int slot) {
+    Histogram& h = partial[slot];
+    for (long y = y0; y < y1; ++y) {
+      const uint8_t* s = src.row(static_cast<int>(y));
       for (int x = 0; x < src.width; ++x) ++h[level(s, x)];
     }
-  }
+  });
   Histogram total{};
   for (const Histogram& h : partial) {
     for (int i = 0; i < 256; ++i) total[i] += h[i];
@@ -58,16 +56,13 @@ std::array<float, 256> Cumulative(const Histogram& h, int64_t pixels) {
   return c;
 }
 
-// Grey levels counted into four interleaved histograms per thread.
+// Grey levels counted into four interleaved histograms per participant.
 Histogram CountGrey(const FrameRows& src) {
-  std::vector<std::array<Histogram, 4>> partial(omp_get_max_threads());
-#pragma omp parallel num_threads(static_cast <int>(partial.size()))
-  {
-    std::array<Histogram, 4>& h = partial[omp_get_thread_num()];
-    for (Histogram& sub : h) sub.fill(0);
-#pragma omp for schedule(dynamic, 8)
-    for (int y = 0; y < src.depth; ++y) frame::CountRow8(src.row(y), src.width, h);
-  }
+  const int threads = frame::ThreadsFor(static_cast<long>(src.width) * src.depth);
+  std::vector<std::array<Histogram, 4>> partial(threads);
+  frame::ForChunks(src.depth, 8, threads, [&](long y0, long y1, int slot) {
+    for (long y = y0; y < y1; ++y) frame::CountRow8(src.row(static_cast<int>(y)), src.width, partial[slot]);
+  });
   Histogram total{};
   for (const auto& h : partial)
     for (const Histogram& sub : h)

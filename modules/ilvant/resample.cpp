@@ -41,11 +41,9 @@ template <int N>
 void BlockMeans(const FrameRows& in, const FrameRows& out, int kx, int ky) {
   constexpr int kChannels = N == 1 ? 1 : 3;
   const uint64_t area = static_cast<uint64_t>(kx) * static_cast<uint64_t>(ky);
-#pragma omp parallel
-  {
+  frame::Team(out.depth, 8, frame::ThreadsFor(static_cast<long>(in.width) * in.depth), [&](frame::Chunks& rows, int) {
     std::vector<uint64_t> sums(static_cast<size_t>(out.width) * kChannels);
-#pragma omp for schedule(dynamic, 8)
-    for (int y = 0; y < out.depth; ++y) {
+    rows.each([&](int y) {
       std::fill(sums.begin(), sums.end(), 0);
       for (int j = 0; j < ky; ++j) {
         const uint8_t* s = in.row(y * ky + j);
@@ -62,8 +60,8 @@ void BlockMeans(const FrameRows& in, const FrameRows& out, int kx, int ky) {
         for (int c = 0; c < kChannels; ++c) d[x * N + c] = static_cast<uint8_t>(sums[x * kChannels + c] / area);
         if (N == 4) d[x * N + 3] = 255;
       }
-    }
-  }
+    });
+  });
 }
 
 // Output of the target size at the input's depth: a whole copy when the size

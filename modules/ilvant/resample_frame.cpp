@@ -11,6 +11,7 @@
 #include "resample.h"
 
 #include "frame/row_kernel.h"
+#include "frame/run_args.h"
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -66,8 +67,7 @@ inline void Store3(F4 v, uint8_t* d) {
 void Nearest(const Plane& p) {
   std::vector<int> cols(p.tw);
   for (int x = 0; x < p.tw; ++x) cols[x] = std::min(p.sw - 1, static_cast<int>(static_cast<float>(x) * p.sx));
-#pragma omp parallel for schedule(dynamic, 8)
-  for (int y = 0; y < p.td; ++y) {
+  frame::ForRows(p.td, p.tw, [&](int y) {
     const int r = std::min(p.sd - 1, static_cast<int>(static_cast<float>(y) * p.sy));
     const uint8_t* s = p.src + r * p.srcStride;
     uint8_t* d = p.dst + y * p.dstStride;
@@ -76,7 +76,7 @@ void Nearest(const Plane& p) {
     } else {
       for (int x = 0; x < p.tw; ++x) std::memcpy(d + 4 * x, s + 4 * cols[x], 4);
     }
-  }
+  });
 }
 
 // Position u = x * scale - 0.51: c = trunc(u) (toward zero, so the fraction
@@ -145,8 +145,7 @@ void Linear(const Plane& p) {
   constexpr int kChannels = N == 1 ? 1 : 3;  // the alpha byte is not written
   const LinearTap* taps = cols.data();
   const int tw = p.tw;
-#pragma omp parallel for schedule(dynamic, 8)
-  for (int y = 0; y < p.td; ++y) {
+  frame::ForRows(p.td, tw, [&](int y) {
     const LinearTap ry = LinearAt(y, p.sy, p.sd);
     const uint8_t* s0 = p.src + ry.c * p.srcStride;
     const uint8_t* s1 = p.src + ry.c1 * p.srcStride;
@@ -167,7 +166,7 @@ void Linear(const Plane& p) {
         }
       }
     }
-  }
+  });
 }
 
 float Pos(float t) { return t > 0.f ? t : 0.f; }
@@ -224,15 +223,14 @@ void Cubic(const Plane& p) {
   constexpr int kChannels = N == 1 ? 1 : 3;
   const CubicTap* taps = cols.data();
   const int tw = p.tw;
-#pragma omp parallel for schedule(dynamic, 8)
-  for (int y = 0; y < p.td; ++y) {
+  frame::ForRows(p.td, tw, [&](int y) {
     const CubicTap ry = CubicAt(y, p.sy, p.sd, true);
     std::array<const uint8_t*, 4> rows;
     for (int n = 0; n < 4; ++n) rows[n] = p.src + ry.idx[n] * p.srcStride;
     uint8_t* d = p.dst + y * p.dstStride;
     if constexpr (N == 4) {
       CubicRow4(rows.data(), ry.w.data(), d, taps, tw);
-      continue;
+      return;
     }
     for (int x = 0; x < tw; ++x) {
       const CubicTap& t = taps[x];
@@ -248,7 +246,7 @@ void Cubic(const Plane& p) {
       for (int ch = 0; ch < kChannels; ++ch) d[x * N + ch] = ToByte(sum[ch]);
       if constexpr (N == 4) d[x * 4 + 3] = 255;
     }
-  }
+  });
 }
 
 }  // namespace

@@ -58,8 +58,7 @@ void Turn(const FrameRows& in, const FrameRows& out, float s, float c, const Cen
   }
   const float* dxcs = columns.data();
   const int width = out.width;
-#pragma omp parallel for schedule(dynamic, 8)
-  for (int y = 0; y < out.depth; ++y) {
+  ForRows(out.depth, width, [&](int y) {
     // Local copies: the byte stores below may alias anything reached by reference.
     const FrameRows src = in;
     const float dy = static_cast<float>(256 * static_cast<int64_t>(y) - k.dstY);
@@ -77,7 +76,7 @@ void Turn(const FrameRows& in, const FrameRows& out, float s, float c, const Cen
       }
       geometry::SamplePixel<N>(src, tx, ty, dst + x * N);
     }
-  }
+  });
 }
 
 }  // namespace

@@ -18,18 +18,17 @@ void ShiftWhole(const FrameRows& in, const FrameRows& out, int ox, int oy) {
   const int w = in.width;
   const int x0 = std::max(0, ox);
   const int x1 = std::min(w, w + ox);
-#pragma omp parallel for schedule(dynamic, 8)
-  for (int y = 0; y < in.depth; ++y) {
+  ForRows(in.depth, w, [&](int y) {
     uint8_t* dst = out.row(y);
     const int sy = y - oy;
     if (sy < 0 || sy >= in.depth || x1 <= x0) {
       std::memset(dst, 0, static_cast<size_t>(w) * bytes);
-      continue;
+      return;
     }
     std::memset(dst, 0, static_cast<size_t>(x0) * bytes);
     std::memcpy(dst + x0 * bytes, in.row(sy) + (x0 - ox) * bytes, static_cast<size_t>(x1 - x0) * bytes);
     std::memset(dst + x1 * bytes, 0, static_cast<size_t>(w - x1) * bytes);
-  }
+  });
 }
 
 // Tap of output index i on an axis of n pixels shifted by o (1/256 pixel).
@@ -49,12 +48,11 @@ template <int N>
 void ShiftFraction(const FrameRows& in, const FrameRows& out, int64_t ox, int64_t oy) {
   std::vector<Tap> cols(in.width);
   for (int x = 0; x < in.width; ++x) cols[x] = ShiftTap(x, ox, in.width);
-#pragma omp parallel for schedule(dynamic, 8)
-  for (int y = 0; y < in.depth; ++y) {
+  ForRows(in.depth, in.width, [&](int y) {
     const Tap ty = ShiftTap(y, oy, in.depth);
     uint8_t* dst = out.row(y);
     for (int x = 0; x < in.width; ++x) geometry::SamplePixel<N>(in, cols[x], ty, dst + x * N);
-  }
+  });
 }
 
 // An integral offset as int; beyond the frame the shift covers nothing

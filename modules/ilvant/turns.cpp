@@ -21,8 +21,7 @@ template <int N>
 void QuarterTurn(const FrameRows& in, const FrameRows& out, bool right) {
   constexpr int kTile = 64;
   const int bands = (out.depth + kTile - 1) / kTile;
-#pragma omp parallel for schedule(dynamic)
-  for (int band = 0; band < bands; ++band) {
+  frame::ForEach(bands, 1, frame::ThreadsFor(static_cast<long>(out.depth) * out.width), [&](int band) {
     const int r0 = band * kTile;
     const int r1 = std::min(out.depth, r0 + kTile);
     for (int c0 = 0; c0 < out.width; c0 += kTile) {
@@ -36,7 +35,7 @@ void QuarterTurn(const FrameRows& in, const FrameRows& out, bool right) {
         }
       }
     }
-  }
+  });
 }
 
 // Row-preserving moves: 180 degrees and the two flips.
@@ -44,16 +43,15 @@ template <int N>
 void RowMove(const FrameRows& in, const FrameRows& out, bool reverseRows, bool reverseColumns) {
   const int w = in.width;
   const int d = in.depth;
-#pragma omp parallel for schedule(dynamic, 8)
-  for (int r = 0; r < d; ++r) {
+  ForRows(d, w, [&](int r) {
     const uint8_t* src = in.row(reverseRows ? d - 1 - r : r);
     uint8_t* dst = out.row(r);
     if (!reverseColumns) {
       std::memcpy(dst, src, static_cast<size_t>(w) * N);
-      continue;
+      return;
     }
     for (int c = 0; c < w; ++c) MovePixel<N>(dst + c * N, src + (w - 1 - c) * N);
-  }
+  });
 }
 
 template <int N>

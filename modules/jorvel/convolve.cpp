@@ -15,16 +15,14 @@ namespace {
 
 ptrdiff_t Stride(int width, int bpp) { return static_cast<ptrdiff_t>((static_cast<int64_t>(width) * bpp + 31) / 32 * 4); }
 
-// body(y, buffer) for every row over the threads, each thread with its own
-// buffer of `floats` floats.
+// body(y, buffer) for every row over the threads, each participant with its
+// own buffer of `floats` floats.
 template <class Body>
 void RowsWithBuffer(int depth, int width, size_t floats, const Body& body) {
-#pragma omp parallel if (static_cast <long>(depth) * width >= frame::kParallelPixels)
-  {
+  frame::Team(depth, 8, frame::ThreadsFor(static_cast<long>(depth) * width), [&](frame::Chunks& rows, int) {
     std::vector<float> buffer(floats);
-#pragma omp for schedule(static)
-    for (int y = 0; y < depth; ++y) body(y, buffer.data());
-  }
+    rows.each([&](int y) { body(y, buffer.data()); });
+  });
 }
 
 // A float sum as a byte held to 0..255; NaN gives 0.

@@ -56,8 +56,10 @@ bool Pass(Frame* in, Frame* out, int depth, int width, int t, bool bright, uint8
   const frame::FrameRows src(in), dst(out);
   const int n = bpp / 8;
   const size_t w = static_cast<size_t>(width);
-#pragma omp parallel if (static_cast <long>(depth) * width >= frame::kParallelPixels)
-  {
+  const int threads = frame::ThreadsFor(static_cast<long>(depth) * width);
+  // Long runs of rows: each run classifies two rows beyond its own.
+  const long grain = std::max(32, depth / (4 * threads));
+  frame::Team(depth, grain, threads, [&](frame::Chunks& rows, int) {
     // Three classified rows across (y - 1, y, y + 1) and a row of ones for
     // rows outside the frame.
     std::vector<uint8_t> buffer(5 * w);
@@ -65,9 +67,8 @@ bool Pass(Frame* in, Frame* out, int depth, int width, int t, bool bright, uint8
     uint8_t* h[3] = {pred + w, pred + 2 * w, pred + 3 * w};
     uint8_t* ones = pred + 4 * w;
     std::fill(ones, ones + w, 1);
-    int have = -3;  // the row held in h[2]; rows run upward within a thread
-#pragma omp for schedule(static)
-    for (int y = 0; y < depth; ++y) {
+    int have = -3;  // the row held in h[2]; a participant's rows run upward
+    rows.each([&](int y) {
       for (int yy = std::max({0, y - 1, have + 1}); yy <= std::min(y + 1, depth - 1); ++yy) {
         std::rotate(h, h + 1, h + 3);
         Classify(pred, src.row(yy), width, n, t, bright);
@@ -79,8 +80,8 @@ bool Pass(Frame* in, Frame* out, int depth, int width, int t, bool bright, uint8
       const uint8_t* here = y + 1 < depth ? h[1] : h[2];
       const uint8_t* above = y == 0 ? ones : y + 1 < depth ? h[0] : h[1];
       Decide(dst.row(y), above, here, below, width, yes, no);
-    }
-  }
+    });
+  });
   return true;
 }
 

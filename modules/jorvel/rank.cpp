@@ -78,11 +78,9 @@ void RankMedian(Frame* in, Frame* out, int depth, int width, int r) {
   if (!Supported(bpp) || depth <= 0 || width <= 0) return;
   const frame::FrameRows src(in), dst(out);
   const int n = bpp / 8, channels = n == 1 ? 1 : 3;
-#pragma omp parallel if (static_cast <long>(depth) * width >= frame::kParallelPixels)
-  {
+  frame::Team(depth, 8, frame::ThreadsFor(static_cast<long>(depth) * width), [&](frame::Chunks& rows, int) {
     Histogram hist[3];
-#pragma omp for schedule(static)
-    for (int y = 0; y < depth; ++y) {
+    rows.each([&](int y) {
       const int y0 = std::max(0, y - r), y1 = std::min(depth - 1, y + r);
       const int rows = y1 - y0 + 1;
       uint8_t* o = dst.row(y);
@@ -114,7 +112,7 @@ void RankMedian(Frame* in, Frame* out, int depth, int width, int r) {
         column(width - 2, true);
         column(width - 1, true);
         select(width - 1);
-        continue;
+        return;
       }
       for (int x = 0; x < std::min(r, width); ++x) column(x, true);
       for (int x = 0; x < width; ++x) {
@@ -122,8 +120,8 @@ void RankMedian(Frame* in, Frame* out, int depth, int width, int r) {
         if (x < width - r) column(x + r, true);
         select(x);
       }
-    }
-  }
+    });
+  });
 }
 
 float WhiteMean(Frame* white, int depth, int width) {

@@ -6,7 +6,6 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#include <omp.h>
 #include <vector>
 
 #include "frame/row_kernel.h"
@@ -18,8 +17,6 @@ namespace jorvel {
 namespace {
 
 enum class Rank { kMinimum, kMaximum, kExtreme };
-
-bool Parallel(int depth, int width) { return static_cast<long>(depth) * width >= frame::kParallelPixels; }
 
 // in * (1 - i) + o * i in single precision, truncated, into o.
 VISION_ROW_KERNEL void BlendInto(uint8_t* __restrict o, const uint8_t* __restrict in, size_t n, float i) {
@@ -95,7 +92,7 @@ void GreyRow(uint8_t* o, uint8_t* padded, const uint8_t* p, size_t w, int r) {
 // than it writes.
 int Band(int span) { return std::max(32, 4 * span); }
 
-// How a choice splits the frame: bands of output rows, and per thread a ring
+// How a choice splits the frame: bands of output rows, and per participant a ring
 // of the window's rows for the darkest and one for the brightest choice.
 struct BandPlan {
   BandPlan(int depth, int width, int r, Rank rank)
@@ -104,33 +101,35 @@ struct BandPlan {
         wantHi(rank != Rank::kMinimum),
         span(2 * r + 1),
         ring(static_cast<size_t>(span) * w),
-        parallel(Parallel(depth, width)),
+        threads(frame::ThreadsFor(static_cast<long>(depth) * width)),
         band(Band(span)),
         bands((depth + band - 1) / band) {}
 
-  // Sizes the rings of every thread and answers where they start.
+  // Sizes the rings of every slot and answers where they start.
   template <class T>
-  T* ThreadRings(std::vector<T>& rings) const {
-    const int threads = parallel ? omp_get_max_threads() : 1;
+  T* SlotRings(std::vector<T>& rings) const {
     rings.resize(2 * ring * static_cast<size_t>(threads));
     return rings.data();
   }
 
-  // Inside the parallel region: the calling thread's darkest-choice ring; its
-  // brightest-choice ring follows it.
+  // A slot's darkest-choice ring; its brightest-choice ring follows it.
   template <class T>
-  T* OwnRing(T* rings) const {
-    return rings + 2 * ring * static_cast<size_t>(omp_get_thread_num());
+  T* OwnRing(T* rings, int slot) const {
+    return rings + 2 * ring * static_cast<size_t>(slot);
   }
 
-  // Inside the parallel region: the bands are shared out among the threads.
-  // Within a band, pass(row) runs once for each row, before the first output
-  // row whose window reaches it; then out(y, y0, y1) makes output row y from
-  // the window's rows y0 .. y1.
+  // body(chunks, slot) on each participant, the chunks being bands.
+  template <class Body>
+  void Team(const Body& body) const {
+    frame::Team(bands, 1, threads, body);
+  }
+
+  // Inside Team: the participant's bands. Within a band, pass(row) runs once
+  // for each row, before the first output row whose window reaches it; then
+  // out(y, y0, y1) makes output row y from the window's rows y0 .. y1.
   template <class Pass, class Out>
-  void ForBands(int depth, int r, Pass&& pass, Out&& out) const {
-#pragma omp for schedule(dynamic, 1)
-    for (int b = 0; b < bands; ++b) {
+  void ForBands(frame::Chunks& chunks, int depth, int r, Pass&& pass, Out&& out) const {
+    chunks.each([&](int b) {
       const int yb = b * band, ye = std::min(depth, yb + band);
       int next = std::max(0, yb - r);
       for (int y = yb; y < ye; ++y) {
@@ -138,18 +137,18 @@ struct BandPlan {
         for (; next <= y1; ++next) pass(next);
         out(y, y0, y1);
       }
-    }
+    });
   }
 
   size_t w;
   bool wantLo, wantHi;
   int span;
   size_t ring;
-  bool parallel;
+  int threads;
   int band, bands;
 };
 
-// Each thread takes bands of output rows and keeps the row pass of the
+// Each participant takes bands of output rows and keeps the row pass of the
 // window's rows in a ring, so that a row is passed once per band and is
 // still in cache when the columns read it.
 void GreyChoose(const frame::FrameRows& src, const frame::FrameRows& dst, int depth, int width, int r, float i,
@@ -158,10 +157,9 @@ void GreyChoose(const frame::FrameRows& src, const frame::FrameRows& dst, int de
   const size_t w = plan.w, ring = plan.ring;
   const bool wantLo = plan.wantLo, wantHi = plan.wantHi;
   const int span = plan.span;
-  uint8_t* const rings = plan.ThreadRings(planes.rings8);
-#pragma omp parallel if (plan.parallel)
-  {
-    uint8_t* ringLo = plan.OwnRing(rings);
+  uint8_t* const rings = plan.SlotRings(planes.rings8);
+  plan.Team([&](frame::Chunks& chunks, int own) {
+    uint8_t* ringLo = plan.OwnRing(rings, own);
     uint8_t* ringHi = ringLo + ring;
     std::vector<uint8_t> padded(w + 2 * static_cast<size_t>(r)), far(w);
     const auto pass = [&](int row) {
@@ -185,8 +183,8 @@ void GreyChoose(const frame::FrameRows& src, const frame::FrameRows& dst, int de
       }
       Blend(o, p, w, i);
     };
-    plan.ForBands(depth, r, pass, out);
-  }
+    plan.ForBands(chunks, depth, r, pass, out);
+  });
 }
 
 // ---- colour ---------------------------------------------------------------
@@ -313,7 +311,7 @@ void ChosenRow(Rank rank, uint8_t* o, const uint8_t* p, const uint16_t* cl, cons
   if (rank == Rank::kExtreme) ChosenRow<N, Rank::kExtreme>(o, p, cl, ch, win, r);
 }
 
-// Each thread takes bands of output rows and keeps the row keys of the
+// Each participant takes bands of output rows and keeps the row keys of the
 // window's rows in a ring, so that a row is keyed once per band and its
 // keys and pixels are still in cache when the columns read them.
 void ColourChoose(const frame::FrameRows& src, const frame::FrameRows& dst, int depth, int width, int r, float i,
@@ -323,11 +321,10 @@ void ColourChoose(const frame::FrameRows& src, const frame::FrameRows& dst, int 
   const size_t w = plan.w, ring = plan.ring;
   const bool wantLo = plan.wantLo, wantHi = plan.wantHi;
   const int span = plan.span;
-  uint16_t* const rings = plan.ThreadRings(planes.rings);
+  uint16_t* const rings = plan.SlotRings(planes.rings);
   const size_t padded = w + 2 * static_cast<size_t>(r);
-#pragma omp parallel if (plan.parallel)
-  {
-    uint16_t* ringLo = plan.OwnRing(rings);
+  plan.Team([&](frame::Chunks& chunks, int own) {
+    uint16_t* ringLo = plan.OwnRing(rings, own);
     uint16_t* ringHi = ringLo + ring;
     std::vector<uint16_t> keysLo(padded, kNever), keysHi(padded, kNever);
     std::vector<uint16_t> columnLo(w), columnHi(w);
@@ -362,8 +359,8 @@ void ColourChoose(const frame::FrameRows& src, const frame::FrameRows& dst, int 
         }
       }
     };
-    plan.ForBands(depth, r, pass, out);
-  }
+    plan.ForBands(chunks, depth, r, pass, out);
+  });
 }
 
 void RankChoose(Frame* in, Frame* out, int depth, int width, int r, float i, Rank rank, RankPlanes& planes) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "frame/work_pool.h"
 #include "step.h"
 
 namespace lomber {
@@ -80,15 +81,16 @@ void FilterPixels(const FilterFrames& f, const Painter& paint, const Test& test)
   uint8_t* out = GetFrameDataAddr(f.out);
   const int64_t count = static_cast<int64_t>(f.width) * f.depth;
   if (!f.region) {
-#pragma omp parallel for schedule(static)
-    for (int64_t i = 0; i < count; ++i) {
-      const uint8_t* p = in + 4 * i;
-      uint8_t* q = out + 4 * i;
-      if (p[3] >= 128)
-        paint(test(p[2], p[1], p[0]), p, q);
-      else
-        std::memcpy(q, p, 4);
-    }
+    frame::ForChunks(count, 8192, frame::ThreadsFor(count), [&](long b, long e, int) {
+      for (int64_t i = b; i < e; ++i) {
+        const uint8_t* p = in + 4 * i;
+        uint8_t* q = out + 4 * i;
+        if (p[3] >= 128)
+          paint(test(p[2], p[1], p[0]), p, q);
+        else
+          std::memcpy(q, p, 4);
+      }
+    });
     return;
   }
   std::memcpy(out, in, static_cast<size_t>(count) * 4);

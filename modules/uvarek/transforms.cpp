@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "chirp.h"
+#include "frame/work_pool.h"
 #include "dft1.h"
 
 namespace uvarek {
@@ -182,15 +183,14 @@ void CDFT1::Fft(int m) {
       }
     }
   }
-  // Each pair is swapped by the thread that holds the smaller index.
-#pragma omp parallel for schedule(static) if (m >= 8192)
-  for (int i = 0; i < m; ++i) {
+  // Each pair is swapped by the participant that holds the smaller index.
+  frame::ForEach(m, 2048, m >= 8192 ? frame::Threads() : 1, [&](int i) {
     const int r = reversed[i];
     if (i < r) {
       std::swap(re[i], re[r]);
       std::swap(im[i], im[r]);
     }
-  }
+  });
 }
 
 }  // namespace uvarek

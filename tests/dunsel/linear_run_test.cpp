@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "busy_threads.h"
 #include "cpu_time.h"
 #include "dunsel_symbols.h"
 
@@ -215,28 +218,93 @@ TEST(LinearRun, OneObjectReadsAFrameTwiceAsWideAsItsFirst) {
   EXPECT_EQ(r.text(), kDigits);
 }
 
-TEST(LinearRun, ThreadCountsAgree) {
+// A symbol of each reader that many scan lines cross, and what a run gives:
+// the text and the mark, which is the first line in scan order that read it.
+struct Crossed {
+  const char* id;
+  int symbology;
+  const char* data;
+};
+const Crossed kCrossed[] = {
+    {"barcode_EAN13", BARCODE_EANX, "400638133393"},
+    {"barcode_Code128", BARCODE_CODE128, "72Npj162"},
+    {"barcode_Code39", BARCODE_CODE39, "LINE-39"},
+};
+
+struct Reading {
+  bool ok = false;
+  std::string text;
+  std::vector<std::vector<double>> marks;
+  bool operator==(const Reading&) const = default;
+};
+
+Reading ReadCrossed(const std::string& id, const talvix::FrameBuffer& f) {
+  Reader reader(id);
+  talvix::RunContext ctx(Reader::Module(), reader.index());
+  ctx.setFrame(u"Input frame", f);
+  ctx.setNumbers(u"Scanline number", {40});
+  ctx.setNumbers(u"Scanline angles", {0, 90});
+  Reading out;
+  out.ok = reader.run(ctx).ok;
+  const auto s = ctx.strings(u"Result string");
+  out.text = s.empty() ? "" : Utf8(s[0]);
+  for (const talvix::DrawCall& d : ctx.drawList()) out.marks.push_back(d.args);
+  return out;
+}
+
+talvix::FrameBuffer CrossedFrame(const Crossed& c) {
   Render r;
   r.width = 640;
   r.depth = 480;
   r.angle = 4;
   r.noise = 4;
   r.blur = 1;
-  const talvix::FrameBuffer f = RenderRow(Symbol(), r);
-  std::vector<std::string> texts;
-  std::vector<size_t> draws;
-  const int before = omp_get_max_threads();
-  for (int threads : {1, 2, 8}) {
-    omp_set_num_threads(threads);
-    EanRun run;
-    run.frame(f).lines(40).angles({0, 90});
-    EXPECT_TRUE(run.go()) << threads << ": " << run.error();
-    texts.push_back(run.text());
-    draws.push_back(run.ctx.drawList().size());
+  r.height = 300;
+  return RenderRow(dunsel_test::ZintRow(c.symbology, c.data), r);
+}
+
+TEST(LinearRun, ThreadCountsAgreeBesideBusyCores) {
+  const busy_test::BusyThreads busy;
+  for (const Crossed& c : kCrossed) {
+    SCOPED_TRACE(c.id);
+    const talvix::FrameBuffer f = CrossedFrame(c);
+    const Reading one = [&] {
+      const busy_test::ThreadSetting setting(1);
+      return ReadCrossed(c.id, f);
+    }();
+    ASSERT_TRUE(one.ok);
+    EXPECT_EQ(one.marks.size(), 1u) << "one mark";
+    for (int threads : busy_test::kThreadCounts) {
+      for (int round = 0; round < 3; ++round) {
+        const busy_test::ThreadSetting setting(threads);
+        EXPECT_TRUE(ReadCrossed(c.id, f) == one) << threads << " threads, run " << round;
+      }
+    }
   }
-  omp_set_num_threads(before);
-  EXPECT_EQ(texts, std::vector<std::string>(3, kDigits));
-  EXPECT_EQ(draws, std::vector<size_t>(3, 1u)) << "one mark, whatever the thread count";
+}
+
+// Host threads serving several cameras, each with its own instance at two
+// threads: every run draws the line a lone run draws.
+TEST(LinearRun, HostThreadsAtOnceDrawTheLoneRunsLine) {
+  for (const Crossed& c : kCrossed) {
+    SCOPED_TRACE(c.id);
+    const talvix::FrameBuffer f = CrossedFrame(c);
+    const Reading lone = [&] {
+      const busy_test::ThreadSetting setting(1);
+      return ReadCrossed(c.id, f);
+    }();
+    ASSERT_TRUE(lone.ok);
+    std::atomic<int> differing{0};
+    std::vector<std::thread> hosts;
+    for (int h = 0; h < 4; ++h) {
+      hosts.emplace_back([&] {
+        const busy_test::ThreadSetting setting(2);
+        for (int round = 0; round < 10; ++round) differing += !(ReadCrossed(c.id, f) == lone);
+      });
+    }
+    for (std::thread& t : hosts) t.join();
+    EXPECT_EQ(differing.load(), 0) << "of 40 runs";
+  }
 }
 
 TEST(LinearRun, MarksTheSymbolByDrawingLevelAndDirection) {

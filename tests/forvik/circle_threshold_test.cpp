@@ -8,6 +8,7 @@
 #include <numbers>
 #include <random>
 
+#include "busy_threads.h"
 #include "contour/pratt_fit.h"
 #include "forvik_run.h"
 
@@ -301,6 +302,7 @@ FrameBuffer Blobs() {
 TEST(CircleByThreshold, EveryTeamGivesTheOneThreadAnswer) {
   const FrameBuffer f = Blobs();
   const int saved = omp_get_max_threads();
+  const busy_test::BusyThreads busy;
   MethodRun run("circle_detection_by_threshold");
   omp_set_num_threads(1);
   const Found one = Detect(run, f, 48, false);

@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "busy_threads.h"
 #include "gantrel_run.h"
 
 namespace {
@@ -519,10 +520,11 @@ TEST(Threshold, CorrectionsAndFailures) {
 
 TEST(Threshold, ThreadsAgree) {
   const talvix::FrameBuffer in = Grey(400, 300, [](int x, int y) { return (x * x + 7 * y) % 256; });
+  const busy_test::BusyThreads busy;
   for (const char* id : {"local_threshold", "simple_threshold_region", "bimodal_threshold"}) {
     std::vector<std::vector<uint8_t>> outs;
     const int before = omp_get_max_threads();
-    for (int threads : {1, 8}) {
+    for (int threads : busy_test::kThreadCounts) {
       omp_set_num_threads(threads);
       MethodRun run(id);
       run.ctx.setFrame(u"Input frame", in);
@@ -531,7 +533,7 @@ TEST(Threshold, ThreadsAgree) {
       outs.push_back(run.ctx.frame(u"Output frame")->bytes());
     }
     omp_set_num_threads(before);
-    EXPECT_EQ(outs[0], outs[1]) << id;
+    for (size_t i = 1; i < outs.size(); ++i) EXPECT_EQ(outs[0], outs[i]) << id << ", count " << i;
   }
 }
 

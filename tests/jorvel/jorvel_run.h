@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "busy_threads.h"
 #include "talvix/host.hpp"
 
 namespace jorvel_test {
@@ -112,10 +113,12 @@ inline std::vector<uint8_t> OutputWithThreads(const std::string& id, int threads
 
 inline void ExpectThreadsAgree(const std::string& id, const std::function<void(Filter&)>& setup) {
   SCOPED_TRACE(id);
+  const busy_test::BusyThreads busy;
   const auto one = OutputWithThreads(id, 1, setup);
-  const auto eight = OutputWithThreads(id, 8, setup);
   ASSERT_FALSE(one.empty());
-  EXPECT_TRUE(one == eight) << id << ": 1 and 8 threads differ";
+  for (int threads : busy_test::kThreadCounts) {
+    EXPECT_TRUE(OutputWithThreads(id, threads, setup) == one) << id << ": 1 and " << threads << " threads differ";
+  }
 }
 
 }  // namespace jorvel_test

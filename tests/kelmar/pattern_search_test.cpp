@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "busy_threads.h"
 #include "image_io.h"
 #include "kelmar_rig.h"
 #include "modules/kelmar/pattern/pattern_match.h"
@@ -217,7 +218,8 @@ TEST(PatternSearch, SameAnswerAtEveryThreadCount) {
       }
     }
     std::vector<std::array<double, 4>> first;
-    for (int threads : {1, 2, 8, 16}) {
+    const busy_test::BusyThreads busy;
+    for (int threads : busy_test::kThreadCounts) {
       SCOPED_TRACE(testing::Message() << k.picture << " at " << k.cx << ", " << k.cy << ", method " << k.method
                                       << ", " << threads << " threads");
       omp_set_num_threads(threads);

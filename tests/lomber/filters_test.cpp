@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "busy_threads.h"
 #include "frame/hsl.h"
 #include "lomber_rig.h"
 
@@ -354,11 +355,12 @@ TEST(Filters, RegionPathEqualsWholeFrameInsideTheRegion) {
   }
 }
 
-TEST(Filters, OneAndEightThreadsAgree) {
+TEST(Filters, ThreadCountsAgreeBesideBusyCores) {
   const FrameBuffer in = Noise(301, 257, 3);
+  const busy_test::BusyThreads busy;
   for (bool hsl : {true, false}) {
     std::vector<std::vector<uint8_t>> outs;
-    for (int threads : {1, 8}) {
+    for (int threads : busy_test::kThreadCounts) {
       const int before = omp_get_max_threads();
       omp_set_num_threads(threads);
       Step step(hsl ? "filter_HSL" : "filter_RGB");
@@ -368,7 +370,7 @@ TEST(Filters, OneAndEightThreadsAgree) {
       ASSERT_TRUE(ok);
       outs.push_back(step.ctx.frame(u"Output Frame")->bytes());
     }
-    EXPECT_TRUE(outs[0] == outs[1]) << hsl;
+    for (size_t i = 1; i < outs.size(); ++i) EXPECT_TRUE(outs[0] == outs[i]) << hsl << ", count " << i;
   }
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "busy_threads.h"
 #include "modules/ilvant/frame_access.h"
 #include "module_run.h"
 #include "talvix/host.hpp"
@@ -61,7 +62,7 @@ inline std::vector<std::vector<uint8_t>> OutputsWithThreads(const std::string& i
   return out;
 }
 
-// One thread and eight threads must write identical bytes.
+// Every thread count must write the bytes of one thread, beside busy cores.
 // Frames at least this large are split over the threads; smaller ones run on
 // one, where a thread test could not fail.
 inline constexpr int kSplitWidth = 301, kSplitDepth = 131;
@@ -69,10 +70,12 @@ static_assert(static_cast<long>(kSplitWidth) * kSplitDepth >= ilvant::kParallelP
 
 inline void ExpectThreadsAgree(const std::string& id, const std::function<void(talvix::RunContext&)>& setup) {
   SCOPED_TRACE(id);
+  const busy_test::BusyThreads busy;
   const auto one = OutputsWithThreads(id, 1, setup);
-  const auto eight = OutputsWithThreads(id, 8, setup);
   ASSERT_FALSE(one.empty());
-  EXPECT_TRUE(one == eight) << id << ": 1 and 8 threads differ";
+  for (int threads : busy_test::kThreadCounts) {
+    EXPECT_TRUE(OutputsWithThreads(id, threads, setup) == one) << id << ": 1 and " << threads << " threads differ";
+  }
 }
 
 // The canary that the host writes into new output frames in these tests.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "busy_threads.h"
 #include "cpu_time.h"
 #include "module_run.h"
 
@@ -477,18 +478,21 @@ TEST(Uvarek, DrawingInATurnedRegion) {
   EXPECT_EQ(texts[0].args[4], 30);
 }
 
-TEST(Uvarek, OneAndEightThreadsAgree) {
+TEST(Uvarek, ThreadCountsAgreeBesideBusyCores) {
   const std::vector<double> x = Signal(8192, 3);
   const FrameBuffer f = Columns(x);
+  const busy_test::BusyThreads busy;
   const int before = omp_get_max_threads();
   omp_set_num_threads(1);
   const Result one = Transform(2, f, 0, 4000);
-  omp_set_num_threads(8);
-  const Result eight = Transform(2, f, 0, 4000);
-  omp_set_num_threads(before);
   ASSERT_TRUE(one.run.ok);
-  EXPECT_EQ(one.amplitude, eight.amplitude);
-  EXPECT_EQ(one.phase, eight.phase);
+  for (int threads : busy_test::kThreadCounts) {
+    omp_set_num_threads(threads);
+    const Result other = Transform(2, f, 0, 4000);
+    EXPECT_EQ(one.amplitude, other.amplitude) << threads;
+    EXPECT_EQ(one.phase, other.phase) << threads;
+  }
+  omp_set_num_threads(before);
 }
 
 TEST(Uvarek, NoFrame) {

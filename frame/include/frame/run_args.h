@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "frame/module_frame.h"
+#include "frame/work_pool.h"
 #include "talvix.h"
 
 namespace frame {
@@ -97,17 +98,19 @@ inline bool OutputRows(const RunArgs& a, int j, int w, int d, int bpp, FrameRows
   return true;
 }
 
-// Frames below this many pixels run on one thread: starting a team costs
+// Frames below this many pixels run on one thread: sharing them out costs
 // more than the work.
 inline constexpr long kParallelPixels = 32768;
 
-// body(y) for every row, over the OpenMP threads; each row is written by one
+// Participants for work over `pixels` pixels.
+inline int ThreadsFor(long pixels) { return pixels >= kParallelPixels ? Threads() : 1; }
+
+// body(y) for every row, over the threads; each row is written by one
 // thread only. Rows go out in runs of 8 as threads come free, so that a
 // thread the system holds back does not hold up the whole frame.
 template <class Body>
 void ForRows(int depth, int width, const Body& body) {
-#pragma omp parallel for schedule(dynamic, 8) if (static_cast <long>(depth) * width >= kParallelPixels)
-  for (int y = 0; y < depth; ++y) body(y);
+  ForEach(depth, 8, ThreadsFor(static_cast<long>(depth) * width), body);
 }
 
 }  // namespace frame

@@ -1,10 +1,10 @@
 // The character table of the pattern-trained reader: the pattern frame cut
 // into characters, each with a coarse and a fine set of grey samples.
-#include <omp.h>
 
 #include <algorithm>
 
 #include "frame/image_stats.h"
+#include "frame/run_args.h"
 #include "ocr/ocr_params.h"
 #include "pattern/sampling.h"
 
@@ -31,8 +31,8 @@ void SampleCharacterBox(const Frame* f, const CharacterRecord& r, bool negative,
   const ptrdiff_t stride = StrideOf(f);
   const int bpp = GetFrameBPP(f);
   int32_t* out = set->data();
-#pragma omp parallel for schedule(static)
-  for (int y = r.y; y < r.y + r.height; ++y) {
+  frame::ForEach(r.height, 8, frame::ThreadsFor(n), [&](int row) {
+    const int y = r.y + row;
     for (int x = r.x; x < r.x + r.width; ++x) {
       const int k = (y - r.y) * r.width + (x - r.x);
       const int v = Grey(data, stride, bpp, x, y);
@@ -40,7 +40,7 @@ void SampleCharacterBox(const Frame* f, const CharacterRecord& r, bool negative,
       out[n + k] = x - r.x - r.width / 2;
       out[2 * n + k] = y - r.y - r.height / 2;
     }
-  }
+  });
 }
 
 // A histogram-guided random subset of the box.

@@ -1,6 +1,5 @@
 #include "ocr/dir_text.h"
 
-#include <omp.h>
 
 #include <algorithm>
 #include <cmath>
@@ -9,6 +8,7 @@
 
 #include "frame/input_params.h"
 #include "frame/image_stats.h"
+#include "frame/run_args.h"
 #include "region_in_frame.h"
 #include "ocr/text_angle_choice.h"
 
@@ -113,8 +113,7 @@ bool CMatchDirText::Run(const frame::RunArgs& a) {
 
   int counts[kTrialAngles] = {};
   const int level = frame::TruncateToInt(threshold);
-#pragma omp parallel for schedule(static)
-  for (int i = 0; i < kTrialAngles; ++i) {
+  frame::ForEach(kTrialAngles, 1, frame::Threads(), [&](int i) {
     const TRectangularRegion trial{static_cast<double>(side / 2), static_cast<double>(side / 2),
                                    static_cast<double>(lines), static_cast<double>(lines), region.angle + (i - 45)};
     ScanRecord scan{level, negative, false};
@@ -130,7 +129,7 @@ bool CMatchDirText::Run(const frame::RunArgs& a) {
       if (!scan.hit) ++clear;
     }
     counts[i] = clear;
-  }
+  });
 
   // Equal counts at every angle (no line clear, or nothing in the way of any)
   // favour no direction.

@@ -2,12 +2,12 @@
 // the input region, classification, output and marks.
 #include "ocr/pattern_ocr.h"
 
-#include <omp.h>
 
 #include <algorithm>
 #include <cmath>
 
 #include "frame/image_stats.h"
+#include "frame/run_args.h"
 #include "frame/input_params.h"
 #include "frame/module_frame.h"
 #include "ocr/ocr_params.h"
@@ -142,7 +142,7 @@ struct Sampler {
 }  // namespace
 
 bool CMatchOCR::Run(const frame::RunArgs& a) {
-  const int processors = std::max(1, omp_get_max_threads());
+  const int processors = frame::Threads();
   Frame* pattern = nullptr;
   Frame* input = nullptr;
   int32_t patternStamp = 0, inputStamp = 0;
@@ -292,15 +292,13 @@ bool CMatchOCR::SegmentInput(const Frame* input, const TRectangularRegion& regio
 void CMatchOCR::Classify(const Frame* input, const TRectangularRegion& region, const Params& p) {
   const int records = static_cast<int>(inputTable_.size());
   const int teams = static_cast<int>(candidates_.size());
-#pragma omp parallel num_threads(teams)
-  {
-    std::vector<Candidate>& mine = candidates_[omp_get_thread_num()];
+  frame::Team(records, 1, teams, [&](frame::Chunks& chunks, int slot) {
+    std::vector<Candidate>& mine = candidates_[static_cast<size_t>(slot)];
     std::vector<int32_t> values;
-#pragma omp for schedule(static)
-    for (int i = 0; i < records; ++i) {
+    chunks.each([&](int i) {
       if (!inputTable_[i].decided) ClassifyRecord(input, region, p, inputTable_[i], mine, values);
-    }
-  }
+    });
+  });
 }
 
 void CMatchOCR::ClassifyRecord(const Frame* input, const TRectangularRegion& region, const Params& p,

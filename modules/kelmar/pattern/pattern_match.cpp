@@ -2,13 +2,11 @@
 // threads, and the sorted outputs and marks.
 #include "pattern/pattern_match.h"
 
-#include <omp.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
-#include <thread>
 
 #include "frame/input_params.h"
 #include "frame/module_frame.h"
@@ -34,9 +32,9 @@ enum Input {
 
 enum Output { kOutCount = 0, kOutSystem = 1, kOutRectangle = 2, kOutConfidence = 3 };
 
-// The number of parts the search is cut into: one per processor, as the
-// OpenMP runtime counts them (and as a caller may set it).
-int ProcessorCount() { return std::max(1, omp_get_max_threads()); }
+// The most participants the search is shared among: the thread setting (as a
+// caller may set it).
+int ProcessorCount() { return frame::Threads(); }
 
 // A value input by position: true with *value when given as a number; its
 // name for the warnings in *name.
@@ -224,7 +222,6 @@ void CPatternMatch::Search(int processors) {
   bandLines_ = BandLineCount(lineCount_);
   bandCount_ = (lineCount_ + bandLines_ - 1) / bandLines_;
   bandTables_.assign(bandCount_, MatchTable{});
-  nextBand_ = 0;
   const int workers = std::min(processors, bandCount_);
   scratch_.resize(workers);
   const int k = coarseStep_ / fineStep_;
@@ -240,17 +237,9 @@ void CPatternMatch::Search(int processors) {
   }
 
   regionBounds_ = SearchBounds(searchRegion_.width, searchRegion_.height);
-  std::vector<std::thread> threads;
-  threads.reserve(workers - 1);
-  try {
-    for (int t = 0; t + 1 < workers; ++t) {
-      threads.emplace_back(&CPatternMatch::SearchBands, this, std::ref(scratch_[t]));
-    }
-  } catch (...) {
-    // Fewer threads take the same bands: the answer is the same.
-  }
-  SearchBands(scratch_.back());
-  for (std::thread& th : threads) th.join();
+  // However many participants take the bands, each band's table is the same.
+  frame::Team(bandCount_, 1, workers,
+              [this](frame::Chunks& bands, int slot) { SearchBands(scratch_[static_cast<size_t>(slot)], bands); });
 
   // The bands' matches in band order, merged as one band would merge them.
   MatchTable merged;

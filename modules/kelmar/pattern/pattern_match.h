@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "catalogue.h"
+#include "frame/work_pool.h"
 #include "match.h"
 #include "pattern/band_marks.h"
 #include "pattern/partition.h"
@@ -93,7 +94,7 @@ class CPatternMatch : public CMatch {
   void PrepareOffsets();
 
   // Search (pattern_search.cpp).
-  void SearchBands(Scratch& s);
+  void SearchBands(Scratch& s, frame::Chunks& bands);
   void SearchBand(Scratch& s, int band);
   static bool EvaluatePoint(void* user, int x, int y, unsigned value);
   bool Evaluate(Scratch& s, int x, int y);
@@ -158,7 +159,6 @@ class CPatternMatch : public CMatch {
   // Where a climb may go: anywhere in the region, past its band's lines.
   RegionBounds regionBounds_;
   int bandLines_ = 1, bandCount_ = 0;
-  std::atomic<int> nextBand_{0};
   std::vector<MatchTable> bandTables_;
   MatchRecord results_[kMaxResults];
   int resultCount_ = 0;

@@ -46,12 +46,12 @@ bool MarkVisited(void* user, int x, int y, unsigned) {
 }  // namespace
 
 // Bands are taken in turn until none is left; each starts unmarked.
-void CPatternMatch::SearchBands(Scratch& s) {
-  for (int band = nextBand_.fetch_add(1); band < bandCount_; band = nextBand_.fetch_add(1)) {
+void CPatternMatch::SearchBands(Scratch& s, frame::Chunks& bands) {
+  bands.each([&](int band) {
     s.marks.Reset(inputWidth_, angleCount());
     s.found = &bandTables_[band];
     SearchBand(s, band);
-  }
+  });
 }
 
 void CPatternMatch::SearchBand(Scratch& s, int band) {

@@ -1,16 +1,13 @@
 #include "plate/licence_plate.h"
 
-#include <omp.h>
-
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
-#include <system_error>
-#include <thread>
 
 #include "frame/input_params.h"
 #include "frame/module_frame.h"
+#include "frame/work_pool.h"
 #include "plate/plate_output.h"
 
 namespace kelmar {
@@ -25,29 +22,21 @@ int WholePixels(double side) {
 
 }  // namespace
 
-bool CMatchLicencePlate::SearchFromStarts(const std::vector<plate::PlateSearchBlock>& blocks, int firstStart) {
+void CMatchLicencePlate::SearchFromStarts(const std::vector<plate::PlateSearchBlock>& blocks, int firstStart) {
   plate::PlateSearch& s = search_;
   const std::vector<std::vector<plate::BandRun>> candidates = plate::BandCandidates(s, blocks, buffers_, firstStart);
-  std::vector<std::thread> workers;
-  bool started = true;
-  for (size_t i = 0; i + 1 < blocks.size(); ++i) {
-    try {
-      workers.emplace_back(plate::LicencePlateThread, std::ref(s), std::cref(blocks[i]), std::ref(buffers_[i]),
-                           std::cref(candidates[i]));
-    } catch (const std::system_error&) {
-      started = false;
-      s.winner = -1;  // the started workers stop at their next check
-      break;
-    }
-  }
-  if (started) plate::LicencePlateThread(s, blocks.back(), buffers_[blocks.size() - 1], candidates.back());
-  for (auto& t : workers) t.join();
-  return started;
+  // Each block has its own buffers, whoever takes it; blocks go out in
+  // order, so that an early block's plate stops the later ones soonest.
+  const int count = static_cast<int>(blocks.size());
+  frame::ForEach(count, 1, count, [&](int i) {
+    plate::LicencePlateThread(s, blocks[static_cast<size_t>(i)], buffers_[static_cast<size_t>(i)],
+                              candidates[static_cast<size_t>(i)]);
+  });
 }
 
 bool CMatchLicencePlate::Run(const frame::RunArgs& args) {
-  // One worker per thread of the OpenMP setting, as the other searches.
-  const int n = std::max(1, processorOverride_ > 0 ? processorOverride_ : omp_get_max_threads());
+  // One block per thread of the thread setting, as the other searches.
+  const int n = std::max(1, processorOverride_ > 0 ? processorOverride_ : frame::Threads());
   Frame* input = nullptr;
   if (!frame::InputFrame(args, 0, &input)) return args.fail(u"error: Cannot get input frame");
   plate::PlateSearch& s = search_;
@@ -93,7 +82,7 @@ bool CMatchLicencePlate::Run(const frame::RunArgs& args) {
   // fall between two of them. Only when no start led to a plate are the
   // starts halfway between tried: what the first pass reads stays as it was.
   for (int firstStart : {0, plate::kBandStartStep / 2}) {
-    if (!SearchFromStarts(blocks, firstStart)) return args.fail(u"error: Cannot start the search threads");
+    SearchFromStarts(blocks, firstStart);
     if (s.winner.load() != INT_MAX) break;
   }
   const int winner = s.winner.load();

@@ -210,7 +210,9 @@ bool AcceptPlate(PlateSearch& s, int block, const int (&corners)[8], const Plate
   }
   r.boxes = std::move(boxes);
   r.accepted = static_cast<int>(r.boxes.size());
-  s.winner = std::min(s.winner.load(), block);
+  // Blocks accept side by side: the lowest stays, whichever stores last.
+  for (int seen = s.winner.load(); block < seen && !s.winner.compare_exchange_weak(seen, block);) {
+  }
   return true;
 }
 

@@ -18,10 +18,10 @@ void MarkPlateSpecks(Frame* plate) {
   // Which block centres pass, then every 255 pixel inside a passing block
   // becomes 80; each pass writes its own rows only.
   std::vector<uint8_t> passes(static_cast<size_t>(w) * h, 0);
-  // Small plates run on one thread: starting a team costs more than the pass.
-  const bool team = static_cast<long>(w) * h >= frame::kParallelPixels;
-#pragma omp parallel for schedule(static) if (team)
-  for (int y = 3; y <= h - 4; ++y) {
+  // Small plates run on one thread: sharing them out costs more than the pass.
+  const int threads = frame::ThreadsFor(static_cast<long>(w) * h);
+  frame::ForEach(h - 6, 8, threads, [&](int k) {
+    const int y = 3 + k;
     for (int x = 4; x <= w - 4; ++x) {
       bool any = false, ok = true;
       for (int dy = -1; dy <= 1 && ok; ++dy)
@@ -35,9 +35,9 @@ void MarkPlateSpecks(Frame* plate) {
         }
       passes[static_cast<size_t>(y) * w + x] = any && ok;
     }
-  }
-#pragma omp parallel for schedule(static) if (team)
-  for (int y = 2; y <= h - 3; ++y) {
+  });
+  frame::ForEach(h - 4, 8, threads, [&](int k) {
+    const int y = 2 + k;
     uint8_t* row = f.row(y);
     for (int x = 3; x <= w - 3; ++x) {
       if (at(x, y) != 255) continue;
@@ -49,7 +49,7 @@ void MarkPlateSpecks(Frame* plate) {
         }
       if (mark) row[x] = 80;
     }
-  }
+  });
 }
 
 PlateAngles AnglesOf(float angle, float slant) {

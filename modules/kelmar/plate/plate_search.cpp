@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <omp.h>
 
 #include "frame/image_stats.h"
+#include "frame/work_pool.h"
 #include "plate/plate_band.h"
 #include "plate/plate_edges.h"
 #include "plate/plate_fit.h"
@@ -180,14 +180,14 @@ std::vector<std::vector<BandRun>> BandCandidates(PlateSearch& s, const std::vect
   // Only starts on a band are kept, by tilt and start.
   std::vector<std::vector<BandRun>> found(static_cast<size_t>(threads));
   const int64_t count = int64_t{tilts} * starts;
-#pragma omp parallel for schedule(dynamic, 16) num_threads(threads)
-  for (int64_t k = 0; k < count; ++k) {
-    const int thread = omp_get_thread_num();
-    BandRun r = FollowBand(s, buffers[thread], kTilts[k / starts],
-                            firstStart + static_cast<int>(k % starts) * kBandStartStep);
-    r.order = k;
-    if (r.band) found[thread].push_back(r);
-  }
+  frame::ForChunks(count, 16, threads, [&](long k0, long k1, int slot) {
+    for (int64_t k = k0; k < k1; ++k) {
+      BandRun r = FollowBand(s, buffers[slot], kTilts[k / starts],
+                              firstStart + static_cast<int>(k % starts) * kBandStartStep);
+      r.order = k;
+      if (r.band) found[slot].push_back(r);
+    }
+  });
   std::vector<BandRun> runs;
   for (auto& f : found) runs.insert(runs.end(), f.begin(), f.end());
   std::sort(runs.begin(), runs.end(), [](const BandRun& a, const BandRun& b) { return a.order < b.order; });
