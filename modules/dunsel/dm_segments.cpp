@@ -24,13 +24,30 @@ bool Straight(double ax, double ay, double bx, double by, double factor) {
 // A finder leg is a straight solid bar, so its edge is crossed wherever a scan
 // line would cross the leg, not only on the lines that traced it; a texture's
 // three marks line up by chance and the edge comes and goes between them.
-// The pixels of a path from one mark to the next (the first mark counted when
-// asked) at which the step of the marks' polarity, as a scan line of the
-// family sees it, is missed: between the pixel and the next (exact) and
-// within a pixel of that (near). A point is the last sample before its step,
-// so the edge lies half a step on.
-struct EdgeMisses {
-  int samples = 0, exact = 0, near = 0;
+// The walk of a path from one mark to the next (the first mark counted when
+// asked), counting the pixels at which the step of the marks' polarity, as a
+// scan line of the family sees it, is missed: between the pixel and the next
+// (exact) and within a pixel of that (near). A point is the last sample
+// before its step, so the edge lies half a step on. A walk stops as soon as
+// its misses pass what a pairing allows, and goes on from there when a later
+// pairing allows more: noise fails most paths part way, and no
+// pixel of a path is read twice.
+struct EdgeWalk {
+  int x0 = 0, y0 = 0, dx = 0, dy = 0, span = 0;
+  int k = 0, samples = 0;  // next pixel, pixels the whole walk counts
+  int exact = 0, near = 0;
+  bool started = false;
+  void Start(int ax, int ay, int bx, int by, bool withFirst) {
+    x0 = ax;
+    y0 = ay;
+    dx = bx - ax;
+    dy = by - ay;
+    span = std::max(1, static_cast<int>(std::lround(std::hypot(dx, dy))));
+    k = withFirst ? 0 : 1;
+    samples = span + 1 - k;
+    exact = near = 0;
+    started = true;
+  }
 };
 // The pixels a scan line walked along the family's direction meets one step
 // before a point and one and two steps after it.
@@ -45,33 +62,37 @@ struct StepOffsets {
   }
 };
 
-EdgeMisses MissesAlong(int x0, int y0, int x1, int y1, bool withFirst, bool rising, const StepOffsets& o,
-                       const frame::PixelIntensity& pixels) {
+// Walks on until the path ends or its misses pass either limit.
+void WalkUntil(EdgeWalk& w, int exactLimit, int nearLimit, bool rising, const StepOffsets& o,
+               const frame::PixelIntensity& pixels) {
   constexpr int kStep = 20;  // the two-pixel step of an edge mark
-  const int span = std::max(1, static_cast<int>(std::lround(std::hypot(x1 - x0, y1 - y0))));
   const int sign = rising ? 1 : -1;
-  EdgeMisses m;
-  for (int k = withFirst ? 0 : 1; k <= span; ++k) {
-    const double t = static_cast<double>(k) / span;
-    const int px = static_cast<int>(std::floor(x0 + t * (x1 - x0) + 0.5));
-    const int py = static_cast<int>(std::floor(y0 + t * (y1 - y0) + 0.5));
+  for (; w.k <= w.span && w.exact <= exactLimit && w.near <= nearLimit; ++w.k) {
+    const double t = static_cast<double>(w.k) / w.span;
+    const int px = static_cast<int>(std::floor(w.x0 + t * w.dx + 0.5));
+    const int py = static_cast<int>(std::floor(w.y0 + t * w.dy + 0.5));
     const int before = static_cast<int>(pixels(px + o.x[0], py + o.y[0])), here = static_cast<int>(pixels(px, py));
     const int next = static_cast<int>(pixels(px + o.x[1], py + o.y[1]));
     const int after = static_cast<int>(pixels(px + o.x[2], py + o.y[2]));
-    ++m.samples;
-    m.exact += sign * (next - here) <= kStep;
-    m.near += sign * (after - before) <= kStep;
+    w.exact += sign * (next - here) <= kStep;
+    w.near += sign * (after - before) <= kStep;
   }
-  return m;
 }
 
 // A straight edge's step falls between the point and the next pixel at least
 // at every other pixel of the path, and within a pixel of that at three
 // quarters of them; a staircase of squares (a board seen aslant) strays a
 // pixel either way at most of its steps, and noise at half its pixels.
-bool EdgeRunsAlong(const EdgeMisses& first, const EdgeMisses& second) {
+bool EdgeRunsAlong(EdgeWalk& first, EdgeWalk& second, bool rising, const StepOffsets& o,
+                   const frame::PixelIntensity& pixels) {
   const int samples = first.samples + second.samples;
-  return 2 * (first.exact + second.exact) <= samples && 4 * (first.near + second.near) <= samples;
+  const int exactMost = samples / 2, nearMost = samples / 4;
+  WalkUntil(second, exactMost, nearMost, rising, o, pixels);
+  if (second.exact > exactMost || second.near > nearMost) return false;
+  WalkUntil(first, exactMost - second.exact, nearMost - second.near, rising, o, pixels);
+  // A walk stops early only past a limit, so both halves are whole here when
+  // the pair stands.
+  return first.exact + second.exact <= exactMost && first.near + second.near <= nearMost;
 }
 
 }  // namespace
@@ -140,7 +161,7 @@ bool BuildLegSegments(ScanFamily& f, int k, const frame::PixelIntensity& pixels)
     for (int c = 0; c < cols; ++c)
       if (marks[c] != 0) m.push_back(c);
   }
-  std::vector<EdgeMisses> toP;
+  std::vector<EdgeWalk> toP;
   const StepOffsets offsets(f.stepX, f.stepY);
   auto range = [](const std::vector<int>& m, int lo, int hi) {
     return std::pair(std::lower_bound(m.begin(), m.end(), lo), std::upper_bound(m.begin(), m.end(), hi));
@@ -163,23 +184,22 @@ bool BuildLegSegments(ScanFamily& f, int k, const frame::PixelIntensity& pixels)
       const auto [pFirst, pLast] = range(mp, lo, hi);
       // Each half path is walked once, when a straight triple first needs it,
       // not once per pairing with the other half.
-      toP.assign(static_cast<size_t>(pLast - pFirst), EdgeMisses{});
+      toP.assign(static_cast<size_t>(pLast - pFirst), EdgeWalk{});
       for (auto jt = rFirst; jt != rLast; ++jt) {
         const int j = *jt;
         if (f.at(f.marks, r, j) != mark) continue;
         const double ax = c - j, ay = cq - cr;
         const int rx = f.at(f.xs, r, j), ry = f.at(f.ys, r, j);
-        EdgeMisses toR;
+        EdgeWalk toR;
         for (auto lt = pFirst; lt != pLast; ++lt) {
           const int l = *lt;
           if (f.at(f.marks, p, l) != mark) continue;
           const double bx = c - l, by = cq - cp;
           if (!Straight(ax, ay, bx, by, 0.5)) continue;
-          if (toR.samples == 0) toR = MissesAlong(qx, qy, rx, ry, false, rising, offsets, pixels);
-          EdgeMisses& fromP = toP[static_cast<size_t>(lt - pFirst)];
-          if (fromP.samples == 0)
-            fromP = MissesAlong(f.at(f.xs, p, l), f.at(f.ys, p, l), qx, qy, true, rising, offsets, pixels);
-          if (!EdgeRunsAlong(fromP, toR)) continue;
+          if (!toR.started) toR.Start(qx, qy, rx, ry, false);
+          EdgeWalk& fromP = toP[static_cast<size_t>(lt - pFirst)];
+          if (!fromP.started) fromP.Start(f.at(f.xs, p, l), f.at(f.ys, p, l), qx, qy, true);
+          if (!EdgeRunsAlong(fromP, toR, rising, offsets, pixels)) continue;
           f.segments.push_back(LegSegment{f.at(f.xs, p, l), qx, rx, f.at(f.ys, p, l), qy, ry, rising, true});
         }
       }
