@@ -223,6 +223,7 @@ void CPatternMatch::Search(int processors) {
 
   bandLines_ = BandLineCount(lineCount_);
   bandCount_ = (lineCount_ + bandLines_ - 1) / bandLines_;
+  linePoints_ = LinePoints();
   bandTables_.assign(bandCount_, MatchTable{});
   nextBand_ = 0;
   const int workers = std::min(processors, bandCount_);
