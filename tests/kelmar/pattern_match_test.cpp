@@ -472,6 +472,35 @@ TEST(PatternMatch, OneAnswerOnTheSampleSceneAtEveryThreadCount) {
   omp_set_num_threads(before);
 }
 
+// A word on a white label, turned 34.2 degrees onto a photograph kept only
+// round the label (grey elsewhere). Its centre lies between the columns that
+// the points tried on every line would share if the gate started each line
+// afresh; the copy is found at every thread count.
+TEST(PatternMatch, TurnedLabelBetweenTheGatesColumnsIsFound) {
+  std::string error;
+  const talvix::FrameBuffer scene =
+      modhost::ReadImage(VISION_SOURCE_DIR "/tests/kelmar/golden/label_scene.png", 0, &error);
+  ASSERT_TRUE(error.empty()) << error;
+  const talvix::FrameBuffer label =
+      modhost::ReadImage(VISION_SOURCE_DIR "/tests/kelmar/golden/label_pattern.png", 0, &error);
+  ASSERT_TRUE(error.empty()) << error;
+  const int before = omp_get_max_threads();
+  for (int threads : {1, 2, 8, 16}) {
+    SCOPED_TRACE(testing::Message() << threads << " threads");
+    omp_set_num_threads(threads);
+    Instance inst(0);
+    Prepare(inst.ctx, Scene{label, scene}, 45, 1);
+    const Found f = RunOnce(inst);
+    ASSERT_TRUE(f.result.ok) << talvix::ToUtf8(f.result.error);
+    ASSERT_EQ(f.rects.size(), 1u);
+    EXPECT_NEAR(f.rects[0].cx, 321.2, 2.0);
+    EXPECT_NEAR(f.rects[0].cy, 203.1, 2.0);
+    EXPECT_LE(AngleGap(f.rects[0].angle, 34.2), 1.0);
+    EXPECT_GE(f.scores[0], 0.85);
+  }
+  omp_set_num_threads(before);
+}
+
 // A nearly flat grey pattern (195 to 202) is refused by both methods at both
 // depths, not matched on noise.
 TEST(PatternMatch, NearlyFlatPatternIsRefusedAtEveryDepth) {

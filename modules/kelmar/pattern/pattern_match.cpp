@@ -221,6 +221,7 @@ void CPatternMatch::Search(int processors) {
 
   bandLines_ = BandLineCount(lineCount_);
   bandCount_ = (lineCount_ + bandLines_ - 1) / bandLines_;
+  linePoints_ = LinePoints();
   bandTables_.assign(bandCount_, MatchTable{});
   const int workers = std::min(processors, bandCount_);
   scratch_.resize(workers);

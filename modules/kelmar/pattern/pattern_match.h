@@ -75,7 +75,7 @@ class CPatternMatch : public CMatch {
     std::vector<int32_t> fullBytes;  // every pattern pixel turned by fullAngle
     OffsetBox fullBox;
     int fullAngle = INT_MIN;
-    int lineCounter = 0;
+    int lineCounter = 0, linePhase = 0;
     BandMarks marks;
     MatchTable* found = nullptr;
   };
@@ -96,6 +96,8 @@ class CPatternMatch : public CMatch {
   // Search (pattern_search.cpp).
   void SearchBands(Scratch& s, frame::Chunks& bands);
   void SearchBand(Scratch& s, int band);
+  bool LineAt(int i, TLine* line) const;
+  int64_t LinePoints() const;
   static bool EvaluatePoint(void* user, int x, int y, unsigned value);
   bool Evaluate(Scratch& s, int x, int y);
   Refined Refine(Scratch& s, int x, int y, int angle) const;
@@ -159,6 +161,7 @@ class CPatternMatch : public CMatch {
   // Where a climb may go: anywhere in the region, past its band's lines.
   RegionBounds regionBounds_;
   int bandLines_ = 1, bandCount_ = 0;
+  int64_t linePoints_ = 0;  // points on a line of the region
   std::vector<MatchTable> bandTables_;
   MatchRecord results_[kMaxResults];
   int resultCount_ = 0;

@@ -54,20 +54,51 @@ void CPatternMatch::SearchBands(Scratch& s, frame::Chunks& bands) {
   });
 }
 
-void CPatternMatch::SearchBand(Scratch& s, int band) {
+// Line i of the region's lines, false where the host cannot place it.
+bool CPatternMatch::LineAt(int i, TLine* line) const {
   const double angle = searchRegion_.width >= searchRegion_.height ? 90.0 : 0.0;
+  int x0, y0, x1, y1;
+  if (!GetScanRectangularRegionLine(inputFrame_, &searchRegion_, lineCount_, i, angle, &x0, &y0, &x1, &y1)) {
+    return false;
+  }
+  *line = {static_cast<double>(x0), static_cast<double>(y0), static_cast<double>(x1), static_cast<double>(y1)};
+  return true;
+}
+
+namespace {
+
+bool CountPoint(void* user, int, int, unsigned) {
+  ++*static_cast<int64_t*>(user);
+  return true;
+}
+
+}  // namespace
+
+// The points the scan visits on the first line the host can place; the
+// region's lines are of one length.
+int64_t CPatternMatch::LinePoints() const {
+  for (int i = 0; i < lineCount_; ++i) {
+    TLine line;
+    if (!LineAt(i, &line)) continue;
+    int64_t n = 0;
+    ScanLine(inputFrame_, &searchRegion_, &line, 1, &n, CountPoint);
+    return n;
+  }
+  return 0;
+}
+
+void CPatternMatch::SearchBand(Scratch& s, int band) {
   ScanRecord rec{this, &s};
   const int first = band * bandLines_, last = std::min(lineCount_, first + bandLines_) - 1;
   for (int i = first; i <= last && !s.found->full(); ++i) {
-    int x0, y0, x1, y1;
-    // A line the host cannot place is skipped.
-    if (!GetScanRectangularRegionLine(inputFrame_, &searchRegion_, lineCount_, i, angle, &x0, &y0, &x1, &y1)) {
-      continue;
-    }
-    const TLine line{static_cast<double>(x0), static_cast<double>(y0), static_cast<double>(x1),
-                     static_cast<double>(y1)};
-    // The point gate counts from each line's start, wherever the bands cut.
+    TLine line;
+    if (!LineAt(i, &line)) continue;
+    // The point gate tries the points a count from the line's start picks,
+    // and those a count running on across the lines picks (found from the
+    // line's index alone, wherever the bands cut). Either alone tries a grid
+    // that a copy's centre can fall between.
     s.lineCounter = 0;
+    s.linePhase = static_cast<int>(int64_t{i} * linePoints_ % scanStep_);
     ScanLine(inputFrame_, &searchRegion_, &line, 1, &rec, &CPatternMatch::EvaluatePoint);
   }
 }
@@ -76,9 +107,9 @@ bool CPatternMatch::EvaluatePoint(void* user, int x, int y, unsigned) {
   const ScanRecord* rec = static_cast<const ScanRecord*>(user);
   CPatternMatch& self = *rec->object;
   Scratch& s = *static_cast<Scratch*>(rec->scratch);
-  // Every scanStep-th point of the line.
+  // Every scanStep-th point of the line, from its start and from the phase.
   s.lineCounter = (s.lineCounter + 1) % self.scanStep_;
-  if (s.lineCounter != 0) return true;
+  if (s.lineCounter != 0 && (s.lineCounter + s.linePhase) % self.scanStep_ != 0) return true;
   return self.Evaluate(s, x, y);
 }
 
