@@ -1,0 +1,222 @@
+"""Scenes for the pattern matchers: a pattern and a frame that holds it at a
+known place, angle and scale (or does not hold it at all).
+
+Coordinates here are top-down pixel centres, as numpy and OpenCV index; the
+cases' truths give the modules' own coordinates (y counted from the bottom
+row), which truth() converts to.
+"""
+import functools
+import math
+
+import cv2
+import numpy as np
+from skimage import data as photos
+
+
+def photo(name, colour):
+    """A photograph that the image-processing data package ships, as BGR or grey."""
+    return _photo(name, colour).copy()
+
+
+@functools.lru_cache(maxsize=None)
+def _photo(name, colour):
+    img = getattr(photos, name)()
+    if img.ndim == 3 and img.shape[2] == 4:
+        img = img[:, :, :3]
+    if img.ndim == 2:
+        return cv2.cvtColor(img, cv2.COLOR_GRAY2BGR) if colour else img.copy()
+    bgr = cv2.cvtColor(img, cv2.COLOR_RGB2BGR)
+    return bgr if colour else cv2.cvtColor(bgr, cv2.COLOR_BGR2GRAY)
+
+
+def drawing(kind, w, h, seed, colour):
+    """A pattern drawn from nothing: sharp shapes, a word, or a smooth texture."""
+    rng = np.random.default_rng(seed)
+    if kind == "texture":
+        # Smooth: noise low-passed to features about a fifth of the pattern.
+        noise = rng.normal(0, 1, (h, w, 3 if colour else 1)).astype(np.float32)
+        sigma = max(w, h) / 10
+        img = cv2.GaussianBlur(noise, (0, 0), sigma)
+        img = img.reshape(h, w, -1)
+        img = (img - img.min()) / max(1e-6, float(img.max() - img.min())) * 200 + 28
+        img = img.astype(np.uint8)
+        return img if colour else img[:, :, 0]
+    bg = rng.integers(170, 240, 3).tolist()
+    img = np.zeros((h, w, 3), np.uint8)
+    img[:] = bg
+    if kind == "word":
+        text = "".join(rng.choice(list("ABCDEFGHKMNPRSTUVWXZ0123456789"), 5))
+        scale = h / 30
+        (tw, th), _ = cv2.getTextSize(text, cv2.FONT_HERSHEY_SIMPLEX, scale, max(1, int(scale * 2)))
+        scale *= min(1.0, 0.9 * w / tw)
+        (tw, th), _ = cv2.getTextSize(text, cv2.FONT_HERSHEY_SIMPLEX, scale, max(1, int(scale * 2)))
+        cv2.putText(img, text, ((w - tw) // 2, (h + th) // 2), cv2.FONT_HERSHEY_SIMPLEX, scale,
+                    rng.integers(0, 80, 3).tolist(), max(1, int(scale * 2)), cv2.LINE_AA)
+    else:  # shapes: a small technical drawing of strokes, boxes and discs
+        for _ in range(6):
+            c = rng.integers(0, 110, 3).tolist()
+            x0, x1 = sorted(rng.integers(0, w, 2))
+            y0, y1 = sorted(rng.integers(0, h, 2))
+            t = int(rng.integers(1, max(2, min(w, h) // 12)))
+            what = rng.integers(0, 3)
+            if what == 0:
+                cv2.rectangle(img, (int(x0), int(y0)), (int(x1), int(y1)), c, t)
+            elif what == 1:
+                r = int(max(3, min(x1 - x0, y1 - y0) // 2))
+                cv2.circle(img, (int((x0 + x1) // 2), int((y0 + y1) // 2)), r, c, -1 if t < 3 else t)
+            else:
+                cv2.line(img, (int(x0), int(y0)), (int(x1), int(y1)), c, t)
+    return img if colour else cv2.cvtColor(img, cv2.COLOR_BGR2GRAY)
+
+
+def turn_about(cx, cy, angle, scale):
+    """The 2 x 3 map that turns (positive: anticlockwise as shown) and scales about a point."""
+    return cv2.getRotationMatrix2D((float(cx), float(cy)), float(angle), float(scale))
+
+
+def tilt_about(cx, cy, degrees, towards, width):
+    """A 3 x 3 perspective that leaves (cx, cy) in place and foreshortens the
+    plane as a camera tilted by `degrees` in direction `towards` would."""
+    k = math.tan(math.radians(degrees)) / width
+    a = math.radians(towards)
+    t = np.array([[1, 0, -cx], [0, 1, -cy], [0, 0, 1]], np.float64)
+    p = np.array([[1, 0, 0], [0, 1, 0], [k * math.cos(a), k * math.sin(a), 1]], np.float64)
+    return np.linalg.inv(t) @ p @ t
+
+
+def warp_frame(img, m, size):
+    if m.shape[0] == 2:
+        return cv2.warpAffine(img, m, size, flags=cv2.INTER_LINEAR, borderMode=cv2.BORDER_REFLECT)
+    return cv2.warpPerspective(img, m, size, flags=cv2.INTER_LINEAR, borderMode=cv2.BORDER_REFLECT)
+
+
+def paste(frame, pattern, cx, cy, angle, scale):
+    """Blends the pattern turned and scaled about its centre into the frame at (cx, cy)."""
+    ph, pw = pattern.shape[:2]
+    m = turn_about((pw - 1) / 2, (ph - 1) / 2, angle, scale)
+    m[0, 2] += cx - (pw - 1) / 2
+    m[1, 2] += cy - (ph - 1) / 2
+    size = (frame.shape[1], frame.shape[0])
+    moved = cv2.warpAffine(pattern, m, size, flags=cv2.INTER_LINEAR, borderMode=cv2.BORDER_REPLICATE)
+    # Coverage of the pattern's own pixels, area-weighted at its border.
+    cover = cv2.warpAffine(np.ones((ph, pw), np.float32), m, size, flags=cv2.INTER_LINEAR,
+                           borderMode=cv2.BORDER_CONSTANT, borderValue=0)
+    if frame.ndim == 3:
+        cover = cover[:, :, None]
+    out = frame.astype(np.float32) * (1 - cover) + moved.astype(np.float32) * cover
+    return np.clip(out + 0.5, 0, 255).astype(np.uint8)
+
+
+def clutter(img, count, seed, keep=None):
+    """Strokes and blobs of other objects, none over the box `keep` (x0, y0, x1, y1)."""
+    rng = np.random.default_rng(seed)
+    h, w = img.shape[:2]
+    out = img.copy()
+    drawn = 0
+    for _ in range(count * 20):
+        if drawn == count:
+            break
+        x, y = int(rng.integers(0, w)), int(rng.integers(0, h))
+        r = int(rng.integers(4, max(6, min(w, h) // 10)))
+        if keep and x + r >= keep[0] and x - r <= keep[2] and y + r >= keep[1] and y - r <= keep[3]:
+            continue
+        c = rng.integers(0, 256, 3).tolist() if out.ndim == 3 else int(rng.integers(0, 256))
+        if rng.integers(0, 2):
+            cv2.circle(out, (x, y), r, c, -1, cv2.LINE_AA)
+        else:
+            cv2.rectangle(out, (x - r, y - r // 2), (x + r, y + r // 2), c, -1)
+        drawn += 1
+    return out
+
+
+def camera(img, spec, seed):
+    """The photometric variations a camera adds, named as `what:amount`."""
+    if not spec or spec == "-":
+        return img
+    rng = np.random.default_rng(seed)
+    what, amount = spec.split(":")
+    amount = float(amount)
+    f = img.astype(np.float32)
+    if what == "blur":
+        f = cv2.GaussianBlur(f, (0, 0), amount)
+    elif what == "noise":
+        f = f + rng.normal(0, amount, f.shape).astype(np.float32)
+    elif what == "contrast":
+        f = 128 + (f - 128) * amount
+    elif what == "light":
+        h, w = img.shape[:2]
+        yy, xx = np.mgrid[0:h, 0:w].astype(np.float32)
+        gain = 1 - amount * (0.5 + 0.5 * np.cos((xx / w * 1.3 + yy / h * 0.7) * math.pi))
+        f = f * (gain[:, :, None] if f.ndim == 3 else gain)
+    elif what == "jpeg":
+        ok, buf = cv2.imencode(".jpg", img, [cv2.IMWRITE_JPEG_QUALITY, int(amount)])
+        return cv2.imdecode(buf, cv2.IMREAD_UNCHANGED)
+    else:
+        raise ValueError("unknown camera variation " + spec)
+    return np.clip(f + 0.5, 0, 255).astype(np.uint8)
+
+
+def truth(frame_h, cx, cy, angle, scale):
+    """The modules' coordinates: y counts rows from the bottom of the frame."""
+    return "%.2f,%.2f,%.2f,%.3f" % (cx, frame_h - 1 - cy, angle, scale)
+
+
+def _cut(img, cx, cy, pw, ph):
+    x0 = int(round(cx - (pw - 1) / 2))
+    y0 = int(round(cy - (ph - 1) / 2))
+    return img[y0:y0 + ph, x0:x0 + pw].copy()
+
+
+def build(case):
+    """The (frame, pattern) of one case line; see the families' cases.tsv."""
+    colour = case["method"] in ("colour", "color")
+    seed = int(case["seed"])
+    fw, fh = int(case["fw"]), int(case["fh"])
+    cx, cy = float(case["cx"]), float(case["cy"])
+    pw, ph = int(case["pw"]), int(case["ph"])
+    angle, scale = float(case["angle"]), float(case["scale"])
+    tilt = float(case.get("tilt", 0) or 0)
+    src = photo(case["photo"], colour)
+    kind = case["kind"]
+    if kind in ("copy", "turn"):
+        pattern = _cut(src, cx, cy, pw, ph)
+        if angle or scale != 1 or tilt:
+            size = (src.shape[1], src.shape[0])
+            src = warp_frame(src, turn_about(cx, cy, angle, scale), size)
+            if tilt:
+                towards = float(np.random.default_rng(seed).uniform(0, 360))
+                src = warp_frame(src, tilt_about(cx, cy, tilt, towards, fw), size)
+        frame = src[:fh, :fw].copy()
+    elif kind == "paste":
+        pattern = drawing(case["drawing"], pw, ph, seed, colour)
+        frame = paste(src[:fh, :fw], pattern, cx, cy, angle, scale)
+    elif kind == "absent":
+        # The pattern comes from another photograph or is a drawing never pasted.
+        other = case["drawing"]
+        if other.startswith("photo:"):
+            name, at = other[6:].split("@")
+            ox, oy = (float(v) for v in at.split(","))
+            pattern = _cut(photo(name, colour), ox, oy, pw, ph)
+        else:
+            pattern = drawing(other, pw, ph, seed, colour)
+        frame = src[:fh, :fw].copy()
+    else:
+        raise ValueError("unknown kind " + kind)
+    spec = case.get("camera", "-")
+    if spec.startswith("clutter:"):
+        r = max(pw, ph) * max(scale, 1) * 0.75
+        frame = clutter(frame, int(spec[8:]), seed, (cx - r, cy - r, cx + r, cy + r))
+    else:
+        frame = camera(frame, spec, seed)
+    return frame, pattern
+
+
+def pattern_path(out_path):
+    """Where a case's pattern picture goes, beside its frame."""
+    return out_path[:-4] + ".pattern.png" if out_path.endswith(".png") else out_path + ".pattern.png"
+
+
+def write(case, out_path):
+    frame, pattern = build(case)
+    cv2.imwrite(out_path, frame)
+    cv2.imwrite(pattern_path(out_path), pattern)
