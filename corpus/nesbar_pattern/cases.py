@@ -1,0 +1,55 @@
+"""Writes cases.tsv of nesbar's GPU pattern match (grey-value and binary),
+each case with its truth; run with the system python when the case list
+changes. The GPU runs in software here: few cases, narrow angle and scale
+ranges around the truth, as a user who knows the part's pose would set them."""
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import pattern_cases as pc  # noqa: E402
+from pattern_cases import line  # noqa: E402
+
+INPUTS = ["rot_begin", "rot_end", "rot_step", "scale_begin", "scale_end", "scale_step", "corr"]
+
+
+def case(rows, variation, method, photo, kind, pw, ph, angle=0.0, scale=1.0, scales=(1.0, 1.0), **kw):
+    # Found copies at 0.7; pictures without the pattern ask for what the cases checked.
+    corr = pc.ABSENT_SCORE if kind == "absent" else 0.7
+    # The angle range: whole steps of 5 degrees spanning the angle.
+    lo = 5 * int((angle - 5) // 5) if angle else 0
+    line(rows, variation, method, photo, kind, pw, ph, angle=angle, scale=scale, rot_begin=lo,
+         rot_end=lo + 10 if angle else 0, rot_step=5, scale_begin=scales[0], scale_end=scales[1],
+         scale_step=0.1, corr=corr, **kw)
+
+
+def cases():
+    rows = []
+    g, b = "gpu_pattern", "gpu_pattern_binary"
+    for p, (pw, ph) in (("camera", (24, 24)), ("astronaut", (48, 40)), ("coffee", (120, 96))):
+        case(rows, "copy", g, p, "copy", pw, ph)
+    case(rows, "turn", g, "rocket", "turn", 56, 48, angle=27.3)
+    case(rows, "turn", g, "chelsea", "turn", 48, 48, angle=-61.6)
+    case(rows, "scale", g, "astronaut", "turn", 48, 48, scale=0.8, scales=(0.7, 0.9))
+    case(rows, "scale", g, "coffee", "turn", 48, 40, scale=1.25, scales=(1.1, 1.4))
+    case(rows, "perspective", g, "camera", "turn", 64, 48, tilt=15)
+    for spec in ("noise:12", "blur:2", "jpeg:30", "light:0.6"):
+        case(rows, spec.split(":")[0], g, "astronaut", "copy", 48, 48, camera=spec)
+    case(rows, "paste", g, "camera", "paste", 56, 56, angle=33.0, drawing="texture")
+    case(rows, "absent", g, "camera", "absent", 48, 40, drawing=pc.absent_cut("camera", False, "astronaut", 48,
+                                                                              40, 0, 3000), at=(100.0, 100.0))
+    # The binary matcher on drawings: sharp shapes and words.
+    case(rows, "paste", b, "camera", "paste", 56, 56, drawing="shapes")
+    case(rows, "paste", b, "coffee", "paste", 90, 30, angle=22.0, drawing="word")
+    case(rows, "paste", b, "astronaut", "paste", 64, 64, angle=-47.0, drawing="shapes", camera="noise:8")
+    case(rows, "scale", b, "rocket", "paste", 90, 30, scale=1.2, scales=(1.1, 1.3), drawing="word")
+    case(rows, "absent", b, "coffee", "absent", 90, 30, drawing="word", at=(100.0, 100.0))
+    return rows
+
+
+def main():
+    out = os.path.join(os.path.dirname(os.path.abspath(__file__)), "cases.tsv")
+    pc.write(out, cases(), INPUTS)
+
+
+if __name__ == "__main__":
+    main()
