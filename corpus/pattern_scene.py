@@ -20,6 +20,9 @@ def photo(name, colour):
 
 @functools.lru_cache(maxsize=None)
 def _photo(name, colour):
+    if name == "plain":  # a dark ground as under a part; uneven light is a variation of its own
+        img = np.full((400, 512), 40, np.uint8)
+        return cv2.cvtColor(img, cv2.COLOR_GRAY2BGR) if colour else img
     img = getattr(photos, name)()
     if img.ndim == 3 and img.shape[2] == 4:
         img = img[:, :, :3]
@@ -41,6 +44,8 @@ def drawing(kind, w, h, seed, colour):
         img = (img - img.min()) / max(1e-6, float(img.max() - img.min())) * 200 + 28
         img = img.astype(np.uint8)
         return img if colour else img[:, :, 0]
+    if kind == "part":
+        return part(w, h, rng, colour)
     bg = rng.integers(170, 240, 3).tolist()
     img = np.zeros((h, w, 3), np.uint8)
     img[:] = bg
@@ -67,6 +72,23 @@ def drawing(kind, w, h, seed, colour):
             else:
                 cv2.line(img, (int(x0), int(y0)), (int(x1), int(y1)), c, t)
     return img if colour else cv2.cvtColor(img, cv2.COLOR_BGR2GRAY)
+
+
+def part(w, h, rng, colour):
+    """A light machined part on a dark ground: an irregular polygon with one
+    round hole, drawn 4x and averaged down so its borders are antialiased."""
+    k = 4
+    n = int(rng.integers(5, 8))
+    angles = np.sort(rng.uniform(0, 2 * math.pi, n))
+    radii = rng.uniform(0.55, 0.95, n)
+    pts = np.stack([w / 2 + np.cos(angles) * radii * (w / 2 - 3), h / 2 + np.sin(angles) * radii * (h / 2 - 3)], 1)
+    big = np.full((h * k, w * k), 40, np.uint8)
+    cv2.fillPoly(big, [np.round(pts * k).astype(np.int32)], 210)
+    r = min(w, h) * rng.uniform(0.08, 0.14)
+    cv2.circle(big, (int((w / 2 + rng.uniform(-0.1, 0.1) * w) * k), int((h / 2 + rng.uniform(-0.1, 0.1) * h) * k)),
+               int(r * k), 40, -1)
+    img = cv2.resize(big, (w, h), interpolation=cv2.INTER_AREA)
+    return cv2.cvtColor(img, cv2.COLOR_GRAY2BGR) if colour else img
 
 
 def turn_about(cx, cy, angle, scale):
@@ -193,13 +215,21 @@ def build(case):
     elif kind == "absent":
         # The pattern comes from another photograph or is a drawing never pasted.
         other = case["drawing"]
-        if other.startswith("photo:"):
+        frame = src[:fh, :fw].copy()
+        if other.startswith("mirror:"):
+            # The pattern's mirror image is in the frame; the pattern is not.
+            pattern = drawing(other[7:], pw, ph, seed, colour)
+            frame = paste(frame, pattern[::-1].copy(), cx, cy, angle, scale)
+        elif other.startswith("other:"):
+            # Another drawing of the same kind is in the frame.
+            pattern = drawing(other[6:], pw, ph, seed, colour)
+            frame = paste(frame, drawing(other[6:], pw, ph, seed + 1, colour), cx, cy, angle, scale)
+        elif other.startswith("photo:"):
             name, at = other[6:].split("@")
             ox, oy = (float(v) for v in at.split(","))
             pattern = _cut(photo(name, colour), ox, oy, pw, ph)
         else:
             pattern = drawing(other, pw, ph, seed, colour)
-        frame = src[:fh, :fw].copy()
     else:
         raise ValueError("unknown kind " + kind)
     spec = case.get("camera", "-")

@@ -1,0 +1,48 @@
+"""Writes cases.tsv of forvik's geometric match, each case with its truth;
+run with the system python when the case list changes. The method matches
+shapes by their borders, so its patterns are drawn parts (light polygons
+with a hole) on a dark ground or pasted into photographs; it searches every
+angle and scales from half to twice the pattern."""
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import pattern_cases as pc  # noqa: E402
+from pattern_cases import line  # noqa: E402
+
+
+def part(rows, variation, photo, kind="paste", pw=120, ph=100, drawing="part", **kw):
+    # A picture without the pattern asks that most of the pattern's elements
+    # match (another part of the same style shares a few of them).
+    limit = 0.8 if kind == "absent" else 0.5
+    line(rows, variation, "grey", photo, kind, pw, ph, drawing=drawing, limit=limit, **kw)
+
+
+def cases():
+    rows = []
+    for i, (pw, ph) in enumerate([(40, 36), (80, 64), (120, 100), (200, 160)]):
+        part(rows, "copy", "plain", pw=pw, ph=ph, seed=10 + i)
+    for i, a in enumerate([7.5, 37.0, 128.0, -62.3, 181.0, 27.3]):
+        part(rows, "turn", "plain", angle=a, seed=20 + i)
+    for i, (a, s) in enumerate([(0.0, 0.6), (0.0, 1.3), (215.0, 0.6), (300.0, 1.8), (45.0, 0.8)]):
+        part(rows, "scale", "plain", angle=a, scale=s, seed=30 + i)
+    for i, spec in enumerate(["blur:1.5", "blur:3", "noise:8", "noise:20", "jpeg:40", "jpeg:15", "contrast:0.35",
+                              "light:0.6", "clutter:10", "clutter:25"]):
+        part(rows, spec.split(":")[0], "plain", angle=17.0 * i, camera=spec, seed=40 + i)
+    for i, p in enumerate(["camera", "coffee", "astronaut", "rocket", "page"]):
+        part(rows, "photo", p, angle=23.0 * i - 40, scale=0.9, seed=60 + i)
+    # Pictures without the pattern: another part, and the pattern's mirror image.
+    for i in range(3):
+        part(rows, "absent", "plain", kind="absent", drawing="other:part", angle=25.0 * i, seed=70 + i, at=(250.0, 200.0))
+        part(rows, "absent", "plain", kind="absent", drawing="mirror:part", angle=40.0 * i, seed=80 + i,
+             at=(250.0, 200.0))
+    return rows
+
+
+def main():
+    out = os.path.join(os.path.dirname(os.path.abspath(__file__)), "cases.tsv")
+    pc.write(out, cases(), ["limit"])
+
+
+if __name__ == "__main__":
+    main()
