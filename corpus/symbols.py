@@ -1,0 +1,55 @@
+"""Barcode symbols from the Debian encoders (zint, dmtxwrite, iec16022) as
+grey label arrays: black modules on white paper, with a quiet zone."""
+
+import os
+import subprocess
+import tempfile
+
+import cv2
+import numpy as np
+
+# Labels are drawn this many pixels a module and reduced by the camera, so
+# that edges between pixels come out anti-aliased as through a lens.
+LABEL_MODULE = 8
+
+
+def _read(path):
+    img = cv2.imread(path, cv2.IMREAD_GRAYSCALE)
+    if img is None:
+        raise IOError(path)
+    return img
+
+
+def zint(symbology, data, *options):
+    """A zint symbol at LABEL_MODULE pixels a module, quiet zones included."""
+    with tempfile.TemporaryDirectory() as d:
+        out = os.path.join(d, "s.png")
+        subprocess.run(["zint", "-b", symbology, "--scale", str(LABEL_MODULE / 2), "--quietzones",
+                        "-o", out, "-d", data, *options], check=True, capture_output=True)
+        return _read(out)
+
+
+def dmtxwrite(data, *options):
+    with tempfile.TemporaryDirectory() as d:
+        out = os.path.join(d, "s.png")
+        subprocess.run(["dmtxwrite", "-d", str(LABEL_MODULE), "-m", str(2 * LABEL_MODULE), "-o", out, *options],
+                       input=data.encode(), check=True, capture_output=True)
+        return _read(out)
+
+
+def iec16022(data, *options):
+    """iec16022's text output (one character a module) drawn at
+    LABEL_MODULE pixels a module with a two-module quiet zone."""
+    res = subprocess.run(["iec16022", "-c", data, "-f", "Text", *options], check=True, capture_output=True,
+                         text=True)
+    rows = [r for r in res.stdout.splitlines() if r.strip()]
+    bits = np.array([[c != " " for c in r.ljust(len(rows[0]))] for r in rows], bool)
+    img = np.where(bits, 0, 255).astype(np.uint8)
+    img = np.kron(img, np.ones((LABEL_MODULE, LABEL_MODULE), np.uint8))
+    return np.pad(img, 2 * LABEL_MODULE, constant_values=255)
+
+
+def on_paper(symbol, margin, shade=235):
+    """The symbol on a label of paper `margin` pixels wider on each side."""
+    lab = np.pad(symbol, margin, constant_values=255).astype(np.float32)
+    return lab * (shade / 255.0)

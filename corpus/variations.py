@@ -1,0 +1,64 @@
+"""Writing a family's cases.tsv: the camera columns of each variation,
+drawn once from a seeded generator. A family's make_cases.py uses these and
+is run by hand (/usr/bin/python3 corpus/<family>/make_cases.py) when its
+table changes; the table, not this script, is what the tests read."""
+
+import os
+
+import numpy as np
+
+VARIATIONS = ["clean", "scale", "turn", "perspective", "blur", "noise", "jpeg", "lowcontrast", "light",
+              "clutter", "photo", "empty"]
+
+GROUNDS = ["astronaut.png", "camera.png", "coffee.png", "chelsea.png", "coins.png", "moon.png", "page.png",
+           "rocket.jpg", "brick.png", "grass.png", "gravel.png", "motorcycle_left.png", "hubble_deep_field.jpg"]
+
+CAMERA_COLUMNS = ["angle", "scale", "tilt", "tilt_axis", "blur", "noise", "jpeg", "contrast", "light", "clutter",
+                  "photo"]
+
+
+def camera(variation, r, upright=3.0):
+    """Camera columns for one picture of a variation. Outside 'turn',
+    'photo' and 'perspective' the label stays within `upright` degrees."""
+    p = {"angle": round(float(r.uniform(-upright, upright)), 1)}
+    if variation == "turn":
+        p["angle"] = round(float(r.uniform(0, 360)), 1)
+    elif variation == "perspective":
+        p["tilt"] = round(float(r.uniform(8, 20)), 1)
+        p["tilt_axis"] = round(float(r.uniform(0, 180)), 1)
+    elif variation == "blur":
+        p["blur"] = round(float(r.uniform(0.6, 1.6)), 2)
+    elif variation == "noise":
+        p["noise"] = round(float(r.uniform(4, 14)), 1)
+    elif variation == "jpeg":
+        p["jpeg"] = int(r.integers(25, 70))
+    elif variation == "lowcontrast":
+        p["contrast"] = round(float(r.uniform(0.25, 0.5)), 2)
+        p["noise"] = 2
+    elif variation == "light":
+        p["light"] = round(float(r.uniform(0.4, 0.8)), 2)
+    elif variation == "clutter":
+        p["clutter"] = int(r.integers(8, 16))
+    elif variation in ("photo", "empty"):
+        p["photo"] = GROUNDS[int(r.integers(0, len(GROUNDS)))]
+        p["angle"] = round(float(r.uniform(0, 360)), 1)
+        p["noise"] = 3
+        p["light"] = round(float(r.uniform(0, 0.3)), 2)
+        p["clutter"] = int(r.integers(0, 6))
+    return p
+
+
+def write(path, header, rows):
+    """rows: dicts; missing cells stay empty."""
+    with open(path, "w", encoding="utf-8") as f:
+        f.write("\t".join(header) + "\n")
+        for row in rows:
+            f.write("\t".join(str(row.get(h, "")) for h in header) + "\n")
+
+
+def generator(family):
+    return np.random.default_rng(sum(ord(c) * 131 ** i for i, c in enumerate(family)) % (2 ** 63))
+
+
+def here(file):
+    return os.path.dirname(os.path.abspath(file))
