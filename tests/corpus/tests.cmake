@@ -37,3 +37,8 @@ function(corpus_family family)
 endfunction()
 
 corpus_family(ean13)
+
+# The matchers that take a pattern.
+corpus_family(kelmar_pattern)
+corpus_family(nesbar_pattern)
+corpus_family(forvik_match)

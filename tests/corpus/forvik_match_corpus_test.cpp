@@ -1,0 +1,43 @@
+// forvik's geometric match: drawn parts on a dark ground and in photographs,
+// turned, scaled from 0.6 to 1.8 and under camera variations; another part
+// and the pattern's mirror image as pictures without it. The search spans
+// every angle and scales 0.5 to 2, as the method's own tests set it.
+#include <gtest/gtest.h>
+
+#include "corpus_runner.h"
+#include "module_run.h"
+#include "pose_judge.h"
+
+namespace {
+
+// Place within 2 px + 3 % of the pattern's side, angle within 3 degrees,
+// scale within 5 %: the pose comes from fits over many border pixels.
+constexpr corpus::Tolerance kTolerance{2, 0.03, 3, 0.05};
+
+TEST(Corpus, ForvikMatch) {
+  corpus::Family family("forvik_match");
+  family.run([&](const corpus::Case& c, std::string* answer) {
+    module_test::MethodRun match("forvik", "geometric_matching");  // fresh: no case hangs on the one before
+    const talvix::FrameBuffer pattern = corpus::PatternPicture(c, 8);
+    match.ctx.setFrame(u"Input frame", c.picture(8));
+    match.ctx.setFrame(u"Pattern frame", pattern);
+    match.ctx.setNumbers(u"Horizontal template scanline number", {10});
+    match.ctx.setNumbers(u"Vertical template scanline number", {10});
+    match.ctx.setNumbers(u"Horizontal camera scanline number", {40});
+    match.ctx.setNumbers(u"Vertical camera scanline number", {40});
+    match.ctx.setNumbers(u"Image quality", {0.9});
+    match.ctx.setNumbers(u"Upper scaling limit [0-]", {2.0});
+    match.ctx.setNumbers(u"Lower scaling limit [0-]", {0.5});
+    match.ctx.setNumbers(u"Matching Limit", {c.number("limit", 0.5)});
+    match.ctx.setNumbers(u"Maximum number of pattern occurancies", {1});
+    match.ctx.setFlags(u"Show results", {false});
+    const talvix::RunResult r = match();
+    const auto rects = match.ctx.rectangles(u"Result rectangles");
+    std::optional<corpus::Pose> found;
+    if (r.ok && !rects.empty())
+      found = corpus::Pose{rects[0].cx, rects[0].cy, rects[0].angle, rects[0].width / c.number("pw")};
+    return corpus::JudgePose(c, found, kTolerance, answer);
+  });
+}
+
+}  // namespace
