@@ -1,0 +1,42 @@
+"""Writes cases.tsv of kestan's feature match, each case with its truth; run
+with the system python when the case list changes. The pattern picture is
+the object whose features are saved; the frame holds it at any angle and
+scale. The GPU runs in software here: few cases."""
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import pattern_cases as pc  # noqa: E402
+from pattern_cases import line  # noqa: E402
+
+
+def cases():
+    rows = []
+    m = "grey"
+    for p, (pw, ph) in (("astronaut", (96, 96)), ("coffee", (160, 120)), ("rocket", (240, 200))):
+        line(rows, "copy", m, p, "copy", pw, ph)
+    for i, a in enumerate([27.3, -61.6, 133.0, 180.0]):
+        line(rows, "turn", m, ["camera", "astronaut", "coffee", "chelsea"][i], "turn", 120, 100, angle=a)
+    for i, (a, s) in enumerate([(0.0, 0.75), (0.0, 1.3), (40.0, 0.85)]):
+        line(rows, "scale", m, ["astronaut", "camera", "rocket"][i], "turn", 110, 100, angle=a, scale=s)
+    for i, t in enumerate([10, 20]):
+        line(rows, "perspective", m, ["coffee", "astronaut"][i], "turn", 120, 100, tilt=t)
+    for i, spec in enumerate(["blur:2", "noise:12", "jpeg:25", "contrast:0.35", "light:0.6", "clutter:20"]):
+        line(rows, spec.split(":")[0], m, ["astronaut", "camera", "coffee", "rocket", "chelsea", "astronaut"][i],
+             "turn", 120, 100, angle=15.0 * i, camera=spec)
+    for i, d in enumerate(["texture", "shapes", "word"]):
+        line(rows, "paste", m, ["camera", "coffee", "rocket"][i], "paste", 120, 100 if d != "word" else 40,
+             angle=35.0 * i - 20, drawing=d)
+    line(rows, "absent", m, "camera", "absent", 120, 100, at=(200.0, 200.0),
+         drawing=pc.absent_cut("camera", False, "astronaut", 120, 100, 0, 4000))
+    line(rows, "absent", m, "coffee", "absent", 120, 100, drawing="texture", at=(200.0, 200.0))
+    return rows
+
+
+def main():
+    out = os.path.join(os.path.dirname(os.path.abspath(__file__)), "cases.tsv")
+    pc.write(out, cases(), [])
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,41 @@
+// kestan's feature match: the pattern picture's features saved to a data
+// object, then the object found in photographs turned, scaled, tilted,
+// under camera variations and pasted in; pictures without it as well.
+// Few cases: the GPU runs in software on CI.
+#include <gtest/gtest.h>
+
+#include "corpus_runner.h"
+#include "gl_test_util.h"
+#include "module_run.h"
+#include "pose_judge.h"
+
+namespace {
+
+// Place within 2 px + 3 % of the object's side, angle within 3 degrees,
+// scale within 8 %: the pose is fitted to many matched keypoints.
+constexpr corpus::Tolerance kTolerance{2, 0.03, 3, 0.08};
+
+TEST(Corpus, KestanMatch) {
+  REQUIRE_GL();
+  corpus::Family family("kestan_match");
+  family.run([&](const corpus::Case& c, std::string* answer) {
+    module_test::MethodRun save("kestan", "gpu_feature_save_data");
+    save.ctx.setFrame(u"input frame", corpus::PatternPicture(c, 8));
+    save.ctx.setFlags(u"draw outputs into the picture", {false});
+    save.ctx.setNumbers(u"features threshold", {0.02});  // as the module's own tests save objects
+    if (!save().ok) return corpus::Verdict::kNone;
+    module_test::MethodRun match("kestan", "gpu_feature_match_data");
+    match.ctx.setFrame(u"input frame", c.picture(8));
+    match.ctx.setData(u"data object with descriptors", save.ctx.data(u"data object with found features"));
+    match.ctx.setFlags(u"draw outputs into the picture", {false});
+    const talvix::RunResult r = match();
+    const auto rects = match.ctx.rectangles(u"found rectangle");
+    const auto matches = match.ctx.numbers(u"number of found matches");
+    std::optional<corpus::Pose> found;
+    if (r.ok && !rects.empty() && !matches.empty() && matches[0] > 0)
+      found = corpus::Pose{rects[0].cx, rects[0].cy, rects[0].angle, rects[0].width / c.number("pw")};
+    return corpus::JudgePose(c, found, kTolerance, answer);
+  });
+}
+
+}  // namespace
