@@ -5,7 +5,9 @@ OpenCV's normalised template correlation (TM_CCOEFF_NORMED) searches each
 case's pictures as the family's method is set: over the same angles (the
 frame turned about its centre), the same scales (the pattern resized) and at
 the same least score; its best answer is judged with the family's tolerance
-(tests/corpus/*_corpus_test.cpp). Prints right / wrong / none per variation.
+(tests/corpus/*_corpus_test.cpp). The feature family's peer is OpenCV's ORB
+features, matched by Hamming distance with the ratio test and a RANSAC
+similarity (at least 8 inliers). Prints right / wrong / none per variation.
 """
 import csv
 import math
@@ -36,7 +38,33 @@ FAMILIES = {
         angles=lambda c: np.arange(0, 360, 6.0),
         scales=lambda c: np.arange(0.5, 2.01, 0.1),
         tol=(2, 0.03, 3, 0.05)),
+    "kestan_match": dict(features=True, tol=(2, 0.03, 3, 0.08)),
 }
+
+
+def feature_pose(frame, pattern):
+    """ORB keypoints of both, a similarity fitted to the good matches: the
+    pose of the pattern's centre, or None."""
+    orb = cv2.ORB_create(2000)
+    kp1, d1 = orb.detectAndCompute(pattern, None)
+    kp2, d2 = orb.detectAndCompute(frame, None)
+    if d1 is None or d2 is None or len(kp1) < 8 or len(kp2) < 8:
+        return 0.0, None
+    pairs = cv2.BFMatcher(cv2.NORM_HAMMING).knnMatch(d1, d2, k=2)
+    good = [m for m, *n in pairs if n and m.distance < 0.8 * n[0].distance]
+    if len(good) < 8:
+        return 0.0, None
+    src = np.float32([kp1[m.queryIdx].pt for m in good])
+    dst = np.float32([kp2[m.trainIdx].pt for m in good])
+    m, inliers = cv2.estimateAffinePartial2D(src, dst, method=cv2.RANSAC, ransacReprojThreshold=3.0)
+    if m is None or int(inliers.sum()) < 8:
+        return 0.0, None
+    ph, pw = pattern.shape
+    x, y = m @ np.array([(pw - 1) / 2, (ph - 1) / 2, 1.0])
+    s = math.hypot(m[0, 0], m[1, 0])
+    # Top-down turn to the modules' (y up): the sign of the angle flips twice.
+    a = math.degrees(math.atan2(m[1, 0], m[0, 0]))
+    return 1.0, (x, frame.shape[0] - 1 - y, -a, s)
 
 
 def best_pose(frame, pattern, angles, scales):
@@ -89,8 +117,12 @@ def main(argv):
                 base = os.path.join(corpus_dir, family, case["name"])
                 frame = cv2.imread(base + ".png", cv2.IMREAD_GRAYSCALE)
                 pattern = cv2.imread(base + ".pattern.png", cv2.IMREAD_GRAYSCALE)
-                score, pose = best_pose(frame, pattern, f["angles"](case), f["scales"](case))
-                v = judge(case, score, pose, f["score"](case), f["tol"])
+                if f.get("features"):
+                    score, pose = feature_pose(frame, pattern)
+                    v = judge(case, score, pose, 0.5, f["tol"])
+                else:
+                    score, pose = best_pose(frame, pattern, f["angles"](case), f["scales"](case))
+                    v = judge(case, score, pose, f["score"](case), f["tol"])
                 counts.setdefault(case["variation"], {"right": 0, "wrong": 0, "none": 0})[v] += 1
         print(family)
         print("  variation      right  wrong   none")
