@@ -1,0 +1,88 @@
+"""Writes cases.tsv of velkon's circles, the truth of each picture computed
+on the picture itself by the methods' definitions: the object is every pixel
+at or above half of full scale (threshold 0.5); a circle's centre is a pixel
+centre. Inscribed: the object pixel farthest from any pixel outside it
+(beyond the frame counts as outside; OpenCV's exact Euclidean
+distanceTransform), radius that distance. Enclosing: the pixel whose farthest
+object pixel is nearest (the farthest is a vertex of the object's convex
+hull), radius that distance. Ties go to the first pixel in row order from the
+bottom row, as the methods pick. Pictures whose near-best pixels lie apart
+(a ridge of near-equal radii) are left out, so that the truth is one answer.
+Truth "x,y,r" in the modules' coordinates (y from the bottom row)."""
+import csv
+import os
+import sys
+
+import cv2
+import numpy as np
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import draw  # noqa: E402
+
+COLUMNS = ["name", "variation", "method", "shape", "size", "angle", "fw", "fh", "camera", "seed", "truth"]
+
+
+def first(radii, best, spread):
+    """The pick among the pixels within `spread` of the best radius: the
+    first from the bottom row; None when they lie more than 2 px apart."""
+    h = radii.shape[0]
+    ys, xs = np.nonzero(np.abs(radii - best) <= spread)
+    rows = h - 1 - ys
+    i = np.lexsort((xs, rows))[0]
+    if np.hypot(xs - xs[i], ys - ys[i]).max() > 2:
+        return None
+    return int(xs[i]), int(rows[i]), float(radii[ys[i], xs[i]])
+
+
+def truth(img, method):
+    obj = (img >= 128).astype(np.uint8)
+    if not obj.any():
+        return None
+    if method == "gpu_incircle":
+        d = cv2.distanceTransform(cv2.copyMakeBorder(obj, 1, 1, 1, 1, cv2.BORDER_CONSTANT, value=0), cv2.DIST_L2,
+                                  cv2.DIST_MASK_PRECISE)[1:-1, 1:-1]
+        pick = first(d, float(d.max()), 0.5)
+    else:
+        pts = np.column_stack(np.nonzero(obj)[::-1]).astype(np.float32)
+        hull = cv2.convexHull(pts).reshape(-1, 2).astype(np.float64)
+        yy, xx = np.mgrid[0:img.shape[0], 0:img.shape[1]]
+        r = np.zeros(img.shape, np.float64)
+        for px, py in hull:
+            r = np.maximum(r, np.hypot(xx - px, yy - py))
+        pick = first(r, float(r.min()), 0.05)
+    return None if pick is None else "%d,%d,%.3f" % pick
+
+
+def cases():
+    rows = []
+    shapes = ["ellipse", "polygon", "holed", "blobs", "word"]
+    variations = [("clean", "-"), ("clean", "-"), ("blur", "blur:1.5"), ("noise", "noise:10"), ("jpeg", "jpeg:30"),
+                  ("contrast", "contrast:0.5"), ("light", "light:0.3"), ("clutter", "clutter:4")]
+    seed = 100
+    for method in ("gpu_incircle", "gpu_outcircle"):
+        for i, (variation, spec) in enumerate(variations):
+            for j in range(2):
+                shape = shapes[(i + j * 2 + (method == "gpu_outcircle")) % len(shapes)]
+                while True:
+                    seed += 1
+                    case = dict(method=method, shape=shape, size="%.2f" % (0.4 + 0.15 * ((seed * 7) % 4)),
+                                angle="%.1f" % ((seed * 37.3) % 180), fw=160 if j else 240, fh=120 if j else 180,
+                                camera=spec, seed=seed)
+                    t = truth(draw.picture(case), method)
+                    if t:
+                        break
+                case.update(name="%s_%s_%03d" % (method[4:], variation, len(rows)), variation=variation, truth=t)
+                rows.append(case)
+    return rows
+
+
+def main():
+    out = os.path.join(os.path.dirname(os.path.abspath(__file__)), "cases.tsv")
+    with open(out, "w") as f:
+        w = csv.DictWriter(f, COLUMNS, delimiter="\t", lineterminator="\n")
+        w.writeheader()
+        w.writerows(cases())
+
+
+if __name__ == "__main__":
+    main()
