@@ -1,0 +1,60 @@
+"""Writes cases.tsv of forvik's circle and ring detection by contour. The
+truth is the drawing's own geometry, "x,y,r_outer,r_inner" in the modules'
+coordinates (r_inner 0 for a disc), or "none" for a picture without a circle
+(a square) or without a ring (a plain disc)."""
+import csv
+import os
+
+import numpy as np
+
+COLUMNS = ["name", "variation", "method", "shape", "ground", "fw", "fh", "cx", "cy", "ro", "ri", "fg", "bg",
+           "camera", "seed", "truth"]
+
+
+def cases():
+    rows = []
+    rng = np.random.default_rng(7)
+
+    def add(variation, method, ro, ri=0.0, shape="disc", ground="plain", camera="-", fw=320, fh=240, dark=None):
+        seed = 500 + len(rows)
+        m = ro + 4
+        cx = round(float(rng.uniform(m, fw - m)), 2)
+        cy = round(float(rng.uniform(m, fh - m)), 2)
+        dark = bool(rng.integers(0, 2)) if dark is None else dark
+        fg, bg = (40, 210) if dark else (210, 40)
+        ring = method == "ring_detection_by_contour"
+        present = shape == "disc" and (ri > 0) == ring
+        truth = "%.2f,%.2f,%.2f,%.2f" % (cx, cy, ro, ri) if present else "none"
+        rows.append(dict(name="%s_%s_%03d" % ("ring" if ring else "circle", variation, len(rows)),
+                         variation=variation, method=method, shape=shape, ground=ground, fw=fw, fh=fh, cx=cx, cy=cy,
+                         ro=ro, ri=ri, fg=fg, bg=bg, camera=camera, seed=seed, truth=truth))
+
+    c, r = "circle_detection_by_contour", "ring_detection_by_contour"
+    for ro in (6.0, 10.0, 17.5, 30.0, 48.0, 75.0, 110.0):
+        add("clean", c, ro)
+    add("clean", c, 180.0, fw=400, fh=400)
+    for ro, ri in ((20.0, 8.0), (40.0, 20.0), (60.0, 45.0), (90.0, 30.0)):
+        add("clean", r, ro, ri)
+    for spec in ("blur:1.5", "blur:3", "noise:8", "noise:20", "jpeg:40", "jpeg:15", "contrast:0.3", "light:0.5",
+                 "clutter:8"):
+        add(spec.split(":")[0], c, float(rng.uniform(12, 80)), camera=spec)
+        add(spec.split(":")[0], r, 50.0, float(rng.uniform(15, 35)), camera=spec)
+    for g in ("camera", "coffee", "astronaut"):
+        add("photo", c, float(rng.uniform(15, 60)), ground=g, dark=True)
+        add("photo", r, 55.0, 25.0, ground=g, dark=g != "coffee")
+    for k in range(3):
+        add("absent", c, float(rng.uniform(20, 60)), shape="square")
+        add("absent", r, float(rng.uniform(20, 60)))  # a plain disc is no ring
+    return rows
+
+
+def main():
+    out = os.path.join(os.path.dirname(os.path.abspath(__file__)), "cases.tsv")
+    with open(out, "w") as f:
+        w = csv.DictWriter(f, COLUMNS, delimiter="\t", lineterminator="\n")
+        w.writeheader()
+        w.writerows(cases())
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,62 @@
+"""forvik's circles and rings: discs and washers drawn exactly (4x4 samples
+a pixel) at sub-pixel centres, in the modules' coordinates (y from the bottom
+row), on plain grounds or photographs, then through the camera variations."""
+import os
+import sys
+
+import cv2
+import numpy as np
+
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import pattern_scene as ps  # noqa: E402
+
+
+def coverage(w, h, inside):
+    """The share of each pixel's 16 samples that `inside(x, y)` holds."""
+    yy, xx = np.mgrid[0:h, 0:w].astype(np.float64)
+    hits = np.zeros((h, w))
+    for sy in range(4):
+        for sx in range(4):
+            hits += inside(xx + (sx + 0.5) / 4 - 0.5, yy + (sy + 0.5) / 4 - 0.5)
+    return hits / 16
+
+
+def rect_clutter(img, count, seed, keep):
+    """Boxes and bars (no round shapes), none over the circle's box `keep`."""
+    rng = np.random.default_rng(seed)
+    h, w = img.shape
+    drawn = 0
+    for _ in range(count * 30):
+        if drawn == count:
+            break
+        x0, y0 = int(rng.integers(0, w - 8)), int(rng.integers(0, h - 8))
+        x1, y1 = x0 + int(rng.integers(6, w // 4)), y0 + int(rng.integers(6, h // 4))
+        if x1 >= keep[0] and x0 <= keep[2] and y1 >= keep[1] and y0 <= keep[3]:
+            continue
+        cv2.rectangle(img, (x0, y0), (x1, y1), int(rng.integers(0, 256)), -1)
+        drawn += 1
+    return img
+
+
+def picture(case):
+    w, h = int(case["fw"]), int(case["fh"])
+    cx, cy, ro, ri = (float(case[k]) for k in ("cx", "cy", "ro", "ri"))
+    fg, bg = int(case["fg"]), int(case["bg"])
+    if case["shape"] == "square":  # no circle at all
+        cover = coverage(w, h, lambda x, y: (np.abs(x - cx) <= ro) & (np.abs(y - cy) <= ro))
+    else:
+        cover = coverage(w, h, lambda x, y: (np.hypot(x - cx, y - cy) <= ro) & (np.hypot(x - cx, y - cy) > ri))
+    ground = np.full((h, w), float(bg))
+    if case["ground"] != "plain":
+        ground = ps.photo(case["ground"], False)[:h, :w][::-1].astype(np.float64)
+    img = ground * (1 - cover) + fg * cover
+    img = np.clip(img + 0.5, 0, 255).astype(np.uint8)[::-1].copy()  # bottom row last, as a file holds it
+    spec = case["camera"]
+    if spec.startswith("clutter:"):
+        top = h - 1 - cy
+        return rect_clutter(img, int(spec[8:]), int(case["seed"]), (cx - ro - 3, top - ro - 3, cx + ro + 3, top + ro + 3))
+    return ps.camera(img, spec, int(case["seed"]))
+
+
+def draw(case, out_path):
+    cv2.imwrite(out_path, picture(case))
