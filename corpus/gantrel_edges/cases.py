@@ -1,0 +1,50 @@
+"""Writes cases.tsv of gantrel's edge detection along a line: bars across a
+line of given centre, turn and length; the truth is the drawing's own steps,
+"x,y,polarity;..." in the modules' coordinates in order along the line
+(polarity -1 for dark to light, 1 for light to dark, as the method counts)."""
+import csv
+import math
+import os
+
+import numpy as np
+
+COLUMNS = ["name", "variation", "fw", "fh", "cx", "cy", "angle", "length", "first", "steps", "camera", "seed",
+           "truth"]
+
+
+def cases():
+    rows = []
+    rng = np.random.default_rng(11)
+    variations = [("clean", "-")] * 4 + [("blur", "blur:1"), ("blur", "blur:2"), ("noise", "noise:6"),
+                                        ("noise", "noise:15"), ("jpeg", "jpeg:40"), ("jpeg", "jpeg:15"),
+                                        ("contrast", "contrast:0.5"), ("light", "light:0.3")]
+    for i, (variation, spec) in enumerate(variations * 2):
+        fw, fh = 240, 160
+        length = float(rng.uniform(120, 200))
+        angle = round(float(rng.uniform(-180, 180)), 1) if i % 3 else 0.0
+        cx, cy = round(fw / 2 + float(rng.uniform(-5, 5)), 2), round(fh / 2 + float(rng.uniform(-5, 5)), 2)
+        levels = [40, 210] if i % 2 else [210, 40]
+        n = int(rng.integers(1, 6))
+        places = np.sort(rng.choice(np.arange(12, int(length) - 12, 12), n, replace=False)
+                         + rng.uniform(0, 4, n)).round(2)
+        steps = ",".join("%.2f:%d" % (e, levels[(k + 1) % 2]) for k, e in enumerate(places))
+        t = math.radians(angle)
+        truth = ";".join("%.2f,%.2f,%d" % (cx + (e - length / 2) * math.cos(t), cy + (e - length / 2) * math.sin(t),
+                                           -1 if levels[(k + 1) % 2] > levels[k % 2] else 1)
+                         for k, e in enumerate(places))
+        rows.append(dict(name="edges_%s_%03d" % (variation, i), variation=variation, fw=fw, fh=fh, cx=cx, cy=cy,
+                         angle=angle, length=round(length, 2), first=levels[0], steps=steps, camera=spec,
+                         seed=700 + i, truth=truth))
+    return rows
+
+
+def main():
+    out = os.path.join(os.path.dirname(os.path.abspath(__file__)), "cases.tsv")
+    with open(out, "w") as f:
+        w = csv.DictWriter(f, COLUMNS, delimiter="\t", lineterminator="\n")
+        w.writeheader()
+        w.writerows(cases())
+
+
+if __name__ == "__main__":
+    main()
