@@ -62,3 +62,17 @@ def generator(family):
 
 def here(file):
     return os.path.dirname(os.path.abspath(file))
+
+
+def rows(family, per_variation, fill, upright=3.0):
+    """per_variation rows of every variation, named <variation>_<nn>; fill(row,
+    r, i) adds the family's columns (and its truth) to the camera columns."""
+    r = generator(family)
+    out = []
+    for v in VARIATIONS:
+        for i in range(per_variation):
+            row = {"name": f"{v}_{i:02d}", "variation": v}
+            row.update(camera(v, r, upright))
+            fill(row, r, i)
+            out.append(row)
+    return out

@@ -37,3 +37,7 @@ function(corpus_family family)
 endfunction()
 
 corpus_family(ean13)
+corpus_family(code128)
+corpus_family(code39)
+corpus_family(datamatrix)
+corpus_family(gpu_barcode)
