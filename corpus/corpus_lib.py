@@ -10,6 +10,7 @@ columns below are optional; a family's table carries those it varies:
              the picture plane (up to 20), about an axis at tilt_axis degrees
   x, y       where the label's centre lands (default: the picture's centre)
   width, height  picture size (default 640 x 480)
+  paper      the shade of the plain ground (default: light paper)
   photo      a photograph of skimage's data folder as the ground (file name,
              e.g. coffee.png); empty: plain paper
   clutter    number of foreign shapes and text scraps on the ground
@@ -84,9 +85,10 @@ def photograph(name, width, height, r, color=False):
     return img[y0:y0 + height, x0:x0 + width].astype(np.float32)
 
 
-def paper(width, height, r, color=False):
-    """A plain light ground with a little texture."""
-    base = r.uniform(190, 235)
+def paper(width, height, r, color=False, shade=None):
+    """A plain ground with a little texture: light paper unless a shade is
+    given (a car's body behind a plate)."""
+    base = r.uniform(190, 235) if shade is None else shade
     # Fibre texture: coarse noise, smoothed by its upscaling.
     coarse = r.standard_normal(((height + 3) // 4, (width + 3) // 4), dtype=np.float32) * 4
     g = base + cv2.resize(coarse, (width, height), interpolation=cv2.INTER_LINEAR)
@@ -230,7 +232,10 @@ def ground(case, r):
     height = int(num(case, "height", 480))
     color = num(case, "color") > 0
     name = case.get("photo", "")
-    return photograph(name, width, height, r, color) if name else paper(width, height, r, color)
+    shade = num(case, "paper", -1)
+    if name:
+        return photograph(name, width, height, r, color)
+    return paper(width, height, r, color, shade if shade >= 0 else None)
 
 
 def camera(label, case):

@@ -76,3 +76,16 @@ def rows(family, per_variation, fill, upright=3.0):
             fill(row, r, i)
             out.append(row)
     return out
+
+
+def region(row, label_w, label_h, inset):
+    """The region a user draws around a label's text: the label less
+    `inset` pixels on each side, turned with it, in frame coordinates
+    (rows counted from the picture's bottom line)."""
+    scale = float(row.get("scale", "") or 1)
+    height = float(row.get("height", "") or 480)
+    width = float(row.get("width", "") or 640)
+    x = float(row.get("x", "") or width / 2)
+    y = float(row.get("y", "") or height / 2)
+    row["region"] = ",".join(f"{v:g}" for v in (round(x, 1), round(height - y, 1), round((label_w - 2 * inset) * scale, 1),
+                                                round((label_h - 2 * inset) * scale, 1), float(row.get("angle", 0))))
