@@ -10,6 +10,7 @@ columns below are optional; a family's table carries those it varies:
              the picture plane (up to 20), about an axis at tilt_axis degrees
   x, y       where the label's centre lands (default: the picture's centre)
   width, height  picture size (default 640 x 480)
+  paper      the shade of the plain ground (default: light paper)
   photo      a photograph of skimage's data folder as the ground (file name,
              e.g. coffee.png); empty: plain paper
   clutter    number of foreign shapes and text scraps on the ground
@@ -31,6 +32,10 @@ import os
 
 import cv2
 import numpy as np
+from PIL import Image
+
+# Families are drawn in parallel by the build; one thread each.
+cv2.setNumThreads(1)
 
 PHOTO_DIR = os.path.join(os.path.dirname(importlib.util.find_spec("skimage").origin), "data")
 
@@ -65,9 +70,11 @@ def font(name):
 
 def photograph(name, width, height, r, color=False):
     """A crop of a skimage photograph covering width x height, as float."""
-    img = cv2.imread(os.path.join(PHOTO_DIR, name), cv2.IMREAD_COLOR if color else cv2.IMREAD_GRAYSCALE)
-    if img is None:
-        raise FileNotFoundError(name)
+    # PIL reads the photographs' colour profiles without libpng's warnings.
+    with Image.open(os.path.join(PHOTO_DIR, name)) as im:
+        img = np.array(im.convert("RGB" if color else "L"))
+    if color:
+        img = cv2.cvtColor(img, cv2.COLOR_RGB2BGR)
     h, w = img.shape[:2]
     f = max(width / w, height / h, 1.0) * r.uniform(1.0, 1.4)
     img = cv2.resize(img, (max(width, int(round(w * f))), max(height, int(round(h * f)))),
@@ -78,11 +85,13 @@ def photograph(name, width, height, r, color=False):
     return img[y0:y0 + height, x0:x0 + width].astype(np.float32)
 
 
-def paper(width, height, r, color=False):
-    """A plain light ground with a little texture."""
-    base = r.uniform(190, 235)
-    g = np.full((height, width), base, np.float32)
-    g += cv2.GaussianBlur(r.normal(0, 6, (height, width)).astype(np.float32), (0, 0), 3)
+def paper(width, height, r, color=False, shade=None):
+    """A plain ground with a little texture: light paper unless a shade is
+    given (a car's body behind a plate)."""
+    base = r.uniform(190, 235) if shade is None else shade
+    # Fibre texture: coarse noise, smoothed by its upscaling.
+    coarse = r.standard_normal(((height + 3) // 4, (width + 3) // 4), dtype=np.float32) * 4
+    g = base + cv2.resize(coarse, (width, height), interpolation=cv2.INTER_LINEAR)
     return np.dstack([g] * 3) if color else g
 
 
@@ -180,7 +189,9 @@ def paste(ground, label, H, supersample=True):
                                borderMode=cv2.BORDER_CONSTANT)
     if color:
         mask = mask[:, :, None]
-    return ground * (1 - mask) + warped * mask
+    warped -= ground
+    warped *= mask
+    return ground + warped
 
 
 def uneven_light(img, strength, r):
@@ -207,7 +218,7 @@ def degrade(img, case, r):
         img = cv2.GaussianBlur(img, (0, 0), blur)
     noise = num(case, "noise")
     if noise > 0:
-        img = img + r.normal(0, noise, img.shape).astype(np.float32)
+        img = img + r.standard_normal(img.shape, dtype=np.float32) * np.float32(noise)
     out = np.clip(np.round(img), 0, 255).astype(np.uint8)
     quality = int(num(case, "jpeg"))
     if quality > 0:
@@ -221,7 +232,10 @@ def ground(case, r):
     height = int(num(case, "height", 480))
     color = num(case, "color") > 0
     name = case.get("photo", "")
-    return photograph(name, width, height, r, color) if name else paper(width, height, r, color)
+    shade = num(case, "paper", -1)
+    if name:
+        return photograph(name, width, height, r, color)
+    return paper(width, height, r, color, shade if shade >= 0 else None)
 
 
 def camera(label, case):

@@ -10,7 +10,7 @@ import numpy as np
 
 # Labels are drawn this many pixels a module and reduced by the camera, so
 # that edges between pixels come out anti-aliased as through a lens.
-LABEL_MODULE = 8
+LABEL_MODULE = 4
 
 
 def _read(path):
@@ -51,5 +51,31 @@ def iec16022(data, *options):
 
 def on_paper(symbol, margin, shade=235):
     """The symbol on a label of paper `margin` pixels wider on each side."""
-    lab = np.pad(symbol, margin, constant_values=255).astype(np.float32)
-    return lab * (shade / 255.0)
+    lab = np.pad(symbol, margin, constant_values=255)
+    return cv2.convertScaleAbs(lab, alpha=shade / 255.0)
+
+
+def draw(case, out_path):
+    """A family's draw(): the symbol of the case's encoder (zint, dmtxwrite
+    or iec16022), symbology and data at `module` picture pixels a module;
+    an empty data draws the ground alone."""
+    import corpus_lib
+
+    data = case.get("data", "")
+    if data:
+        encoder = case.get("encoder", "zint") or "zint"
+        options = case.get("options", "").split()
+        if encoder == "zint":
+            sym = zint(case["symbology"], data, *options)
+        elif encoder == "dmtxwrite":
+            sym = dmtxwrite(data, *options)
+        elif encoder == "iec16022":
+            sym = iec16022(data, *options)
+        else:
+            raise ValueError(encoder)
+        label = on_paper(sym, 2 * LABEL_MODULE)
+        case = dict(case, scale=str(float(case["module"]) / LABEL_MODULE))
+    else:
+        label = None
+    img, _ = corpus_lib.camera(label, case)
+    corpus_lib.save(img, out_path)

@@ -62,3 +62,30 @@ def generator(family):
 
 def here(file):
     return os.path.dirname(os.path.abspath(file))
+
+
+def rows(family, per_variation, fill, upright=3.0):
+    """per_variation rows of every variation, named <variation>_<nn>; fill(row,
+    r, i) adds the family's columns (and its truth) to the camera columns."""
+    r = generator(family)
+    out = []
+    for v in VARIATIONS:
+        for i in range(per_variation):
+            row = {"name": f"{v}_{i:02d}", "variation": v}
+            row.update(camera(v, r, upright))
+            fill(row, r, i)
+            out.append(row)
+    return out
+
+
+def region(row, label_w, label_h, inset):
+    """The region a user draws around a label's text: the label less
+    `inset` pixels on each side, turned with it, in frame coordinates
+    (rows counted from the picture's bottom line)."""
+    scale = float(row.get("scale", "") or 1)
+    height = float(row.get("height", "") or 480)
+    width = float(row.get("width", "") or 640)
+    x = float(row.get("x", "") or width / 2)
+    y = float(row.get("y", "") or height / 2)
+    row["region"] = ",".join(f"{v:g}" for v in (round(x, 1), round(height - y, 1), round((label_w - 2 * inset) * scale, 1),
+                                                round((label_h - 2 * inset) * scale, 1), float(row.get("angle", 0))))

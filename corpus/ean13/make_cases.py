@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Writes cases.tsv: EAN-13 and UPC-A labels, eight a variation."""
+"""Writes cases.tsv: EAN-13 and UPC-A labels (zint), eight a variation."""
 
 import os
 import sys
@@ -14,23 +14,19 @@ def check_digit(twelve):
     return str((10 - s % 10) % 10)
 
 
-r = variations.generator("ean13")
-rows = []
-for v in variations.VARIATIONS:
-    for i in range(8):
-        row = {"name": f"{v}_{i:02d}", "variation": v}
-        row.update(variations.camera(v, r))
-        upca = i % 3 == 2
-        digits = "".join(str(d) for d in r.integers(0, 10, 11 if upca else 12))
-        row["symbology"] = "UPCA" if upca else "EANX"
-        row["module"] = round(float(r.uniform(2.5, 4)), 2)
-        if v == "scale":
-            row["module"] = [1.3, 1.6, 2.0, 2.2, 4.5, 5.5, 6.5, 1.8][i]
-        twelve = ("0" + digits) if upca else digits
-        row["data"] = digits
-        row["truth"] = twelve + check_digit(twelve)
-        if v == "empty":
-            row["data"] = row["symbology"] = row["module"] = row["truth"] = ""
-        rows.append(row)
+def fill(row, r, i):
+    upca = i % 3 == 2
+    digits = "".join(str(d) for d in r.integers(0, 10, 11 if upca else 12))
+    module = round(float(r.uniform(2.2, 4)), 2)
+    if row["variation"] == "scale":
+        module = [1.0, 1.2, 1.5, 1.8, 2.0, 4.5, 5.5, 7.0][i]
+    if row["variation"] == "empty":
+        return
+    twelve = ("0" + digits) if upca else digits
+    row.update(symbology="UPCA" if upca else "EANX", data=digits, module=module,
+               truth=twelve + check_digit(twelve))
+
+
 variations.write(os.path.join(variations.here(__file__), "cases.tsv"),
-                 ["name", "variation", "symbology", "data", "module"] + variations.CAMERA_COLUMNS + ["truth"], rows)
+                 ["name", "variation", "symbology", "data", "module"] + variations.CAMERA_COLUMNS + ["truth"],
+                 variations.rows("ean13", 8, fill))

@@ -72,13 +72,42 @@ double Case::number(const std::string& column, double fallback) const {
   return v.empty() ? fallback : std::stod(v);
 }
 
+std::vector<double> Case::numbers(const std::string& column) const {
+  std::vector<double> out;
+  std::istringstream in(at(column));
+  std::string item;
+  while (std::getline(in, item, ',')) out.push_back(std::stod(item));
+  return out;
+}
+
 std::string Case::picturePath() const { return BinaryDir() + "/corpus/" + family + "/" + name() + ".png"; }
 
-talvix::FrameBuffer Case::picture(int bpp) const {
+namespace {
+talvix::FrameBuffer Read(const std::string& path, int bpp) {
   std::string error;
-  talvix::FrameBuffer f = modhost::ReadImage(picturePath(), bpp, &error);
+  talvix::FrameBuffer f = modhost::ReadImage(path, bpp, &error);
   if (!error.empty()) ADD_FAILURE() << error << " (build the corpus_pictures target)";
   return f;
+}
+}  // namespace
+
+talvix::FrameBuffer Case::picture(int bpp) const { return Read(picturePath(), bpp); }
+
+talvix::FrameBuffer Case::frame(const std::string& file, int bpp) const {
+  return Read(BinaryDir() + "/corpus/" + family + "/" + file, bpp);
+}
+
+std::u16string Utf16(const std::string& utf8) {
+  std::u16string out;
+  for (size_t i = 0; i < utf8.size();) {
+    const unsigned char b = static_cast<unsigned char>(utf8[i]);
+    const int extra = b < 0x80 ? 0 : b < 0xE0 ? 1 : 2;
+    char16_t c = extra == 0 ? b : extra == 1 ? (b & 0x1F) : (b & 0x0F);
+    for (int k = 1; k <= extra && i + k < utf8.size(); ++k) c = (c << 6) | (utf8[i + k] & 0x3F);
+    out.push_back(c);
+    i += extra + 1;
+  }
+  return out;
 }
 
 Verdict JudgeText(bool ok, const std::string& text, const std::string& truth) {

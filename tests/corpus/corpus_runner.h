@@ -30,8 +30,12 @@ struct Case {
   const std::string& at(const std::string& column) const;
   // A numeric cell, or `fallback` when empty.
   double number(const std::string& column, double fallback = 0) const;
+  // A cell of comma-separated numbers (a region, a point, a pose).
+  std::vector<double> numbers(const std::string& column) const;
   // The picture: bpp 8 for grey, 24 or 32 for colour, 0 as drawn.
   talvix::FrameBuffer picture(int bpp = 8) const;
+  // Another file the family drew beside its pictures (a pattern frame).
+  talvix::FrameBuffer frame(const std::string& file, int bpp = 8) const;
   std::string picturePath() const;
 };
 
@@ -71,6 +75,10 @@ class Family {
   std::map<std::string, Counts> measured_;
   std::vector<std::string> wrongs_;
 };
+
+// UTF-8 (as the tables hold text) to the host's UTF-16, for the
+// characters of the Basic Multilingual Plane.
+std::u16string Utf16(const std::string& utf8);
 
 // What a corpus test needs from the build: the source and binary trees.
 std::string SourceDir();

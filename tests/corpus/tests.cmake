@@ -37,8 +37,16 @@ function(corpus_family family)
 endfunction()
 
 corpus_family(ean13)
+corpus_family(code128)
+corpus_family(code39)
+corpus_family(datamatrix)
+corpus_family(gpu_barcode)
+corpus_family(pattern_ocr)
+corpus_family(latin_ocr)
+corpus_family(plates)
+corpus_family(text_angle)
 
-# The matchers that take a pattern.
+# The matchers that take a pattern, the shapes and the measurements.
 corpus_family(kelmar_pattern)
 corpus_family(nesbar_pattern)
 corpus_family(forvik_match)

@@ -1,0 +1,3 @@
+"""Code 128 labels (zint) as a camera takes them."""
+
+from symbols import draw  # noqa: F401

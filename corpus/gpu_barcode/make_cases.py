@@ -1,0 +1,43 @@
+#!/usr/bin/python3
+"""Writes cases.tsv: EAN-13, Code 128 and Code 39 labels (zint) for the GPU
+reader, three a variation (the GPU runs are the slow ones). The truth is
+the text as the reader prints it: EAN-13 in its printed groups."""
+
+import os
+import sys
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import variations  # noqa: E402
+
+CODE39 = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ-."
+
+
+def check_digit(twelve):
+    s = sum(int(d) * (3 if i % 2 else 1) for i, d in enumerate(twelve))
+    return str((10 - s % 10) % 10)
+
+
+def fill(row, r, i):
+    row.update(width=800, height=600)
+    if row["variation"] == "empty":
+        return
+    module = round(float(r.uniform(2.0, 3.2)), 2)
+    if row["variation"] == "scale":
+        module = [1.3, 1.6, 4.5][i]
+    if i == 0:
+        digits = "".join(str(d) for d in r.integers(0, 10, 12))
+        full = digits + check_digit(digits)
+        row.update(symbology="EANX", data=digits, truth=f"{full[0]} {full[1:7]} {full[7:]}")
+    elif i == 1:
+        data = "".join(chr(int(c)) for c in r.integers(48, 123, int(r.integers(4, 11))))
+        row.update(symbology="CODE128", data=data, truth=data)
+    else:
+        data = "".join(CODE39[int(k)] for k in r.integers(0, len(CODE39), int(r.integers(3, 9))))
+        row.update(symbology="CODE39", data=data, truth=data)
+    row["module"] = module
+
+
+variations.write(os.path.join(variations.here(__file__), "cases.tsv"),
+                 ["name", "variation", "symbology", "data", "module", "width", "height"] + variations.CAMERA_COLUMNS
+                 + ["truth"], variations.rows("gpu_barcode", 3, fill))

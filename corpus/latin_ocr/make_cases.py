@@ -1,0 +1,41 @@
+#!/usr/bin/python3
+"""Writes cases.tsv: one line of capitals and digits as labels print them
+(lot numbers, dates, codes) in DejaVu Sans and Nimbus Sans at 40 to 56
+pixels, read with the selection of capitals and digits; the region is drawn
+around the line, turned with it."""
+
+import os
+import sys
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import text  # noqa: E402
+import variations  # noqa: E402
+
+FACES = ["DejaVu Sans", "Nimbus Sans", "DejaVu Sans Bold"]
+WORDS = ["LOT", "EXP", "REF", "SN", "BATCH", "CODE", "NET", "MFG", "TYPE", "PART"]
+CAPS = "ABCDEFGHKLMPSTUVWXYZ"
+
+
+def fill(row, r, i):
+    face = FACES[i % 3]
+    size = int(r.integers(40, 57))
+    row.update(face=face, size=size, selection=3)
+    if row["variation"] == "empty":
+        # No scraps of text: they would be text to read.
+        row["clutter"] = 0
+        row["region"] = "320,240,400,100,0"
+        return
+    word = WORDS[int(r.integers(0, len(WORDS)))]
+    tail = "".join(CAPS[int(k)] if k < 5 else str(int(k) % 10) for k in r.integers(0, 15, int(r.integers(3, 6))))
+    line = f"{word} {tail}"
+    if row["variation"] == "scale":
+        row["scale"] = [0.6, 0.75, 1.3, 1.5, 0.7, 1.2][i]
+    row.update(text=line, truth=line)
+    label = text.text_label([line], face, size)
+    variations.region(row, label.shape[1], label.shape[0], size * 0.2)
+
+
+variations.write(os.path.join(variations.here(__file__), "cases.tsv"),
+                 ["name", "variation", "face", "size", "text", "selection", "region"]
+                 + variations.CAMERA_COLUMNS + ["truth"], variations.rows("latin_ocr", 6, fill))

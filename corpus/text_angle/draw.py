@@ -1,0 +1,10 @@
+"""A paragraph printed on a label, for the text direction."""
+
+import corpus_lib
+import text
+
+
+def draw(case, out_path):
+    label = text.text_label(case["text"].split("|"), case["face"], float(case["size"])) if case.get("text") else None
+    img, _ = corpus_lib.camera(label, case)
+    corpus_lib.save(img, out_path)

@@ -1,0 +1,35 @@
+#!/usr/bin/python3
+"""Writes cases.tsv: paragraphs of four lines turned within the reader's
+range (-40 to 40 degrees); the truth is the turn in [0, 360). The region
+is upright within the paragraph, as a user draws it over a page."""
+
+import os
+import sys
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import variations  # noqa: E402
+
+FACES = ["DejaVu Sans", "Nimbus Sans", "DejaVu Serif"]
+LINES = ["The quick brown fox jumps over", "the lazy dog while five boxing", "wizards jump quickly at dawn",
+         "and pack my box with liquor", "Sphinx of black quartz, judge", "my vow; how vexingly quick daft",
+         "zebras jump over the fence"]
+
+
+def fill(row, r, i):
+    row.update(face=FACES[i % 3], size=int(r.integers(24, 32)))
+    row["region"] = "320,240,220,90,0"
+    if row["variation"] == "empty":
+        return
+    start = int(r.integers(0, len(LINES) - 3))
+    row["text"] = "|".join(LINES[start:start + 4])
+    if row["variation"] in ("turn", "photo"):
+        row["angle"] = round(float(r.uniform(-40, 40)), 1)
+    if row["variation"] == "scale":
+        row["scale"] = [0.7, 0.8, 1.2, 1.4, 0.75, 1.3][i]
+    row["truth"] = f"{float(row['angle']) % 360:g}"
+
+
+variations.write(os.path.join(variations.here(__file__), "cases.tsv"),
+                 ["name", "variation", "face", "size", "text", "region"] + variations.CAMERA_COLUMNS + ["truth"],
+                 variations.rows("text_angle", 6, fill))
