@@ -1,0 +1,42 @@
+"""Writes cases.tsv of the frame and filter operations: each operation on a
+grey and a colour photograph cut to odd sizes, and on frames of one row and
+one column; the truth is the picture draw.py's oracle computes beside the
+input (compared pixel for pixel, B, G and R)."""
+import csv
+import os
+
+OPS = [("ilvant", "rotate_90_right", ""), ("ilvant", "rotate_90_left", ""), ("ilvant", "rotate_180", ""),
+       ("ilvant", "flip_horizontal", ""), ("ilvant", "flip_vertical", ""), ("ilvant", "inverse", ""),
+       ("ilvant", "add_const", "0.2"), ("ilvant", "add_const", "-0.55"), ("ilvant", "mult_const", "1.3"),
+       ("ilvant", "mult_const", "0.45"), ("jorvel", "median", "1"), ("jorvel", "median", "3"),
+       ("jorvel", "minimum", "1"), ("jorvel", "minimum", "2"), ("jorvel", "maximum", "1"), ("jorvel", "maximum", "3")]
+CUTS = [("astronaut", 51, 37, 157, 103), ("coffee", 23, 11, 203, 151), ("camera", 100, 60, 64, 1),
+        ("chelsea", 5, 9, 1, 47)]
+THIN = [("jorvel", "median", "2"), ("jorvel", "minimum", "2"), ("ilvant", "rotate_90_right", ""),
+        ("ilvant", "flip_vertical", "")]
+COLUMNS = ["name", "variation", "module", "op", "value", "depth", "photo", "x", "y", "w", "h", "truth"]
+
+
+def cases():
+    rows = []
+    for i, (module, op, value) in enumerate(OPS):
+        for depth, (photo, x, y, w, h) in (("8", CUTS[i % 2]), ("32", CUTS[(i + 1) % 2])):
+            rows.append(dict(name="%s_%s_%03d" % (op, depth, len(rows)), variation=op, module=module, op=op,
+                             value=value, depth=depth, photo=photo, x=x, y=y, w=w, h=h, truth="picture"))
+    # Frames of one row and one column, where the windows are clipped the most.
+    for module, op, value in THIN:
+        for photo, x, y, w, h in CUTS[2:]:
+            rows.append(dict(name="%s_thin_%03d" % (op, len(rows)), variation="thin", module=module, op=op,
+                             value=value, depth="8", photo=photo, x=x, y=y, w=w, h=h, truth="picture"))
+    return rows
+
+
+def main():
+    with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "cases.tsv"), "w") as f:
+        w = csv.DictWriter(f, COLUMNS, delimiter="\t", lineterminator="\n")
+        w.writeheader()
+        w.writerows(cases())
+
+
+if __name__ == "__main__":
+    main()

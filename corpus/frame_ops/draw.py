@@ -1,0 +1,95 @@
+"""Frame and filter operations against exact oracles: the input picture (a
+photograph cut to an odd size) and, beside it as <name>.truth.png, the
+output the operation's definition gives, computed with numpy."""
+import os
+import sys
+
+import cv2
+import numpy as np
+
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import pattern_scene as ps  # noqa: E402
+
+
+def picture(case):
+    colour = case["depth"] == "32"
+    x, y, w, h = (int(case[k]) for k in ("x", "y", "w", "h"))
+    return ps.photo(case["photo"], colour)[y:y + h, x:x + w].copy()
+
+
+def windows(img, r, reverse_rows):
+    """Each pixel's clipped square window: (shifted picture, inside mask) per
+    offset, rows in the order of memory rows (the bottom row first) when
+    `reverse_rows`, columns left to right."""
+    h, w = img.shape[:2]
+    rows = range(r, -r - 1, -1) if reverse_rows else range(-r, r + 1)
+    for dy in rows:
+        for dx in range(-r, r + 1):
+            shifted = np.zeros_like(img)
+            inside = np.zeros((h, w), bool)
+            ys, yd = slice(max(0, dy), h + min(0, dy)), slice(max(0, -dy), h + min(0, -dy))
+            xs, xd = slice(max(0, dx), w + min(0, dx)), slice(max(0, -dx), w + min(0, -dx))
+            shifted[yd, xd] = img[ys, xs]
+            inside[yd, xd] = True
+            yield shifted, inside
+
+
+def median(img, r):
+    """Per channel, the (n div 2)-th smallest of the n window values."""
+    if img.ndim == 3:
+        return np.dstack([median(img[:, :, c], r) for c in range(img.shape[2])])
+    stack, count = [], np.zeros(img.shape, int)
+    for shifted, inside in windows(img, r, False):
+        stack.append(np.where(inside, shifted.astype(int), 1000))
+        count += inside
+    ranked = np.sort(np.stack(stack), axis=0)
+    half = count // 2
+    return np.where(half >= 1, np.take_along_axis(ranked, np.maximum(half - 1, 0)[None], 0)[0], 255).astype(np.uint8)
+
+
+def extreme(img, r, largest):
+    """Grey: the window's minimum or maximum. Colour: the window pixel of the
+    smallest (largest) B + G + R, the first in memory order on a tie."""
+    if img.ndim == 2:
+        fill = 0 if largest else 255
+        vals = [np.where(inside, s, fill) for s, inside in windows(img, r, False)]
+        return (np.max if largest else np.min)(np.stack(vals), axis=0).astype(np.uint8)
+    best = np.full(img.shape, 0 if largest else 255, np.uint8)
+    best_sum = np.full(img.shape[:2], 0 if largest else 765)
+    for shifted, inside in windows(img, r, True):
+        s = shifted.astype(int).sum(axis=2)
+        better = inside & ((s > best_sum) if largest else (s < best_sum))
+        best_sum = np.where(better, s, best_sum)
+        best = np.where(better[:, :, None], shifted, best)
+    return best
+
+
+def oracle(case, img):
+    op, value = case["op"], float(case["value"] or 0)
+    if op == "rotate_90_right":
+        return np.rot90(img, -1)
+    if op == "rotate_90_left":
+        return np.rot90(img, 1)
+    if op == "rotate_180":
+        return np.rot90(img, 2)
+    if op == "flip_horizontal":
+        return img[:, ::-1]
+    if op == "flip_vertical":
+        return img[::-1]
+    if op == "inverse":
+        return 255 - img
+    if op == "add_const":
+        return np.clip(img.astype(int) + int(value * 255), 0, 255).astype(np.uint8)
+    if op == "mult_const":
+        return np.minimum((img.astype(int) * int(value * 256)) >> 8, 255).astype(np.uint8)
+    if op == "median":
+        return median(img, int(value))
+    if op in ("minimum", "maximum"):
+        return extreme(img, int(value), op == "maximum")
+    raise ValueError("no oracle for " + op)
+
+
+def draw(case, out_path):
+    img = picture(case)
+    cv2.imwrite(out_path, img)
+    cv2.imwrite(out_path[:-4] + ".truth.png", np.ascontiguousarray(oracle(case, img)))
