@@ -69,6 +69,11 @@ def cases():
             d = pc.absent_cut(p, m == "colour", d, 48, 40, rotation, 2000 + i)
         turned(rows, "absent", m, p, "absent", 48, 40, drawing=d, rotation=rotation, at=(100.0, 100.0),
              score=pc.ABSENT_SCORE)
+    # Every tenth of a degree: words pasted into photographs and objects of
+    # turned photographs, where a search between its angle steps may lose them.
+    for k in range(10):
+        turned(rows, "tenths", "grey", grey[k % 6], "paste", 90, 30, angle=27.0 + k / 10, drawing="word")
+        turned(rows, "tenths", "grey", grey[(k + 3) % 6], "turn", 64, 48, angle=41.0 + k / 10)
     return rows
 
 
