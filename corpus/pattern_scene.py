@@ -91,6 +91,16 @@ def part(w, h, rng, colour):
     return cv2.cvtColor(img, cv2.COLOR_GRAY2BGR) if colour else img
 
 
+def coverage(w, h, inside):
+    """The share of each pixel's 16 samples that `inside(x, y)` holds."""
+    yy, xx = np.mgrid[0:h, 0:w].astype(np.float64)
+    hits = np.zeros((h, w))
+    for sy in range(4):
+        for sx in range(4):
+            hits += inside(xx + (sx + 0.5) / 4 - 0.5, yy + (sy + 0.5) / 4 - 0.5)
+    return hits / 16
+
+
 def turn_about(cx, cy, angle, scale):
     """The 2 x 3 map that turns (positive: anticlockwise as shown) and scales about a point."""
     return cv2.getRotationMatrix2D((float(cx), float(cy)), float(angle), float(scale))

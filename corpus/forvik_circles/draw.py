@@ -11,16 +11,6 @@ sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import pattern_scene as ps  # noqa: E402
 
 
-def coverage(w, h, inside):
-    """The share of each pixel's 16 samples that `inside(x, y)` holds."""
-    yy, xx = np.mgrid[0:h, 0:w].astype(np.float64)
-    hits = np.zeros((h, w))
-    for sy in range(4):
-        for sx in range(4):
-            hits += inside(xx + (sx + 0.5) / 4 - 0.5, yy + (sy + 0.5) / 4 - 0.5)
-    return hits / 16
-
-
 def rect_clutter(img, count, seed, keep):
     """Boxes and bars (no round shapes), none over the circle's box `keep`."""
     rng = np.random.default_rng(seed)
@@ -43,9 +33,9 @@ def picture(case):
     cx, cy, ro, ri = (float(case[k]) for k in ("cx", "cy", "ro", "ri"))
     fg, bg = int(case["fg"]), int(case["bg"])
     if case["shape"] == "square":  # no circle at all
-        cover = coverage(w, h, lambda x, y: (np.abs(x - cx) <= ro) & (np.abs(y - cy) <= ro))
+        cover = ps.coverage(w, h, lambda x, y: (np.abs(x - cx) <= ro) & (np.abs(y - cy) <= ro))
     else:
-        cover = coverage(w, h, lambda x, y: (np.hypot(x - cx, y - cy) <= ro) & (np.hypot(x - cx, y - cy) > ri))
+        cover = ps.coverage(w, h, lambda x, y: (np.hypot(x - cx, y - cy) <= ro) & (np.hypot(x - cx, y - cy) > ri))
     ground = np.full((h, w), float(bg))
     if case["ground"] != "plain":
         ground = ps.photo(case["ground"], False)[:h, :w][::-1].astype(np.float64)

@@ -1,0 +1,31 @@
+"""forvik's lines by contour: a rectangle (a plate) drawn exactly (4x4
+samples a pixel) at a turn, in the modules' coordinates (y from the bottom
+row), on a plain ground or a photograph, then through the camera variations."""
+import math
+import os
+import sys
+
+import cv2
+import numpy as np
+
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import pattern_scene as ps  # noqa: E402
+
+
+def picture(case):
+    w, h = int(case["fw"]), int(case["fh"])
+    cx, cy, rw, rh = (float(case[k]) for k in ("cx", "cy", "rw", "rh"))
+    t = math.radians(float(case["angle"]))
+    c, s = math.cos(t), math.sin(t)
+    cover = ps.coverage(w, h, lambda x, y: (np.abs((x - cx) * c + (y - cy) * s) <= rw / 2)
+                     & (np.abs(-(x - cx) * s + (y - cy) * c) <= rh / 2))
+    fg, bg = int(case["fg"]), int(case["bg"])
+    ground = np.full((h, w), float(bg))
+    if case["ground"] != "plain":
+        ground = ps.photo(case["ground"], False)[:h, :w][::-1].astype(np.float64)
+    img = np.clip(ground * (1 - cover) + fg * cover + 0.5, 0, 255).astype(np.uint8)[::-1].copy()
+    return ps.camera(img, case["camera"], int(case["seed"]))
+
+
+def draw(case, out_path):
+    cv2.imwrite(out_path, picture(case))
