@@ -4,8 +4,9 @@
 //   corpus_peers SOURCE_DIR CORPUS_DIR
 // CORPUS_DIR holds the drawn pictures (<build>/corpus). Prints one table a
 // family and peer, per variation, for the README's comparison.
+// Texts as UTF-8, as the truth tables hold them.
+#define ZX_USE_UTF8 1
 #include <ZXing/ReadBarcode.h>
-#include <ZXing/TextUtfEncoding.h>
 #include <stb_image.h>
 
 #if defined(VISION_HAVE_DMTX)
@@ -81,7 +82,7 @@ std::vector<std::string> ReadZxing(const Grey& g, const std::string& family) {
   // One result: this release's many-result read asserts on some
   // one-dimensional pictures.
   if (const ZXing::Result r = ZXing::ReadBarcode(view, hints); r.isValid()) {
-    std::string text = ZXing::TextUtfEncoding::ToUtf8(r.text());
+    std::string text = r.text();
     // The GPU family's truth prints EAN-13 in its groups.
     if (family == "gpu_barcode" && r.format() == ZXing::BarcodeFormat::EAN13 && text.size() == 13)
       text = text.substr(0, 1) + " " + text.substr(1, 6) + " " + text.substr(7);

@@ -15,7 +15,8 @@ def check_digit(twelve):
 
 
 def fill(row, r, i):
-    upca = i % 3 == 2
+    # UPC-A every third label, and at the smallest module widths.
+    upca = i % 3 == 2 or (row["variation"] == "scale" and i < 2)
     digits = "".join(str(d) for d in r.integers(0, 10, 11 if upca else 12))
     module = round(float(r.uniform(2.2, 4)), 2)
     if row["variation"] == "scale":

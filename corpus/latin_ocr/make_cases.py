@@ -24,6 +24,9 @@ def fill(row, r, i):
     if row["variation"] == "empty":
         # No scraps of text: they would be text to read.
         row["clutter"] = 0
+        # page.png is a page of text.
+        if row["photo"] == "page.png":
+            row["photo"] = "brick.png"
         row["region"] = "320,240,400,100,0"
         return
     word = WORDS[int(r.integers(0, len(WORDS)))]

@@ -21,6 +21,9 @@ def fill(row, r, i):
     if row["variation"] == "empty":
         # No scraps of text: they would be text to read.
         row["clutter"] = 0
+        # page.png is a page of text.
+        if row["photo"] == "page.png":
+            row["photo"] = "brick.png"
         row["region"] = "320,240,300,80,0"
         return
     lines = ["".join(str(d) for d in r.integers(0, 10, int(r.integers(4, 9))))]

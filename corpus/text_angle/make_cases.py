@@ -20,6 +20,9 @@ def fill(row, r, i):
     row.update(face=FACES[i % 3], size=int(r.integers(24, 32)))
     row["region"] = "320,240,220,90,0"
     if row["variation"] == "empty":
+        # page.png is a page of text.
+        if row["photo"] == "page.png":
+            row["photo"] = "brick.png"
         return
     start = int(r.integers(0, len(LINES) - 3))
     row["text"] = "|".join(LINES[start:start + 4])

@@ -138,6 +138,7 @@ void Family::tally(const Case& c, Verdict v, const std::string& answer) {
       break;
     case Verdict::kNone:
       ++n.none;
+      nones_ += (nones_.empty() ? "" : " ") + c.name();
       break;
   }
 }
@@ -169,6 +170,7 @@ void Family::finish() {
   std::snprintf(line, sizeof line, "  %-12s %7d %6d %6d\n", "all", total.right, total.wrong, total.none);
   table << line;
   for (const std::string& w : wrongs_) table << "  wrong: " << w << "\n";
+  if (!nones_.empty()) table << "  none: " << nones_ << "\n";
   std::printf("%s", table.str().c_str());
 
   if (Recording()) {

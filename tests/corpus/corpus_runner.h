@@ -74,6 +74,7 @@ class Family {
   std::vector<std::string> order_;  // variations in order of first appearance
   std::map<std::string, Counts> measured_;
   std::vector<std::string> wrongs_;
+  std::string nones_;  // names of the cases that read nothing
 };
 
 // UTF-8 (as the tables hold text) to the host's UTF-16, for the
