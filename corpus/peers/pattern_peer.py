@@ -37,7 +37,7 @@ FAMILIES = {
         score=lambda c: 0.8 if float(c["limit"]) > 0.5 else 0.7,
         angles=lambda c: np.arange(0, 360, 6.0),
         scales=lambda c: np.arange(0.5, 2.01, 0.1),
-        tol=(2, 0.03, 3, 0.05)),
+        tol=(2, 0.03, 3, 0.05), coarse=True),
     "kestan_match": dict(features=True, tol=(2, 0.03, 3, 0.08)),
 }
 
@@ -120,6 +120,15 @@ def main(argv):
                 if f.get("features"):
                     score, pose = feature_pose(frame, pattern)
                     v = judge(case, score, pose, 0.5, f["tol"])
+                elif f.get("coarse"):
+                    # Every angle and scale at half size, then the best refined at full size.
+                    half = [cv2.resize(i, (i.shape[1] // 2, i.shape[0] // 2), interpolation=cv2.INTER_AREA)
+                            for i in (frame, pattern)]
+                    score, pose = best_pose(half[0], half[1], f["angles"](case), f["scales"](case))
+                    if pose is not None:
+                        score, pose = best_pose(frame, pattern, np.arange(pose[2] - 5, pose[2] + 5.1, 1.0),
+                                                np.arange(pose[3] - 0.06, pose[3] + 0.061, 0.02))
+                    v = judge(case, score, pose, f["score"](case), f["tol"])
                 else:
                     score, pose = best_pose(frame, pattern, f["angles"](case), f["scales"](case))
                     v = judge(case, score, pose, f["score"](case), f["tol"])

@@ -1,0 +1,42 @@
+"""Writes cases.tsv of oskvel's classifier: copies of the pattern frame's
+four shapes moved, turned and under camera variations. The truth names each
+copy's shape and centre, "kind,x,y;..." in the modules' coordinates; the
+test takes each shape's class from the classifier's own run on the pattern
+frame."""
+import csv
+import os
+
+import numpy as np
+
+COLUMNS = ["name", "variation", "fw", "fh", "shapes", "camera", "seed", "truth"]
+KINDS = ["disc", "square", "triangle", "bar"]
+
+
+def cases():
+    rows = []
+    rng = np.random.default_rng(31)
+    variations = [("moved", "-", False)] * 4 + [("turned", "-", True)] * 4 + [
+        ("blur", "blur:1.5", True), ("noise", "noise:10", True), ("jpeg", "jpeg:30", True),
+        ("contrast", "contrast:0.5", True), ("light", "light:0.3", True)]
+    for i, (variation, spec, turn) in enumerate(variations):
+        fw, fh = 240, 200
+        shapes = []
+        for cell in rng.permutation(12)[:int(rng.integers(3, 7))]:  # a 4 x 3 grid of 60 px cells
+            cx, cy = 30 + 60 * (cell % 4) + rng.uniform(-6, 6), 35 + 65 * (cell // 4) + rng.uniform(-6, 6)
+            shapes.append((KINDS[int(rng.integers(0, 4))], round(float(cx), 2), round(float(cy), 2),
+                           round(float(rng.uniform(-180, 180)), 1) if turn else 0.0))
+        rows.append(dict(name="classes_%s_%03d" % (variation, i), variation=variation, fw=fw, fh=fh,
+                         shapes=";".join("%s,%s,%s,%s" % s for s in shapes), camera=spec, seed=600 + i,
+                         truth=";".join("%s,%.2f,%.2f" % (k, x, fh - 1 - y) for k, x, y, _ in shapes)))
+    return rows
+
+
+def main():
+    with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "cases.tsv"), "w") as f:
+        w = csv.DictWriter(f, COLUMNS, delimiter="\t", lineterminator="\n")
+        w.writeheader()
+        w.writerows(cases())
+
+
+if __name__ == "__main__":
+    main()
