@@ -64,6 +64,43 @@ def extreme(img, r, largest):
     return best
 
 
+def two_valued(img, level):
+    """Grey: 0 below the level, else 255. Colour: all three 0 when B + G + R
+    is below 3 x level, else 255."""
+    if img.ndim == 2:
+        return np.where(img < level, 0, 255).astype(np.uint8)
+    dark = img.astype(int).sum(axis=2) < 3 * level
+    return np.repeat(np.where(dark, 0, 255)[:, :, None], 3, axis=2).astype(np.uint8)
+
+
+def rate_level(img, rate):
+    """The first bin at which the running count reaches total x rate."""
+    hist = np.bincount(img.ravel(), minlength=256)
+    target = np.float32(img.size) * np.float32(rate)
+    if target <= 0:
+        return -1
+    running = np.cumsum(hist)
+    return int(min(255, np.argmax(running >= target))) if (running >= target).any() else 255
+
+
+def variance_level(img):
+    """The between-class variance rule, in single precision, ties to the lower bin."""
+    hist = np.bincount(img.ravel(), minlength=256)
+    p = hist.astype(np.float32) / np.float32(img.size)
+    mu_t = np.float32(0)
+    for i in range(256):
+        mu_t = np.float32(mu_t + np.float32(i) * p[i])
+    omega, mu, best, level = p[0], np.float32(0), np.float32(0), 0
+    for i in range(1, 256):
+        omega = np.float32(omega + p[i])
+        mu = np.float32(mu + np.float32(i) * p[i])
+        if omega != 0 and omega != 1:
+            sigma = np.float32((omega * mu_t - mu) ** 2 / ((1 - omega) * omega))
+            if sigma > best:
+                best, level = sigma, i
+    return level
+
+
 def oracle(case, img):
     op, value = case["op"], float(case["value"] or 0)
     if op == "rotate_90_right":
@@ -86,6 +123,14 @@ def oracle(case, img):
         return median(img, int(value))
     if op in ("minimum", "maximum"):
         return extreme(img, int(value), op == "maximum")
+    if op == "simple_threshold":  # each channel on its own
+        return np.where(img < int(value * 255), 0, 255).astype(np.uint8)
+    if op == "simple_threshold_region":
+        return two_valued(img, int(value * 255))
+    if op == "get_threshold":
+        return two_valued(img, rate_level(img, value))
+    if op == "bimodal_threshold":
+        return two_valued(img, variance_level(img))
     raise ValueError("no oracle for " + op)
 
 

@@ -9,7 +9,12 @@ OPS = [("ilvant", "rotate_90_right", ""), ("ilvant", "rotate_90_left", ""), ("il
        ("ilvant", "flip_horizontal", ""), ("ilvant", "flip_vertical", ""), ("ilvant", "inverse", ""),
        ("ilvant", "add_const", "0.2"), ("ilvant", "add_const", "-0.55"), ("ilvant", "mult_const", "1.3"),
        ("ilvant", "mult_const", "0.45"), ("jorvel", "median", "1"), ("jorvel", "median", "3"),
-       ("jorvel", "minimum", "1"), ("jorvel", "minimum", "2"), ("jorvel", "maximum", "1"), ("jorvel", "maximum", "3")]
+       ("jorvel", "minimum", "1"), ("jorvel", "minimum", "2"), ("jorvel", "maximum", "1"), ("jorvel", "maximum", "3"),
+       ("ilvant", "simple_threshold", "0.45"), ("ilvant", "simple_threshold", "0.7"),
+       ("gantrel", "simple_threshold_region", "0.45"), ("gantrel", "simple_threshold_region", "0.62")]
+# The histogram rules read grey values; a colour frame's grey is another definition.
+GREY_ONLY = [("gantrel", "get_threshold", "0.3"), ("gantrel", "get_threshold", "0.75"),
+             ("gantrel", "bimodal_threshold", ""), ("gantrel", "bimodal_threshold", "")]
 CUTS = [("astronaut", 51, 37, 157, 103), ("coffee", 23, 11, 203, 151), ("camera", 100, 60, 64, 1),
         ("chelsea", 5, 9, 1, 47)]
 THIN = [("jorvel", "median", "2"), ("jorvel", "minimum", "2"), ("ilvant", "rotate_90_right", ""),
@@ -23,6 +28,10 @@ def cases():
         for depth, (photo, x, y, w, h) in (("8", CUTS[i % 2]), ("32", CUTS[(i + 1) % 2])):
             rows.append(dict(name="%s_%s_%03d" % (op, depth, len(rows)), variation=op, module=module, op=op,
                              value=value, depth=depth, photo=photo, x=x, y=y, w=w, h=h, truth="picture"))
+    for i, (module, op, value) in enumerate(GREY_ONLY):
+        photo, x, y, w, h = CUTS[i % 2]
+        rows.append(dict(name="%s_8_%03d" % (op, len(rows)), variation=op, module=module, op=op, value=value,
+                         depth="8", photo=photo, x=x, y=y, w=w, h=h, truth="picture"))
     # Frames of one row and one column, where the windows are clipped the most.
     for module, op, value in THIN:
         for photo, x, y, w, h in CUTS[2:]:
