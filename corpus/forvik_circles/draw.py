@@ -44,7 +44,8 @@ def picture(case):
     spec = case["camera"]
     if spec.startswith("clutter:"):
         top = h - 1 - cy
-        return rect_clutter(img, int(spec[8:]), int(case["seed"]), (cx - ro - 3, top - ro - 3, cx + ro + 3, top + ro + 3))
+        keep = (cx - ro - 3, top - ro - 3, cx + ro + 3, top + ro + 3)
+        return rect_clutter(img, int(spec[8:]), int(case["seed"]), keep)
     return ps.camera(img, spec, int(case["seed"]))
 
 

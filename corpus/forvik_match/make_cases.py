@@ -33,7 +33,8 @@ def cases():
         part(rows, "photo", p, angle=23.0 * i - 40, scale=0.9, seed=60 + i)
     # Pictures without the pattern: another part, and the pattern's mirror image.
     for i in range(3):
-        part(rows, "absent", "plain", kind="absent", drawing="other:part", angle=25.0 * i, seed=70 + i, at=(250.0, 200.0))
+        part(rows, "absent", "plain", kind="absent", drawing="other:part", angle=25.0 * i, seed=70 + i,
+             at=(250.0, 200.0))
         part(rows, "absent", "plain", kind="absent", drawing="mirror:part", angle=40.0 * i, seed=80 + i,
              at=(250.0, 200.0))
     return rows

@@ -1,6 +1,7 @@
-// Frame, filter and threshold operations on photographs cut to odd sizes and on frames
-// of one row or one column, each output compared pixel for pixel (B, G, R)
-// with the picture an exact oracle of the operation's definition drew.
+// Frame, filter and threshold operations on photographs cut to odd sizes and
+// on frames of one row or one column, each output compared pixel for pixel
+// (B, G, R) with the picture an exact oracle of the operation's definition
+// drew.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,11 +16,14 @@
 namespace {
 
 // The number input of each operation that takes one.
-const std::map<std::string, std::u16string> kValueInput = {
-    {"add_const", u"Add value"},       {"mult_const", u"Multiplier"},      {"median", u"Neighbourhood radius"},
-    {"minimum", u"Neighbourhood radius"}, {"maximum", u"Neighbourhood radius"},
-    {"simple_threshold", u"Threshold"}, {"simple_threshold_region", u"Threshold"},
-    {"get_threshold", u"Requested rate of black pixels"}};
+const std::map<std::string, std::u16string> kValueInput = {{"add_const", u"Add value"},
+                                                           {"mult_const", u"Multiplier"},
+                                                           {"median", u"Neighbourhood radius"},
+                                                           {"minimum", u"Neighbourhood radius"},
+                                                           {"maximum", u"Neighbourhood radius"},
+                                                           {"simple_threshold", u"Threshold"},
+                                                           {"simple_threshold_region", u"Threshold"},
+                                                           {"get_threshold", u"Requested rate of black pixels"}};
 
 TEST(Corpus, FrameOps) {
   corpus::Family family("frame_ops");

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -47,8 +48,7 @@ inline double AngleGap(double a, double b) {
 }
 
 // `found` is the method's best answer, absent when it failed or found none.
-inline Verdict JudgePose(const Case& c, const std::optional<Pose>& found, const Tolerance& tol,
-                         std::string* answer) {
+inline Verdict JudgePose(const Case& c, const std::optional<Pose>& found, const Tolerance& tol, std::string* answer) {
   if (!found) return Verdict::kNone;
   char text[96];
   std::snprintf(text, sizeof text, "%.1f,%.1f,%.1f,%.3f", found->x, found->y, found->angle, found->scale);
