@@ -1,4 +1,5 @@
-"""Writes cases.tsv of forvik's circle and ring detection by contour. The
+"""Writes cases.tsv of forvik's circle and ring detection by contour and its
+circle detection by threshold. The
 truth is the drawing's own geometry, "x,y,r_outer,r_inner" in the modules'
 coordinates (r_inner 0 for a disc), or "none" for a picture without a circle
 (a square) or without a ring (a plain disc)."""
@@ -23,9 +24,10 @@ def cases():
         dark = bool(rng.integers(0, 2)) if dark is None else dark
         fg, bg = (40, 210) if dark else (210, 40)
         ring = method == "ring_detection_by_contour"
+        kind = "ring" if ring else "circle" if method == "circle_detection_by_contour" else "threshold"
         present = shape == "disc" and (ri > 0) == ring
         truth = "%.2f,%.2f,%.2f,%.2f" % (cx, cy, ro, ri) if present else "none"
-        rows.append(dict(name="%s_%s_%03d" % ("ring" if ring else "circle", variation, len(rows)),
+        rows.append(dict(name="%s_%s_%03d" % (kind, variation, len(rows)),
                          variation=variation, method=method, shape=shape, ground=ground, fw=fw, fh=fh, cx=cx, cy=cy,
                          ro=ro, ri=ri, fg=fg, bg=bg, camera=camera, seed=seed, truth=truth))
 
@@ -45,6 +47,16 @@ def cases():
     for k in range(3):
         add("absent", c, float(rng.uniform(20, 60)), shape="square")
         add("absent", r, float(rng.uniform(20, 60)))  # a plain disc is no ring
+    # The threshold method on discs: light or dark, plain and on photographs.
+    t = "circle_detection_by_threshold"
+    for ro in (9.0, 24.5, 57.0, 96.0):
+        add("clean", t, ro)
+    for spec in ("blur:1.5", "noise:12", "jpeg:25", "contrast:0.4", "light:0.5", "clutter:8"):
+        add(spec.split(":")[0], t, float(rng.uniform(12, 80)), camera=spec)
+    for g in ("camera", "coffee"):
+        add("photo", t, float(rng.uniform(15, 60)), ground=g, dark=True)
+    for k in range(2):
+        add("absent", t, float(rng.uniform(20, 60)), shape="square")
     return rows
 
 
