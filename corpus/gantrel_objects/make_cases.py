@@ -1,9 +1,11 @@
-"""Writes cases.tsv of gantrel's object detection by threshold, the truth of
-each picture computed on its own pixels by the method's definition: object
-pixels are darker than the level (threshold 0.5 of 255, truncated: 127),
-4-connected, at least 100 of them; the centroid weights each pixel by its
-distance from the level. Truth "n;x,y;x,y;..." in the modules' coordinates
-(y from the bottom row), or "0" for a picture without objects."""
+"""Writes cases.tsv of gantrel's object detection by threshold and its
+centroid, the truth of each picture computed on its own pixels by the
+methods' definitions: counted pixels are darker than the level (threshold
+0.5 of 255, truncated: 127), each weighted by its distance from the level.
+Objects are 4-connected, at least 100 pixels: truth "n;x,y;x,y;..." (or "0"
+for a picture without objects); the centroid is that of every counted pixel
+of the frame: truth "x,y". Both in the modules' coordinates (y from the
+bottom row)."""
 import csv
 import os
 import sys
@@ -14,7 +16,7 @@ import numpy as np
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import draw  # noqa: E402
 
-COLUMNS = ["name", "variation", "fw", "fh", "bg", "parts", "specks", "camera", "seed", "truth"]
+COLUMNS = ["name", "variation", "method", "fw", "fh", "bg", "parts", "specks", "camera", "seed", "truth"]
 LEVEL, LEAST = 127, 100
 
 
@@ -33,6 +35,13 @@ def truth(img):
     return ";".join(["%d" % len(found)] + ["%.2f,%.2f" % p for p in found])
 
 
+def centroid(img):
+    g = img.astype(np.float64)
+    ys, xs = np.nonzero(img < LEVEL)
+    wt = LEVEL - g[ys, xs]
+    return "%.4f,%.4f" % ((wt * xs).sum() / wt.sum(), img.shape[0] - 1 - (wt * ys).sum() / wt.sum())
+
+
 def cases():
     rows = []
     variations = [("clean", "-")] * 4 + [("blur", "blur:1.5"), ("blur", "blur:3"), ("noise", "noise:8"),
@@ -43,11 +52,19 @@ def cases():
                     bg=int(200 + 5 * (i % 8)), parts=2 + i % 7, specks=i % 5, camera=spec, seed=900 + i)
         case["truth"] = truth(draw.picture(case))
         case["name"] = "objects_%s_%03d" % (variation, i)
+        case["method"] = "object_detection_by_threshold"
         rows.append(case)
     for i in range(2):  # only specks: nothing to find
         case = dict(variation="absent", fw=240, fh=180, bg=210, parts=0, specks=6, camera="noise:6", seed=990 + i)
         case["truth"] = truth(draw.picture(case))
         case["name"] = "objects_absent_%03d" % len(rows)
+        case["method"] = "object_detection_by_threshold"
+        rows.append(case)
+    for i, (variation, spec) in enumerate(variations):
+        case = dict(variation=variation, method="centroid", fw=320 if i % 2 else 240, fh=240 if i % 2 else 180,
+                    bg=int(200 + 5 * (i % 8)), parts=1 + i % 5, specks=i % 4, camera=spec, seed=950 + i)
+        case["truth"] = centroid(draw.picture(case))
+        case["name"] = "centroid_%s_%03d" % (variation, len(rows))
         rows.append(case)
     return rows
 

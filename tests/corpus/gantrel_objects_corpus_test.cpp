@@ -1,6 +1,7 @@
-// gantrel's object detection by threshold on dark parts and specks on a
-// light ground under camera variations; the truth of each picture is
-// computed on its own pixels by the method's definition (see the cases).
+// gantrel's object detection by threshold and its centroid on dark parts and
+// specks on a light ground under camera variations; the truth of each
+// picture is computed on its own pixels by the methods' definitions (see the
+// cases).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,8 +14,25 @@
 
 namespace {
 
-// Centroids within 0.5 px: the truth weighs the same pixels the same way.
-constexpr double kCentroid = 0.5;
+// An object's centroid within 0.5 px (the truth weighs the same pixels the
+// same way); the frame's centroid, a sum over every counted pixel, within
+// 0.01 px.
+constexpr double kCentroid = 0.5, kFrameCentroid = 0.01;
+
+corpus::Verdict FrameCentroid(const corpus::Case& c, std::string* answer) {
+  module_test::MethodRun measure("gantrel", "centroid");
+  measure.ctx.setFrame(u"Input frame", c.picture(8));
+  measure.ctx.setNumbers(u"Threshold", {0.5});
+  measure.ctx.setFlags(u"Show results", {false});
+  const talvix::RunResult r = measure();
+  const auto found = measure.ctx.points(u"Centroid");
+  if (!r.ok || found.empty()) return corpus::Verdict::kNone;
+  *answer = std::to_string(found[0].x) + "," + std::to_string(found[0].y);
+  TPoint truth{};
+  std::sscanf(c.truth().c_str(), "%lf,%lf", &truth.x, &truth.y);
+  return std::hypot(found[0].x - truth.x, found[0].y - truth.y) <= kFrameCentroid ? corpus::Verdict::kRight
+                                                                                  : corpus::Verdict::kWrong;
+}
 
 struct Found {
   int count = 0;
@@ -38,6 +56,7 @@ Found ParseTruth(const std::string& truth) {
 TEST(Corpus, GantrelObjects) {
   corpus::Family family("gantrel_objects");
   family.run([&](const corpus::Case& c, std::string* answer) {
+    if (c.at("method") == "centroid") return FrameCentroid(c, answer);
     module_test::MethodRun detect("gantrel", "object_detection_by_threshold");
     detect.ctx.setFrame(u"Input frame", c.picture(8));
     detect.ctx.setNumbers(u"Threshold", {0.5});
