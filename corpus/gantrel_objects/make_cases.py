@@ -5,7 +5,8 @@ methods' definitions: counted pixels are darker than the level (threshold
 Objects are 4-connected, at least 100 pixels: truth "n;x,y;x,y;..." (or "0"
 for a picture without objects); the centroid is that of every counted pixel
 of the frame: truth "x,y". Both in the modules' coordinates (y from the
-bottom row)."""
+bottom row). The spot filled from a seed is the seed's 4-connected object:
+truth its pixel count."""
 import csv
 import os
 import sys
@@ -16,7 +17,7 @@ import numpy as np
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import draw  # noqa: E402
 
-COLUMNS = ["name", "variation", "method", "fw", "fh", "bg", "parts", "specks", "camera", "seed", "truth"]
+COLUMNS = ["name", "variation", "method", "fw", "fh", "bg", "parts", "specks", "camera", "seed", "point", "truth"]
 LEVEL, LEAST = 127, 100
 
 
@@ -42,6 +43,15 @@ def centroid(img):
     return "%.4f,%.4f" % ((wt * xs).sum() / wt.sum(), img.shape[0] - 1 - (wt * ys).sum() / wt.sum())
 
 
+def spot(img, rng):
+    """A seed inside the largest object (modules' coordinates) and its size."""
+    n, labels, stats, _ = cv2.connectedComponentsWithStats((img < LEVEL).astype(np.uint8), connectivity=4)
+    k = 1 + int(np.argmax(stats[1:, cv2.CC_STAT_AREA]))
+    ys, xs = np.nonzero(labels == k)
+    i = int(rng.integers(0, len(xs)))
+    return "%d,%d" % (xs[i], img.shape[0] - 1 - ys[i]), str(int(stats[k, cv2.CC_STAT_AREA]))
+
+
 def cases():
     rows = []
     variations = [("clean", "-")] * 4 + [("blur", "blur:1.5"), ("blur", "blur:3"), ("noise", "noise:8"),
@@ -65,6 +75,14 @@ def cases():
                     bg=int(200 + 5 * (i % 8)), parts=1 + i % 5, specks=i % 4, camera=spec, seed=950 + i)
         case["truth"] = centroid(draw.picture(case))
         case["name"] = "centroid_%s_%03d" % (variation, len(rows))
+        rows.append(case)
+    rng = np.random.default_rng(5)
+    for i, (variation, spec) in enumerate(variations):
+        case = dict(variation=variation, method="fill_spot_threshold", fw=320 if i % 2 else 240,
+                    fh=240 if i % 2 else 180, bg=int(200 + 5 * (i % 8)), parts=2 + i % 4, specks=i % 3, camera=spec,
+                    seed=970 + i)
+        case["point"], case["truth"] = spot(draw.picture(case), rng)
+        case["name"] = "spot_%s_%03d" % (variation, len(rows))
         rows.append(case)
     return rows
 

@@ -1,7 +1,7 @@
-// gantrel's object detection by threshold and its centroid on dark parts and
-// specks on a light ground under camera variations; the truth of each
-// picture is computed on its own pixels by the methods' definitions (see the
-// cases).
+// gantrel's object detection by threshold, centroid and spot fill on dark
+// parts and specks on a light ground under camera variations; the truth of
+// each picture is computed on its own pixels by the methods' definitions
+// (see the cases).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -53,10 +53,28 @@ Found ParseTruth(const std::string& truth) {
   return t;
 }
 
+// The spot filled from a seed inside an object: exactly its pixels.
+corpus::Verdict SpotSize(const corpus::Case& c, std::string* answer) {
+  module_test::MethodRun fill("gantrel", "fill_spot_threshold");
+  TPoint seed{};
+  std::sscanf(c.at("point").c_str(), "%lf,%lf", &seed.x, &seed.y);
+  fill.ctx.setFrame(u"Input frame", c.picture(8));
+  fill.ctx.setPoints(u"Point", {seed});
+  fill.ctx.setColors(u"Filling color", {TColor{1, 0, 0, 1}});
+  fill.ctx.setNumbers(u"Threshold", {0.5});
+  fill.ctx.setFlags(u"Show results", {false});
+  const talvix::RunResult r = fill();
+  const auto size = fill.ctx.numbers(u"Size of object");
+  if (!r.ok || size.empty() || size[0] == 0) return corpus::Verdict::kNone;
+  *answer = std::to_string(size[0]);
+  return size[0] == c.number("truth") ? corpus::Verdict::kRight : corpus::Verdict::kWrong;
+}
+
 TEST(Corpus, GantrelObjects) {
   corpus::Family family("gantrel_objects");
   family.run([&](const corpus::Case& c, std::string* answer) {
     if (c.at("method") == "centroid") return FrameCentroid(c, answer);
+    if (c.at("method") == "fill_spot_threshold") return SpotSize(c, answer);
     module_test::MethodRun detect("gantrel", "object_detection_by_threshold");
     detect.ctx.setFrame(u"Input frame", c.picture(8));
     detect.ctx.setNumbers(u"Threshold", {0.5});
