@@ -64,6 +64,38 @@ def extreme(img, r, largest):
     return best
 
 
+def darkest_brightest(img, r):
+    """Colour: the window's darkest and brightest pixels by B + G + R, each
+    the first in memory order on a tie, with their sums."""
+    lo = np.full(img.shape, 255, np.uint8)
+    hi = np.zeros(img.shape, np.uint8)
+    lo_sum, hi_sum = np.full(img.shape[:2], 765), np.zeros(img.shape[:2], int)
+    for shifted, inside in windows(img, r, True):
+        s = shifted.astype(int).sum(axis=2)
+        darker, brighter = inside & (s < lo_sum), inside & (s > hi_sum)
+        lo_sum, hi_sum = np.where(darker, s, lo_sum), np.where(brighter, s, hi_sum)
+        lo, hi = np.where(darker[:, :, None], shifted, lo), np.where(brighter[:, :, None], shifted, hi)
+    return lo, hi, lo_sum, hi_sum
+
+
+def extremes(img, r):
+    """Each pixel replaced by the nearer of its window's darkest and brightest
+    (a tie takes the brightest)."""
+    if img.ndim == 2:
+        lo, hi = extreme(img, r, False).astype(int), extreme(img, r, True).astype(int)
+        v = img.astype(int)
+        return np.where(v - lo > hi - v, lo, hi).astype(np.uint8)
+    lo, hi, lo_sum, hi_sum = darkest_brightest(img, r)
+    s = img.astype(int).sum(axis=2)
+    return np.where((s - lo_sum > hi_sum - s)[:, :, None], lo, hi).astype(np.uint8)
+
+
+def blend(img, chosen, weight):
+    """input x (1 - I) + chosen x I in single precision, truncated."""
+    w = np.float32(weight)
+    return (img.astype(np.float32) * (np.float32(1) - w) + chosen.astype(np.float32) * w).astype(np.uint8)
+
+
 def two_valued(img, level):
     """Grey: 0 below the level, else 255. Colour: all three 0 when B + G + R
     is below 3 x level, else 255."""
@@ -121,8 +153,11 @@ def oracle(case, img):
         return np.minimum((img.astype(int) * int(value * 256)) >> 8, 255).astype(np.uint8)
     if op == "median":
         return median(img, int(value))
+    weight = float(case.get("intensity") or 1)
     if op in ("minimum", "maximum"):
-        return extreme(img, int(value), op == "maximum")
+        return blend(img, extreme(img, int(value), op == "maximum"), weight)
+    if op == "extreme":
+        return blend(img, extremes(img, int(value)), weight)
     if op == "simple_threshold":  # each channel on its own
         return np.where(img < int(value * 255), 0, 255).astype(np.uint8)
     if op == "simple_threshold_region":

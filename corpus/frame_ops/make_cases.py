@@ -11,7 +11,9 @@ OPS = [("ilvant", "rotate_90_right", ""), ("ilvant", "rotate_90_left", ""), ("il
        ("ilvant", "mult_const", "0.45"), ("jorvel", "median", "1"), ("jorvel", "median", "3"),
        ("jorvel", "minimum", "1"), ("jorvel", "minimum", "2"), ("jorvel", "maximum", "1"), ("jorvel", "maximum", "3"),
        ("ilvant", "simple_threshold", "0.45"), ("ilvant", "simple_threshold", "0.7"),
-       ("gantrel", "simple_threshold_region", "0.45"), ("gantrel", "simple_threshold_region", "0.62")]
+       ("gantrel", "simple_threshold_region", "0.45"), ("gantrel", "simple_threshold_region", "0.62"),
+       ("jorvel", "extreme", "1"), ("jorvel", "extreme", "2"), ("jorvel", "minimum", "2:0.5"),
+       ("jorvel", "maximum", "1:0.25")]
 # The histogram rules read grey values; a colour frame's grey is another definition.
 GREY_ONLY = [("gantrel", "get_threshold", "0.3"), ("gantrel", "get_threshold", "0.75"),
              ("gantrel", "bimodal_threshold", ""), ("gantrel", "bimodal_threshold", "")]
@@ -19,24 +21,26 @@ CUTS = [("astronaut", 51, 37, 157, 103), ("coffee", 23, 11, 203, 151), ("camera"
         ("chelsea", 5, 9, 1, 47)]
 THIN = [("jorvel", "median", "2"), ("jorvel", "minimum", "2"), ("ilvant", "rotate_90_right", ""),
         ("ilvant", "flip_vertical", "")]
-COLUMNS = ["name", "variation", "module", "op", "value", "depth", "photo", "x", "y", "w", "h", "truth"]
+COLUMNS = ["name", "variation", "module", "op", "value", "intensity", "depth", "photo", "x", "y", "w", "h", "truth"]
 
 
 def cases():
     rows = []
     for i, (module, op, value) in enumerate(OPS):
+        value, _, intensity = value.partition(":")  # a rank filter's blend with the input, when not 1
         for depth, (photo, x, y, w, h) in (("8", CUTS[i % 2]), ("32", CUTS[(i + 1) % 2])):
             rows.append(dict(name="%s_%s_%03d" % (op, depth, len(rows)), variation=op, module=module, op=op,
-                             value=value, depth=depth, photo=photo, x=x, y=y, w=w, h=h, truth="picture"))
+                             value=value, intensity=intensity, depth=depth, photo=photo, x=x, y=y, w=w, h=h,
+                             truth="picture"))
     for i, (module, op, value) in enumerate(GREY_ONLY):
         photo, x, y, w, h = CUTS[i % 2]
         rows.append(dict(name="%s_8_%03d" % (op, len(rows)), variation=op, module=module, op=op, value=value,
-                         depth="8", photo=photo, x=x, y=y, w=w, h=h, truth="picture"))
+                         intensity="", depth="8", photo=photo, x=x, y=y, w=w, h=h, truth="picture"))
     # Frames of one row and one column, where the windows are clipped the most.
     for module, op, value in THIN:
         for photo, x, y, w, h in CUTS[2:]:
             rows.append(dict(name="%s_thin_%03d" % (op, len(rows)), variation="thin", module=module, op=op,
-                             value=value, depth="8", photo=photo, x=x, y=y, w=w, h=h, truth="picture"))
+                             value=value, intensity="", depth="8", photo=photo, x=x, y=y, w=w, h=h, truth="picture"))
     return rows
 
 

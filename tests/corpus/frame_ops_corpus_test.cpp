@@ -21,6 +21,7 @@ const std::map<std::string, std::u16string> kValueInput = {{"add_const", u"Add v
                                                            {"median", u"Neighbourhood radius"},
                                                            {"minimum", u"Neighbourhood radius"},
                                                            {"maximum", u"Neighbourhood radius"},
+                                                           {"extreme", u"Neighbourhood radius"},
                                                            {"simple_threshold", u"Threshold"},
                                                            {"simple_threshold_region", u"Threshold"},
                                                            {"get_threshold", u"Requested rate of black pixels"}};
@@ -33,6 +34,7 @@ TEST(Corpus, FrameOps) {
     op.ctx.setFrame(u"Input frame", c.picture(bpp));
     if (auto it = kValueInput.find(c.at("op")); it != kValueInput.end())
       op.ctx.setNumbers(it->second, {c.number("value")});
+    if (!c.at("intensity").empty()) op.ctx.setNumbers(u"Intensity", {c.number("intensity")});
     const talvix::RunResult r = op();
     const talvix::FrameBuffer* out = op.ctx.frame(u"Output frame");
     if (!r.ok || !out) return corpus::Verdict::kNone;
