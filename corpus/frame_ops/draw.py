@@ -163,9 +163,14 @@ def oracle(case, img):
     if op == "simple_threshold_region":
         return two_valued(img, int(value * 255))
     if op == "get_threshold":
-        return two_valued(img, rate_level(img, value))
+        # The level's own bin is dark where the whole bin fits the share.
+        level = rate_level(img, value)
+        hist = np.bincount(img.ravel(), minlength=256)
+        fits = 0 <= level <= 255 and hist[: level + 1].sum() <= np.float32(img.size) * np.float32(value)
+        return two_valued(img, level + 1 if fits else level)
     if op == "bimodal_threshold":
-        return two_valued(img, variance_level(img))
+        # The level is the last bin of the dark class: its pixels are dark.
+        return two_valued(img, variance_level(img) + 1)
     raise ValueError("no oracle for " + op)
 
 
