@@ -320,7 +320,7 @@ TEST(DataMatrixRun, FailuresAnswerFalseWithTheirTexts) {
         for (int k = 0; k < 3; ++k) rgb.pixel(x, y)[k] = good.pixel(x, y)[0];
     DmRun run(rgb);
     EXPECT_FALSE(run.go());
-    EXPECT_EQ(run.error(), "Data matrix not found");
+    EXPECT_EQ(run.error(), "error: Input frame must have 8 or 32 bits per pixel");
   }
   {
     // Under 21 px across the horizontal lines: fewer than three lines, no
