@@ -8,7 +8,6 @@
 
 #include "dm_location.h"
 #include "dm_profile.h"
-#include "frame/image_stats.h"
 
 namespace dunsel {
 
@@ -42,40 +41,47 @@ struct EdgeWalk {
     y0 = ay;
     dx = bx - ax;
     dy = by - ay;
-    span = std::max(1, static_cast<int>(std::lround(std::hypot(dx, dy))));
+    // The root of a whole number is never half-way between two: lround of it
+    // is lround of the hypotenuse.
+    span = std::max(1, static_cast<int>(std::lround(std::sqrt(static_cast<double>(dx * dx + dy * dy)))));
     k = withFirst ? 0 : 1;
     samples = span + 1 - k;
     exact = near = 0;
     started = true;
   }
 };
-// The pixels a scan line walked along the family's direction meets one step
-// before a point and one and two steps after it.
-struct StepOffsets {
-  int x[3], y[3];  // -1, +1, +2 steps, rounded
-  StepOffsets(double stepX, double stepY) {
-    const int steps[3] = {-1, 1, 2};
-    for (int i = 0; i < 3; ++i) {
-      x[i] = static_cast<int>(std::lround(steps[i] * stepX));
-      y[i] = static_cast<int>(std::lround(steps[i] * stepY));
-    }
-  }
-};
-
-// Walks on until the path ends or its misses pass either limit.
-void WalkUntil(EdgeWalk& w, int exactLimit, int nearLimit, bool rising, const StepOffsets& o,
-               const frame::PixelIntensity& pixels) {
-  constexpr int kStep = 20;  // the two-pixel step of an edge mark
-  const int sign = rising ? 1 : -1;
+// Walks on until the path ends or its misses pass either limit. A pixel of
+// the path is floor(x0 + k / span * dx + 0.5), kept as a whole quotient and
+// remainder of (2 k dx + span) / (2 span) and stepped on; at a remainder of
+// 0 (exactly half-way) the value is rounded as the reals round it.
+void WalkUntil(EdgeWalk& w, int exactLimit, int nearLimit, int exactBit, int nearBit, const EdgeMissPlane& misses) {
+  if (w.k > w.span) return;
+  const int den = 2 * w.span, stepX = 2 * w.dx, stepY = 2 * w.dy;
+  auto split = [den](int num, int& q, int& r) {
+    q = num / den;
+    r = num - q * den;
+    if (r < 0) r += den, --q;
+  };
+  int qx, rx, qy, ry;
+  split(w.k * stepX + w.span, qx, rx);
+  split(w.k * stepY + w.span, qy, ry);
   for (; w.k <= w.span && w.exact <= exactLimit && w.near <= nearLimit; ++w.k) {
-    const double t = static_cast<double>(w.k) / w.span;
-    const int px = static_cast<int>(std::floor(w.x0 + t * w.dx + 0.5));
-    const int py = static_cast<int>(std::floor(w.y0 + t * w.dy + 0.5));
-    const int before = static_cast<int>(pixels(px + o.x[0], py + o.y[0])), here = static_cast<int>(pixels(px, py));
-    const int next = static_cast<int>(pixels(px + o.x[1], py + o.y[1]));
-    const int after = static_cast<int>(pixels(px + o.x[2], py + o.y[2]));
-    w.exact += sign * (next - here) <= kStep;
-    w.near += sign * (after - before) <= kStep;
+    int px = w.x0 + qx, py = w.y0 + qy;
+    if (rx == 0 || ry == 0) {
+      const double t = static_cast<double>(w.k) / w.span;
+      px = static_cast<int>(std::floor(w.x0 + t * w.dx + 0.5));
+      py = static_cast<int>(std::floor(w.y0 + t * w.dy + 0.5));
+    }
+    const int b = misses.at(px, py);
+    w.exact += (b & exactBit) != 0;
+    w.near += (b & nearBit) != 0;
+    // |2 dx| is at most 2 span: one carry at most.
+    rx += stepX;
+    if (rx >= den) rx -= den, ++qx;
+    else if (rx < 0) rx += den, --qx;
+    ry += stepY;
+    if (ry >= den) ry -= den, ++qy;
+    else if (ry < 0) ry += den, --qy;
   }
 }
 
@@ -83,13 +89,12 @@ void WalkUntil(EdgeWalk& w, int exactLimit, int nearLimit, bool rising, const St
 // at every other pixel of the path, and within a pixel of that at three
 // quarters of them; a staircase of squares (a board seen aslant) strays a
 // pixel either way at most of its steps, and noise at half its pixels.
-bool EdgeRunsAlong(EdgeWalk& first, EdgeWalk& second, bool rising, const StepOffsets& o,
-                   const frame::PixelIntensity& pixels) {
+bool EdgeRunsAlong(EdgeWalk& first, EdgeWalk& second, int exactBit, int nearBit, const EdgeMissPlane& misses) {
   const int samples = first.samples + second.samples;
   const int exactMost = samples / 2, nearMost = samples / 4;
-  WalkUntil(second, exactMost, nearMost, rising, o, pixels);
+  WalkUntil(second, exactMost, nearMost, exactBit, nearBit, misses);
   if (second.exact > exactMost || second.near > nearMost) return false;
-  WalkUntil(first, exactMost - second.exact, nearMost - second.near, rising, o, pixels);
+  WalkUntil(first, exactMost - second.exact, nearMost - second.near, exactBit, nearBit, misses);
   // A walk stops early only past a limit, so both halves are whole here when
   // the pair stands.
   return first.exact + second.exact <= exactMost && first.near + second.near <= nearMost;
@@ -106,6 +111,8 @@ void ScanEdgeMatrix(ScanFamily& f, SampleSlot& slot, const LocateContext& lc, in
   const double along = direction == kHorizontal ? std::min(r.width, static_cast<double>(lc.width))
                                                 : std::min(r.height, static_cast<double>(lc.depth));
   f.lines = across > 0 ? static_cast<int>(across) / 7 : 0;
+  f.minX = f.minY = 0;
+  f.maxX = f.maxY = -1;
   f.columns = along > 0 ? static_cast<int>(along) + 1 : 1;
   const size_t cells = static_cast<size_t>(f.lines) * f.columns;
   if (f.marks.size() < cells) {
@@ -143,10 +150,20 @@ void ScanEdgeMatrix(ScanFamily& f, SampleSlot& slot, const LocateContext& lc, in
     std::copy(slot.barSpace.begin(), slot.barSpace.begin() + copy, marks);
     std::copy(slot.sampleX.begin(), slot.sampleX.begin() + copy, xs);
     std::copy(slot.sampleY.begin(), slot.sampleY.begin() + copy, ys);
+    for (int c = 0; c < copy; ++c) {
+      if (f.maxX < f.minX) {
+        f.minX = f.maxX = xs[c];
+        f.minY = f.maxY = ys[c];
+      }
+      f.minX = std::min(f.minX, xs[c]);
+      f.maxX = std::max(f.maxX, xs[c]);
+      f.minY = std::min(f.minY, ys[c]);
+      f.maxY = std::max(f.maxY, ys[c]);
+    }
   }
 }
 
-bool BuildLegSegments(ScanFamily& f, int k, const frame::PixelIntensity& pixels) {
+bool BuildLegSegments(ScanFamily& f, int direction, int k, const EdgeMissPlane& misses) {
   f.segments.clear();
   f.tripleStart.clear();
   if (2 * k >= f.lines) return false;
@@ -154,15 +171,17 @@ bool BuildLegSegments(ScanFamily& f, int k, const frame::PixelIntensity& pixels)
   const int cols = f.columns;
   // The marked columns of each line used, in order: most of a row is
   // unmarked.
-  std::vector<std::vector<int>> marked(static_cast<size_t>(f.lines));
+  std::vector<std::vector<int>>& marked = f.marked;
+  if (marked.size() < static_cast<size_t>(f.lines)) marked.resize(static_cast<size_t>(f.lines));
   for (int row = 0; row < f.lines; row += k) {
     std::vector<int>& m = marked[static_cast<size_t>(row)];
+    m.clear();
     const int* marks = f.marks.data() + static_cast<size_t>(row) * cols;
     for (int c = 0; c < cols; ++c)
       if (marks[c] != 0) m.push_back(c);
   }
   std::vector<EdgeWalk> toP;
-  const StepOffsets offsets(f.stepX, f.stepY);
+  const int shift = 4 * direction;
   auto range = [](const std::vector<int>& m, int lo, int hi) {
     return std::pair(std::lower_bound(m.begin(), m.end(), lo), std::upper_bound(m.begin(), m.end(), hi));
   };
@@ -177,6 +196,8 @@ bool BuildLegSegments(ScanFamily& f, int k, const frame::PixelIntensity& pixels)
       if (c < 1) continue;
       const int mark = f.at(f.marks, q, c);
       const bool rising = mark == kRisingMark;
+      const int exactBit = (rising ? kExactRising : kExactFalling) << shift;
+      const int nearBit = (rising ? kNearRising : kNearFalling) << shift;
       const int qx = f.at(f.xs, q, c), qy = f.at(f.ys, q, c);
       // The window is kept inside the row.
       const int lo = std::max(0, c - window), hi = std::min(cols - 1, c + window);
@@ -199,7 +220,7 @@ bool BuildLegSegments(ScanFamily& f, int k, const frame::PixelIntensity& pixels)
           if (!toR.started) toR.Start(qx, qy, rx, ry, false);
           EdgeWalk& fromP = toP[static_cast<size_t>(lt - pFirst)];
           if (!fromP.started) fromP.Start(f.at(f.xs, p, l), f.at(f.ys, p, l), qx, qy, true);
-          if (!EdgeRunsAlong(fromP, toR, rising, offsets, pixels)) continue;
+          if (!EdgeRunsAlong(fromP, toR, exactBit, nearBit, misses)) continue;
           f.segments.push_back(LegSegment{f.at(f.xs, p, l), qx, rx, f.at(f.ys, p, l), qy, ry, rising, true});
         }
       }
