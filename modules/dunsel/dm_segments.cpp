@@ -243,6 +243,25 @@ bool BuildLegSegments(ScanFamily& f, int direction, int k, const EdgeMissPlane& 
   for (int t = 0; t < triples; ++t)
     std::sort(starts.begin() + f.tripleStart[static_cast<size_t>(t)],
               starts.begin() + f.tripleStart[static_cast<size_t>(t) + 1]);
+  // How many triples each segment's chain can reach, counted from the last
+  // triple back: where an edge branches, the chaining follows the branch that
+  // runs on, so a leg is not cut short by a data module's edge or by noise
+  // leaving its line.
+  std::vector<int> reach(s.size(), 1);
+  for (int t = triples - 2; t >= 0; --t) {
+    const auto first = starts.begin() + f.tripleStart[static_cast<size_t>(t) + 1];
+    const auto last = starts.begin() + f.tripleStart[static_cast<size_t>(t) + 2];
+    for (int i = f.tripleStart[static_cast<size_t>(t)]; i < f.tripleStart[static_cast<size_t>(t) + 1]; ++i) {
+      const LegSegment& a = s[static_cast<size_t>(i)];
+      const Start lo{a.x1, a.y1, a.x2, a.y2, 0};
+      for (auto it = std::lower_bound(first, last, lo);
+           it != last && (*it)[0] == a.x1 && (*it)[1] == a.y1 && (*it)[2] == a.x2 && (*it)[3] == a.y2; ++it) {
+        const LegSegment& b = s[static_cast<size_t>((*it)[4])];
+        if (Straight(a.x1 - a.x0, a.y1 - a.y0, a.x1 - b.x2, a.y1 - b.y2, 0.1))
+          reach[static_cast<size_t>(i)] = std::max(reach[static_cast<size_t>(i)], 1 + reach[static_cast<size_t>((*it)[4])]);
+      }
+    }
+  }
   for (int t = 0; t < triples; ++t) {
     for (int i = f.tripleStart[static_cast<size_t>(t)]; i < f.tripleStart[static_cast<size_t>(t) + 1]; ++i) {
       LegSegment& a = s[static_cast<size_t>(i)];
@@ -255,18 +274,32 @@ bool BuildLegSegments(ScanFamily& f, int direction, int k, const EdgeMissPlane& 
         const auto first = starts.begin() + f.tripleStart[static_cast<size_t>(next)];
         const auto last = starts.begin() + f.tripleStart[static_cast<size_t>(next) + 1];
         const Start lo{a.x1, a.y1, a.x2, a.y2, 0};
+        // Of the segments that go on straight, the one reaching furthest.
+        LegSegment* best = nullptr;
+        int bestReach = 0;
+        double bestBend = 0;
         for (auto it = std::lower_bound(first, last, lo);
              it != last && (*it)[0] == a.x1 && (*it)[1] == a.y1 && (*it)[2] == a.x2 && (*it)[3] == a.y2; ++it) {
           LegSegment& b = s[static_cast<size_t>((*it)[4])];
           if (!b.alive()) continue;
-          if (!Straight(a.x1 - a.x0, a.y1 - a.y0, a.x1 - b.x2, a.y1 - b.y2, 0.1)) continue;
-          a.x1 = b.x1;
-          a.x2 = b.x2;
-          a.y1 = b.y1;
-          a.y2 = b.y2;
-          b.erase();
+          const double ax = a.x1 - a.x0, ay = a.y1 - a.y0, bx = a.x1 - b.x2, by = a.y1 - b.y2;
+          if (!Straight(ax, ay, bx, by, 0.1)) continue;
+          const int r = reach[static_cast<size_t>((*it)[4])];
+          const double a2 = ax * ax + ay * ay, b2 = bx * bx + by * by, dot = ax * bx + ay * by;
+          const double bend = std::abs(dot * dot - a2 * b2) / (a2 * b2);
+          if (r > bestReach || (r == bestReach && bend < bestBend)) {
+            best = &b;
+            bestReach = r;
+            bestBend = bend;
+          }
+        }
+        if (best) {
+          a.x1 = best->x1;
+          a.x2 = best->x2;
+          a.y1 = best->y1;
+          a.y2 = best->y2;
+          best->erase();
           absorbed = found = true;
-          break;
         }
         if (!found) break;
       }
