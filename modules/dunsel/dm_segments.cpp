@@ -121,16 +121,19 @@ void ScanEdgeMatrix(ScanFamily& f, SampleSlot& slot, const LocateContext& lc, in
     f.ys.resize(cells);
   }
   if (f.lineCoord.size() < static_cast<size_t>(f.lines)) f.lineCoord.resize(static_cast<size_t>(f.lines));
+  if (f.marked.size() < static_cast<size_t>(f.lines)) f.marked.resize(static_cast<size_t>(f.lines));
   for (int i = 0; i < f.lines; ++i) {
     int* marks = f.marks.data() + static_cast<size_t>(i) * f.columns;
     int* xs = f.xs.data() + static_cast<size_t>(i) * f.columns;
     int* ys = f.ys.data() + static_cast<size_t>(i) * f.columns;
-    std::fill(marks, marks + f.columns, 0);
-    std::fill(xs, xs + f.columns, 0);
-    std::fill(ys, ys + f.columns, 0);
+    // Positions are read only where a mark is, so only the marks of a row
+    // are cleared past its samples.
+    std::vector<int>& marked = f.marked[static_cast<size_t>(i)];
+    marked.clear();
     int x0, y0, x1, y1;
     if (!GetScanRectangularRegionLine(lc.frame, lc.region, f.lines, i, angle, &x0, &y0, &x1, &y1)) {
       f.lineCoord[static_cast<size_t>(i)] = direction == kHorizontal ? y0 : x0;
+      std::fill(marks, marks + f.columns, 0);
       continue;
     }
     f.lineCoord[static_cast<size_t>(i)] = direction == kHorizontal ? y0 : x0;
@@ -150,6 +153,9 @@ void ScanEdgeMatrix(ScanFamily& f, SampleSlot& slot, const LocateContext& lc, in
     std::copy(slot.barSpace.begin(), slot.barSpace.begin() + copy, marks);
     std::copy(slot.sampleX.begin(), slot.sampleX.begin() + copy, xs);
     std::copy(slot.sampleY.begin(), slot.sampleY.begin() + copy, ys);
+    std::fill(marks + copy, marks + f.columns, 0);
+    for (int c = 0; c < copy; ++c)
+      if (marks[c] != 0) marked.push_back(c);
     for (int c = 0; c < copy; ++c) {
       if (f.maxX < f.minX) {
         f.minX = f.maxX = xs[c];
@@ -169,17 +175,8 @@ bool BuildLegSegments(ScanFamily& f, int direction, int k, const EdgeMissPlane& 
   if (2 * k >= f.lines) return false;
   const int window = 8 * k;
   const int cols = f.columns;
-  // The marked columns of each line used, in order: most of a row is
-  // unmarked.
-  std::vector<std::vector<int>>& marked = f.marked;
-  if (marked.size() < static_cast<size_t>(f.lines)) marked.resize(static_cast<size_t>(f.lines));
-  for (int row = 0; row < f.lines; row += k) {
-    std::vector<int>& m = marked[static_cast<size_t>(row)];
-    m.clear();
-    const int* marks = f.marks.data() + static_cast<size_t>(row) * cols;
-    for (int c = 0; c < cols; ++c)
-      if (marks[c] != 0) m.push_back(c);
-  }
+  // The marked columns of each line, in order: most of a row is unmarked.
+  const std::vector<std::vector<int>>& marked = f.marked;
   std::vector<EdgeWalk> toP;
   const int shift = 4 * direction;
   auto range = [](const std::vector<int>& m, int lo, int hi) {
