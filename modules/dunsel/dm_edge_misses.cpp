@@ -59,6 +59,16 @@ void MissNibbles(const uint8_t* here, const uint8_t* before, const uint8_t* next
   }
 }
 
+// Grey levels of the pixels x0..x1, y0..y1 of the frame, rows `stride`
+// apart; 0 elsewhere.
+struct Source {
+  const uint8_t* data;
+  ptrdiff_t stride;
+  int x0, y0, x1, y1;
+  const uint8_t* row(int y) const { return data + static_cast<ptrdiff_t>(y - y0) * stride; }
+  int at(int x, int y) const { return x < x0 || x > x1 || y < y0 || y > y1 ? 0 : row(y)[x - x0]; }
+};
+
 }  // namespace
 
 void BuildEdgeMisses(const Frame* frame, const std::array<ScanFamily, 2>& families, std::vector<uint8_t>& grey,
@@ -80,43 +90,61 @@ void BuildEdgeMisses(const Frame* frame, const std::array<ScanFamily, 2>& famili
   if (plane.width == 0 || plane.depth == 0) return;
   plane.bits.resize(static_cast<size_t>(plane.width) * plane.depth);
 
-  // The grey levels of the plane and two pixels around it, 0 outside the
-  // frame as the reader's pixels are.
+  // The grey levels read: an 8-bit frame's own rows; a 32-bit frame's
+  // (R + G + B) / 3 over the plane and two pixels around it. Outside the
+  // frame a pixel reads 0, as the reader's pixels do.
   constexpr int kMargin = 2;
-  const int gw = plane.width + 2 * kMargin, gd = plane.depth + 2 * kMargin;
-  grey.assign(static_cast<size_t>(gw) * gd, 0);
   const int width = GetFrameWidth(frame), depth = GetFrameDepth(frame), bpp = GetFrameBPP(frame);
   const uint8_t* data = GetFrameDataAddr(const_cast<Frame*>(frame));
-  const ptrdiff_t stride = bpp == 8 ? ((width + 3) & ~3) : static_cast<ptrdiff_t>(4) * width;
-  const int fx0 = std::max(0, x0 - kMargin), fx1 = std::min(width - 1, x1 + kMargin);
-  const int fy0 = std::max(0, y0 - kMargin), fy1 = std::min(depth - 1, y1 + kMargin);
-  if (data && (bpp == 8 || bpp == 32)) {
-    for (int y = fy0; y <= fy1; ++y) {
-      const uint8_t* src = data + static_cast<ptrdiff_t>(y) * stride;
-      uint8_t* dst = grey.data() + static_cast<size_t>(y - y0 + kMargin) * gw + (fx0 - x0 + kMargin);
-      if (bpp == 8) {
-        std::memcpy(dst, src + fx0, static_cast<size_t>(fx1 - fx0 + 1));
-      } else {
-        for (int x = fx0; x <= fx1; ++x) {
-          const uint8_t* p = src + static_cast<ptrdiff_t>(x) * 4;
-          dst[x - fx0] = static_cast<uint8_t>((p[0] + p[1] + p[2]) / 3u);
-        }
-      }
+  if (!data || (bpp != 8 && bpp != 32) || width <= 0 || depth <= 0) {
+    std::fill(plane.bits.begin(), plane.bits.end(), 0xff);
+    return;
+  }
+  Source src{data, bpp == 8 ? ((width + 3) & ~3) : 0, 0, 0, width - 1, depth - 1};
+  if (bpp == 32) {
+    src.x0 = std::max(0, x0 - kMargin), src.x1 = std::min(width - 1, x1 + kMargin);
+    src.y0 = std::max(0, y0 - kMargin), src.y1 = std::min(depth - 1, y1 + kMargin);
+    src.stride = src.x1 - src.x0 + 1;
+    grey.resize(static_cast<size_t>(src.stride) * (src.y1 - src.y0 + 1));
+    for (int y = src.y0; y <= src.y1; ++y) {
+      const uint8_t* p = data + static_cast<ptrdiff_t>(y) * 4 * width + static_cast<ptrdiff_t>(src.x0) * 4;
+      uint8_t* g = grey.data() + static_cast<size_t>(y - src.y0) * src.stride;
+      for (int x = 0; x < src.stride; ++x, p += 4) g[x] = static_cast<uint8_t>((p[0] + p[1] + p[2]) / 3u);
     }
+    src.data = grey.data();
   }
 
-  // Each family's offsets, as index steps in the grey buffer.
-  ptrdiff_t delta[2][3];
-  for (int d = 0; d < 2; ++d) {
-    const StepOffsets o(families[static_cast<size_t>(d)].stepX, families[static_cast<size_t>(d)].stepY);
-    for (int i = 0; i < 3; ++i) delta[d][i] = static_cast<ptrdiff_t>(o.y[i]) * gw + o.x[i];
-  }
+  StepOffsets offsets[2] = {{families[0].stepX, families[0].stepY}, {families[1].stepX, families[1].stepY}};
   frame::ForRows(plane.depth, plane.width, [&](int row) {
-    const uint8_t* g = grey.data() + static_cast<size_t>(row + kMargin) * gw + kMargin;
+    const int y = plane.y0 + row;
     uint8_t* out = plane.bits.data() + static_cast<size_t>(row) * plane.width;
-    const int n = plane.width;
     for (int d = 0; d < 2; ++d) {
-      MissNibbles(g, g + delta[d][0], g + delta[d][1], g + delta[d][2], out, n, 4 * d);
+      const StepOffsets& o = offsets[d];
+      const int shift = 4 * d;
+      // The pixels whose neighbours all lie in the source run in byte lanes;
+      // the few by its edges are read one by one.
+      int xa = plane.x0 + plane.width, xb = xa - 1;
+      bool rowsIn = y >= src.y0 && y <= src.y1;
+      for (int i = 0; i < 3; ++i) rowsIn = rowsIn && y + o.y[i] >= src.y0 && y + o.y[i] <= src.y1;
+      if (rowsIn) {
+        xa = std::max(plane.x0, src.x0 + kMargin);
+        xb = std::min(plane.x0 + plane.width - 1, src.x1 - kMargin);
+      }
+      if (xa <= xb) {
+        auto at = [&](int dx, int dy) { return src.row(y + dy) + (xa + dx - src.x0); };
+        MissNibbles(at(0, 0), at(o.x[0], o.y[0]), at(o.x[1], o.y[1]), at(o.x[2], o.y[2]), out + (xa - plane.x0),
+                    xb - xa + 1, shift);
+      }
+      for (int x = plane.x0; x < plane.x0 + plane.width; ++x) {
+        if (x >= xa && x <= xb) x = xb + 1;
+        if (x >= plane.x0 + plane.width) break;
+        const uint8_t nibble = Nibble(static_cast<uint8_t>(src.at(x, y)),
+                                      static_cast<uint8_t>(src.at(x + o.x[0], y + o.y[0])),
+                                      static_cast<uint8_t>(src.at(x + o.x[1], y + o.y[1])),
+                                      static_cast<uint8_t>(src.at(x + o.x[2], y + o.y[2])));
+        uint8_t& b = out[x - plane.x0];
+        b = static_cast<uint8_t>((shift == 0 ? 0 : b) | (nibble << shift));
+      }
     }
   });
 }

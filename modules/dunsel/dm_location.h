@@ -38,7 +38,7 @@ struct StepOffsets {
 // (exact) or between the pixel before and the one after the next (near).
 enum EdgeMissBits : uint8_t { kExactRising = 1, kExactFalling = 2, kNearRising = 4, kNearFalling = 8 };
 
-// Fills the plane over the bounds of both families' samples (pixels outside
+// Fills the plane over the bounds of both families' marks (pixels outside
 // the frame read 0).
 void BuildEdgeMisses(const Frame* frame, const std::array<ScanFamily, 2>& families, std::vector<uint8_t>& grey,
                      EdgeMissPlane& plane);

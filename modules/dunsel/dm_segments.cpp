@@ -154,17 +154,27 @@ void ScanEdgeMatrix(ScanFamily& f, SampleSlot& slot, const LocateContext& lc, in
     std::copy(slot.sampleX.begin(), slot.sampleX.begin() + copy, xs);
     std::copy(slot.sampleY.begin(), slot.sampleY.begin() + copy, ys);
     std::fill(marks + copy, marks + f.columns, 0);
-    for (int c = 0; c < copy; ++c)
-      if (marks[c] != 0) marked.push_back(c);
+    // The walks run between marks: their bounds are the plane's.
     for (int c = 0; c < copy; ++c) {
+      if (marks[c] == 0) continue;
+      marked.push_back(c);
       if (f.maxX < f.minX) {
         f.minX = f.maxX = xs[c];
         f.minY = f.maxY = ys[c];
       }
-      f.minX = std::min(f.minX, xs[c]);
-      f.maxX = std::max(f.maxX, xs[c]);
-      f.minY = std::min(f.minY, ys[c]);
-      f.maxY = std::max(f.maxY, ys[c]);
+      f.minX = std::min(f.minX, xs[c]), f.maxX = std::max(f.maxX, xs[c]);
+      f.minY = std::min(f.minY, ys[c]), f.maxY = std::max(f.maxY, ys[c]);
+    }
+    // A line's pixels run monotonically from its first to its last.
+    if (copy > 0) {
+      const int xa = std::min(xs[0], xs[copy - 1]), xb = std::max(xs[0], xs[copy - 1]);
+      const int ya = std::min(ys[0], ys[copy - 1]), yb = std::max(ys[0], ys[copy - 1]);
+      if (f.maxX < f.minX) {
+        f.minX = xa, f.maxX = xb, f.minY = ya, f.maxY = yb;
+      } else {
+        f.minX = std::min(f.minX, xa), f.maxX = std::max(f.maxX, xb);
+        f.minY = std::min(f.minY, ya), f.maxY = std::max(f.maxY, yb);
+      }
     }
   }
 }

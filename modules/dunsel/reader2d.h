@@ -36,7 +36,7 @@ struct ScanFamily {
   std::vector<int> marks, xs, ys;
   std::vector<int> lineCoord;  // y0 (horizontal) or x0 (vertical) of each line
   double stepX = 1, stepY = 0;  // unit direction the lines are walked in
-  int minX = 0, minY = 0, maxX = -1, maxY = -1;  // bounds of the samples held
+  int minX = 0, minY = 0, maxX = -1, maxY = -1;  // bounds of the marks held
   std::vector<LegSegment> segments;
   std::vector<int> tripleStart;  // first segment of each row triple, and the end
   std::vector<std::vector<int>> marked;  // marked columns of each line, reused by the passes
@@ -44,7 +44,7 @@ struct ScanFamily {
 };
 
 // Where the step of an edge mark is missed, for every pixel the walks of
-// both families can reach: one byte per pixel of the samples' bounds, four
+// both families can reach: one byte per pixel of the marks' bounds, four
 // bits per family (see EdgeMissBits).
 struct EdgeMissPlane {
   int x0 = 0, y0 = 0, width = 0, depth = 0;
