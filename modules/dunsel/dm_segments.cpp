@@ -65,24 +65,33 @@ void WalkUntil(EdgeWalk& w, int exactLimit, int nearLimit, int exactBit, int nea
   int qx, rx, qy, ry;
   split(w.k * stepX + w.span, qx, rx);
   split(w.k * stepY + w.span, qy, ry);
-  for (; w.k <= w.span && w.exact <= exactLimit && w.near <= nearLimit; ++w.k) {
-    int px = w.x0 + qx, py = w.y0 + qy;
+  // The pixel's byte, followed through the carries.
+  const uint8_t* bits = misses.bits.data();
+  const ptrdiff_t row = misses.width;
+  ptrdiff_t at = (w.y0 + qy - misses.y0) * row + (w.x0 + qx - misses.x0);
+  const ptrdiff_t carryX = stepX >= 0 ? 1 : -1, carryY = stepY >= 0 ? row : -row;
+  int k = w.k, exact = w.exact, near = w.near;
+  for (; k <= w.span && exact <= exactLimit && near <= nearLimit; ++k) {
+    int b;
     if (rx == 0 || ry == 0) {
-      const double t = static_cast<double>(w.k) / w.span;
-      px = static_cast<int>(std::floor(w.x0 + t * w.dx + 0.5));
-      py = static_cast<int>(std::floor(w.y0 + t * w.dy + 0.5));
+      const double t = static_cast<double>(k) / w.span;
+      const int px = static_cast<int>(std::floor(w.x0 + t * w.dx + 0.5));
+      const int py = static_cast<int>(std::floor(w.y0 + t * w.dy + 0.5));
+      b = misses.at(px, py);
+    } else {
+      b = bits[at];
     }
-    const int b = misses.at(px, py);
-    w.exact += (b & exactBit) != 0;
-    w.near += (b & nearBit) != 0;
-    // |2 dx| is at most 2 span: one carry at most.
+    exact += (b & exactBit) != 0;
+    near += (b & nearBit) != 0;
+    // |2 dx| is at most 2 span: one carry at most, in the step's direction.
     rx += stepX;
-    if (rx >= den) rx -= den, ++qx;
-    else if (rx < 0) rx += den, --qx;
+    if (rx >= den || rx < 0) rx -= static_cast<int>(carryX) * den, at += carryX;
     ry += stepY;
-    if (ry >= den) ry -= den, ++qy;
-    else if (ry < 0) ry += den, --qy;
+    if (ry >= den || ry < 0) ry -= (stepY >= 0 ? 1 : -1) * den, at += carryY;
   }
+  w.k = k;
+  w.exact = exact;
+  w.near = near;
 }
 
 // A straight edge's step falls between the point and the next pixel at least
