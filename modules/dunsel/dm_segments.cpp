@@ -130,15 +130,22 @@ void ScanEdgeMatrix(ScanFamily& f, SampleSlot& slot, const LocateContext& lc, in
     f.ys.resize(cells);
   }
   if (f.lineCoord.size() < static_cast<size_t>(f.lines)) f.lineCoord.resize(static_cast<size_t>(f.lines));
-  if (f.marked.size() < static_cast<size_t>(f.lines)) f.marked.resize(static_cast<size_t>(f.lines));
+  if (f.marked.size() < static_cast<size_t>(f.lines)) {
+    f.marked.resize(static_cast<size_t>(f.lines));
+    for (auto& m : f.byPolarity) m.resize(static_cast<size_t>(f.lines));
+  }
   for (int i = 0; i < f.lines; ++i) {
     int* marks = f.marks.data() + static_cast<size_t>(i) * f.columns;
     int* xs = f.xs.data() + static_cast<size_t>(i) * f.columns;
     int* ys = f.ys.data() + static_cast<size_t>(i) * f.columns;
     // Positions are read only where a mark is, so only the marks of a row
     // are cleared past its samples.
-    std::vector<int>& marked = f.marked[static_cast<size_t>(i)];
+    std::vector<ScanFamily::Mark>& marked = f.marked[static_cast<size_t>(i)];
+    std::vector<ScanFamily::Mark>& falling = f.byPolarity[0][static_cast<size_t>(i)];
+    std::vector<ScanFamily::Mark>& rising = f.byPolarity[1][static_cast<size_t>(i)];
     marked.clear();
+    falling.clear();
+    rising.clear();
     int x0, y0, x1, y1;
     if (!GetScanRectangularRegionLine(lc.frame, lc.region, f.lines, i, angle, &x0, &y0, &x1, &y1)) {
       f.lineCoord[static_cast<size_t>(i)] = direction == kHorizontal ? y0 : x0;
@@ -166,7 +173,8 @@ void ScanEdgeMatrix(ScanFamily& f, SampleSlot& slot, const LocateContext& lc, in
     // The walks run between marks: their bounds are the plane's.
     for (int c = 0; c < copy; ++c) {
       if (marks[c] == 0) continue;
-      marked.push_back(c);
+      marked.push_back({c, xs[c], ys[c]});
+      (marks[c] == kRisingMark ? rising : falling).push_back({c, xs[c], ys[c]});
       if (f.maxX < f.minX) {
         f.minX = f.maxX = xs[c];
         f.minY = f.maxY = ys[c];
@@ -194,28 +202,30 @@ bool BuildLegSegments(ScanFamily& f, int direction, int k, const EdgeMissPlane& 
   if (2 * k >= f.lines) return false;
   const int window = 8 * k;
   const int cols = f.columns;
-  // The marked columns of each line, in order: most of a row is unmarked.
-  const std::vector<std::vector<int>>& marked = f.marked;
+  // The marks of each line, in order: most of a row is unmarked.
+  using Mark = ScanFamily::Mark;
   std::vector<EdgeWalk> toP;
   const int shift = 4 * direction;
-  auto range = [](const std::vector<int>& m, int lo, int hi) {
-    return std::pair(std::lower_bound(m.begin(), m.end(), lo), std::upper_bound(m.begin(), m.end(), hi));
+  auto range = [](const std::vector<Mark>& m, int lo, int hi) {
+    return std::pair(std::lower_bound(m.begin(), m.end(), lo, [](const Mark& a, int v) { return a.col < v; }),
+                     std::upper_bound(m.begin(), m.end(), hi, [](int v, const Mark& a) { return v < a.col; }));
   };
   for (int q = k; q + k < f.lines; q += k) {
     const int p = q - k, r = q + k;
     f.tripleStart.push_back(static_cast<int>(f.segments.size()));
     const double cp = f.lineCoord[static_cast<size_t>(p)], cq = f.lineCoord[static_cast<size_t>(q)],
                  cr = f.lineCoord[static_cast<size_t>(r)];
-    const std::vector<int>& mp = marked[static_cast<size_t>(p)];
-    const std::vector<int>& mr = marked[static_cast<size_t>(r)];
-    for (int c : marked[static_cast<size_t>(q)]) {
+    for (const Mark& mq : f.marked[static_cast<size_t>(q)]) {
+      const int c = mq.col;
       if (c < 1) continue;
-      const int mark = f.at(f.marks, q, c);
-      const bool rising = mark == kRisingMark;
+      const bool rising = f.at(f.marks, q, c) == kRisingMark;
       const int exactBit = (rising ? kExactRising : kExactFalling) << shift;
       const int nearBit = (rising ? kNearRising : kNearFalling) << shift;
-      const int qx = f.at(f.xs, q, c), qy = f.at(f.ys, q, c);
-      // The window is kept inside the row.
+      const int qx = mq.x, qy = mq.y;
+      // Only marks of the same polarity meet; the window is kept inside the
+      // row.
+      const std::vector<Mark>& mp = f.byPolarity[rising][static_cast<size_t>(p)];
+      const std::vector<Mark>& mr = f.byPolarity[rising][static_cast<size_t>(r)];
       const int lo = std::max(0, c - window), hi = std::min(cols - 1, c + window);
       const auto [rFirst, rLast] = range(mr, lo, hi);
       const auto [pFirst, pLast] = range(mp, lo, hi);
@@ -223,21 +233,17 @@ bool BuildLegSegments(ScanFamily& f, int direction, int k, const EdgeMissPlane& 
       // not once per pairing with the other half.
       toP.assign(static_cast<size_t>(pLast - pFirst), EdgeWalk{});
       for (auto jt = rFirst; jt != rLast; ++jt) {
-        const int j = *jt;
-        if (f.at(f.marks, r, j) != mark) continue;
-        const double ax = c - j, ay = cq - cr;
-        const int rx = f.at(f.xs, r, j), ry = f.at(f.ys, r, j);
+        const double ax = c - jt->col, ay = cq - cr;
+        const int rx = jt->x, ry = jt->y;
         EdgeWalk toR;
         for (auto lt = pFirst; lt != pLast; ++lt) {
-          const int l = *lt;
-          if (f.at(f.marks, p, l) != mark) continue;
-          const double bx = c - l, by = cq - cp;
+          const double bx = c - lt->col, by = cq - cp;
           if (!Straight(ax, ay, bx, by, 0.5)) continue;
           if (!toR.started) toR.Start(qx, qy, rx, ry, false);
           EdgeWalk& fromP = toP[static_cast<size_t>(lt - pFirst)];
-          if (!fromP.started) fromP.Start(f.at(f.xs, p, l), f.at(f.ys, p, l), qx, qy, true);
+          if (!fromP.started) fromP.Start(lt->x, lt->y, qx, qy, true);
           if (!EdgeRunsAlong(fromP, toR, exactBit, nearBit, misses)) continue;
-          f.segments.push_back(LegSegment{f.at(f.xs, p, l), qx, rx, f.at(f.ys, p, l), qy, ry, rising, true});
+          f.segments.push_back(LegSegment{lt->x, qx, rx, lt->y, qy, ry, rising, true});
         }
       }
     }

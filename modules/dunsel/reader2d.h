@@ -39,7 +39,13 @@ struct ScanFamily {
   int minX = 0, minY = 0, maxX = -1, maxY = -1;  // bounds of the marks held
   std::vector<LegSegment> segments;
   std::vector<int> tripleStart;  // first segment of each row triple, and the end
-  std::vector<std::vector<int>> marked;  // marked columns of each line, reused by the passes
+  // The marks of each line in column order, all of them and those of each
+  // polarity (0 falling, 1 rising), reused by the passes.
+  struct Mark {
+    int col, x, y;
+  };
+  std::vector<std::vector<Mark>> marked;
+  std::array<std::vector<std::vector<Mark>>, 2> byPolarity;
   int at(const std::vector<int>& m, int row, int col) const { return m[static_cast<size_t>(row) * columns + col]; }
 };
 
