@@ -190,6 +190,9 @@ void BM_DataMatrix_Dunsel(benchmark::State& state) {
     contexts.back()->setFlags(u"Show results", {false});
     contexts.back()->setFrame(u"Input frame", s.frame);
   }
+  // A first run grows the reader's buffers: the timed runs are those of a
+  // reader on a line, one frame after another.
+  for (auto& ctx : contexts) ctx->run(handle);
   int64_t reads = 0;
   for (auto _ : state) {
     for (size_t k = 0; k < frames.size(); ++k) {
