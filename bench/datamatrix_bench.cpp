@@ -2,11 +2,12 @@
 // 1280 x 960 frames with clutter (blocks, bars and lines) holding one zint
 // symbol of 24 x 24 or 64 x 64 modules at 4 to 6 px per module, upright or
 // in quarter turns with a tilt of up to 5 degrees, lightly noised; and
-// frames of clutter alone; and 1000 x 1000 frames without a symbol (fine
-// checkerboards, grey noise, a photograph) whose cost the textures' must stay
-// near. Counters: read_rate (the share of symbol frames
-// whose text came out right; for the empty frames the share of frames with
-// no text) and time per frame. The peers see the same picture, rows stored
+// frames of clutter alone; 1000 x 1000 and 4000 x 3000 frames without a
+// symbol (fine checkerboards, grey noise, a photograph) and the photographs
+// with a label pasted in; this reader at one thread, two and one per
+// processor. Counters: read_rate (the share of symbol frames whose text came
+// out right; for the empty frames the share of frames with no text) and time
+// per frame. The peers see the same picture, rows stored
 // top-down as they expect.
 #if defined(VISION_HAVE_ZINT)
 #include <benchmark/benchmark.h>
@@ -97,41 +98,58 @@ Sample MakeSample(int version, int i, std::mt19937& rng) {
   return s;
 }
 
-// A 1000 x 1000 frame without a symbol: 101 a checkerboard of 1 px squares,
-// 103 of 3 px squares, 109 grey noise, 110 the sample photograph scaled up.
+// A frame of the pictures the finder meets on a line: 101 a 1000 x 1000
+// checkerboard of 1 px squares, 103 of 3 px squares, 109 grey noise, 110 the
+// sample photograph scaled up; 111 grey noise, 112 the photograph and 113
+// the 3 px checkerboard at 4000 x 3000; 120 and 121 the photographs of 110
+// and 112 with a 24 x 24 zint label pasted in (6 and 8 px per module, a quiet
+// zone of four modules).
 Sample TextureSample(int kind) {
-  constexpr int kSide = 1000;
+  const bool large = kind >= 111 && kind != 120;
+  const int width = large ? 4000 : 1000, depth = large ? 3000 : 1000;
+  const int pattern = kind == 111 ? 9 : kind == 112 || kind >= 120 ? 10 : kind == 113 ? 3 : kind - 100;
   Sample s;
-  s.topDown.resize(static_cast<size_t>(kSide) * kSide);
+  s.topDown.resize(static_cast<size_t>(width) * depth);
   std::mt19937 rng(7);
 #if defined(VISION_HAVE_OPENCV_IMGCODECS)
   cv::Mat photo;
-  if (kind == 110) {
+  if (pattern == 10) {
     const cv::Mat small = cv::imread(VISION_SAMPLES_DIR "/scene_grey.png", cv::IMREAD_GRAYSCALE);
-    if (!small.empty()) cv::resize(small, photo, cv::Size(kSide, kSide), 0, 0, cv::INTER_LINEAR);
+    if (!small.empty()) cv::resize(small, photo, cv::Size(width, depth), 0, 0, cv::INTER_LINEAR);
   }
 #endif
-  for (int y = 0; y < kSide; ++y)
-    for (int x = 0; x < kSide; ++x) {
-      const int cell = kind - 100;
+  for (int y = 0; y < depth; ++y)
+    for (int x = 0; x < width; ++x) {
       uint8_t v = 0;
-      if (cell == 1 || cell == 3) v = (x / cell + y / cell) % 2 != 0 ? 255 : 0;
-      else if (cell == 9) v = static_cast<uint8_t>(rng() & 255);
+      if (pattern == 1 || pattern == 3) v = (x / pattern + y / pattern) % 2 != 0 ? 255 : 0;
+      else if (pattern == 9) v = static_cast<uint8_t>(rng() & 255);
 #if defined(VISION_HAVE_OPENCV_IMGCODECS)
       else if (!photo.empty()) v = photo.at<uint8_t>(y, x);
 #endif
-      s.topDown[static_cast<size_t>(y) * kSide + x] = v;
+      s.topDown[static_cast<size_t>(y) * width + x] = v;
     }
-  s.frame = talvix::FrameBuffer::make(kSide, kSide, 8);
-  for (int y = 0; y < kSide; ++y)
-    std::memcpy(s.frame.pixel(0, kSide - 1 - y), &s.topDown[static_cast<size_t>(y) * kSide], kSide);
+  if (kind >= 120) {
+    s.text = "Lot 123456 / part 789";
+    const dunsel_test::DmMatrix m = dunsel_test::ZintDataMatrix(s.text, dunsel_test::DmOptions{.size = 8});
+    const int module = kind == 120 ? 6 : 8, quiet = 4 * module;
+    const int x0 = width / 3, y0 = depth / 3;
+    for (int y = y0 - quiet; y < y0 + m.rows * module + quiet; ++y)
+      for (int x = x0 - quiet; x < x0 + m.cols * module + quiet; ++x) {
+        const int r = (y - y0) / module, c = (x - x0) / module;
+        const bool ink = y >= y0 && x >= x0 && r < m.rows && c < m.cols && m.at(r, c);
+        s.topDown[static_cast<size_t>(y) * width + x] = ink ? 30 : 230;
+      }
+  }
+  s.frame = talvix::FrameBuffer::make(width, depth, 8);
+  for (int y = 0; y < depth; ++y)
+    std::memcpy(s.frame.pixel(0, depth - 1 - y), &s.topDown[static_cast<size_t>(y) * width], static_cast<size_t>(width));
   return s;
 }
 
 // Frames of one kind: 0 clutter alone, up to 16 the zint version (8: 24 x 24,
 // 16: 64 x 64), from 101 a frame of TextureSample.
 const std::vector<Sample>& FramesOf(int version) {
-  static std::vector<Sample> textures[11];
+  static std::vector<Sample> textures[22];
   if (version > 100) {
     std::vector<Sample>& frames = textures[version - 100];
     if (frames.empty()) frames.push_back(TextureSample(version));
@@ -152,10 +170,10 @@ void Report(benchmark::State& state, int64_t reads, size_t frames) {
       static_cast<double>(frames), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-// Arguments: frame kind, OpenMP threads.
+// Arguments: frame kind, OpenMP threads (0: one per processor).
 void BM_DataMatrix_Dunsel(benchmark::State& state) {
   const int threadsBefore = omp_get_max_threads();
-  omp_set_num_threads(static_cast<int>(state.range(1)));
+  omp_set_num_threads(state.range(1) > 0 ? static_cast<int>(state.range(1)) : omp_get_num_procs());
   std::string error;
   static std::unique_ptr<talvix::Module> module = talvix::Module::load("dunsel", &error);
   if (!module) {
@@ -172,6 +190,9 @@ void BM_DataMatrix_Dunsel(benchmark::State& state) {
     contexts.back()->setFlags(u"Show results", {false});
     contexts.back()->setFrame(u"Input frame", s.frame);
   }
+  // A first run grows the reader's buffers: the timed runs are those of a
+  // reader on a line, one frame after another.
+  for (auto& ctx : contexts) ctx->run(handle);
   int64_t reads = 0;
   for (auto _ : state) {
     for (size_t k = 0; k < frames.size(); ++k) {
@@ -187,8 +208,7 @@ void BM_DataMatrix_Dunsel(benchmark::State& state) {
   Report(state, reads, frames.size());
 }
 BENCHMARK(BM_DataMatrix_Dunsel)
-    ->Args({8, 1})->Args({8, 2})->Args({16, 1})->Args({16, 2})->Args({0, 1})->Args({0, 2})
-    ->Args({101, 2})->Args({103, 2})->Args({109, 2})->Args({110, 2})
+    ->ArgsProduct({{8, 16, 0, 120, 121, 101, 103, 109, 110, 111, 112, 113}, {1, 2, 0}})
     ->Unit(benchmark::kMillisecond);
 
 #if defined(VISION_HAVE_ZXING)
@@ -206,7 +226,8 @@ void BM_DataMatrix_Zxing(benchmark::State& state) {
   }
   Report(state, reads, frames.size());
 }
-BENCHMARK(BM_DataMatrix_Zxing)->Arg(8)->Arg(16)->Arg(0)->Arg(101)->Arg(103)->Arg(109)->Arg(110)
+BENCHMARK(BM_DataMatrix_Zxing)
+    ->ArgsProduct({{8, 16, 0, 120, 121, 101, 103, 109, 110, 111, 112, 113}})
     ->Unit(benchmark::kMillisecond);
 #endif
 
@@ -239,7 +260,10 @@ void BM_DataMatrix_Dmtx(benchmark::State& state) {
   }
   Report(state, reads, frames.size());
 }
-BENCHMARK(BM_DataMatrix_Dmtx)->Arg(8)->Arg(16)->Arg(0)->Unit(benchmark::kMillisecond);
+// The textures take it seconds to minutes a frame: the 1000 x 1000 ones only.
+BENCHMARK(BM_DataMatrix_Dmtx)
+    ->ArgsProduct({{8, 16, 0, 120, 121, 101, 103, 109, 110}})
+    ->Unit(benchmark::kMillisecond);
 #endif
 
 }  // namespace

@@ -66,10 +66,10 @@ bool CReadBarcode2D::LocateDataMatrix(void* ctx, const Frame* frame, TRectangula
   // The region's part in the frame, as the scan matrices hold it.
   const PassBudget budget = BudgetOfRegion(static_cast<int64_t>(families_[kHorizontal].columns - 1) *
                                            (families_[kVertical].columns - 1));
-  const frame::PixelIntensity pixels(frame);
+  BuildEdgeMisses(frame, families_, grey_, misses_);
   for (int k = 1; k <= 3; ++k) {
     bool found[2] = {false, false};
-    TwoSections([&](int d) { found[d] = BuildLegSegments(families_[static_cast<size_t>(d)], k, pixels); });
+    TwoSections([&](int d) { found[d] = BuildLegSegments(families_[static_cast<size_t>(d)], d, k, misses_); });
     if (!found[0] || !found[1]) return false;
     TwoSections([&](int d) {
       ScanFamily& f = families_[static_cast<size_t>(d)];

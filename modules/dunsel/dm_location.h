@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "dm_symbol.h"
-#include "frame/image_stats.h"
 #include "method.h"
 #include "reader2d.h"
 #include "talvix.h"
@@ -27,10 +26,27 @@ constexpr int kHorizontal = 0, kVertical = 1;
 // Scans one family of lines (angle 0 or -90 to the region) into its matrices.
 void ScanEdgeMatrix(ScanFamily& f, SampleSlot& slot, const LocateContext& lc, int direction);
 
+// The pixels a scan line walked along a family's direction meets one step
+// before a point and one and two steps after it.
+struct StepOffsets {
+  int x[3], y[3];  // -1, +1, +2 steps, rounded
+  StepOffsets(double stepX, double stepY);
+};
+
+// Bits of a family's nibble in an EdgeMissPlane, set where the rising (or
+// falling) step above 20 grey levels is missed between the pixel and the next
+// (exact) or between the pixel before and the one after the next (near).
+enum EdgeMissBits : uint8_t { kExactRising = 1, kExactFalling = 2, kNearRising = 4, kNearFalling = 8 };
+
+// Fills the plane over the bounds of both families' marks (pixels outside
+// the frame read 0).
+void BuildEdgeMisses(const Frame* frame, const std::array<ScanFamily, 2>& families, std::vector<uint8_t>& grey,
+                     EdgeMissPlane& plane);
+
 // Segments of three marks on every k-th line whose edge runs on between
 // the lines, chained into longer ones; false when the lines gave no segment
 // at all.
-bool BuildLegSegments(ScanFamily& f, int k, const frame::PixelIntensity& pixels);
+bool BuildLegSegments(ScanFamily& f, int direction, int k, const EdgeMissPlane& misses);
 
 // Joins segments that continue one another across a gap of up to `gap`.
 void JoinLegSegments(ScanFamily& f, int direction, int gap);

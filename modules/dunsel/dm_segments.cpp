@@ -8,7 +8,6 @@
 
 #include "dm_location.h"
 #include "dm_profile.h"
-#include "frame/image_stats.h"
 
 namespace dunsel {
 
@@ -42,54 +41,69 @@ struct EdgeWalk {
     y0 = ay;
     dx = bx - ax;
     dy = by - ay;
-    span = std::max(1, static_cast<int>(std::lround(std::hypot(dx, dy))));
+    // The root of a whole number is never half-way between two: lround of it
+    // is lround of the hypotenuse.
+    span = std::max(1, static_cast<int>(std::lround(std::sqrt(static_cast<double>(dx * dx + dy * dy)))));
     k = withFirst ? 0 : 1;
     samples = span + 1 - k;
     exact = near = 0;
     started = true;
   }
 };
-// The pixels a scan line walked along the family's direction meets one step
-// before a point and one and two steps after it.
-struct StepOffsets {
-  int x[3], y[3];  // -1, +1, +2 steps, rounded
-  StepOffsets(double stepX, double stepY) {
-    const int steps[3] = {-1, 1, 2};
-    for (int i = 0; i < 3; ++i) {
-      x[i] = static_cast<int>(std::lround(steps[i] * stepX));
-      y[i] = static_cast<int>(std::lround(steps[i] * stepY));
+// Walks on until the path ends or its misses pass either limit. A pixel of
+// the path is floor(x0 + k / span * dx + 0.5), kept as a whole quotient and
+// remainder of (2 k dx + span) / (2 span) and stepped on; at a remainder of
+// 0 (exactly half-way) the value is rounded as the reals round it.
+void WalkUntil(EdgeWalk& w, int exactLimit, int nearLimit, int exactBit, int nearBit, const EdgeMissPlane& misses) {
+  if (w.k > w.span) return;
+  const int den = 2 * w.span, stepX = 2 * w.dx, stepY = 2 * w.dy;
+  auto split = [den](int num, int& q, int& r) {
+    q = num / den;
+    r = num - q * den;
+    if (r < 0) r += den, --q;
+  };
+  int qx, rx, qy, ry;
+  split(w.k * stepX + w.span, qx, rx);
+  split(w.k * stepY + w.span, qy, ry);
+  // The pixel's byte, followed through the carries.
+  const uint8_t* bits = misses.bits.data();
+  const ptrdiff_t row = misses.width;
+  ptrdiff_t at = (w.y0 + qy - misses.y0) * row + (w.x0 + qx - misses.x0);
+  const ptrdiff_t carryX = stepX >= 0 ? 1 : -1, carryY = stepY >= 0 ? row : -row;
+  int k = w.k, exact = w.exact, near = w.near;
+  for (; k <= w.span && exact <= exactLimit && near <= nearLimit; ++k) {
+    int b;
+    if (rx == 0 || ry == 0) {
+      const double t = static_cast<double>(k) / w.span;
+      const int px = static_cast<int>(std::floor(w.x0 + t * w.dx + 0.5));
+      const int py = static_cast<int>(std::floor(w.y0 + t * w.dy + 0.5));
+      b = misses.at(px, py);
+    } else {
+      b = bits[at];
     }
+    exact += (b & exactBit) != 0;
+    near += (b & nearBit) != 0;
+    // |2 dx| is at most 2 span: one carry at most, in the step's direction.
+    rx += stepX;
+    if (rx >= den || rx < 0) rx -= static_cast<int>(carryX) * den, at += carryX;
+    ry += stepY;
+    if (ry >= den || ry < 0) ry -= (stepY >= 0 ? 1 : -1) * den, at += carryY;
   }
-};
-
-// Walks on until the path ends or its misses pass either limit.
-void WalkUntil(EdgeWalk& w, int exactLimit, int nearLimit, bool rising, const StepOffsets& o,
-               const frame::PixelIntensity& pixels) {
-  constexpr int kStep = 20;  // the two-pixel step of an edge mark
-  const int sign = rising ? 1 : -1;
-  for (; w.k <= w.span && w.exact <= exactLimit && w.near <= nearLimit; ++w.k) {
-    const double t = static_cast<double>(w.k) / w.span;
-    const int px = static_cast<int>(std::floor(w.x0 + t * w.dx + 0.5));
-    const int py = static_cast<int>(std::floor(w.y0 + t * w.dy + 0.5));
-    const int before = static_cast<int>(pixels(px + o.x[0], py + o.y[0])), here = static_cast<int>(pixels(px, py));
-    const int next = static_cast<int>(pixels(px + o.x[1], py + o.y[1]));
-    const int after = static_cast<int>(pixels(px + o.x[2], py + o.y[2]));
-    w.exact += sign * (next - here) <= kStep;
-    w.near += sign * (after - before) <= kStep;
-  }
+  w.k = k;
+  w.exact = exact;
+  w.near = near;
 }
 
 // A straight edge's step falls between the point and the next pixel at least
 // at every other pixel of the path, and within a pixel of that at three
 // quarters of them; a staircase of squares (a board seen aslant) strays a
 // pixel either way at most of its steps, and noise at half its pixels.
-bool EdgeRunsAlong(EdgeWalk& first, EdgeWalk& second, bool rising, const StepOffsets& o,
-                   const frame::PixelIntensity& pixels) {
+bool EdgeRunsAlong(EdgeWalk& first, EdgeWalk& second, int exactBit, int nearBit, const EdgeMissPlane& misses) {
   const int samples = first.samples + second.samples;
   const int exactMost = samples / 2, nearMost = samples / 4;
-  WalkUntil(second, exactMost, nearMost, rising, o, pixels);
+  WalkUntil(second, exactMost, nearMost, exactBit, nearBit, misses);
   if (second.exact > exactMost || second.near > nearMost) return false;
-  WalkUntil(first, exactMost - second.exact, nearMost - second.near, rising, o, pixels);
+  WalkUntil(first, exactMost - second.exact, nearMost - second.near, exactBit, nearBit, misses);
   // A walk stops early only past a limit, so both halves are whole here when
   // the pair stands.
   return first.exact + second.exact <= exactMost && first.near + second.near <= nearMost;
@@ -106,6 +120,8 @@ void ScanEdgeMatrix(ScanFamily& f, SampleSlot& slot, const LocateContext& lc, in
   const double along = direction == kHorizontal ? std::min(r.width, static_cast<double>(lc.width))
                                                 : std::min(r.height, static_cast<double>(lc.depth));
   f.lines = across > 0 ? static_cast<int>(across) / 7 : 0;
+  f.minX = f.minY = 0;
+  f.maxX = f.maxY = -1;
   f.columns = along > 0 ? static_cast<int>(along) + 1 : 1;
   const size_t cells = static_cast<size_t>(f.lines) * f.columns;
   if (f.marks.size() < cells) {
@@ -114,16 +130,26 @@ void ScanEdgeMatrix(ScanFamily& f, SampleSlot& slot, const LocateContext& lc, in
     f.ys.resize(cells);
   }
   if (f.lineCoord.size() < static_cast<size_t>(f.lines)) f.lineCoord.resize(static_cast<size_t>(f.lines));
+  if (f.marked.size() < static_cast<size_t>(f.lines)) {
+    f.marked.resize(static_cast<size_t>(f.lines));
+    for (auto& m : f.byPolarity) m.resize(static_cast<size_t>(f.lines));
+  }
   for (int i = 0; i < f.lines; ++i) {
     int* marks = f.marks.data() + static_cast<size_t>(i) * f.columns;
     int* xs = f.xs.data() + static_cast<size_t>(i) * f.columns;
     int* ys = f.ys.data() + static_cast<size_t>(i) * f.columns;
-    std::fill(marks, marks + f.columns, 0);
-    std::fill(xs, xs + f.columns, 0);
-    std::fill(ys, ys + f.columns, 0);
+    // Positions are read only where a mark is, so only the marks of a row
+    // are cleared past its samples.
+    std::vector<ScanFamily::Mark>& marked = f.marked[static_cast<size_t>(i)];
+    std::vector<ScanFamily::Mark>& falling = f.byPolarity[0][static_cast<size_t>(i)];
+    std::vector<ScanFamily::Mark>& rising = f.byPolarity[1][static_cast<size_t>(i)];
+    marked.clear();
+    falling.clear();
+    rising.clear();
     int x0, y0, x1, y1;
     if (!GetScanRectangularRegionLine(lc.frame, lc.region, f.lines, i, angle, &x0, &y0, &x1, &y1)) {
       f.lineCoord[static_cast<size_t>(i)] = direction == kHorizontal ? y0 : x0;
+      std::fill(marks, marks + f.columns, 0);
       continue;
     }
     f.lineCoord[static_cast<size_t>(i)] = direction == kHorizontal ? y0 : x0;
@@ -143,42 +169,63 @@ void ScanEdgeMatrix(ScanFamily& f, SampleSlot& slot, const LocateContext& lc, in
     std::copy(slot.barSpace.begin(), slot.barSpace.begin() + copy, marks);
     std::copy(slot.sampleX.begin(), slot.sampleX.begin() + copy, xs);
     std::copy(slot.sampleY.begin(), slot.sampleY.begin() + copy, ys);
+    std::fill(marks + copy, marks + f.columns, 0);
+    // The walks run between marks: their bounds are the plane's.
+    for (int c = 0; c < copy; ++c) {
+      if (marks[c] == 0) continue;
+      marked.push_back({c, xs[c], ys[c]});
+      (marks[c] == kRisingMark ? rising : falling).push_back({c, xs[c], ys[c]});
+      if (f.maxX < f.minX) {
+        f.minX = f.maxX = xs[c];
+        f.minY = f.maxY = ys[c];
+      }
+      f.minX = std::min(f.minX, xs[c]), f.maxX = std::max(f.maxX, xs[c]);
+      f.minY = std::min(f.minY, ys[c]), f.maxY = std::max(f.maxY, ys[c]);
+    }
+    // A line's pixels run monotonically from its first to its last.
+    if (copy > 0) {
+      const int xa = std::min(xs[0], xs[copy - 1]), xb = std::max(xs[0], xs[copy - 1]);
+      const int ya = std::min(ys[0], ys[copy - 1]), yb = std::max(ys[0], ys[copy - 1]);
+      if (f.maxX < f.minX) {
+        f.minX = xa, f.maxX = xb, f.minY = ya, f.maxY = yb;
+      } else {
+        f.minX = std::min(f.minX, xa), f.maxX = std::max(f.maxX, xb);
+        f.minY = std::min(f.minY, ya), f.maxY = std::max(f.maxY, yb);
+      }
+    }
   }
 }
 
-bool BuildLegSegments(ScanFamily& f, int k, const frame::PixelIntensity& pixels) {
+bool BuildLegSegments(ScanFamily& f, int direction, int k, const EdgeMissPlane& misses) {
   f.segments.clear();
   f.tripleStart.clear();
   if (2 * k >= f.lines) return false;
   const int window = 8 * k;
   const int cols = f.columns;
-  // The marked columns of each line used, in order: most of a row is
-  // unmarked.
-  std::vector<std::vector<int>> marked(static_cast<size_t>(f.lines));
-  for (int row = 0; row < f.lines; row += k) {
-    std::vector<int>& m = marked[static_cast<size_t>(row)];
-    const int* marks = f.marks.data() + static_cast<size_t>(row) * cols;
-    for (int c = 0; c < cols; ++c)
-      if (marks[c] != 0) m.push_back(c);
-  }
+  // The marks of each line, in order: most of a row is unmarked.
+  using Mark = ScanFamily::Mark;
   std::vector<EdgeWalk> toP;
-  const StepOffsets offsets(f.stepX, f.stepY);
-  auto range = [](const std::vector<int>& m, int lo, int hi) {
-    return std::pair(std::lower_bound(m.begin(), m.end(), lo), std::upper_bound(m.begin(), m.end(), hi));
+  const int shift = 4 * direction;
+  auto range = [](const std::vector<Mark>& m, int lo, int hi) {
+    return std::pair(std::lower_bound(m.begin(), m.end(), lo, [](const Mark& a, int v) { return a.col < v; }),
+                     std::upper_bound(m.begin(), m.end(), hi, [](int v, const Mark& a) { return v < a.col; }));
   };
   for (int q = k; q + k < f.lines; q += k) {
     const int p = q - k, r = q + k;
     f.tripleStart.push_back(static_cast<int>(f.segments.size()));
     const double cp = f.lineCoord[static_cast<size_t>(p)], cq = f.lineCoord[static_cast<size_t>(q)],
                  cr = f.lineCoord[static_cast<size_t>(r)];
-    const std::vector<int>& mp = marked[static_cast<size_t>(p)];
-    const std::vector<int>& mr = marked[static_cast<size_t>(r)];
-    for (int c : marked[static_cast<size_t>(q)]) {
+    for (const Mark& mq : f.marked[static_cast<size_t>(q)]) {
+      const int c = mq.col;
       if (c < 1) continue;
-      const int mark = f.at(f.marks, q, c);
-      const bool rising = mark == kRisingMark;
-      const int qx = f.at(f.xs, q, c), qy = f.at(f.ys, q, c);
-      // The window is kept inside the row.
+      const bool rising = f.at(f.marks, q, c) == kRisingMark;
+      const int exactBit = (rising ? kExactRising : kExactFalling) << shift;
+      const int nearBit = (rising ? kNearRising : kNearFalling) << shift;
+      const int qx = mq.x, qy = mq.y;
+      // Only marks of the same polarity meet; the window is kept inside the
+      // row.
+      const std::vector<Mark>& mp = f.byPolarity[rising][static_cast<size_t>(p)];
+      const std::vector<Mark>& mr = f.byPolarity[rising][static_cast<size_t>(r)];
       const int lo = std::max(0, c - window), hi = std::min(cols - 1, c + window);
       const auto [rFirst, rLast] = range(mr, lo, hi);
       const auto [pFirst, pLast] = range(mp, lo, hi);
@@ -186,21 +233,17 @@ bool BuildLegSegments(ScanFamily& f, int k, const frame::PixelIntensity& pixels)
       // not once per pairing with the other half.
       toP.assign(static_cast<size_t>(pLast - pFirst), EdgeWalk{});
       for (auto jt = rFirst; jt != rLast; ++jt) {
-        const int j = *jt;
-        if (f.at(f.marks, r, j) != mark) continue;
-        const double ax = c - j, ay = cq - cr;
-        const int rx = f.at(f.xs, r, j), ry = f.at(f.ys, r, j);
+        const double ax = c - jt->col, ay = cq - cr;
+        const int rx = jt->x, ry = jt->y;
         EdgeWalk toR;
         for (auto lt = pFirst; lt != pLast; ++lt) {
-          const int l = *lt;
-          if (f.at(f.marks, p, l) != mark) continue;
-          const double bx = c - l, by = cq - cp;
+          const double bx = c - lt->col, by = cq - cp;
           if (!Straight(ax, ay, bx, by, 0.5)) continue;
           if (!toR.started) toR.Start(qx, qy, rx, ry, false);
           EdgeWalk& fromP = toP[static_cast<size_t>(lt - pFirst)];
-          if (!fromP.started) fromP.Start(f.at(f.xs, p, l), f.at(f.ys, p, l), qx, qy, true);
-          if (!EdgeRunsAlong(fromP, toR, rising, offsets, pixels)) continue;
-          f.segments.push_back(LegSegment{f.at(f.xs, p, l), qx, rx, f.at(f.ys, p, l), qy, ry, rising, true});
+          if (!fromP.started) fromP.Start(lt->x, lt->y, qx, qy, true);
+          if (!EdgeRunsAlong(fromP, toR, exactBit, nearBit, misses)) continue;
+          f.segments.push_back(LegSegment{lt->x, qx, rx, lt->y, qy, ry, rising, true});
         }
       }
     }
@@ -222,6 +265,25 @@ bool BuildLegSegments(ScanFamily& f, int k, const frame::PixelIntensity& pixels)
   for (int t = 0; t < triples; ++t)
     std::sort(starts.begin() + f.tripleStart[static_cast<size_t>(t)],
               starts.begin() + f.tripleStart[static_cast<size_t>(t) + 1]);
+  // How many triples each segment's chain can reach, counted from the last
+  // triple back: where an edge branches, the chaining follows the branch that
+  // runs on, so a leg is not cut short by a data module's edge or by noise
+  // leaving its line.
+  std::vector<int> reach(s.size(), 1);
+  for (int t = triples - 2; t >= 0; --t) {
+    const auto first = starts.begin() + f.tripleStart[static_cast<size_t>(t) + 1];
+    const auto last = starts.begin() + f.tripleStart[static_cast<size_t>(t) + 2];
+    for (int i = f.tripleStart[static_cast<size_t>(t)]; i < f.tripleStart[static_cast<size_t>(t) + 1]; ++i) {
+      const LegSegment& a = s[static_cast<size_t>(i)];
+      const Start lo{a.x1, a.y1, a.x2, a.y2, 0};
+      for (auto it = std::lower_bound(first, last, lo);
+           it != last && (*it)[0] == a.x1 && (*it)[1] == a.y1 && (*it)[2] == a.x2 && (*it)[3] == a.y2; ++it) {
+        const LegSegment& b = s[static_cast<size_t>((*it)[4])];
+        if (Straight(a.x1 - a.x0, a.y1 - a.y0, a.x1 - b.x2, a.y1 - b.y2, 0.1))
+          reach[static_cast<size_t>(i)] = std::max(reach[static_cast<size_t>(i)], 1 + reach[static_cast<size_t>((*it)[4])]);
+      }
+    }
+  }
   for (int t = 0; t < triples; ++t) {
     for (int i = f.tripleStart[static_cast<size_t>(t)]; i < f.tripleStart[static_cast<size_t>(t) + 1]; ++i) {
       LegSegment& a = s[static_cast<size_t>(i)];
@@ -234,18 +296,32 @@ bool BuildLegSegments(ScanFamily& f, int k, const frame::PixelIntensity& pixels)
         const auto first = starts.begin() + f.tripleStart[static_cast<size_t>(next)];
         const auto last = starts.begin() + f.tripleStart[static_cast<size_t>(next) + 1];
         const Start lo{a.x1, a.y1, a.x2, a.y2, 0};
+        // Of the segments that go on straight, the one reaching furthest.
+        LegSegment* best = nullptr;
+        int bestReach = 0;
+        double bestBend = 0;
         for (auto it = std::lower_bound(first, last, lo);
              it != last && (*it)[0] == a.x1 && (*it)[1] == a.y1 && (*it)[2] == a.x2 && (*it)[3] == a.y2; ++it) {
           LegSegment& b = s[static_cast<size_t>((*it)[4])];
           if (!b.alive()) continue;
-          if (!Straight(a.x1 - a.x0, a.y1 - a.y0, a.x1 - b.x2, a.y1 - b.y2, 0.1)) continue;
-          a.x1 = b.x1;
-          a.x2 = b.x2;
-          a.y1 = b.y1;
-          a.y2 = b.y2;
-          b.erase();
+          const double ax = a.x1 - a.x0, ay = a.y1 - a.y0, bx = a.x1 - b.x2, by = a.y1 - b.y2;
+          if (!Straight(ax, ay, bx, by, 0.1)) continue;
+          const int r = reach[static_cast<size_t>((*it)[4])];
+          const double a2 = ax * ax + ay * ay, b2 = bx * bx + by * by, dot = ax * bx + ay * by;
+          const double bend = std::abs(dot * dot - a2 * b2) / (a2 * b2);
+          if (r > bestReach || (r == bestReach && bend < bestBend)) {
+            best = &b;
+            bestReach = r;
+            bestBend = bend;
+          }
+        }
+        if (best) {
+          a.x1 = best->x1;
+          a.x2 = best->x2;
+          a.y1 = best->y1;
+          a.y2 = best->y2;
+          best->erase();
           absorbed = found = true;
-          break;
         }
         if (!found) break;
       }

@@ -190,11 +190,12 @@ bool CReadBarcode1D::Run(void* ctx, intptr_t inputList, const void* inputNames, 
   }
   resultText_.clear();
 
-  // Only grey and 32-bit frames are sampled; any other depth reads nothing.
+  // Only grey and 32-bit frames are sampled: another depth is refused, not
+  // searched in vain.
   const int bpp = GetFrameBPP(f);
   if (bpp != 8 && bpp != 32) {
     SetZeroString(result);
-    return a.fail(kNotFound);
+    return a.fail(u"error: Input frame must have 8 or 32 bits per pixel");
   }
 
   const int status = ReadBarcodeLines(ctx, f, region, s);

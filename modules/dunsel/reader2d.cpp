@@ -12,6 +12,7 @@ namespace dunsel {
 namespace {
 
 constexpr std::u16string_view kNotFound = u"Data matrix not found";
+constexpr std::u16string_view kDepthRefused = u"error: Input frame must have 8 or 32 bits per pixel";
 
 }  // namespace
 
@@ -41,9 +42,10 @@ bool CReadBarcode2D::Run(void* ctx, intptr_t inputList, const void* inputNames, 
   outputRectangleValid_ = false;
   locationWork_ = {};
 
-  if ((bpp != 8 && bpp != 32) || !LocateDataMatrix(ctx, f, region, negative, width, depth, showResults)) {
-    return a.fail(kNotFound);
-  }
+  // Only grey and 32-bit frames are sampled: another depth is refused, not
+  // searched in vain.
+  if (bpp != 8 && bpp != 32) return a.fail(kDepthRefused);
+  if (!LocateDataMatrix(ctx, f, region, negative, width, depth, showResults)) return a.fail(kNotFound);
 
   const frame::ParamName resultName = frame::OutputName(a, 0);
   if (resultName.ok) {

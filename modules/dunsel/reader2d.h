@@ -36,9 +36,26 @@ struct ScanFamily {
   std::vector<int> marks, xs, ys;
   std::vector<int> lineCoord;  // y0 (horizontal) or x0 (vertical) of each line
   double stepX = 1, stepY = 0;  // unit direction the lines are walked in
+  int minX = 0, minY = 0, maxX = -1, maxY = -1;  // bounds of the marks held
   std::vector<LegSegment> segments;
   std::vector<int> tripleStart;  // first segment of each row triple, and the end
+  // The marks of each line in column order, all of them and those of each
+  // polarity (0 falling, 1 rising), reused by the passes.
+  struct Mark {
+    int col, x, y;
+  };
+  std::vector<std::vector<Mark>> marked;
+  std::array<std::vector<std::vector<Mark>>, 2> byPolarity;
   int at(const std::vector<int>& m, int row, int col) const { return m[static_cast<size_t>(row) * columns + col]; }
+};
+
+// Where the step of an edge mark is missed, for every pixel the walks of
+// both families can reach: one byte per pixel of the marks' bounds, four
+// bits per family (see EdgeMissBits).
+struct EdgeMissPlane {
+  int x0 = 0, y0 = 0, width = 0, depth = 0;
+  std::vector<uint8_t> bits;
+  uint8_t at(int x, int y) const { return bits[static_cast<size_t>(y - y0) * width + (x - x0)]; }
 };
 
 // Work of the location's pairing: pairs of a horizontal-scan and a
@@ -78,6 +95,8 @@ class CReadBarcode2D : public CMethod {
   PairWork locationWork_;
 
   std::array<ScanFamily, 2> families_;  // 0 horizontal scan lines, 1 vertical
+  EdgeMissPlane misses_;
+  std::vector<uint8_t> grey_;  // the plane's pixels and a margin, for its building
   std::vector<SymbolCandidate> candidates_;
   std::array<int, 64> histogram_{};
 };

@@ -166,6 +166,33 @@ TEST(DataMatrixRun, BlurAndNoise) {
   }
 }
 
+// Small modules turned off the quarter turns under sensor noise, square and
+// 12 x 26: a finder leg's edge there is a staircase with a pixel's jitter,
+// and where a data module's edge branches off it the chained leg must not
+// stop short.
+TEST(DataMatrixRun, TurnedNoisySymbolsOfSmallModules) {
+  struct Case {
+    int version;  // zint's: 4, 6, 8 the 16, 20, 24 squares, 27 the 12 x 26 rectangle
+    double module, angle;
+    const char* text;
+  };
+  const Case cases[] = {
+      {4, 3.5, 25, "Noisy label 2345"},  {4, 4.0, 157, "Noisy label 2345"}, {6, 3.5, 146, "Turned 01"},
+      {6, 4.0, 223, "LOT 778-21 / 09"},  {8, 3.0, 179, "Noisy label 2345"}, {8, 3.5, 14, "Noisy label 2345"},
+      {8, 4.0, 344, "Noisy label 2345"}, {27, 3.5, 47, "LOT 778-21 / 09"},  {27, 3.5, 355, "Noisy label 2345"},
+      {27, 4.0, 14, "LOT 778-21 / 09"},  {27, 4.0, 190, "Noisy label 2345"},
+  };
+  for (const Case& c : cases) {
+    const DmMatrix m = dunsel_test::ZintDataMatrix(c.text, DmOptions{.size = c.version});
+    DmRender r = Around(m, c.module, c.angle);
+    r.noise = 5;
+    r.blur = 0.5;
+    r.seed = static_cast<uint32_t>(c.angle);
+    EXPECT_EQ(Read(dunsel_test::RenderDataMatrix(m, r)), c.text)
+        << m.rows << "x" << m.cols << " at " << c.module << " px, " << c.angle << " deg";
+  }
+}
+
 TEST(DataMatrixRun, ExactlyOneOfASymbolAndItsMirrorImageReads) {
   for (int version : {2, 8, 25}) {
     const DmMatrix m = dunsel_test::ZintDataMatrix(kText, DmOptions{.size = version});
@@ -320,7 +347,7 @@ TEST(DataMatrixRun, FailuresAnswerFalseWithTheirTexts) {
         for (int k = 0; k < 3; ++k) rgb.pixel(x, y)[k] = good.pixel(x, y)[0];
     DmRun run(rgb);
     EXPECT_FALSE(run.go());
-    EXPECT_EQ(run.error(), "Data matrix not found");
+    EXPECT_EQ(run.error(), "error: Input frame must have 8 or 32 bits per pixel");
   }
   {
     // Under 21 px across the horizontal lines: fewer than three lines, no

@@ -78,8 +78,15 @@ TEST(LinearRun, FailuresAnswerFalseWithTheirTexts) {
   for (int y = 0; y < good.depth(); ++y)
     for (int x = 0; x < good.width(); ++x)
       for (int c = 0; c < 3; ++c) rgb.pixel(x, y)[c] = good.pixel(x, y)[0];
+  {
+    // Another depth is refused by name, with an empty result.
+    EanRun r;
+    r.frame(rgb).lines(10).angles({0});
+    EXPECT_FALSE(r.go());
+    EXPECT_EQ(r.error(), "error: Input frame must have 8 or 32 bits per pixel");
+    EXPECT_EQ(r.text(), "");
+  }
   const Case cases[] = {
-      {"24-bit frame", rgb, 10},
       {"no scan line", good, 0},
       {"negative line count", good, -3},
       {"blank frame", talvix::FrameBuffer::make(200, 50, 8, 200), 10},
@@ -224,11 +231,12 @@ struct Crossed {
   const char* id;
   int symbology;
   const char* data;
+  const char* text;  // what a run reads
 };
 const Crossed kCrossed[] = {
-    {"barcode_EAN13", BARCODE_EANX, "400638133393"},
-    {"barcode_Code128", BARCODE_CODE128, "72Npj162"},
-    {"barcode_Code39", BARCODE_CODE39, "LINE-39"},
+    {"barcode_EAN13", BARCODE_EANX, "400638133393", "4006381333931"},
+    {"barcode_Code128", BARCODE_CODE128, "72Npj162", "72Npj162"},
+    {"barcode_Code39", BARCODE_CODE39, "LINE-39", "LINE-39"},
 };
 
 struct Reading {
@@ -273,6 +281,8 @@ TEST(LinearRun, ThreadCountsAgreeBesideBusyCores) {
       return ReadCrossed(c.id, f);
     }();
     ASSERT_TRUE(one.ok);
+    // Agreeing with a wrong lone run would prove nothing.
+    EXPECT_EQ(one.text, c.text);
     EXPECT_EQ(one.marks.size(), 1u) << "one mark";
     for (int threads : busy_test::kThreadCounts) {
       for (int round = 0; round < 3; ++round) {
@@ -294,6 +304,7 @@ TEST(LinearRun, HostThreadsAtOnceDrawTheLoneRunsLine) {
       return ReadCrossed(c.id, f);
     }();
     ASSERT_TRUE(lone.ok);
+    EXPECT_EQ(lone.text, c.text);
     std::atomic<int> differing{0};
     std::vector<std::thread> hosts;
     for (int h = 0; h < 4; ++h) {

@@ -1,0 +1,152 @@
+// The edge test's pixel comparisons made once per run: the walks of the
+// segment building read one byte a pixel instead of four pixels, and no
+// pixel is compared again for another pass or another path through it.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "dm_location.h"
+#include "frame/run_args.h"
+
+namespace dunsel {
+
+StepOffsets::StepOffsets(double stepX, double stepY) {
+  const int steps[3] = {-1, 1, 2};
+  for (int i = 0; i < 3; ++i) {
+    x[i] = static_cast<int>(std::lround(steps[i] * stepX));
+    y[i] = static_cast<int>(std::lround(steps[i] * stepY));
+  }
+}
+
+namespace {
+
+// One family's bits of a row. a - b <= 20 is taken as min(b, 235) + 20 >= a
+// (no sum passes 255 and none that reaches it is lost), so that the row runs
+// in byte lanes, sixteen pixels at a time.
+using Bytes = uint8_t __attribute__((vector_size(16)));
+
+Bytes Load(const uint8_t* p) {
+  Bytes v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+uint8_t Nibble(uint8_t h, uint8_t bf, uint8_t nx, uint8_t af) {
+  auto plus20 = [](uint8_t v) { return static_cast<uint8_t>(std::min<int>(v, 235) + 20); };
+  return static_cast<uint8_t>((plus20(h) >= nx ? kExactRising : 0) | (plus20(nx) >= h ? kExactFalling : 0) |
+                              (plus20(bf) >= af ? kNearRising : 0) | (plus20(af) >= bf ? kNearFalling : 0));
+}
+
+void MissNibbles(const uint8_t* here, const uint8_t* before, const uint8_t* next, const uint8_t* after, uint8_t* out,
+                 int n, int shift) {
+  int x = 0;
+  const Bytes cap = {235, 235, 235, 235, 235, 235, 235, 235, 235, 235, 235, 235, 235, 235, 235, 235};
+  const Bytes add = cap - cap + 20;
+  for (; x + 16 <= n; x += 16) {
+    const Bytes h = Load(here + x), nx = Load(next + x), bf = Load(before + x), af = Load(after + x);
+    auto plus20 = [&](Bytes v) { return (v < cap ? v : cap) + add; };
+    // Comparisons give lanes of all ones where they hold.
+    const Bytes nibble = (reinterpret_cast<Bytes>(plus20(h) >= nx) & static_cast<uint8_t>(kExactRising)) |
+                         (reinterpret_cast<Bytes>(plus20(nx) >= h) & static_cast<uint8_t>(kExactFalling)) |
+                         (reinterpret_cast<Bytes>(plus20(bf) >= af) & static_cast<uint8_t>(kNearRising)) |
+                         (reinterpret_cast<Bytes>(plus20(af) >= bf) & static_cast<uint8_t>(kNearFalling));
+    Bytes o = shift == 0 ? nibble : (Load(out + x) | (nibble << 4));
+    std::memcpy(out + x, &o, sizeof o);
+  }
+  for (; x < n; ++x) {
+    const uint8_t nibble = Nibble(here[x], before[x], next[x], after[x]);
+    out[x] = static_cast<uint8_t>((shift == 0 ? 0 : out[x]) | (nibble << shift));
+  }
+}
+
+// Grey levels of the pixels x0..x1, y0..y1 of the frame, rows `stride`
+// apart; 0 elsewhere.
+struct Source {
+  const uint8_t* data;
+  ptrdiff_t stride;
+  int x0, y0, x1, y1;
+  const uint8_t* row(int y) const { return data + static_cast<ptrdiff_t>(y - y0) * stride; }
+  int at(int x, int y) const { return x < x0 || x > x1 || y < y0 || y > y1 ? 0 : row(y)[x - x0]; }
+};
+
+}  // namespace
+
+void BuildEdgeMisses(const Frame* frame, const std::array<ScanFamily, 2>& families, std::vector<uint8_t>& grey,
+                     EdgeMissPlane& plane) {
+  int x0 = 0, y0 = 0, x1 = -1, y1 = -1;
+  for (const ScanFamily& f : families) {
+    if (f.maxX < f.minX) continue;
+    if (x1 < x0) {
+      x0 = f.minX, y0 = f.minY, x1 = f.maxX, y1 = f.maxY;
+      continue;
+    }
+    x0 = std::min(x0, f.minX), y0 = std::min(y0, f.minY);
+    x1 = std::max(x1, f.maxX), y1 = std::max(y1, f.maxY);
+  }
+  plane.x0 = x0;
+  plane.y0 = y0;
+  plane.width = x1 >= x0 ? x1 - x0 + 1 : 0;
+  plane.depth = y1 >= y0 ? y1 - y0 + 1 : 0;
+  if (plane.width == 0 || plane.depth == 0) return;
+  plane.bits.resize(static_cast<size_t>(plane.width) * plane.depth);
+
+  // The grey levels read: an 8-bit frame's own rows; a 32-bit frame's
+  // (R + G + B) / 3 over the plane and two pixels around it. Outside the
+  // frame a pixel reads 0, as the reader's pixels do.
+  constexpr int kMargin = 2;
+  const int width = GetFrameWidth(frame), depth = GetFrameDepth(frame), bpp = GetFrameBPP(frame);
+  const uint8_t* data = GetFrameDataAddr(const_cast<Frame*>(frame));
+  if (!data || (bpp != 8 && bpp != 32) || width <= 0 || depth <= 0) {
+    std::fill(plane.bits.begin(), plane.bits.end(), 0xff);
+    return;
+  }
+  Source src{data, bpp == 8 ? ((width + 3) & ~3) : 0, 0, 0, width - 1, depth - 1};
+  if (bpp == 32) {
+    src.x0 = std::max(0, x0 - kMargin), src.x1 = std::min(width - 1, x1 + kMargin);
+    src.y0 = std::max(0, y0 - kMargin), src.y1 = std::min(depth - 1, y1 + kMargin);
+    src.stride = src.x1 - src.x0 + 1;
+    grey.resize(static_cast<size_t>(src.stride) * (src.y1 - src.y0 + 1));
+    for (int y = src.y0; y <= src.y1; ++y) {
+      const uint8_t* p = data + static_cast<ptrdiff_t>(y) * 4 * width + static_cast<ptrdiff_t>(src.x0) * 4;
+      uint8_t* g = grey.data() + static_cast<size_t>(y - src.y0) * src.stride;
+      for (int x = 0; x < src.stride; ++x, p += 4) g[x] = static_cast<uint8_t>((p[0] + p[1] + p[2]) / 3u);
+    }
+    src.data = grey.data();
+  }
+
+  StepOffsets offsets[2] = {{families[0].stepX, families[0].stepY}, {families[1].stepX, families[1].stepY}};
+  frame::ForRows(plane.depth, plane.width, [&](int row) {
+    const int y = plane.y0 + row;
+    uint8_t* out = plane.bits.data() + static_cast<size_t>(row) * plane.width;
+    for (int d = 0; d < 2; ++d) {
+      const StepOffsets& o = offsets[d];
+      const int shift = 4 * d;
+      // The pixels whose neighbours all lie in the source run in byte lanes;
+      // the few by its edges are read one by one.
+      int xa = plane.x0 + plane.width, xb = xa - 1;
+      bool rowsIn = y >= src.y0 && y <= src.y1;
+      for (int i = 0; i < 3; ++i) rowsIn = rowsIn && y + o.y[i] >= src.y0 && y + o.y[i] <= src.y1;
+      if (rowsIn) {
+        xa = std::max(plane.x0, src.x0 + kMargin);
+        xb = std::min(plane.x0 + plane.width - 1, src.x1 - kMargin);
+      }
+      if (xa <= xb) {
+        auto at = [&](int dx, int dy) { return src.row(y + dy) + (xa + dx - src.x0); };
+        MissNibbles(at(0, 0), at(o.x[0], o.y[0]), at(o.x[1], o.y[1]), at(o.x[2], o.y[2]), out + (xa - plane.x0),
+                    xb - xa + 1, shift);
+      }
+      for (int x = plane.x0; x < plane.x0 + plane.width; ++x) {
+        if (x >= xa && x <= xb) x = xb + 1;
+        if (x >= plane.x0 + plane.width) break;
+        const uint8_t nibble = Nibble(static_cast<uint8_t>(src.at(x, y)),
+                                      static_cast<uint8_t>(src.at(x + o.x[0], y + o.y[0])),
+                                      static_cast<uint8_t>(src.at(x + o.x[1], y + o.y[1])),
+                                      static_cast<uint8_t>(src.at(x + o.x[2], y + o.y[2])));
+        uint8_t& b = out[x - plane.x0];
+        b = static_cast<uint8_t>((shift == 0 ? 0 : b) | (nibble << shift));
+      }
+    }
+  });
+}
+
+}  // namespace dunsel
