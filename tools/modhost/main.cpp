@@ -29,8 +29,9 @@ run           runs the method once on the inputs given and prints one JSON
 
 options:
   --json          list: print one JSON document instead of text
-  --modules DIR   where modules are looked up by name (default: the build's
-                  module directory, or VISION_MODULE_DIR when set)
+  --modules DIR   where modules are looked up by name (default:
+                  VISION_MODULE_DIR when set, else the installed module
+                  directory, else the build's)
   --out DIR       run: write each output frame as DIR/<name>.png, and
                   DIR/overlay.png (the input frame with the drawing record and
                   any "overlay" frame painted on it) when the run drew

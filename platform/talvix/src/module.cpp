@@ -46,6 +46,15 @@ void SetError(std::string* error, const std::string& text) {
 std::string DefaultModuleDirectory() {
   const char* env = std::getenv("VISION_MODULE_DIR");
   if (env && *env) return env;
+  // Installed, the modules sit at a fixed place beside this library wherever
+  // the tree was installed to; the build tree has no such directory.
+  Dl_info self;
+  if (dladdr(reinterpret_cast<void*>(&DefaultModuleDirectory), &self) != 0 && self.dli_fname) {
+    std::filesystem::path installed =
+        std::filesystem::path(self.dli_fname).parent_path() / VISION_INSTALLED_MODULE_SUBDIR;
+    std::error_code ec;
+    if (std::filesystem::is_directory(installed, ec)) return installed.string();
+  }
   return VISION_MODULE_DIR;
 }
 

@@ -96,8 +96,9 @@ struct ModuleExports {
   DoneMethod2Fn DoneMethod2 = nullptr;
 };
 
-// The directory the build puts the modules in (compiled in), or the value of
-// the environment variable VISION_MODULE_DIR when set.
+// The value of the environment variable VISION_MODULE_DIR when set; else the
+// installed module directory beside this library when it is the installed
+// one; else the directory the build puts the modules in (compiled in).
 std::string DefaultModuleDirectory();
 
 class Module {
