@@ -112,6 +112,7 @@ inline constexpr const char* kCode39Dollar1 = "96 D4 92 B4 AD 2D A";            
 inline constexpr const char* kCode39TrailingDollar = "96 D6 A5 AD 2D 24 A9 6D";  // AB$
 inline constexpr const char* kCode39Check = "96 D6 A5 AD 2D A5 6B 2B 6B 4A 5B 4";  // AB12 and check O
 inline constexpr const char* kCode39A = "96 D6 A5 A5 B4";                        // A
+inline constexpr const char* kCode39SlashCheck = "96 D4 B5 A4 A5 95 69 6D";      // X/ and check U
 inline constexpr const char* kCode128 = "D2 14 62 43 5D EB 39 16 38 B6 14 CE 58 EB";  // "Ab12345678"
 inline constexpr const char* kCode128SetC = "D3 96 72 2C 49 EC 75 8";                 // 1234
 inline constexpr const char* kGs1128 = "D3 9E BB 36 64 8C 5D 89 33 66 EE D9 92 62 68 63 AC";  // [01]09501101530003

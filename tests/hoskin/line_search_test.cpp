@@ -90,6 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
         SymbolCase{"code39_dollar_digit", barcode_rows::kCode39Dollar1, u"$1", hoskin::kCode39Type},
         SymbolCase{"code39_trailing_shift", barcode_rows::kCode39TrailingDollar, u"AB$", hoskin::kCode39Type},
         SymbolCase{"code39_check_kept", barcode_rows::kCode39Check, u"AB12O", hoskin::kCode39Type},
+        SymbolCase{"code39_slash_before_check", barcode_rows::kCode39SlashCheck, u"X/U", hoskin::kCode39Type},
         SymbolCase{"code128_b_c", barcode_rows::kCode128, u"Ab12345678", hoskin::kCode128Type},
         SymbolCase{"code128_c", barcode_rows::kCode128SetC, u"1234", hoskin::kCode128Type},
         SymbolCase{"gs1_128", barcode_rows::kGs1128, u"(01)09501101530003", hoskin::kCode128Type},
@@ -243,7 +244,7 @@ TEST(BuildCodeText, SymbolValuesGiveTheTextOrAreRejected) {
       {"ean2 wrong parity", 6, 0, {1, 12}, {1, 0}, false, u""},
       {"ean5", 7, 0, {18, 16, 1, 0, 4}, {0, 0, 1, 1, 1}, true, u"86104"},
       {"code39 star as data", 3, 0, {10, 43}, {}, true, u"A*"},
-      {"code39 shifts", 3, 0, {10, 41, 11, 40, 25, 42, 30}, {}, true, std::u16string(u"Ab0\0", 4)},
+      {"code39 shifts", 3, 0, {10, 41, 11, 40, 35, 42, 30}, {}, true, std::u16string(u"Ab:\0", 4)},
       // A shift that pairs with no letter makes the whole text plain Code 39.
       {"code39 not Full ASCII", 3, 0, {10, 11, 12, 36, 1, 2, 38, 39, 40, 41, 42}, {}, true, u"ABC-12 $/+%"},
       {"code39 a pair beside a lone shift", 3, 0, {41, 11, 39, 1}, {}, true, u"+B$1"},
@@ -251,6 +252,9 @@ TEST(BuildCodeText, SymbolValuesGiveTheTextOrAreRejected) {
       {"code39 check character a shift", 3, 0, {10, 41, 11, 12, 41, 13, 42}, {}, true, u"AbCd%"},
       // "$" is not the check character of "+A" (51 mod 43 = 8): a lone shift.
       {"code39 last lone shift not the check", 3, 0, {41, 10, 39}, {}, true, u"+A$"},
+      // Digits are never encoded as "/P" to "/Y": such a pair makes the text plain.
+      {"code39 slash before a digit's letter", 3, 0, {33, 40, 30}, {}, true, u"X/U"},
+      {"code39 slash pairs with O", 3, 0, {40, 24, 10}, {}, true, u"/A"},
   };
   for (const TextCase& c : cases) {
     HostString text = nullptr;

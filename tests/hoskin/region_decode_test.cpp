@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "barcode_render.h"
+#include "barcode_rows.h"
 #include "decoder/decoder.h"
 
 namespace {
@@ -58,6 +59,89 @@ TEST(DecodeRegion, DrawnSymbolsReadThroughTheirCandidateRegion) {
     for (gpu::CListElem* e = d.codes.head; e; e = e->next) texts.push_back(Text(static_cast<hoskin::CCodeListElem*>(e)->text));
     EXPECT_EQ(texts, std::vector<std::u16string>{c.text}) << c.name;
   }
+}
+
+// A row across a photographed EAN-13 (4 013110 012159), 2.24 pixels a module,
+// Gaussian blur 1.17 pixels, JPEG: thresholds halfway between each element's
+// own extrema read the 4-module bar of the third digit a module short, and
+// the parities then forced a wrong sixth digit into "9 014112 012159".
+const std::vector<uint8_t> kBlurredEan13Row = {
+    141, 140, 142, 144, 146, 146, 146, 151, 173, 204, 228, 238, 234, 235, 236, 236, 236, 236, 235, 234, 237, 237,
+    237, 237, 237, 237, 237, 237, 239, 235, 239, 239, 234, 234, 215, 179, 127, 97,  131, 157, 138, 113, 118, 164,
+    210, 232, 238, 227, 204, 149, 82,  45,  45,  82,  133, 155, 131, 102, 115, 150, 141, 92,  50,  40,  66,  131,
+    195, 221, 211, 162, 97,  50,  40,  67,  117, 158, 133, 84,  38,  25,  24,  20,  21,  30,  62,  106, 142, 134,
+    110, 118, 165, 209, 224, 196, 133, 70,  42,  52,  102, 163, 210, 226, 195, 144, 104, 118, 158, 143, 94,  53,
+    37,  70,  131, 195, 222, 212, 164, 99,  52,  43,  65,  122, 159, 145, 111, 122, 165, 213, 225, 197, 133, 67,
+    33,  23,  24,  41,  80,  130, 145, 119, 105, 135, 161, 144, 113, 121, 147, 153, 109, 65,  29,  24,  29,  49,
+    104, 164, 213, 228, 197, 146, 105, 119, 158, 143, 96,  54,  39,  72,  134, 198, 226, 216, 168, 100, 51,  45,
+    71,  130, 163, 144, 85,  49,  44,  87,  139, 161, 126, 69,  42,  52,  100, 167, 214, 225, 181, 120, 62,  43,
+    60,  119, 184, 227, 221, 186, 115, 65,  39,  63,  114, 156, 154, 121, 117, 158, 210, 234, 211, 152, 86,  44,
+    25,  25,  32,  68,  129, 165, 138, 89,  43,  30,  24,  34,  70,  130, 160, 148, 117, 125, 178, 218, 233, 208,
+    145, 120, 141, 165, 150, 116, 127, 176, 221, 248, 253, 253, 253, 253, 253, 253, 253, 253, 255, 255, 255, 255};
+
+std::vector<std::u16string> RegionTexts(const talvix::FrameBuffer& f, const hoskin::CRegionListElem& region) {
+  CBarcodeDecoder d;
+  d.SetFrame(const_cast<talvix::FrameBuffer&>(f).frame(), nullptr);
+  d.SetScanGeometry(region);
+  d.DecodeRegion();
+  std::vector<std::u16string> texts;
+  for (gpu::CListElem* e = d.codes.head; e; e = e->next) texts.push_back(Text(static_cast<hoskin::CCodeListElem*>(e)->text));
+  return texts;
+}
+
+TEST(DecodeRegion, BlurredPhotographedEan13ReadsRight) {
+  std::vector<uint8_t> row = kBlurredEan13Row;
+  for (bool reversed : {false, true}) {
+    if (reversed) std::reverse(row.begin(), row.end());
+    talvix::FrameBuffer f = barcode_rows::ProfileFrame(row, 9);
+    hoskin::CRegionListElem region;
+    region.cx = static_cast<float>(row.size() / 2.0), region.cy = 4, region.dx = 0, region.dy = 1;
+    region.halfLength = 3, region.halfWidth = static_cast<float>(row.size() / 2.0);
+    EXPECT_EQ(RegionTexts(f, region), std::vector<std::u16string>{u"4 013110 012159"}) << reversed;
+  }
+}
+
+// Drawn labels, blurred about as a 1.2 pixel Gaussian, noised and turned:
+// the text read is the label's, or none.
+TEST(DecodeRegion, BlurredTurnedLabelsReadRightOrNothing) {
+  struct Case {
+    int symbology;
+    std::string data;
+    int option2;
+    double module, angle;
+    std::u16string text;
+  };
+  const Case cases[] = {
+      {BARCODE_EANX, "590123412345", 0, 2.0, 0, u"5 901234 123457"},
+      {BARCODE_EANX, "590123412345", 0, 2.2, 12, u"5 901234 123457"},
+      {BARCODE_EANX, "401311001215", 0, 2.3, -25, u"4 013110 012159"},
+      {BARCODE_EANX, "6387010", 0, 2.6, 95, u"6387 0107"},
+      {BARCODE_CODE39, "X/", 1, 2.0, 0, u"X/U"},
+      {BARCODE_CODE39, "AB-12", 1, 2.2, 20, u"AB-12H"},
+      {BARCODE_CODE128, "Hoskin-42", 0, 2.0, -15, u"Hoskin-42"},
+  };
+  int right = 0;
+  for (const Case& c : cases) {
+    dunsel_test::Render r;
+    r.width = 300, r.depth = 220, r.module = c.module, r.angle = c.angle, r.height = 60, r.blur = 1, r.noise = 0,
+    r.seed = 5;
+    const std::vector<int> bits = dunsel_test::ZintRow(c.symbology, c.data, 0, c.option2);
+    talvix::FrameBuffer f = dunsel_test::RenderRow(bits, r);
+    const double a = -(c.angle + 1.5) * M_PI / 180;
+    hoskin::CRegionListElem region;
+    region.cx = static_cast<float>(r.width / 2.0);
+    region.cy = static_cast<float>(r.depth - 1 - r.depth / 2.0);
+    region.dx = static_cast<float>(-std::sin(a));
+    region.dy = static_cast<float>(std::cos(a));
+    region.halfLength = static_cast<float>(r.height / 2 * 0.8);
+    region.halfWidth = static_cast<float>(bits.size() * c.module / 2 + 4);
+    const std::vector<std::u16string> texts = RegionTexts(f, region);
+    const std::string trace = c.data + " at " + std::to_string(c.module) + " px, " + std::to_string(c.angle) + " deg";
+    EXPECT_LE(texts.size(), 1u) << trace;
+    for (const std::u16string& t : texts) EXPECT_EQ(t, c.text) << trace;
+    right += texts == std::vector<std::u16string>{c.text};
+  }
+  EXPECT_GE(right, 3);
 }
 
 TEST(DecodeRegion, ClutterGivesNoCodeAndKeepsTheRunsCodes) {

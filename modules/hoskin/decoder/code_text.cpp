@@ -125,6 +125,16 @@ bool UpcEText(HostString* text, const int* digits, const uint8_t* parity) {
 bool IsCode39Shift(int v) { return v >= 39 && v <= 42; }
 bool IsCode39Letter(int v) { return v >= 10 && v <= 35; }
 
+// Whether a shift and the character after it are a Full ASCII pair. "/"
+// pairs only with "A" to "O" and "Z": digits are encoded as themselves, so
+// "/P" to "/Y" come from plain text (such as "/" before a check character
+// "U"), never from Full ASCII.
+bool IsCode39Pair(int shift, int next) {
+  if (!IsCode39Letter(next)) return false;
+  constexpr int kSlash = 40, kP = 25, kY = 34;
+  return shift != kSlash || next < kP || next > kY;
+}
+
 // A last "$", "/", "+" or "%" that is the sum of the values before it mod
 // 43 is taken for the check character: it pairs with nothing, so it neither
 // decides Full ASCII nor shifts, and it is kept as printed.
@@ -135,14 +145,14 @@ int Code39DataCount(int count, const int* values) {
   return sum % 43 == values[count - 1] ? count - 1 : count;
 }
 
-// Full ASCII when every "$", "/", "+" and "%" starts a pair with a letter;
-// any other text is plain Code 39 and reads as printed.
+// Full ASCII when every "$", "/", "+" and "%" starts a pair; any other text
+// is plain Code 39 and reads as printed.
 void Code39Text(HostString* text, int count, const int* values) {
   const int data = Code39DataCount(count, values);
   bool fullAscii = true;
   for (int i = 0; i < data && fullAscii; ++i) {
     if (!IsCode39Shift(values[i])) continue;
-    fullAscii = i + 1 < data && IsCode39Letter(values[i + 1]);
+    fullAscii = i + 1 < data && IsCode39Pair(values[i], values[i + 1]);
     ++i;  // the letter is taken by the pair
   }
   int shift = 0;

@@ -202,10 +202,26 @@ void CBarcodeDecoder::SubpixelCrossing(int k, int from, int to, int threshold) {
 void CBarcodeDecoder::MeasureWidths() {
   const int e = edgeCount;
   if (e < 2) return;
+  // Under blur a narrow element does not reach the full contrast: a threshold
+  // halfway between its own two extrema widens it and shrinks its wide
+  // neighbours by up to a module at two pixels a module. Halfway between the
+  // darkest and lightest extrema of the three elements on each side is right
+  // for wide elements but narrows the narrow ones; the mean of the two fits
+  // both within a fraction of a module.
   Histogram h;
   for (int k = 1; k < e; ++k) {
     ComputeHistogram(extrema[k - 1], extrema[k] - extrema[k - 1] + 1, &h);
-    thresholds[k] = static_cast<uint8_t>((h.mean + h.mid) / 2);
+    const int own = (h.mean + h.mid) / 2;
+    int dark = 255, light = 0;
+    for (int j = std::max(0, k - 3); j <= std::min(e - 1, k + 2); ++j) {
+      dark = std::min(dark, static_cast<int>(profile[extrema[j]]));
+      light = std::max(light, static_cast<int>(profile[extrema[j]]));
+    }
+    const int lo = std::min(profile[extrema[k - 1]], profile[extrema[k]]);
+    const int hi = std::max(profile[extrema[k - 1]], profile[extrema[k]]);
+    const int margin = (hi - lo) / 5;  // the crossing stays inside the pair
+    const int near = std::clamp((dark + light) / 2, lo + margin, hi - margin);
+    thresholds[k] = static_cast<uint8_t>((own + near + 1) / 2);
     SubpixelCrossing(k, extrema[k - 1], extrema[k], thresholds[k]);
   }
   // Position k becomes the crossing after extremum k, the last one the end

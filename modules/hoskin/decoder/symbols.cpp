@@ -41,6 +41,14 @@ constexpr float kAmbiguityMargin = 0.3f;
 // worse, where the misread digits fitted 1.3 worse; 0.3 lost right reads.
 constexpr float kOverruleMargin = 0.9f;
 
+// How far (summed module error) the digit read may lie from its widths. On
+// photographed labels of two to three pixels a module, blurred by 0.8 to 1.5
+// pixels, the lines of right reads keep their digits within 1.9 but for one
+// in a hundred, where a blurred 7 read as 1 and 8 as 2 (a module more or
+// less in both bars, which the parities and the check digit do not see) came
+// with a digit 2.0 off.
+constexpr float kLooseFit = 1.9f;
+
 }  // namespace
 
 bool CBarcodeDecoder::DecodeGuard(int guardType, int element, int kind) {
@@ -158,7 +166,10 @@ bool CBarcodeDecoder::PlainestSymbol(int position, int n, int m, SymbolRecord* r
       otherError = std::min(otherError, error);
     }
   }
-  if (best < 0 || otherError - bestError < kAmbiguityMargin || bestError - anyError >= kOverruleMargin) return false;
+  if (best < 0 || otherError - bestError < kAmbiguityMargin || bestError - anyError >= kOverruleMargin ||
+      bestError > kLooseFit) {
+    return false;
+  }
   apply(best);
   return CheckSymbol(n, m, position, r, parityBytes);
 }
