@@ -115,7 +115,9 @@ bool CGPUMatch::ReadInputs(const RunArgs& a) {
     const ParamName n = Input(a, method, u"maximal number of found patterns");
     maxMatches = 1;
     if (Number(a, n, 0, &v)) {
-      const int i = frame::TruncateToInt(std::fabs(v));
+      // Unlike the magnitudes above, a count below 1 is corrected with the
+      // warning: a negative count reads as no limit, not as its magnitude.
+      const int i = frame::TruncateToInt(v);
       maxMatches = std::clamp(i, 1, 250);
       if (maxMatches != i) frame::WarnIntParameterCorrected(a.ctx, 63, n.c_str(), i, maxMatches);
     }
