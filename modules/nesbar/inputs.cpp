@@ -103,11 +103,13 @@ bool CGPUMatch::ReadInputs(const RunArgs& a) {
     // read on, not warned of.
     const ParamName n = Input(a, method, u"requested correlation");
     correlation[0] = correlation[1] = 0.8f;
+    coarseGiven = false;
     if (Number(a, n, 0, &v, false)) {
       correlation[0] = correlation[1] = Magnitude(a, n, v, 0.1f, 0.999f);
       int hi = 0;
       if (GetObjectMaxIndex(a.ctx, 63, n.c_str(), &hi) && hi >= 1 && Number(a, n, 1, &v)) {
         correlation[1] = Magnitude(a, n, v, 0.1f, 0.999f);
+        coarseGiven = true;
       }
     }
   }
