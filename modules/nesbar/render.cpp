@@ -271,8 +271,10 @@ bool CGPUMatch::Render(const TRectangularRegion* region) {
   toolkit.StencilRegionGrid(region ? region : &whole, spacing, spacing, width, height);
   const int coarseTarget = Phase1(perCorrelation[0]);
   gpu::DisableStencilTest();
-  // The best coarse result within the grid's spacing of each pixel, for phase 2.
-  WindowBest(coarseTarget, 2, coarseTarget, WindowReach(spacing, width), WindowReach(spacing, height));
+  // The best coarse result within half the grid's spacing of each pixel, for
+  // phase 2: a copy lies that near the grid point that keeps it.
+  const long half = (spacing + 1) / 2;
+  WindowBest(coarseTarget, 2, coarseTarget, WindowReach(half, width), WindowReach(half, height));
   const int fine = Phase2(coarseTarget, perCorrelation[1]);
 
   const int via = Other(fine, -1), local = Other(fine, via);
