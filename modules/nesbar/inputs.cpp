@@ -103,11 +103,13 @@ bool CGPUMatch::ReadInputs(const RunArgs& a) {
     // read on, not warned of.
     const ParamName n = Input(a, method, u"requested correlation");
     correlation[0] = correlation[1] = 0.8f;
+    coarseGiven = false;
     if (Number(a, n, 0, &v, false)) {
       correlation[0] = correlation[1] = Magnitude(a, n, v, 0.1f, 0.999f);
       int hi = 0;
       if (GetObjectMaxIndex(a.ctx, 63, n.c_str(), &hi) && hi >= 1 && Number(a, n, 1, &v)) {
         correlation[1] = Magnitude(a, n, v, 0.1f, 0.999f);
+        coarseGiven = true;
       }
     }
   }
@@ -115,7 +117,9 @@ bool CGPUMatch::ReadInputs(const RunArgs& a) {
     const ParamName n = Input(a, method, u"maximal number of found patterns");
     maxMatches = 1;
     if (Number(a, n, 0, &v)) {
-      const int i = frame::TruncateToInt(std::fabs(v));
+      // Unlike the magnitudes above, a count below 1 is corrected with the
+      // warning: a negative count reads as no limit, not as its magnitude.
+      const int i = frame::TruncateToInt(v);
       maxMatches = std::clamp(i, 1, 250);
       if (maxMatches != i) frame::WarnIntParameterCorrected(a.ctx, 63, n.c_str(), i, maxMatches);
     }

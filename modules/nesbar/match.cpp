@@ -58,8 +58,10 @@ void CGPUMatch::PreparePattern(Frame* pattern) {
   DeleteTexture(&patternTexture);
   patternTexture = toolkit.CreateFrameTexture(GL_TEXTURE1, patternWidth, patternHeight, patternBpp, pixels);
   marginX = marginY = PatternMargin(patternWidth, patternHeight);
-  if (method == kBinaryPattern) return;  // compared on a grid, no sample points
   const PatternPixels p{patternWidth, patternHeight, patternBpp, pixels};
+  patternGrey = GreyImage(p, method == kGreyPattern);
+  coarsePlanned = false;
+  if (method == kBinaryPattern) return;  // compared on a grid, no sample points
   stats = ComputePatternStats(p);
   for (int phase = 0; phase < 2; ++phase) {
     points[phase] = SelectPatternSamplePoints(p, stats, targets[phase], maxima[phase]);

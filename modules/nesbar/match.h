@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "catalogue.h"
+#include "coarse.h"
 #include "collect.h"
 #include "frame/run_args.h"
 #include "gpu/gl_toolkit.h"
@@ -37,6 +38,9 @@ class CGPUMatch {
   PatternStats stats;
   SamplePoints points[2];
   int marginX = 6, marginY = 6;
+  // The pattern's values as the coarse pass compares them (grey, transparent
+  // pixels none; for the binary method grey whatever the alpha).
+  PatternImage patternGrey;
   int targets[2] = {256, 512}, maxima[2] = {300, 600};
   GLuint patternTexture = 0, pointTextures[2] = {};
   gpu::CList results;  // of CResultListElem
@@ -53,6 +57,18 @@ class CGPUMatch {
   SearchSettings search;
   float quality = 0.5f;
   float correlation[2] = {0.8f, 0.8f};
+  bool coarseGiven = false;  // two values: the first bounds the coarse score
+  // The coarse stage of the last run, and what it was planned for.
+  CoarseStage coarse;
+  struct CoarseKey {
+    int patternStamp = 0, step = 0, points = 0;
+    float threshold = 0, halfTurn = 0, halfScale = 0, requested = 0;
+    bool operator==(const CoarseKey&) const = default;
+  } coarseKey;
+  bool coarsePlanned = false;
+  float scores[2] = {0.8f, 0.8f};  // the passes' own
+  // The binary grid's step of the coarse pass (its grid thinned), and the passes' steps.
+  int coarseStep = 5, steps[2] = {5, 5};
   int maxMatches = 1;
   bool drawOutputs = true;
   int samplingStep = 5;       // the binary method's grid
@@ -66,6 +82,8 @@ class CGPUMatch {
   bool SetUp();
   void PreparePattern(Frame* pattern);
   bool Render(const TRectangularRegion* region);
+  // The coarse grid and score for the plan and the requested correlation.
+  void PlanCoarse();
   // Draws program p into target from the frame, the pattern and the phase's
   // points, with texChan3 and texChan4 on units 3 and 4.
   void Pass(Program p, int phase, int target, int texChan3, int texChan4, const Share& share);
@@ -75,7 +93,7 @@ class CGPUMatch {
   // Keeps the results of from that none within the reaches beats.
   void Maximum(int from, int via, int into, long reachX, long reachY);
   // The passes of a phase without a search: one, or the binary grid's bands of rows.
-  std::vector<Share> PlainShares() const;
+  std::vector<Share> PlainShares(int phase) const;
   int Phase1(long perCorrelation);
   int Phase2(int coarse, long perCorrelation);
   // The fine search's climb from state (coarse beside it); answers where it ended.

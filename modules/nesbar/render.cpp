@@ -45,8 +45,8 @@ void CGPUMatch::Pass(Program p, int phase, int target, int texChan3, int texChan
   Uniform2f(prog, "Shift", static_cast<float>(patternWidth / 2), static_cast<float>(patternHeight / 2));
   Uniform1f(prog, "PatternMean", points[phase].mean);
   Uniform1f(prog, "PatternNormPow2", points[phase].sumSq);
-  Uniform1f(prog, "Score", correlation[phase]);
-  Uniform1f(prog, "Step", static_cast<float>(samplingStep));
+  Uniform1f(prog, "Score", scores[phase]);
+  Uniform1f(prog, "Step", static_cast<float>(steps[phase]));
   Uniform1f(prog, "Threshold", binaryThreshold);
   Uniform1f(prog, "UAngleStart", plan.angleStart);
   Uniform1f(prog, "UAngleStep", plan.angleStep);
@@ -119,7 +119,7 @@ void CGPUMatch::Maximum(int from, int via, int into, long reachX, long reachY) {
 // Into target 0 (cleared by the grid's marking, where the grid is not), by
 // way of target 2.
 int CGPUMatch::Phase1(long perCorrelation) {
-  std::vector<Share> shares = PlainShares();
+  std::vector<Share> shares = PlainShares(0);
   if (plan.search) {
     const std::vector<PoseWindow> windows = SharePoses(CoarseScales(plan), CoarseAngles(plan), 0, 0, perCorrelation);
     shares.assign(windows.size(), Share{});
@@ -134,9 +134,9 @@ int CGPUMatch::Phase1(long perCorrelation) {
   return 0;
 }
 
-std::vector<Share> CGPUMatch::PlainShares() const {
+std::vector<Share> CGPUMatch::PlainShares(int phase) const {
   if (method != kBinaryPattern) return {Share{}};
-  const std::vector<RowBand> bands = ShareRows(GridOf(patternWidth, patternHeight, samplingStep), samplingStep);
+  const std::vector<RowBand> bands = ShareRows(GridOf(patternWidth, patternHeight, steps[phase]), steps[phase]);
   std::vector<Share> shares(bands.size());
   for (size_t i = 0; i < bands.size(); ++i) {
     shares[i].bandFirst = static_cast<float>(bands[i].first);
@@ -183,7 +183,7 @@ int CGPUMatch::Climb(int state, int coarse, long perCorrelation) {
 int CGPUMatch::Phase2(int coarse, long perCorrelation) {
   if (!plan.search) {
     int sums = -1;
-    for (const Share& s : PlainShares()) {
+    for (const Share& s : PlainShares(1)) {
       const int into = Other(coarse, sums);
       Pass(kPhase2, 1, into, coarse, sums, s);
       sums = into;
@@ -210,20 +210,57 @@ int CGPUMatch::Phase2(int coarse, long perCorrelation) {
   return best;
 }
 
+void CGPUMatch::PlanCoarse() {
+  const bool binary = method == kBinaryPattern;
+  CoarseKey key;
+  key.patternStamp = patternStamp;
+  key.step = binary ? samplingStep : 0;
+  key.points = binary ? 0 : points[0].count;
+  key.threshold = binary ? binaryThreshold : 0;
+  key.halfTurn = plan.search && plan.angleSteps > 0 ? plan.angleStep / 2 : 0;
+  key.halfScale = plan.search ? std::max(plan.scaleStepUnder, plan.scaleStepOver) / 2 : 0;
+  key.requested = correlation[1];
+  if (!coarsePlanned || !(key == coarseKey)) {
+    PatternImage image = patternGrey;
+    std::vector<ComparedPoint> compared;
+    coarseStep = samplingStep;
+    if (binary) {
+      for (float& v : image.value) v = v >= binaryThreshold ? 1.0f : 0.0f;
+      coarseStep = CoarseBinaryStep(image, samplingStep);
+      const BinaryGrid g = GridOf(patternWidth, patternHeight, coarseStep);
+      for (long r = 0; r < g.rows; ++r)
+        for (long c = 0; c < g.cols; ++c)
+          compared.push_back({static_cast<float>(c * coarseStep), static_cast<float>(r * coarseStep)});
+    } else {
+      for (int i = 0; i < points[0].count; ++i) compared.push_back({points[0].xyz[3 * i], points[0].xyz[3 * i + 1]});
+    }
+    coarse = PlanCoarseStage(image, compared, std::min(marginX, marginY), key.halfTurn, key.halfScale, key.requested);
+    coarseKey = key;
+    coarsePlanned = true;
+  }
+  // A first of two values may only keep more places.
+  scores[0] = coarseGiven ? std::min(correlation[0], coarse.score) : coarse.score;
+  scores[1] = correlation[1];
+  steps[0] = coarseStep;
+  steps[1] = samplingStep;
+}
+
 bool CGPUMatch::Render(const TRectangularRegion* region) {
   plan = MakePlan(search);
+  PlanCoarse();
+  const int spacing = coarse.spacing;
   const TRectangularRegion whole{width / 2.0, height / 2.0, static_cast<double>(width - 2 * marginX),
                                  static_cast<double>(height - 2 * marginY), 0.0};
   long grid = 0;
-  gpu::EmitRegionGrid(region ? region : &whole, marginX, marginY, width, height, [&](int, int) { ++grid; });
+  gpu::EmitRegionGrid(region ? region : &whole, spacing, spacing, width, height, [&](int, int) { ++grid; });
   const long perCorrelation[2] = {
-      CorrelationCost(method, points[0].count, patternWidth, patternHeight, samplingStep),
-      CorrelationCost(method, points[1].count, patternWidth, patternHeight, samplingStep)};
-  const BinaryGrid g = GridOf(patternWidth, patternHeight, samplingStep);
+      CorrelationCost(method, points[0].count, patternWidth, patternHeight, steps[0]),
+      CorrelationCost(method, points[1].count, patternWidth, patternHeight, steps[1])};
   for (int phase = 0; phase < 2; ++phase) {
     const bool binary = method == kBinaryPattern;
+    const BinaryGrid g = GridOf(patternWidth, patternHeight, steps[phase]);
     const std::u16string refusal =
-        RefuseSearch({plan, patternWidth, patternHeight, binary ? samplingStep : 1, grid, perCorrelation[phase],
+        RefuseSearch({plan, patternWidth, patternHeight, binary ? steps[phase] : 1, grid, perCorrelation[phase],
                       binary ? g.rows * g.cols : points[phase].count, binary ? g.cols : 0});
     if (!refusal.empty()) {
       gpu::CopyError(refusal, 255, message);
@@ -231,12 +268,14 @@ bool CGPUMatch::Render(const TRectangularRegion* region) {
     }
   }
   toolkit.BindFramebufferTexture(resultTextures[0]);
-  toolkit.StencilRegionGrid(region ? region : &whole, marginX, marginY, width, height);
-  const int coarse = Phase1(perCorrelation[0]);
+  toolkit.StencilRegionGrid(region ? region : &whole, spacing, spacing, width, height);
+  const int coarseTarget = Phase1(perCorrelation[0]);
   gpu::DisableStencilTest();
-  // The best coarse result within the margin of each pixel, for phase 2.
-  WindowBest(coarse, 2, coarse, WindowReach(marginX, width), WindowReach(marginY, height));
-  const int fine = Phase2(coarse, perCorrelation[1]);
+  // The best coarse result within half the grid's spacing of each pixel, for
+  // phase 2: a copy lies that near the grid point that keeps it.
+  const long half = (spacing + 1) / 2;
+  WindowBest(coarseTarget, 2, coarseTarget, WindowReach(half, width), WindowReach(half, height));
+  const int fine = Phase2(coarseTarget, perCorrelation[1]);
 
   const int via = Other(fine, -1), local = Other(fine, via);
   Maximum(fine, via, local, WindowReach(marginX / 2, width), WindowReach(marginY / 2, height));

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "coarse.h"
+
 namespace nesbar {
 
 bool PatternPixels::Grey(int x, int y, int* grey) const {
@@ -39,6 +41,25 @@ PatternStats ComputePatternStats(const PatternPixels& p) {
   }
   s.sumSq = static_cast<float>(sq);
   return s;
+}
+
+PatternImage GreyImage(const PatternPixels& p, bool transparency) {
+  PatternImage im;
+  if (p.width <= 0 || p.height <= 0 || !p.pixels) return im;
+  im.width = p.width;
+  im.height = p.height;
+  im.value.resize(static_cast<size_t>(p.width) * p.height);
+  const size_t stride = static_cast<size_t>((p.width * p.bpp + 31) / 32) * 4;
+  for (int y = 0; y < p.height; ++y) {
+    const uint8_t* row = p.pixels + static_cast<size_t>(y) * stride;
+    for (int x = 0; x < p.width; ++x) {
+      const uint8_t* q = row + static_cast<size_t>(x) * (p.bpp / 8);
+      float g = p.bpp == 8 ? q[0] / 255.0f : (q[0] + q[1] + q[2]) / 765.0f;
+      if (transparency && p.bpp == 32 && q[3] < 128) g = -1;
+      im.value[static_cast<size_t>(y) * p.width + x] = g;
+    }
+  }
+  return im;
 }
 
 SamplePoints SelectPatternSamplePoints(const PatternPixels& p, const PatternStats& s, int target, int maximum) {

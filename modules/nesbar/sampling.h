@@ -47,6 +47,11 @@ class Random {
   uint32_t state_;
 };
 
+// The pattern's grey values in 0..1 as the passes read them ((B + G + R) / 3),
+// transparent pixels -1 when `transparency`.
+struct PatternImage;
+PatternImage GreyImage(const PatternPixels& p, bool transparency);
+
 SamplePoints SelectPatternSamplePoints(const PatternPixels& p, const PatternStats& s, int target, int maximum);
 
 // min(w / 10, h / 10), else min(w / 4, h / 4), else 2.

@@ -12,8 +12,23 @@ namespace {
 
 using frame::RunArgs;
 
-constexpr std::u16string_view kNoEnclosingCircle =
-    u"error: No enclosing circle was found: no pixel reaches the threshold, or every circle exceeds the size limit";
+// The refusal of a run that found no circle, naming why.
+std::u16string NoCircleText(int method, NoCircle why, bool region) {
+  std::u16string text = method == kIncircle ? u"error: No inscribed circle was found: "
+                                            : u"error: No enclosing circle was found: ";
+  switch (why) {
+    case NoCircle::kNoObject:
+      // The enclosing circle's object is the whole frame's; the region holds its centre.
+      return text + (region && method == kIncircle ? u"no pixel of the region reaches the threshold"
+                                                   : u"no pixel reaches the threshold");
+    case NoCircle::kOffRegion:
+      return text + u"the region holds no pixel of the frame";
+    case NoCircle::kPastLimit:
+      return text + (region ? u"every circle centred in the region exceeds the size limit"
+                            : u"every circle exceeds the size limit");
+  }
+  return text;
+}
 
 // Input i as a magnitude capped at `most` (with the correction warning),
 // `absent` when missing; then the array warning.
@@ -112,6 +127,9 @@ bool CGPUIncircle::Run(const RunArgs& a) {
 
   // A run whose render does not happen answers nothing, not the last pick.
   centreX = centreY = radius = 0;
+  found_ = false;
+  why_ = NoCircle::kNoObject;
+  bool rendered = false;
   const bool ok = gpu::RunInBracket(
       a.ctx, source, source, a.errLen, a.errBuf, state_,
       [&](int len, char16_t* buf) { return SetUp(source, len, buf); },
@@ -122,13 +140,14 @@ bool CGPUIncircle::Run(const RunArgs& a) {
         toolkit_.UpdateFrameTexture(sourceTexture_, GL_TEXTURE0, width_, height_, bpp_, GetFrameDataAddr(source));
         Resize(width_, height_);
         Render(hasRegion ? &region : nullptr);
+        rendered = true;
         return true;
       });
   if (!state_.usable) return false;
+  // No circle is no answer: the run is refused, naming why, and writes
+  // nothing (a host's refusal keeps its own text).
+  if (rendered && !found_) return ok ? a.fail(NoCircleText(methodIndex_, why_, hasRegion)) : false;
 
-  // The enclosing pick starts at 1e38: still there, no pixel held a circle.
-  const bool noEnclosingCircle = methodIndex_ == kOutcircle && radius >= 1e38f;
-  if (noEnclosingCircle) centreX = centreY = radius = 0;
   const double values[3] = {centreX, centreY, radius < 0 ? 0.0 : radius};
   for (int i = 0; i < 3; ++i) {
     if (double* p = Output(a, i)) *p = values[i];
@@ -144,7 +163,6 @@ bool CGPUIncircle::Run(const RunArgs& a) {
     const frame::ParamName name = frame::OutputName(a, i);
     if (name.ok) SetObjectMaxIndex(a.ctx, 63, name.c_str(), 0);
   }
-  if (ok && noEnclosingCircle) return a.fail(kNoEnclosingCircle);
   return ok;
 }
 

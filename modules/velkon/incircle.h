@@ -69,6 +69,9 @@ class CGPUIncircle {
   Program mask_, column_, radius_;
   float threshold = 0.5f, sizeLimit = 0.f;
   float centreX = 0, centreY = 0, radius = 0;
+  // Whether the render picked a circle, and else why not.
+  bool found_ = false;
+  NoCircle why_ = NoCircle::kNoObject;
 };
 
 }  // namespace velkon

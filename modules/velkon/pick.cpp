@@ -1,7 +1,5 @@
 #include "pick.h"
 
-#include <cstddef>
-
 namespace velkon {
 
 CirclePick PickCircle(const float* radii, int width, int height, bool largest) {
@@ -10,11 +8,20 @@ CirclePick PickCircle(const float* radii, int width, int height, bool largest) {
     const float* row = radii + static_cast<size_t>(y) * width;
     for (int x = 0; x < width; ++x) {
       const float v = row[x];
-      if (v == 0.f) continue;
+      if (!(v >= 0.f)) continue;
       if (largest ? v > best.r : v < best.r) best = {static_cast<float>(x), static_cast<float>(y), v};
     }
   }
   return best;
+}
+
+NoCircle WhyNoCircle(const float* radii, size_t n) {
+  bool inRegion = false;
+  for (size_t i = 0; i < n; ++i) {
+    if (radii[i] == kPastLimit) return NoCircle::kPastLimit;
+    if (radii[i] != kOffRegion) inRegion = true;
+  }
+  return inRegion ? NoCircle::kNoObject : NoCircle::kOffRegion;
 }
 
 }  // namespace velkon

@@ -71,10 +71,11 @@ void CGPUIncircle::RenderIncircle(const TRectangularRegion* region) {
   }
 
   toolkit_.BindFramebufferTexture(distTexture_[1 - from]);
-  // Outside the region the target would keep the column distances.
-  glClearColor(0, 0, 0, 0);
-  glClear(GL_COLOR_BUFFER_BIT);
   toolkit_.StencilRegion(region, width_, height_);
+  // Outside the region the target would keep the column distances (the
+  // stencil's marking clears to 0).
+  glClearColor(kOffRegion, kOffRegion, kOffRegion, 0);
+  glClear(GL_COLOR_BUFFER_BIT);
   glUseProgram(radius_.id);
   BindDist(distTexture_[from]);
   glUniform1i(radius_.locations[kRadiusDist], 1);
@@ -90,6 +91,8 @@ void CGPUIncircle::RenderIncircle(const TRectangularRegion* region) {
   glReadPixels(0, 0, width_, height_, GL_RED, GL_FLOAT, readBack_.data());
   const CirclePick pick = PickCircle(readBack_.data(), width_, height_, true);
   centreX = pick.x, centreY = pick.y, radius = pick.r;
+  found_ = pick.r > 0;
+  if (!found_) why_ = WhyNoCircle(readBack_.data(), readBack_.size());
 }
 
 void CGPUIncircle::RenderOutcircle(const TRectangularRegion* region) {
@@ -97,8 +100,9 @@ void CGPUIncircle::RenderOutcircle(const TRectangularRegion* region) {
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
   glReadPixels(0, 0, width_, height_, GL_RED, GL_FLOAT, readBack_.data());
   const std::vector<PixelPoint> hull = MaskHull(readBack_.data(), width_, height_);
-  centreX = centreY = 0;
-  radius = 1e38f;
+  centreX = centreY = radius = 0;
+  found_ = false;
+  why_ = NoCircle::kNoObject;
   if (hull.empty()) return;
   std::vector<float> points;
   points.reserve(2 * hull.size());
@@ -124,7 +128,7 @@ void CGPUIncircle::RenderOutcircle(const TRectangularRegion* region) {
     const int y0 = static_cast<int>(std::max(0.0, std::floor(c.y - half)));
     const int x1 = static_cast<int>(std::min(width_ - 1.0, std::ceil(c.x + half)));
     const int y1 = static_cast<int>(std::min(height_ - 1.0, std::ceil(c.y + half)));
-    const bool found = PickOutcircleBox(points, x0, y0, x1 - x0 + 1, y1 - y0 + 1);
+    found_ = PickOutcircleBox(points, x0, y0, x1 - x0 + 1, y1 - y0 + 1);
     double inner = 1e300;
     if (x0 > 0) inner = std::min(inner, c.x - (x0 - 1));
     if (y0 > 0) inner = std::min(inner, c.y - (y0 - 1));
@@ -133,8 +137,10 @@ void CGPUIncircle::RenderOutcircle(const TRectangularRegion* region) {
     if (inner == 1e300) break;  // the whole frame
     // The least squared radius outside the box, less a margin for rounding.
     const double outside = (c.r * c.r + inner * inner) * (1 - 1e-6) - 0.01;
-    const double best = found ? radius : sizeLimit;
-    if ((found || sizeLimit > 0) && best * best < outside) break;
+    // Short of a pick, the limit ends the search only where the box held
+    // pixels of the region, all past it: else the region may lie elsewhere.
+    const double best = found_ ? radius : sizeLimit;
+    if ((found_ || why_ == NoCircle::kPastLimit) && best * best < outside) break;
     half *= 2;
   }
 }
@@ -142,7 +148,8 @@ void CGPUIncircle::RenderOutcircle(const TRectangularRegion* region) {
 bool CGPUIncircle::PickOutcircleBox(const std::vector<float>& points, int x0, int y0, int w, int h) {
   glEnable(GL_SCISSOR_TEST);
   glScissor(x0, y0, w, h);
-  glClearColor(0, 0, 0, 0);
+  // Max blending keeps this under every radius, 0 included.
+  glClearColor(kOffRegion, kOffRegion, kOffRegion, 0);
   glClear(GL_COLOR_BUFFER_BIT);
   glUseProgram(radius_.id);
   glEnable(GL_BLEND);
@@ -165,9 +172,12 @@ bool CGPUIncircle::PickOutcircleBox(const std::vector<float>& points, int x0, in
   glReadPixels(x0, y0, w, h, GL_RED, GL_FLOAT, box.data());
   if (sizeLimit > 0)
     for (float& v : box)
-      if (v > sizeLimit) v = 0;
+      if (v > sizeLimit) v = kPastLimit;
   const CirclePick pick = PickCircle(box.data(), w, h, false);
-  if (pick.r >= 1e38f) return false;
+  if (pick.r >= 1e38f) {
+    why_ = WhyNoCircle(box.data(), box.size());
+    return false;
+  }
   centreX = static_cast<float>(x0) + pick.x;
   centreY = static_cast<float>(y0) + pick.y;
   radius = pick.r;

@@ -139,6 +139,37 @@ TEST(GreyPattern, FoundWhereItWasPlaced) {
   }
 }
 
+// The count of matches is corrected into 1..250 with the warning; a negative
+// count is neither "no limit" nor its magnitude.
+TEST(GreyPattern, TheCountOfMatchesIsCorrectedIntoItsRange) {
+  REQUIRE_GL();
+  const FrameBuffer picture = Picture(128, 96, 3, {{40, 35, 0, 1}, {100, 60, 0, 1}});
+  struct Case {
+    double max;
+    size_t found;
+    std::u16string corrected;  // "" when nothing is corrected
+  };
+  const Case cases[] = {
+      {-3, 1, u"(-3). It will be used new value 1."},  {-0.5, 1, u"(0). It will be used new value 1."},
+      {-1e12, 1, u"new value 1."},                     {400, 2, u"(400). It will be used new value 250."},
+      {2, 2, u""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.max);
+    module_test::MethodRun run("nesbar", "gpu_pattern");
+    run.ctx.setFrame(u"input frame", picture);
+    run.ctx.setFrame(u"pattern", PatternFrame(3));
+    run.ctx.setNumbers(u"maximal number of found patterns", {c.max});
+    ASSERT_TRUE(run().ok);
+    EXPECT_EQ(run.ctx.rectangles(u"found rectangle").size(), c.found);
+    const auto& w = run.ctx.warnings();
+    ASSERT_EQ(w.size(), c.corrected.empty() ? 0u : 1u);
+    if (!c.corrected.empty()) {
+      EXPECT_TRUE(w[0].ends_with(c.corrected)) << talvix::ToUtf8(w[0]);
+    }
+  }
+}
+
 TEST(GreyPattern, NothingInAPictureWithoutIt) {
   REQUIRE_GL();
   module_test::MethodRun run("nesbar", "gpu_pattern");

@@ -21,6 +21,7 @@ using module_test::MethodRun;
 using talvix::FrameBuffer;
 
 TEST(VelkonPick, RowOrderTiesZerosAndNegatives) {
+  constexpr float o = velkon::kOffRegion, l = velkon::kPastLimit;
   struct Case {
     const char* what;
     std::vector<float> radii;  // 3 x 2, rows from 0
@@ -28,11 +29,11 @@ TEST(VelkonPick, RowOrderTiesZerosAndNegatives) {
     velkon::CirclePick want;
   } cases[] = {
       {"largest, tie keeps the earlier pixel", {0, 2, 0, 2, 1, 0}, true, {1, 0, 2}},
-      {"smallest ignores zeros", {0, 3, 0, 0, 2.5f, 4}, false, {1, 1, 2.5f}},
-      {"smallest, tie in a row keeps the lower column", {0, 0, 0, 1, 1, 0}, false, {0, 1, 1}},
-      {"no circle: largest", {0, 0, 0, 0, 0, 0}, true, {0, 0, 0}},
-      {"no circle: smallest", {0, 0, 0, 0, 0, 0}, false, {0, 0, 1e38f}},
-      {"a negative radius wins the smallest", {0, 2, -1, 0, 0, 0}, false, {2, 0, -1}},
+      {"smallest takes a radius of 0 (a one-pixel object)", {o, 3, 0, o, 2.5f, 4}, false, {2, 0, 0}},
+      {"smallest ignores what is off the region or past the limit", {o, 3, l, o, 2.5f, 4}, false, {1, 1, 2.5f}},
+      {"smallest, tie in a row keeps the lower column", {o, o, o, 1, 1, o}, false, {0, 1, 1}},
+      {"no circle: largest", {0, 0, o, l, 0, 0}, true, {0, 0, 0}},
+      {"no circle: smallest", {o, o, l, o, l, o}, false, {0, 0, 1e38f}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -41,6 +42,17 @@ TEST(VelkonPick, RowOrderTiesZerosAndNegatives) {
     EXPECT_EQ(p.y, c.want.y);
     EXPECT_EQ(p.r, c.want.r);
   }
+  using velkon::NoCircle;
+  const struct {
+    std::vector<float> radii;
+    NoCircle why;
+  } reasons[] = {
+      {{0, 0, 0}, NoCircle::kNoObject},
+      {{o, 0, o}, NoCircle::kNoObject},
+      {{o, o, o}, NoCircle::kOffRegion},
+      {{o, 0, l}, NoCircle::kPastLimit},
+  };
+  for (const auto& r : reasons) EXPECT_EQ(velkon::WhyNoCircle(r.radii.data(), r.radii.size()), r.why);
 }
 
 using Shape = std::function<bool(int, int)>;
@@ -65,6 +77,8 @@ velkon::CirclePick Reference(int w, int h, const Shape& inside, bool incircle, c
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {
       double best = incircle ? 1e30 : -1;
+      float& at = radii[size_t(y) * w + x];
+      if (allowed && !allowed(x, y)) at = velkon::kOffRegion;
       if ((incircle && !in(x, y)) || (allowed && !allowed(x, y))) continue;
       for (int v = -h - 1; v <= 2 * h; ++v) {
         for (int u = -w - 1; u <= 2 * w; ++u) {
@@ -73,8 +87,8 @@ velkon::CirclePick Reference(int w, int h, const Shape& inside, bool incircle, c
           if (!incircle && in(u, v)) best = std::max(best, d);
         }
       }
-      const float r = best < 0 ? 0.f : float(std::sqrt(best));
-      radii[size_t(y) * w + x] = limit > 0 && r > limit ? 0.f : r;
+      const float r = best < 0 ? velkon::kOffRegion : float(std::sqrt(best));
+      at = limit > 0 && r > limit ? velkon::kPastLimit : r;
     }
   }
   return velkon::PickCircle(radii.data(), w, h, incircle);
@@ -131,9 +145,27 @@ TEST(VelkonGpu, CirclesOfShapesMatchTheirDefinitions) {
         EXPECT_EQ(f.x, want.x);
         EXPECT_EQ(f.y, want.y);
         EXPECT_NEAR(f.r, want.r, 1e-4);
-        EXPECT_EQ(f.circles, 1u);
-        EXPECT_EQ(module_test::CallsOf(run.ctx.drawList(), "DrawLine").size(), 2u);
+        // The enclosing circle of one pixel has radius 0: nothing to draw.
+        EXPECT_EQ(f.circles, want.r > 0 ? 1u : 0u);
+        EXPECT_EQ(module_test::CallsOf(run.ctx.drawList(), "DrawLine").size(), want.r > 0 ? 2u : 0u);
       }
+    }
+  }
+}
+
+// The smallest frame: its one pixel is the object, and both circles have it
+// as their centre.
+TEST(VelkonGpu, AOnePixelFrameHasBothCircles) {
+  REQUIRE_GL();
+  for (int bpp : {8, 24, 32}) {
+    for (int method : {0, 1}) {
+      SCOPED_TRACE(testing::Message() << "method " << method << ", " << bpp << " bpp");
+      MethodRun run("velkon", method == 0 ? "gpu_incircle" : "gpu_outcircle");
+      const Found f = RunOn(run, FrameBuffer::make(1, 1, bpp, 255));
+      ASSERT_TRUE(f.result.ok) << talvix::ToUtf8(f.result.error);
+      EXPECT_EQ(f.x, 0.0);
+      EXPECT_EQ(f.y, 0.0);
+      EXPECT_EQ(f.r, method == 0 ? 1.0 : 0.0);
     }
   }
 }
@@ -142,36 +174,40 @@ TEST(VelkonGpu, NoObjectThresholdAndLimit) {
   REQUIRE_GL();
   const Shape disc = [](int x, int y) { return (x - 10) * (x - 10) + (y - 9) * (y - 9) <= 25; };
   const FrameBuffer dim = Scene(21, 19, 8, disc, 100);  // grey 0.39
-  {
-    // Without an object nothing is found or drawn: the inscribed circle is
-    // of radius 0; an enclosing circle of nothing is refused, its outputs 0.
-    MethodRun in("velkon", "gpu_incircle");
-    const Found a = RunOn(in, dim);
-    EXPECT_TRUE(a.result.ok);
-    EXPECT_EQ(a.r, 0.0);
-    EXPECT_EQ(a.circles, 0u);
-  }
-  const std::u16string noEnclosing =
-      u"error: No enclosing circle was found: no pixel reaches the threshold, or every circle exceeds the size limit";
-  struct Outcircle {
-    const char* what;
-    FrameBuffer frame;
-    double limit;  // < 0: not set
-  } outs[] = {
-      {"no object", dim, -1},
-      {"every circle past the limit", Scene(21, 19, 8, disc), 2},
+  const FrameBuffer bright = Scene(21, 19, 8, disc);
+  // No circle is no answer: the run is refused, naming why, and writes and
+  // draws nothing.
+  const std::u16string in = u"error: No inscribed circle was found: ", out = u"error: No enclosing circle was found: ";
+  const TRectangularRegion offFrame{-30, 9, 10, 10, 0}, corner{2, 2, 4, 4, 0};
+  struct Refusal {
+    const char* method;
+    const FrameBuffer& frame;
+    const TRectangularRegion* region;
+    double limit;  // 0: not set
+    std::u16string error;
+  } refusals[] = {
+      {"gpu_incircle", dim, nullptr, 0, in + u"no pixel reaches the threshold"},
+      {"gpu_incircle", bright, &offFrame, 0, in + u"the region holds no pixel of the frame"},
+      {"gpu_incircle", bright, &corner, 0, in + u"no pixel of the region reaches the threshold"},
+      {"gpu_incircle", bright, nullptr, 0.5, in + u"every circle exceeds the size limit"},
+      {"gpu_incircle", bright, &corner, 0.5, in + u"no pixel of the region reaches the threshold"},
+      {"gpu_outcircle", dim, nullptr, 0, out + u"no pixel reaches the threshold"},
+      {"gpu_outcircle", dim, &corner, 0, out + u"no pixel reaches the threshold"},
+      {"gpu_outcircle", bright, nullptr, 2, out + u"every circle exceeds the size limit"},
+      {"gpu_outcircle", bright, &offFrame, 0, out + u"the region holds no pixel of the frame"},
+      {"gpu_outcircle", bright, &offFrame, 2, out + u"the region holds no pixel of the frame"},
+      {"gpu_outcircle", bright, &corner, 6, out + u"every circle centred in the region exceeds the size limit"},
   };
-  for (const Outcircle& c : outs) {
-    SCOPED_TRACE(c.what);
-    MethodRun out("velkon", "gpu_outcircle");
-    if (c.limit >= 0) out.ctx.setNumbers(u"size limit", {c.limit});
-    const Found b = RunOn(out, c.frame);
-    EXPECT_FALSE(b.result.ok);
-    EXPECT_EQ(b.result.error, noEnclosing);
-    EXPECT_EQ(b.r, 0.0);
-    EXPECT_EQ(b.x, 0.0);
-    EXPECT_EQ(b.y, 0.0);
-    EXPECT_EQ(b.circles, 0u);
+  for (const Refusal& c : refusals) {
+    SCOPED_TRACE(testing::Message() << c.method << ": " << talvix::ToUtf8(c.error));
+    MethodRun run("velkon", c.method);
+    if (c.region) run.ctx.setRegions(u"region for finding", {*c.region});
+    if (c.limit > 0) run.ctx.setNumbers(u"size limit", {c.limit});
+    const Found f = RunOn(run, c.frame);
+    EXPECT_FALSE(f.result.ok);
+    EXPECT_EQ(f.result.error, c.error);
+    for (double v : {f.x, f.y, f.r}) EXPECT_EQ(v, -1.0);  // not written
+    EXPECT_TRUE(run.ctx.drawList().empty());
   }
   {
     // A limit that a circle meets still finds it.
@@ -260,7 +296,9 @@ TEST(VelkonGpu, EnclosingPickOutsideTheRegionOrPastTheLimit) {
     const Found f = RunOn(run, Scene(kW, kH, 8, disc));
     if (want.r >= 1e38f) {
       EXPECT_FALSE(f.result.ok);
-      EXPECT_EQ(f.r, 0.0);
+      EXPECT_EQ(f.result.error,
+                u"error: No enclosing circle was found: every circle centred in the region exceeds the size limit");
+      EXPECT_EQ(f.r, -1.0);  // not written
       continue;
     }
     ASSERT_TRUE(f.result.ok) << talvix::ToUtf8(f.result.error);

@@ -3,7 +3,8 @@
 // elsewhere. Dist holds each pixel's distance along its column (0 outside the
 // object), so the search runs along the row, columns t away, until t alone
 // passes the best so far; no distance exceeds Reach, which bounds the loop. A
-// Limit above 0 turns radii beyond it into 0.
+// Limit above 0 turns radii beyond it into -2, so that a run without a circle
+// can say the limit was the reason.
 #extension GL_ARB_texture_rectangle : enable
 uniform sampler2DRect Dist;
 uniform float OriginalX;
@@ -27,7 +28,7 @@ void main()
       best = min(best, t2 + min(l * l, r * r));
     }
     radius = sqrt(best);
-    if (Limit > 0.0 && radius > Limit) radius = 0.0;
+    if (Limit > 0.0 && radius > Limit) radius = -2.0;
   }
   gl_FragColor = vec4(radius, radius, radius, 1.0);
 }
