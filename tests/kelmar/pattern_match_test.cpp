@@ -182,6 +182,8 @@ TEST(PatternMatch, FailuresAndCorrections) {
   } failures[] = {
       {"24-bit input", s.pattern, talvix::FrameBuffer::make(400, 300, 24, 7),
        u"error: Input frame must have 8 or 32 bits per pixel"},
+      {"24-bit pattern", talvix::FrameBuffer::make(48, 48, 24, 90), s.frame,
+       u"error: Pattern frame must have 8 or 32 bits per pixel"},
       {"uniform pattern", talvix::FrameBuffer::make(48, 48, 8, 90), s.frame, u"error: Pattern must have some details"},
       {"10 x 19 pattern", talvix::FrameBuffer::make(10, 19, 8, 90), s.frame,
        u"error: Pattern is too small or it has few pixels with alpha channel greater than 127"},

@@ -96,6 +96,10 @@ bool CPatternMatch::Run(const frame::RunArgs& a) {
   if (!patternName.ok || !GetInputFrameTimestamp(a.ctx, 63, patternName.c_str(), &pattern, &stamp) || !pattern) {
     return a.fail(u"error: Cannot get pattern frame");
   }
+  // The model samples grey and 32-bit colour only; another depth would leave
+  // no pixel and be taken for a pattern too small.
+  const int patternBpp = GetFrameBPP(pattern);
+  if (patternBpp != 8 && patternBpp != 32) return a.fail(u"error: Pattern frame must have 8 or 32 bits per pixel");
   patternWidth_ = GetFrameWidth(pattern);
   patternHeight_ = GetFrameDepth(pattern);
   const int longer = std::max(patternWidth_, patternHeight_);
