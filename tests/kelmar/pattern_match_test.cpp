@@ -503,6 +503,43 @@ TEST(PatternMatch, TurnedLabelBetweenTheGatesColumnsIsFound) {
   omp_set_num_threads(before);
 }
 
+// Words on labels turned between the coarse angles (8.9 and -32.8 degrees)
+// onto photographs, cut round the label; thin strokes correlate only within a
+// pixel or two, so the first stages meet them only on their box means.
+TEST(PatternMatch, WordTurnedBetweenCoarseAnglesIsFound) {
+  const struct {
+    const char* scene;
+    const char* pattern;
+    double cx, cy, angle;
+  } cases[] = {
+      {"word_8_9_scene.png", "word_8_9_pattern.png", 99.8, 97.2, 8.9},
+      {"word_32_8_scene.png", "word_32_8_pattern.png", 88.6, 86.8, -32.8},
+  };
+  const std::string dir = VISION_SOURCE_DIR "/tests/kelmar/golden/";
+  const int before = omp_get_max_threads();
+  for (const auto& c : cases) {
+    std::string error;
+    const talvix::FrameBuffer scene = modhost::ReadImage(dir + c.scene, 0, &error);
+    ASSERT_TRUE(error.empty()) << error;
+    const talvix::FrameBuffer word = modhost::ReadImage(dir + c.pattern, 0, &error);
+    ASSERT_TRUE(error.empty()) << error;
+    for (int threads : {1, 8}) {
+      SCOPED_TRACE(testing::Message() << c.scene << ", " << threads << " threads");
+      omp_set_num_threads(threads);
+      Instance inst(0);
+      Prepare(inst.ctx, Scene{word, scene}, 45, 1);
+      const Found f = RunOnce(inst);
+      ASSERT_TRUE(f.result.ok) << talvix::ToUtf8(f.result.error);
+      ASSERT_EQ(f.rects.size(), 1u);
+      EXPECT_NEAR(f.rects[0].cx, c.cx, 1.5);
+      EXPECT_NEAR(f.rects[0].cy, c.cy, 1.5);
+      EXPECT_LE(AngleGap(f.rects[0].angle, c.angle), 1.0);
+      EXPECT_GE(f.scores[0], 0.85);
+    }
+  }
+  omp_set_num_threads(before);
+}
+
 // A nearly flat grey pattern (195 to 202) is refused by both methods at both
 // depths, not matched on noise.
 TEST(PatternMatch, NearlyFlatPatternIsRefusedAtEveryDepth) {
