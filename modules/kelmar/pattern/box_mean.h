@@ -17,7 +17,8 @@ struct BoxPlane {
 };
 
 // Rows first..last - 1 of the means of the (2 radius + 1)-square boxes of
-// `src` into `dst` (same layout, stride dstStride). `sums` is scratch.
+// `src` into `dst` (same layout, stride dstStride), each rounded to within a
+// grey level. `sums` is scratch.
 void BoxMeanRows(const BoxPlane& src, int radius, int first, int last, uint8_t* dst, ptrdiff_t dstStride,
                  std::vector<uint16_t>* sums);
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 
 #include "frame/input_params.h"
@@ -229,6 +230,11 @@ void CPatternMatch::Search(int processors) {
   bandLines_ = BandLineCount(lineCount_);
   bandCount_ = (lineCount_ + bandLines_ - 1) / bandLines_;
   SmoothFrame(processors);
+  fitExtents_.resize(angleCount());
+  for (int r = 0; r < angleCount(); ++r) {
+    const int64_t s = sinTable_[r], c = cosTable_[r], w = patternWidth_, h = patternHeight_;
+    fitExtents_[r] = {std::llabs(s * w) + std::llabs(c * h), std::llabs(c * w) + std::llabs(s * h)};
+  }
   bandTables_.assign(bandCount_, MatchTable{});
   const int workers = std::min(processors, bandCount_);
   scratch_.resize(workers);

@@ -143,6 +143,12 @@ class CPatternMatch : public CMatch {
   int32_t patternStamp_ = -1;
   bool modelValid_ = false;
   std::vector<int32_t> sinTable_, cosTable_, rotatedWidths_, rotatedHeights_;
+  // The turned pattern's extents at every coarse angle for the fit test, in
+  // 1/2048 pixel units; set by each run.
+  struct FitExtent {
+    int64_t vertical, horizontal;
+  };
+  std::vector<FitExtent> fitExtents_;
   int minRotatedWidth_ = 0, minRotatedHeight_ = 0;
 
   // ---- One run ----

@@ -107,17 +107,14 @@ bool CPatternMatch::EvaluatePoint(void* user, int x, int y, unsigned) {
   CPatternMatch& self = *rec->object;
   Scratch& s = *static_cast<Scratch*>(rec->scratch);
   // Every scanStep-th point of the line.
-  s.lineCounter = (s.lineCounter + 1) % self.scanStep_;
-  if (s.lineCounter != 0) return true;
+  if (++s.lineCounter < self.scanStep_) return true;
+  s.lineCounter = 0;
   return self.Evaluate(s, x, y);
 }
 
 // The turned pattern lies inside the frame (1/2048 pixel units, strict).
 bool CPatternMatch::Fits(int x, int y, int r) const {
-  const int64_t s = sinTable_[r], c = cosTable_[r];
-  const int64_t w = patternWidth_, h = patternHeight_;
-  const int64_t ev = std::llabs(s * w) + std::llabs(c * h);
-  const int64_t eh = std::llabs(c * w) + std::llabs(s * h);
+  const int64_t ev = fitExtents_[r].vertical, eh = fitExtents_[r].horizontal;
   return 2048 * int64_t{y} + ev < 2048 * int64_t{inputHeight_} - 2048 && 2048 * int64_t{y} - ev > 0 &&
          2048 * int64_t{x} + eh < 2048 * int64_t{inputWidth_} - 2048 && 2048 * int64_t{x} - eh > 0;
 }
