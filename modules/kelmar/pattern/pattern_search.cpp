@@ -75,8 +75,13 @@ void CPatternMatch::SmoothFrame(int processors) {
   const double c = std::fabs(std::cos(r.angle * kDegToRad)), sn = std::fabs(std::sin(r.angle * kDegToRad));
   const double halfRows = 0.5 * (sn * r.width + c * r.height);
   const double reach = 0.5 * std::hypot(patternWidth_, patternHeight_) + 8;
-  const int first = std::max(0, static_cast<int>(std::floor(r.cy - halfRows - reach)));
-  const int last = std::min(inputHeight_, static_cast<int>(std::ceil(r.cy + halfRows + reach)) + 1);
+  // A region far past the frame (or without a finite size) takes every row.
+  const auto row = [&](double v) {
+    return v > 0 ? (v < inputHeight_ ? static_cast<int>(v) : inputHeight_) : 0;
+  };
+  const double low = std::floor(r.cy - halfRows - reach), high = std::ceil(r.cy + halfRows + reach) + 1;
+  const int first = std::isnan(low) ? 0 : row(low);
+  const int last = std::isnan(high) ? inputHeight_ : row(high);
   if (first >= last) return;
   smoothFrame_.resize(static_cast<size_t>(inputStride_) * inputHeight_);
   const BoxPlane plane{inputData_, inputStride_, inputWidth_, inputHeight_, inputBpp_ / 8};
