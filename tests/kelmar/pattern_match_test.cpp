@@ -182,6 +182,8 @@ TEST(PatternMatch, FailuresAndCorrections) {
   } failures[] = {
       {"24-bit input", s.pattern, talvix::FrameBuffer::make(400, 300, 24, 7),
        u"error: Input frame must have 8 or 32 bits per pixel"},
+      {"24-bit pattern", talvix::FrameBuffer::make(48, 48, 24, 90), s.frame,
+       u"error: Pattern frame must have 8 or 32 bits per pixel"},
       {"uniform pattern", talvix::FrameBuffer::make(48, 48, 8, 90), s.frame, u"error: Pattern must have some details"},
       {"10 x 19 pattern", talvix::FrameBuffer::make(10, 19, 8, 90), s.frame,
        u"error: Pattern is too small or it has few pixels with alpha channel greater than 127"},
@@ -499,6 +501,94 @@ TEST(PatternMatch, TurnedLabelBetweenTheGatesColumnsIsFound) {
     EXPECT_GE(f.scores[0], 0.85);
   }
   omp_set_num_threads(before);
+}
+
+// Words on labels turned between the coarse angles (8.9 and -32.8 degrees)
+// onto photographs, cut round the label; thin strokes correlate only within a
+// pixel or two, so the first stages meet them only on their box means.
+TEST(PatternMatch, WordTurnedBetweenCoarseAnglesIsFound) {
+  const struct {
+    const char* scene;
+    const char* pattern;
+    double cx, cy, angle;
+  } cases[] = {
+      {"word_8_9_scene.png", "word_8_9_pattern.png", 99.8, 97.2, 8.9},
+      {"word_32_8_scene.png", "word_32_8_pattern.png", 88.6, 86.8, -32.8},
+  };
+  const std::string dir = VISION_SOURCE_DIR "/tests/kelmar/golden/";
+  const int before = omp_get_max_threads();
+  for (const auto& c : cases) {
+    std::string error;
+    const talvix::FrameBuffer scene = modhost::ReadImage(dir + c.scene, 0, &error);
+    ASSERT_TRUE(error.empty()) << error;
+    const talvix::FrameBuffer word = modhost::ReadImage(dir + c.pattern, 0, &error);
+    ASSERT_TRUE(error.empty()) << error;
+    for (int threads : {1, 8}) {
+      SCOPED_TRACE(testing::Message() << c.scene << ", " << threads << " threads");
+      omp_set_num_threads(threads);
+      Instance inst(0);
+      Prepare(inst.ctx, Scene{word, scene}, 45, 1);
+      const Found f = RunOnce(inst);
+      ASSERT_TRUE(f.result.ok) << talvix::ToUtf8(f.result.error);
+      ASSERT_EQ(f.rects.size(), 1u);
+      EXPECT_NEAR(f.rects[0].cx, c.cx, 1.5);
+      EXPECT_NEAR(f.rects[0].cy, c.cy, 1.5);
+      EXPECT_LE(AngleGap(f.rects[0].angle, c.angle), 1.0);
+      EXPECT_GE(f.scores[0], 0.85);
+    }
+  }
+  omp_set_num_threads(before);
+}
+
+// A sharp drawing: outlines of rectangles, one or two pixels wide, dark on a
+// light ground, at 8 or 32 bits.
+talvix::FrameBuffer Drawing(int bpp) {
+  constexpr int kW = 320, kH = 240;
+  talvix::FrameBuffer f = talvix::FrameBuffer::make(kW, kH, bpp, 230);
+  uint32_t seed = 3;
+  const auto next = [&](int n) {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<int>((seed >> 8) % static_cast<uint32_t>(n));
+  };
+  for (int k = 0; k < 40; ++k) {
+    const int x0 = next(kW - 8), y0 = next(kH - 8);
+    const int x1 = std::min(kW - 1, x0 + 6 + next(60)), y1 = std::min(kH - 1, y0 + 6 + next(60));
+    const int ink = next(120), width = 1 + next(2);
+    for (int y = y0; y <= y1; ++y) {
+      for (int x = x0; x <= x1; ++x) {
+        const bool edge = x < x0 + width || x > x1 - width || y < y0 + width || y > y1 - width;
+        if (!edge) continue;
+        for (int c = 0; c < bpp / 8 && c < 3; ++c) f.pixel(x, y)[c] = static_cast<uint8_t>(ink);
+      }
+    }
+  }
+  return f;
+}
+
+// A block cut from the frame is found at its own place, by both methods at
+// their defaults, up to most of the frame.
+TEST(PatternMatch, ExactCopyIsFoundAtTheDefaults) {
+  const struct {
+    int cx, cy, w, h;
+    bool colour;  // the colour method too
+  } cuts[] = {{180, 130, 120, 90, false}, {150, 110, 200, 150, true}, {155, 118, 280, 200, true}};
+  for (const int method : {0, 1}) {
+    const talvix::FrameBuffer frame = Drawing(method == 0 ? 8 : 32);
+    for (const auto& c : cuts) {
+      if (method == 1 && !c.colour) continue;
+      SCOPED_TRACE(testing::Message() << "method " << method << ", " << c.w << " x " << c.h);
+      Instance inst(method);
+      inst.ctx.setFrame(u"Input frame", frame);
+      inst.ctx.setFrame(u"Pattern frame", Cut(frame, c.cx, c.cy, c.w, c.h));
+      const Found f = RunOnce(inst);
+      ASSERT_TRUE(f.result.ok) << talvix::ToUtf8(f.result.error);
+      ASSERT_EQ(f.rects.size(), 1u);
+      EXPECT_EQ(f.rects[0].cx, c.cx);
+      EXPECT_EQ(f.rects[0].cy, c.cy);
+      EXPECT_EQ(f.rects[0].angle, 0);
+      EXPECT_GE(f.scores[0], 0.99);
+    }
+  }
 }
 
 // A nearly flat grey pattern (195 to 202) is refused by both methods at both

@@ -132,6 +132,26 @@ TEST(PatternOcr, UnknownGlyphsTouchingGlyphsAndCorrections) {
     ASSERT_EQ(r.warnings.size(), 1u);
   }
   {
+    // The table is kept between runs; each run that reads with the surplus
+    // warns, and a run whose table holds every glyph does not.
+    const std::vector<std::u16string> surplus = {
+        u"The pattern frame holds more characters than the table of characters; the extra ones are ignored"};
+    for (const int method : {3, 4}) {
+      SCOPED_TRACE(testing::Message() << "the surplus warned on every run, method " << method);
+      Instance inst(method);
+      const talvix::FrameBuffer input = RenderText(120, 70, Line({"01"}));
+      inst.ctx.setFrame(u"Input frame", input);
+      inst.ctx.setFrame(u"Pattern frame", Digits());
+      inst.ctx.setRegions(u"Region", {{60, 35, 116, 66, 0}});
+      for (const std::u16string table : {u"012", u"012", u"0123456789", u"01"}) {
+        inst.ctx.setStrings(u"Table of characters", {table});
+        ASSERT_TRUE(inst.run().ok);
+        EXPECT_EQ(inst.ctx.warnings(), table.size() < 10 ? surplus : std::vector<std::u16string>{})
+            << talvix::ToUtf8(table);
+      }
+    }
+  }
+  {
     SCOPED_TRACE("a 32-bit pattern with alpha 0 is sampled to the end");
     talvix::FrameBuffer wide = talvix::FrameBuffer::make(Digits().width(), Digits().depth(), 32, 0, false);
     for (int y = 0; y < wide.depth(); ++y)

@@ -49,7 +49,7 @@ int DrawSamples(const Frame* f, const CharacterRecord& r, const int32_t (&hist)[
   const int n = CountSamplePoints(hist, percent);
   set->assign(static_cast<size_t>(3) * n, 0);
   const SampleSource src{GetFrameDataAddr(const_cast<Frame*>(f)), static_cast<int>(StrideOf(f)), GetFrameBPP(f),
-                         r.x, r.y, r.width, r.height};
+                         r.x, r.y, r.width, r.height, nullptr};
   // No alpha test here: the table counts every pixel, so a box of transparent
   // pixels must still end its draw.
   const int got = SelectSamplePoints(set->data(), hist, percent, src, SampleAngles{360, 0, 54}, false);
@@ -98,7 +98,7 @@ void CMatchOCR::SampleRecord(const Frame* pattern, bool negative, float speed, C
   rec->coarseDeviation = frame::RowStdDev(rec->coarse.data(), rec->coarseCount, 0, &rec->coarseMean);
 }
 
-std::u16string_view CMatchOCR::BuildTable(const frame::RunArgs& a, const Frame* pattern, const Params& p) {
+std::u16string_view CMatchOCR::BuildTable(const Frame* pattern, const Params& p) {
   SegmentationContext c;
   c.frame = pattern;
   c.threshold = p.patternThreshold >= 0 ? p.patternThreshold : frame::AutoThreshold(pattern, nullptr);
@@ -121,11 +121,6 @@ std::u16string_view CMatchOCR::BuildTable(const frame::RunArgs& a, const Frame* 
     for (size_t k = before; k < patternTable_.size(); ++k) patternTable_[k].y += lines.ends[i];
   }
   if (patternTable_.empty()) return u"error: List of chars not found";  // every glyph below the minimal size
-  const size_t defined = characters_.size() - 1;
-  if (patternTable_.size() > defined) {
-    AddWarning(a.ctx, 255,
-               u"The pattern frame holds more characters than the table of characters; the extra ones are ignored");
-  }
   int64_t widths = 0;
   for (const CharacterRecord& r : patternTable_) widths += r.width;
   meanPatternWidth_ = static_cast<int>(widths / static_cast<int64_t>(patternTable_.size()));
@@ -147,9 +142,15 @@ std::u16string_view CMatchOCR::UpdateTable(const frame::RunArgs& a, const Frame*
                        p.minimalSize != storedMinimal_ || p.negative != storedNegative_ || p.speed != storedSpeed_;
   if (rebuild) {
     tableValid_ = false;  // a failed build is tried again on the next run
-    const std::u16string_view failure = BuildTable(a, pattern, p);
+    const std::u16string_view failure = BuildTable(pattern, p);
     if (!failure.empty()) return failure;
     tableValid_ = true;
+  }
+  // Every run that reads with the surplus is told, not only the one that built
+  // the table; the text may change while the table is kept.
+  if (patternTable_.size() > characters_.size() - 1) {
+    AddWarning(a.ctx, 255,
+               u"The pattern frame holds more characters than the table of characters; the extra ones are ignored");
   }
   storedThreshold_ = p.patternThreshold;
   storedVertical_ = p.verticalSpacing;

@@ -36,7 +36,7 @@ class CMatchOCR : public CMatch {
  private:
   // The character table (char_table.cpp); an empty text on success.
   std::u16string_view UpdateTable(const frame::RunArgs& a, const Frame* pattern, int32_t stamp, const Params& p);
-  std::u16string_view BuildTable(const frame::RunArgs& a, const Frame* pattern, const Params& p);
+  std::u16string_view BuildTable(const Frame* pattern, const Params& p);
   void SampleRecord(const Frame* pattern, bool negative, float speed, CharacterRecord* rec, bool* coarseIsFine);
 
   // Input segmentation; false when no character was found.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 
 #include "frame/input_params.h"
@@ -96,11 +97,18 @@ bool CPatternMatch::Run(const frame::RunArgs& a) {
   if (!patternName.ok || !GetInputFrameTimestamp(a.ctx, 63, patternName.c_str(), &pattern, &stamp) || !pattern) {
     return a.fail(u"error: Cannot get pattern frame");
   }
+  // The model samples grey and 32-bit colour only; another depth would leave
+  // no pixel and be taken for a pattern too small.
+  const int patternBpp = GetFrameBPP(pattern);
+  if (patternBpp != 8 && patternBpp != 32) return a.fail(u"error: Pattern frame must have 8 or 32 bits per pixel");
   patternWidth_ = GetFrameWidth(pattern);
   patternHeight_ = GetFrameDepth(pattern);
   const int longer = std::max(patternWidth_, patternHeight_);
   fineStep_ = std::clamp(static_cast<int>(2.0 / longer * 114.59155902616465), 1, 5);
   coarseStep_ = longer <= 300 ? 5 : 3;
+  // Box means wide enough that a copy between the grid points and coarse
+  // angles still meets its own values: both gaps grow with the pattern.
+  coarseRadius_ = std::clamp((patternWidth_ + patternHeight_) / 80, 0, 7);
 
   Frame* input = nullptr;
   if (!frame::InputFrame(a, kInFrame, &input)) return a.fail(u"error: Cannot get input frame");
@@ -221,7 +229,12 @@ void CPatternMatch::Search(int processors) {
 
   bandLines_ = BandLineCount(lineCount_);
   bandCount_ = (lineCount_ + bandLines_ - 1) / bandLines_;
-  linePoints_ = LinePoints();
+  SmoothFrame(processors);
+  fitExtents_.resize(angleCount());
+  for (int r = 0; r < angleCount(); ++r) {
+    const int64_t s = sinTable_[r], c = cosTable_[r], w = patternWidth_, h = patternHeight_;
+    fitExtents_[r] = {std::llabs(s * w) + std::llabs(c * h), std::llabs(c * w) + std::llabs(s * h)};
+  }
   bandTables_.assign(bandCount_, MatchTable{});
   const int workers = std::min(processors, bandCount_);
   scratch_.resize(workers);

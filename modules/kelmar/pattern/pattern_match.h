@@ -11,7 +11,8 @@
 // threads take in turn; every scanStep-th point of each line is evaluated
 // with a three-stage search: coarse angles with set 1, a hill climb over
 // positions and neighbouring coarse angles with set 2, then fine angles with
-// set 3. A candidate that passes is placed and scored on the correlation of
+// set 3. The first two stages score box means of frame and pattern, so that
+// a copy between their points and angles still scores near its own. A candidate that passes is placed and scored on the correlation of
 // all its pattern pixels, so that its place and score do not hang on the
 // sample points or on which climb got there. Each band keeps its own marks
 // over (coarse angle, pixel), so that points are not evaluated twice and the
@@ -75,7 +76,7 @@ class CPatternMatch : public CMatch {
     std::vector<int32_t> fullBytes;  // every pattern pixel turned by fullAngle
     OffsetBox fullBox;
     int fullAngle = INT_MIN;
-    int lineCounter = 0, linePhase = 0;
+    int lineCounter = 0;
     BandMarks marks;
     MatchTable* found = nullptr;
   };
@@ -97,7 +98,7 @@ class CPatternMatch : public CMatch {
   void SearchBands(Scratch& s, frame::Chunks& bands);
   void SearchBand(Scratch& s, int band);
   bool LineAt(int i, TLine* line) const;
-  int64_t LinePoints() const;
+  void SmoothFrame(int processors);
   static bool EvaluatePoint(void* user, int x, int y, unsigned value);
   bool Evaluate(Scratch& s, int x, int y);
   Refined Refine(Scratch& s, int x, int y, int angle) const;
@@ -121,6 +122,9 @@ class CPatternMatch : public CMatch {
 
   // ---- Model, kept between runs ----
   std::vector<int32_t> sets_[3];
+  // Sets 1 and 2's values taken from the pattern's box means (radius
+  // coarseRadius_), which stages 1 and 2 score against the frame's.
+  std::vector<int32_t> coarseValues_[2];
   int counts_[3] = {0, 0, 0};
   int32_t histGrey_[32] = {}, histRed_[32] = {}, histGreen_[32] = {}, histBlue_[32] = {};
   int32_t patternPixelCount_ = 0;
@@ -139,6 +143,12 @@ class CPatternMatch : public CMatch {
   int32_t patternStamp_ = -1;
   bool modelValid_ = false;
   std::vector<int32_t> sinTable_, cosTable_, rotatedWidths_, rotatedHeights_;
+  // The turned pattern's extents at every coarse angle for the fit test, in
+  // 1/2048 pixel units; set by each run.
+  struct FitExtent {
+    int64_t vertical, horizontal;
+  };
+  std::vector<FitExtent> fitExtents_;
   int minRotatedWidth_ = 0, minRotatedHeight_ = 0;
 
   // ---- One run ----
@@ -161,7 +171,9 @@ class CPatternMatch : public CMatch {
   // Where a climb may go: anywhere in the region, past its band's lines.
   RegionBounds regionBounds_;
   int bandLines_ = 1, bandCount_ = 0;
-  int64_t linePoints_ = 0;  // points on a line of the region
+  int coarseRadius_ = 0;
+  std::vector<uint8_t> smoothFrame_;  // the frame's box means where stages 1 and 2 read
+  const uint8_t* coarseData_ = nullptr;
   std::vector<MatchTable> bandTables_;
   MatchRecord results_[kMaxResults];
   int resultCount_ = 0;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "frame/image_stats.h"
+#include "pattern/box_mean.h"
 #include "pattern/pattern_match.h"
 #include "pattern/sampling.h"
 
@@ -124,13 +125,17 @@ std::u16string_view CPatternMatch::BuildModel(const Frame* pattern, bool pattern
     const int a = angleCount();
     const int head = colour() ? 3 : 1;  // value rows
     const int bpp = GetFrameBPP(pattern);
-    const SampleSource src{GetFrameDataAddr(const_cast<Frame*>(pattern)),
-                           bpp == 8 ? (patternWidth_ + 3) & ~3 : 4 * patternWidth_,
-                           bpp,
-                           0,
-                           0,
-                           patternWidth_,
-                           patternHeight_};
+    const uint8_t* data = GetFrameDataAddr(const_cast<Frame*>(pattern));
+    const int stride = bpp == 8 ? (patternWidth_ + 3) & ~3 : 4 * patternWidth_;
+    // Sets 1 and 2 also keep the box means of the pattern at their points,
+    // which the first stages score against the frame's box means.
+    std::vector<uint8_t> smooth(static_cast<size_t>(stride) * patternHeight_);
+    if (bpp == 8 || bpp == 32) {
+      std::vector<uint16_t> sums;
+      BoxMeanRows(BoxPlane{data, stride, patternWidth_, patternHeight_, bpp / 8}, coarseRadius_, 0, patternHeight_,
+                  smooth.data(), stride, &sums);
+    }
+    const SampleSource src{data, stride, bpp, 0, 0, patternWidth_, patternHeight_, smooth.data()};
     for (int k = 0; k < 3; ++k) {
       counts_[k] = colour() ? 3 * std::max({CountSamplePoints(histRed_, percent[k]),
                                             CountSamplePoints(histGreen_, percent[k]),
@@ -140,10 +145,13 @@ std::u16string_view CPatternMatch::BuildModel(const Frame* pattern, bool pattern
       sets_[k].assign(static_cast<size_t>(counts_[k]) * (head + 2 * angles), 0);
       const SampleAngles range = k < 2 ? SampleAngles{angleStart_ + 360, angleEnd_, coarseStep_}
                                        : SampleAngles{360, 0, 54};
+      if (k < 2) coarseValues_[k].assign(static_cast<size_t>(counts_[k]) * head, 0);
+      int32_t* smoothValues = k < 2 ? coarseValues_[k].data() : nullptr;
       if (colour()) {
-        SelectColorSamplePoints(sets_[k].data(), histRed_, histGreen_, histBlue_, percent[k], src, range);
+        SelectColorSamplePoints(sets_[k].data(), histRed_, histGreen_, histBlue_, percent[k], src, range,
+                                smoothValues);
       } else {
-        SelectSamplePoints(sets_[k].data(), histGrey_, percent[k], src, range);
+        SelectSamplePoints(sets_[k].data(), histGrey_, percent[k], src, range, true, 0, smoothValues);
       }
     }
     if (colour()) {
@@ -176,6 +184,24 @@ std::u16string_view CPatternMatch::BuildModel(const Frame* pattern, bool pattern
       for (int ch = 0; ch < (colour() ? 3 : 1); ++ch) {
         uint32_t sum = 0;
         const int32_t* values = sets_[k].data() + static_cast<size_t>(ch) * counts_[k];
+        for (int i = 0; i < counts_[k]; ++i) sum += static_cast<uint32_t>(values[i]);
+        patternSums_[k][ch] = sum;
+      }
+    }
+    // The details were judged on the pattern's own values; the first stages
+    // score with the statistics of the box means.
+    for (int k = 0; k < 2; ++k) {
+      for (int ch = 0; ch < head; ++ch) {
+        int mean = 0;
+        if (colour()) {
+          colourDeviations_[3 * k + ch] = frame::ColorRowStdDev(coarseValues_[k].data(), counts_[k], 0, ch, &mean);
+          colourMeans_[3 * ch + k] = mean;
+        } else {
+          greyDeviations_[k] = frame::RowStdDev(coarseValues_[k].data(), counts_[k], 0, &mean);
+          greyMeans_[k] = mean;
+        }
+        uint32_t sum = 0;
+        const int32_t* values = coarseValues_[k].data() + static_cast<size_t>(ch) * counts_[k];
         for (int i = 0; i < counts_[k]; ++i) sum += static_cast<uint32_t>(values[i]);
         patternSums_[k][ch] = sum;
       }

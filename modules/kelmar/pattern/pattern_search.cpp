@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "frame/image_stats.h"
+#include "pattern/box_mean.h"
 #include "pattern/pattern_match.h"
 #include "pattern/sampling.h"
 
@@ -65,26 +66,33 @@ bool CPatternMatch::LineAt(int i, TLine* line) const {
   return true;
 }
 
-namespace {
-
-bool CountPoint(void* user, int, int, unsigned) {
-  ++*static_cast<int64_t*>(user);
-  return true;
-}
-
-}  // namespace
-
-// The points the scan visits on the first line the host can place; the
-// region's lines are of one length.
-int64_t CPatternMatch::LinePoints() const {
-  for (int i = 0; i < lineCount_; ++i) {
-    TLine line;
-    if (!LineAt(i, &line)) continue;
-    int64_t n = 0;
-    ScanLine(inputFrame_, &searchRegion_, &line, 1, &n, CountPoint);
-    return n;
-  }
-  return 0;
+// The frame's box means on the rows a sample of stages 1 and 2 can reach:
+// the region's, widened by the turned pattern's reach and a climb's slack.
+void CPatternMatch::SmoothFrame(int processors) {
+  coarseData_ = inputData_;
+  if (coarseRadius_ == 0) return;
+  const TRectangularRegion& r = searchRegion_;
+  const double c = std::fabs(std::cos(r.angle * kDegToRad)), sn = std::fabs(std::sin(r.angle * kDegToRad));
+  const double halfRows = 0.5 * (sn * r.width + c * r.height);
+  const double reach = 0.5 * std::hypot(patternWidth_, patternHeight_) + 8;
+  // A region far past the frame (or without a finite size) takes every row.
+  const auto row = [&](double v) {
+    return v > 0 ? (v < inputHeight_ ? static_cast<int>(v) : inputHeight_) : 0;
+  };
+  const double low = std::floor(r.cy - halfRows - reach), high = std::ceil(r.cy + halfRows + reach) + 1;
+  const int first = std::isnan(low) ? 0 : row(low);
+  const int last = std::isnan(high) ? inputHeight_ : row(high);
+  if (first >= last) return;
+  smoothFrame_.resize(static_cast<size_t>(inputStride_) * inputHeight_);
+  const BoxPlane plane{inputData_, inputStride_, inputWidth_, inputHeight_, inputBpp_ / 8};
+  constexpr int kRows = 16;
+  const int blocks = (last - first + kRows - 1) / kRows;
+  frame::ForEach(blocks, 1, std::min(processors, blocks), [&](int block) {
+    thread_local std::vector<uint16_t> sums;
+    const int y0 = first + block * kRows;
+    BoxMeanRows(plane, coarseRadius_, y0, std::min(last, y0 + kRows), smoothFrame_.data(), inputStride_, &sums);
+  });
+  coarseData_ = smoothFrame_.data();
 }
 
 void CPatternMatch::SearchBand(Scratch& s, int band) {
@@ -93,12 +101,8 @@ void CPatternMatch::SearchBand(Scratch& s, int band) {
   for (int i = first; i <= last && !s.found->full(); ++i) {
     TLine line;
     if (!LineAt(i, &line)) continue;
-    // The point gate tries the points a count from the line's start picks,
-    // and those a count running on across the lines picks (found from the
-    // line's index alone, wherever the bands cut). Either alone tries a grid
-    // that a copy's centre can fall between.
+    // The point gate counts from each line's start, wherever the bands cut.
     s.lineCounter = 0;
-    s.linePhase = static_cast<int>(int64_t{i} * linePoints_ % scanStep_);
     ScanLine(inputFrame_, &searchRegion_, &line, 1, &rec, &CPatternMatch::EvaluatePoint);
   }
 }
@@ -107,18 +111,15 @@ bool CPatternMatch::EvaluatePoint(void* user, int x, int y, unsigned) {
   const ScanRecord* rec = static_cast<const ScanRecord*>(user);
   CPatternMatch& self = *rec->object;
   Scratch& s = *static_cast<Scratch*>(rec->scratch);
-  // Every scanStep-th point of the line, from its start and from the phase.
-  s.lineCounter = (s.lineCounter + 1) % self.scanStep_;
-  if (s.lineCounter != 0 && (s.lineCounter + s.linePhase) % self.scanStep_ != 0) return true;
+  // Every scanStep-th point of the line.
+  if (++s.lineCounter < self.scanStep_) return true;
+  s.lineCounter = 0;
   return self.Evaluate(s, x, y);
 }
 
 // The turned pattern lies inside the frame (1/2048 pixel units, strict).
 bool CPatternMatch::Fits(int x, int y, int r) const {
-  const int64_t s = sinTable_[r], c = cosTable_[r];
-  const int64_t w = patternWidth_, h = patternHeight_;
-  const int64_t ev = std::llabs(s * w) + std::llabs(c * h);
-  const int64_t eh = std::llabs(c * w) + std::llabs(s * h);
+  const int64_t ev = fitExtents_[r].vertical, eh = fitExtents_[r].horizontal;
   return 2048 * int64_t{y} + ev < 2048 * int64_t{inputHeight_} - 2048 && 2048 * int64_t{y} - ev > 0 &&
          2048 * int64_t{x} + eh < 2048 * int64_t{inputWidth_} - 2048 && 2048 * int64_t{x} - eh > 0;
 }
@@ -138,8 +139,10 @@ bool Inside(int x, int y, int dxMin, int dxMax, int dyMin, int dyMax, int w, int
 float CPatternMatch::Score(int set, const ptrdiff_t* offsets, int x, int y, bool stageOneTests,
                            bool* skipNext) const {
   const int n = counts_[set];
-  const int32_t* pattern = sets_[set].data();
-  const uint8_t* base = inputData_ + y * inputStride_ + static_cast<ptrdiff_t>(x) * (inputBpp_ / 8);
+  const bool coarse = set < 2;
+  const int32_t* pattern = coarse ? coarseValues_[set].data() : sets_[set].data();
+  const uint8_t* base =
+      (coarse ? coarseData_ : inputData_) + y * inputStride_ + static_cast<ptrdiff_t>(x) * (inputBpp_ / 8);
   *skipNext = false;
   if (!colour()) {
     SampleSums sums;

@@ -71,7 +71,8 @@ int32_t CountSamplePoints(const int32_t table[32], float percent) {
 }
 
 int SelectSamplePoints(int32_t* set, const int32_t table[32], float percent, const SampleSource& src,
-                       const SampleAngles& angles, bool requireAlpha, int64_t maxDraws) {
+                       const SampleAngles& angles, bool requireAlpha, int64_t maxDraws, int32_t* smoothValues) {
+  if (!src.smooth) smoothValues = nullptr;
   if (src.bpp != 8 && src.bpp != 32) return 0;
   if (src.width <= 0 || src.height <= 0) return 0;
   int32_t quota[32];
@@ -103,6 +104,11 @@ int SelectSamplePoints(int32_t* set, const int32_t table[32], float percent, con
     if (!((quota[bin] > 0 || remaining < 0.1 * total || quotaLeft <= 0) && alphaOk)) continue;
     if (quota[bin] > 0) --quotaLeft;
     set[k] = v;
+    if (smoothValues) {
+      const uint8_t* q = src.smooth + static_cast<ptrdiff_t>(src.y0 + y) * src.stride +
+                         static_cast<ptrdiff_t>(src.x0 + x) * (src.bpp / 8);
+      smoothValues[k] = src.bpp == 8 ? q[0] : (q[0] + q[1] + q[2]) / 3;
+    }
     StoreOffsets(set + total, total, k, x - src.width / 2, y - src.height / 2, angles);
     ++k;
     --quota[bin];
@@ -112,8 +118,10 @@ int SelectSamplePoints(int32_t* set, const int32_t table[32], float percent, con
 }
 
 void SelectColorSamplePoints(int32_t* set, const int32_t red[32], const int32_t green[32], const int32_t blue[32],
-                             float percent, const SampleSource& src, const SampleAngles& angles) {
+                             float percent, const SampleSource& src, const SampleAngles& angles,
+                             int32_t* smoothValues) {
   if (src.bpp != 8 && src.bpp != 32) return;
+  if (!src.smooth) smoothValues = nullptr;
   const int32_t* tables[3] = {red, green, blue};
   int c = 0;
   for (const int32_t* t : tables) c = std::max(c, CountSamplePoints(t, percent));
@@ -148,6 +156,14 @@ void SelectColorSamplePoints(int32_t* set, const int32_t red[32], const int32_t 
       set[k] = rgb[0];
       set[n + k] = rgb[1];
       set[2 * n + k] = rgb[2];
+      if (smoothValues) {
+        const ptrdiff_t at = static_cast<ptrdiff_t>(src.y0 + y) * src.stride;
+        const uint8_t* q = src.smooth + at + static_cast<ptrdiff_t>(src.x0 + x) * (src.bpp / 8);
+        const bool grey = src.bpp == 8;
+        smoothValues[k] = grey ? q[0] : q[2];
+        smoothValues[n + k] = grey ? q[0] : q[1];
+        smoothValues[2 * n + k] = q[0];
+      }
       StoreOffsets(set + 3 * n, n, k, x - src.width / 2, y - src.height / 2, angles);
       ++k;
       --quota[bin];

@@ -42,6 +42,9 @@ struct SampleSource {
   int stride;
   int bpp;
   int x0, y0, width, height;
+  // Where the values stored beside the drawn ones are read (same layout), or
+  // null: the draw itself goes by `data` alone.
+  const uint8_t* smooth;
 };
 
 // FNV-1a over the size, depth and pixel bytes of the rectangle.
@@ -57,13 +60,18 @@ struct SampleAngles {
 // random with the bin quotas of `table` (the last 10 % take any bin). At
 // 32 bpp only pixels with alpha above 126 are taken when requireAlpha is set.
 // At most maxDraws draws (0: unbounded); answers the number of points stored.
+// With src.smooth and smoothValues, the values there at the same points go
+// to smoothValues.
 int SelectSamplePoints(int32_t* set, const int32_t table[32], float percent, const SampleSource& src,
-                       const SampleAngles& angles, bool requireAlpha = true, int64_t maxDraws = 0);
+                       const SampleAngles& angles, bool requireAlpha = true, int64_t maxDraws = 0,
+                       int32_t* smoothValues = nullptr);
 
 // Fills a colour set from the whole rectangle: three passes (red, green,
 // blue) of c points each, c the largest of the three channel counts.
+// (smoothValues as above: three rows, R, G and B.)
 void SelectColorSamplePoints(int32_t* set, const int32_t red[32], const int32_t green[32], const int32_t blue[32],
-                             float percent, const SampleSource& src, const SampleAngles& angles);
+                             float percent, const SampleSource& src, const SampleAngles& angles,
+                             int32_t* smoothValues = nullptr);
 
 // Number of angles from..to by step.
 inline int AngleCount(const SampleAngles& a) { return (a.to - (a.fromPlus360 - 360)) / a.step + 1; }
