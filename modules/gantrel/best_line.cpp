@@ -150,7 +150,7 @@ bool CBestLine::Run(const RunArgs& a) {
   // voted for it, fitted, so that it lies on them rather than on the grid.
   double rho = bestBin - rMax;
   double theta = bestColumn * static_cast<double>(step) + lower;
-  RefineLine(cx, cy, spread + 1.0, lower, upper, &theta, &rho);
+  RefineLine(cx, cy, spread + 1.0, h / 100.0, lower, upper, &theta, &rho);
   if (rho < 0 && std::fabs(theta + 135) <= 45) {
     theta += 180;
     rho = -rho;

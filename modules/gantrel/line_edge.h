@@ -52,9 +52,12 @@ class CBestLine : public CLine {
  private:
   // Fits a line to the points within `band` of the normal form (theta
   // degrees, rho from the centre cx, cy), twice, the second time to those
-  // near the first fit. A fit whose normal lies outside lower..upper, turned
-  // by half a turn or not, or too few points leave the line unchanged.
-  void RefineLine(double cx, double cy, double band, double lower, double upper, double* theta, double* rho) const;
+  // near the first fit; a band wider than a pixel is first narrowed by a
+  // finer vote over angles within `step` degrees. A fit whose normal lies
+  // outside lower..upper, turned by half a turn or not, or too few points
+  // leave the line unchanged.
+  void RefineLine(double cx, double cy, double band, double step, double lower, double upper, double* theta,
+                  double* rho) const;
 
   std::vector<float> sin_, cos_;
   float tableStep_ = 0.5f;

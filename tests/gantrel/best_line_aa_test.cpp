@@ -88,4 +88,27 @@ TEST(BestLineAntiAliased, LineAndPointsOnTheEdge) {
   }
 }
 
+// Two parallel edges 10 px apart (a step down to mid grey, then to black),
+// with every transition taken: at 1600 px the voted column spreads each edge
+// over several bins, and the line lies on one of the two edges, not across
+// or between them.
+TEST(BestLineAntiAliased, ParallelEdgesGiveOneOfThem) {
+  constexpr int kW = 1600, kD = 1200;
+  const Edge first{80.37, 0}, second{80.37, -10};
+  const talvix::FrameBuffer a = Draw(first, kW, kD), b = Draw(second, kW, kD);
+  talvix::FrameBuffer steps = talvix::FrameBuffer::make(kW, kD, 8);
+  for (int y = 0; y < kD; ++y)
+    for (int x = 0; x < kW; ++x) *steps.pixel(x, y) = static_cast<uint8_t>((*a.pixel(x, y) + *b.pixel(x, y)) / 2);
+  MethodRun run("best_line_edge_detection_by_contour");
+  run.ctx.setFrame(u"Input frame", steps);
+  run.ctx.setNumbers(u"Method", {1});
+  const talvix::RunResult r = run();
+  ASSERT_TRUE(r.ok) << Utf8(r.error);
+  const TLine line = run.ctx.lines(u"Detected edge")[0];
+  const double d0 = first.Distance(line.x0, line.y0, kW, kD), d1 = first.Distance(line.x1, line.y1, kW, kD);
+  const double on = std::fabs(d0) < 0.3 ? 0.0 : -10.0;
+  EXPECT_NEAR(d0, on, 0.3);
+  EXPECT_NEAR(d1, on, 0.3);
+}
+
 }  // namespace
