@@ -195,8 +195,11 @@ bool CGeometricMatching::Run(const RunArgs& a) {
   // upper scale in any turn.
   const int D = static_cast<int>(std::sqrt((static_cast<double>(pd) * pd + static_cast<double>(pw) * pw) * upper * upper) + 0.5);
   const int step = std::max(1, std::min(pw / 2, pd / 2));
+  // A window that would reach past the frame's far side is the frame itself:
+  // one laid from the near side would have its centre past the frame's
+  // middle, or past the frame where no window is searched.
   const auto layout = [&](int extent, double* size) {
-    if (D / 2 < extent) {
+    if (D + step < extent) {
       *size = D + step;
       return std::max(1, static_cast<int>((extent - (D + step)) / step + 2));
     }
@@ -220,8 +223,9 @@ bool CGeometricMatching::Run(const RunArgs& a) {
       const double cx = windowW / 2 + col * step, cy = windowD / 2 + row * step;
       if (!inside({cx, cy})) continue;
       window.clear();
+      // Across and along, each by the window's own extent there.
       for (size_t s = 0; s < starts.size(); ++s) {
-        if (std::fabs(starts[s].x - cx) < windowD / 2 && std::fabs(starts[s].y - cy) < windowD / 2)
+        if (std::fabs(starts[s].x - cx) < windowW / 2 && std::fabs(starts[s].y - cy) < windowD / 2)
           AppendElements(sources_[s], window);
       }
       if (window.circles.size() >= 2) {

@@ -106,7 +106,7 @@ bool CBestLine::Run(const RunArgs& a) {
                                static_cast<int>((tLast - tFirst) / h) + 1);
   votes_.assign(static_cast<size_t>(bins) * columns, 0);
   for (const EdgePoint& p : points_) {
-    const double dx = p.x - cx, dy = p.y - cy;
+    const double dx = p.fx - cx, dy = p.fy - cy;
     int j = 0;
     for (int t = tFirst; t <= tLast; t += h, ++j) {
       if (std::abs(t - r100) <= kRegionExclusion || std::abs(t - rOpposite100) <= kRegionExclusion) continue;
@@ -117,18 +117,40 @@ bool CBestLine::Run(const RunArgs& a) {
     }
   }
 
-  // Most votes; ties go to the lowest bin, then the lowest column.
+  // A column misses the edge's normal by up to half a step, which spreads
+  // the edge's votes over the bins by up to this much on a large frame: the
+  // cells are scored with their neighbours within it, else a long edge
+  // splits into bins of a vote or two each.
+  const int spread = static_cast<int>(rMax * std::sin(h / 200.0 / kDegreesPerRadian));
   int bestBin = 0, bestColumn = 0, bestVotes = 0;
-  for (int p = 0; p < bins; ++p) {
-    const int32_t* row = &votes_[static_cast<size_t>(p) * columns];
-    for (int q = 0; q < columns; ++q) {
-      if (row[q] > bestVotes) bestVotes = row[q], bestBin = p, bestColumn = q;
+  if (spread == 0) {
+    // Most votes; ties go to the lowest bin, then the lowest column.
+    for (int p = 0; p < bins; ++p) {
+      const int32_t* row = &votes_[static_cast<size_t>(p) * columns];
+      for (int q = 0; q < columns; ++q) {
+        if (row[q] > bestVotes) bestVotes = row[q], bestBin = p, bestColumn = q;
+      }
+    }
+  } else {
+    // Running sums down each column over the bins p - spread .. p + spread.
+    window_.assign(static_cast<size_t>(columns), 0);
+    for (int p = -spread; p < bins; ++p) {
+      const int in = p + spread, out = p - spread - 1;
+      for (int q = 0; q < columns; ++q) {
+        int32_t& w = window_[q];
+        if (in < bins) w += votes_[static_cast<size_t>(in) * columns + q];
+        if (out >= 0) w -= votes_[static_cast<size_t>(out) * columns + q];
+        if (p >= 0 && w > bestVotes) bestVotes = w, bestBin = p, bestColumn = q;
+      }
     }
   }
   if (bestVotes < 3) return a.fail(kNoEdge);
 
-  double rho = bestBin - rMax + 0.5;
+  // The winning cell's centre; the line then comes from the points that
+  // voted for it, fitted, so that it lies on them rather than on the grid.
+  double rho = bestBin - rMax;
   double theta = bestColumn * static_cast<double>(step) + lower;
+  RefineLine(cx, cy, spread + 1.0, h / 100.0, lower, upper, &theta, &rho);
   if (rho < 0 && std::fabs(theta + 135) <= 45) {
     theta += 180;
     rho = -rho;
@@ -154,21 +176,15 @@ bool CBestLine::Run(const RunArgs& a) {
   SetOutputMaxIndex(a, kEdgeOut, 0);
   if (double* out = OutputElement<double>(a, kAngleOut, GetNumber, 0)) *out = angle;
   SetOutputMaxIndex(a, kAngleOut, 0);
-  // Distances from the clipped line's integer coefficients; a line shorter
-  // than a pixel has none, and takes its exact ones.
-  double A = std::trunc(edge.y0 - edge.y1), B = std::trunc(edge.x1 - edge.x0);
-  double C = std::trunc(-A * edge.x0 - B * edge.y0);
-  if (A == 0 && B == 0) {
-    A = edge.y0 - edge.y1;
-    B = edge.x1 - edge.x0;
-    C = -A * edge.x0 - B * edge.y0;
-  }
-  const double norm = std::sqrt(A * A + B * B);
+  // Distances from the line as reported; a line shorter than a pixel
+  // measures from its first end.
+  const double A = edge.y0 - edge.y1, B = edge.x1 - edge.x0, C = -A * edge.x0 - B * edge.y0;
+  const double norm = std::hypot(A, B);
   const int count = static_cast<int>(points_.size());
   for (int k = 0; k < count; ++k) {
     const EdgePoint& p = points_[k];
-    if (TPoint* out = OutputElement<TPoint>(a, kPointsOut, GetPoint, k)) *out = {double(p.x), double(p.y)};
-    const double dist = norm > 0 ? std::fabs(A * p.x + B * p.y + C) / norm : std::hypot(p.x - edge.x0, p.y - edge.y0);
+    if (TPoint* out = OutputElement<TPoint>(a, kPointsOut, GetPoint, k)) *out = {p.fx, p.fy};
+    const double dist = norm > 0 ? std::fabs(A * p.fx + B * p.fy + C) / norm : std::hypot(p.fx - edge.x0, p.fy - edge.y0);
     if (double* out = OutputElement<double>(a, kDistancesOut, GetNumber, k)) *out = dist;
   }
   SetOutputMaxIndex(a, kPointsOut, count - 1);

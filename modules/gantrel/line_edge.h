@@ -12,9 +12,11 @@
 namespace gantrel {
 
 // One edge point: pixel (or swapped) coordinates, its scan line and its
-// ordinal on that line.
+// ordinal on that line; by contour also where the edge lies between the
+// pixels of the scan (fx, fy, never swapped), else the pixel itself.
 struct EdgePoint {
   int32_t x, y, line, ordinal;
+  double fx = 0, fy = 0;
 };
 
 // How the edge points of a run are found.
@@ -48,10 +50,20 @@ class CBestLine : public CLine {
   bool Run(const RunArgs& args) override;
 
  private:
+  // Fits a line to the points within `band` of the normal form (theta
+  // degrees, rho from the centre cx, cy), twice, the second time to those
+  // near the first fit; a band wider than a pixel is first narrowed by a
+  // finer vote over angles within `step` degrees. A fit whose normal lies
+  // outside lower..upper, turned by half a turn or not, or too few points
+  // leave the line unchanged.
+  void RefineLine(double cx, double cy, double band, double step, double lower, double upper, double* theta,
+                  double* rho) const;
+
   std::vector<float> sin_, cos_;
   float tableStep_ = 0.5f;
   int tableH_ = 0;  // hundredths step the tables were built for; 0: none
   std::vector<int32_t> votes_;
+  std::vector<int32_t> window_;
 };
 
 }  // namespace gantrel

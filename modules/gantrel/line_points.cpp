@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "line_edge.h"
 
 namespace gantrel {
@@ -21,17 +23,25 @@ void CLine::FindEdgePoints(const RunArgs& a, const Frame* frame, const TRectangu
     int ordinal = 0;
     for (int from = 0;;) {
       int k, next;
+      double crossing = -1;
       if (f.byThreshold) {
         k = FindThresholdPoint(v, n, f.level, f.length, f.negative, from, &armed);
         next = k >= 0 ? NextAfterThresholdPoint(v, n, f.level, f.negative, k) : 0;
       } else {
         int end = 0;
-        k = FindGradientPoint(v, n, f.level, f.length, f.negative, from, &end);
+        k = FindGradientPoint(v, n, f.level, f.length, f.negative, from, &end, &crossing);
         next = end + 2;
       }
       if (k < 0) break;
       const int x = samples_.x[k], y = samples_.y[k];
-      points_.push_back(f.swap ? EdgePoint{y, x, i, ordinal} : EdgePoint{x, y, i, ordinal});
+      double fx = x, fy = y;
+      if (crossing >= 0) {
+        const int c = std::min(static_cast<int>(crossing), n - 2);
+        const double t = crossing - c;
+        fx = samples_.x[c] + t * (samples_.x[c + 1] - samples_.x[c]);
+        fy = samples_.y[c] + t * (samples_.y[c + 1] - samples_.y[c]);
+      }
+      points_.push_back(f.swap ? EdgePoint{y, x, i, ordinal, fx, fy} : EdgePoint{x, y, i, ordinal, fx, fy});
       ++ordinal;
       if (f.draw) DrawCircle(a.ctx, x, y, 2.0, thickness, color);
       if (!f.allTransitions) break;

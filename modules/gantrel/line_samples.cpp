@@ -68,7 +68,26 @@ int NextAfterThresholdPoint(const int* v, int n, int level, bool negative, int j
   return j + 1;
 }
 
-int FindGradientPoint(const int* v, int n, int strength, int transient, bool negative, int from, int* end) {
+namespace {
+
+// Where the samples start..last pass (v[start] + v[last]) / 2, interpolated
+// between the two samples around it: on an anti-aliased step that is the
+// edge itself rather than the first pixel past it.
+double MidCrossing(const int* v, int start, int last, bool negative) {
+  const double mid = (v[start] + v[last]) / 2.0;
+  const auto past = [&](double s) { return negative ? s >= mid : s <= mid; };
+  for (int k = start + 1; k <= last; ++k) {
+    if (!past(v[k])) continue;
+    const double drop = v[k - 1] - v[k];
+    return drop != 0 ? k - 1 + (v[k - 1] - mid) / drop : k;
+  }
+  return start;
+}
+
+}  // namespace
+
+int FindGradientPoint(const int* v, int n, int strength, int transient, bool negative, int from, int* end,
+                      double* crossing) {
   // Difference across [a, b] in the searched direction.
   const auto diff = [&](int a, int b) { return negative ? v[b] - v[a] : v[a] - v[b]; };
   for (int j = std::max(from, 0); j < n - 1; ++j) {
@@ -87,6 +106,7 @@ int FindGradientPoint(const int* v, int n, int strength, int transient, bool neg
       ++last;
     }
     const int mid = (v[start] + v[last]) / 2;
+    if (crossing) *crossing = MidCrossing(v, start, last, negative);
     for (int k = start; k <= last; ++k) {
       if (negative ? v[k] >= mid : v[k] <= mid) {
         *end = last;

@@ -41,7 +41,10 @@ int NextAfterThresholdPoint(const int* v, int n, int level, bool negative, int j
 // largest drop (negative: rise) over 1..transient samples reaches strength;
 // the window then slides on while its difference grows one or three samples
 // further, and the point is its first sample at or past the mid level.
-// Answers the point or -1; *end receives the window's last sample.
-int FindGradientPoint(const int* v, int n, int strength, int transient, bool negative, int from, int* end);
+// Answers the point or -1; *end receives the window's last sample, and
+// *crossing (when given) the fractional sample index at which the profile,
+// taken as linear between samples, passes the window's exact mid level.
+int FindGradientPoint(const int* v, int n, int strength, int transient, bool negative, int from, int* end,
+                      double* crossing = nullptr);
 
 }  // namespace gantrel

@@ -245,4 +245,23 @@ TEST(GeometricMatching, ModelIsRebuiltAfterAStoppedRun) {
   EXPECT_NEAR(rects[0].width, 150, 5.0);
 }
 
+
+// A frame narrower in one direction than the search window for the pattern
+// at the upper scale (but more than half of it) is searched whole: the one
+// window there is the frame, not one placed from its edge whose centre
+// would lie past the frame.
+TEST(GeometricMatching, FrameNarrowerThanTheWindowIsSearched) {
+  for (const auto& [w, d] : {std::pair{420, 170}, std::pair{175, 400}, std::pair{170, 165}}) {
+    SCOPED_TRACE(testing::Message() << w << " x " << d);
+    const Pose pose{w / 2.0 + 3.3, d / 2.0 - 2.6, 0, 1};
+    MethodRun run("geometric_matching");
+    Prepare(run, Scene(w, d, {pose}), Pattern());
+    const talvix::RunResult r = run();
+    EXPECT_TRUE(r.ok) << talvix::ToUtf8(r.error);
+    const auto rects = run.ctx.rectangles(u"Result rectangles");
+    ASSERT_EQ(rects.size(), r.ok ? 1u : 0u);
+    if (r.ok) ExpectPose(rects[0], pose);
+  }
+}
+
 }  // namespace
