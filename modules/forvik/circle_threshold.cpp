@@ -10,6 +10,7 @@
 #include "circle_drawing.h"
 #include "contour/pratt_fit.h"
 #include "frame/input_params.h"
+#include "frame/run_args.h"
 #include "frame/scan_span.h"
 #include "frame/work_pool.h"
 #include "run_io.h"
@@ -142,8 +143,8 @@ bool CCircleDetectionByThreshold::Run(const RunArgs& a) {
   objectBright = !in.colour;
 
   // Per-participant storage follows the thread setting, which may be larger
-  // than the processor count.
-  const int team = frame::Threads();
+  // than the processor count; a small frame runs on the caller alone.
+  const int team = frame::ThreadsFor(static_cast<long>(GetFrameWidth(f)) * GetFrameDepth(f));
   const size_t slots = static_cast<size_t>(team);
   if (threadFoundX.size() < slots) {
     threadFoundX.resize(slots);

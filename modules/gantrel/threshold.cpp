@@ -175,6 +175,11 @@ bool CThreshold::Run(const RunArgs& a) {
       const ParamName n = InputName(a, kLevelIn);
       frame::WarnRealParameterCorrected(a.ctx, 63, n.c_str(), rate, 1.0f);
       rate = 1;
+    } else if (rate < 0) {
+      // A share below none is corrected as a share above all is.
+      const ParamName n = InputName(a, kLevelIn);
+      frame::WarnRealParameterCorrected(a.ctx, 63, n.c_str(), rate, 0.0f);
+      rate = 0;
     }
     WarnArray(a, kLevelIn);
   } else if (method == 20 || method == 21) {
@@ -212,13 +217,13 @@ bool CThreshold::Run(const RunArgs& a) {
   const bool crop = cropFlag ? *cropFlag : true;
   WarnArray(a, cropIn);
 
+  // A frame whose rows cannot be read is a failure, not an unwritten output,
+  // and a refused run writes no level either.
+  if (!Readable(in.bpp)) return a.fail(u"error: Input frame must have 8 or 32 bits per pixel");
+
   const bool histogramRule = method >= 19 && method <= 21;
   const int frameOut = histogramRule ? 1 : 0;
   if (histogramRule) {
-    if (method == 19 && rate == 0) {
-      if (double* p = OutputElement<double>(a, 0, GetNumber, 0)) *p = 0;
-      return true;
-    }
     unsigned h[256] = {};
     if (!region && Readable(in.bpp)) {
       FrameHistogram(in, h);
@@ -229,7 +234,8 @@ bool CThreshold::Run(const RunArgs& a) {
     for (unsigned v : h) total += v;
     if (total == 0) return a.fail(u"error: Bad defined input region");
     if (method == 19) {
-      level = RateLevel(h, rate);
+      // No dark share: level 0, under which no pixel falls.
+      level = rate == 0 ? 0 : RateLevel(h, rate);
     } else if (method == 20) {
       level = BetweenClassLevel(h);
     } else if (!FlankLevel(h, &level)) {
@@ -241,11 +247,8 @@ bool CThreshold::Run(const RunArgs& a) {
     // stay dark, so a two-tone picture splits in two. The rate level's bin
     // is dark where it fits the share. The reported number keeps its
     // meaning; only the frame's rule starts one bin higher.
-    if (method == 20 || (method == 19 && RateLevelBinDark(h, rate, level))) ++level;
+    if (method == 20 || (method == 19 && rate > 0 && RateLevelBinDark(h, rate, level))) ++level;
   }
-
-  // A frame whose rows cannot be read is a failure, not an unwritten output.
-  if (!Readable(in.bpp)) return a.fail(u"error: Input frame must have 8 or 32 bits per pixel");
   const bool cropped = region && crop;
   CropBox box;
   if (region && (cropped || method == 22)) {

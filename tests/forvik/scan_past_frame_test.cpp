@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -49,9 +50,9 @@ Lines DetectLines(const FrameBuffer& f, const TRectangularRegion& region, int sc
 
 // Regions reaching 1 to 10 px past the frame on the left, the right or
 // above answer as the region cut to the frame: one scan line per row, so
-// both scan the same rows. No segment runs along the frame's edge.
+// both scan the same rows. No segment runs along an edge of the frame.
 TEST(ScanPastTheFrame, LineByThresholdAnswersAsTheRegionCutToTheFrame) {
-  // The cut region: x 0..119, rows 10..139.
+  // Without a side past the frame the region spans x 0..119, rows 10..139.
   const double left = 0, right = 120, bottom = 10, top = kD;
   struct Case {
     const char* what;
@@ -62,20 +63,22 @@ TEST(ScanPastTheFrame, LineByThresholdAnswersAsTheRegionCutToTheFrame) {
   for (const bool lightObjects : {true, false}) {
     const FrameBuffer f = TwoObjects(lightObjects);
     for (const int threads : {1, 8}) {
-      const TRectangularRegion cut{(left + right) / 2, (bottom + top) / 2, right - left, top - bottom, 0};
-      const Lines want = DetectLines(f, cut, static_cast<int>(top - bottom), threads);
-      ASSERT_TRUE(want.result.ok) << talvix::ToUtf8(want.result.error);
       for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.what << (lightObjects ? ", light" : ", dark") << " objects, " << threads
                                         << " threads");
         const double l = left - c.pastLeft, r = (c.pastRight > 0 ? kW + c.pastRight : right), t = top + c.pastTop;
+        const double cutRight = std::min<double>(r, kW);
+        const TRectangularRegion cut{(left + cutRight) / 2, (bottom + top) / 2, cutRight - left, top - bottom, 0};
+        const Lines want = DetectLines(f, cut, static_cast<int>(top - bottom), threads);
+        ASSERT_TRUE(want.result.ok) << talvix::ToUtf8(want.result.error);
         const TRectangularRegion past{(l + r) / 2, (bottom + t) / 2, r - l, t - bottom, 0};
-        // Past the right side the lines reach further into the frame, so only
-        // the left side may be compared with the cut region.
         const Lines got = DetectLines(f, past, static_cast<int>(t - bottom), threads);
         ASSERT_TRUE(got.result.ok) << talvix::ToUtf8(got.result.error);
-        for (const TLine& s : got.lines) EXPECT_FALSE(s.x0 == 0 && s.x1 == 0) << "along the frame's edge";
-        if (c.pastRight > 0) continue;
+        for (const TLine& s : got.lines) {
+          EXPECT_FALSE(s.x0 == 0 && s.x1 == 0) << "along the frame's left edge";
+          EXPECT_FALSE(s.x0 == kW - 1 && s.x1 == kW - 1) << "along the frame's right edge";
+          EXPECT_FALSE(s.y0 == kD - 1 && s.y1 == kD - 1) << "along the frame's top edge";
+        }
         ASSERT_EQ(got.lines.size(), want.lines.size());
         for (size_t k = 0; k < want.lines.size(); ++k) forvik_test::ExpectSameLine(got.lines[k], want.lines[k]);
       }

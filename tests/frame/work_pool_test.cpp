@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -80,7 +81,16 @@ TEST(WorkPool, CallerFinishesAloneWhenNoHelperComes) {
       while (!release.load()) std::this_thread::yield();
     });
   });
-  while (joined.load() < kMostThreads) std::this_thread::yield();
+  // Bounded, so that a pool that never lends every helper fails the test
+  // rather than hanging it; the bound is a safety net, not a measure of speed.
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (joined.load() < kMostThreads && std::chrono::steady_clock::now() < giveUp) std::this_thread::yield();
+  if (joined.load() < kMostThreads) {
+    ADD_FAILURE() << "only " << joined.load() << " of " << kMostThreads << " participants joined";
+    release = true;
+    holder.join();
+    return;
+  }
 
   std::vector<int> slots(500, -1);
   frame::ForEach(500, 1, kMostThreads, [&](int i, int slot) { slots[static_cast<size_t>(i)] = slot; });

@@ -273,6 +273,8 @@ TEST(Objects, FrameEdgeIsABorder) {
                  {"1 px past each side", true, {80, 60, w + 2, d + 2, 0}},
                  {"past left and right", true, {80, d / 2.0, w + 2, d, 0}},
                  {"5 px past the bottom", true, {w / 2.0, (d - 5) / 2.0, w, d + 5, 0}}};
+  const Expected disc = Components(w, d, [](int x, int y) { return std::hypot(x - 100, y - 50) <= 12; },
+                                   [](int, int) { return 1.0; })[0];
   const int before = omp_get_max_threads();
   for (const Method& m : methods)
     for (const Region& r : regions)
@@ -297,7 +299,22 @@ TEST(Objects, FrameEdgeIsABorder) {
         const talvix::RunResult result = run();
         omp_set_num_threads(before);
         ASSERT_TRUE(result.ok) << Utf8(result.error);
-        EXPECT_EQ(run.ctx.numbers(m.inverted ? u"Size of gap" : u"Size of object").size(), 2u);
+        // The square and the disc inside, by size and centre; no cut object.
+        std::vector<std::pair<double, TPoint>> found;
+        const std::vector<double> sizes = run.ctx.numbers(m.inverted ? u"Size of gap" : u"Size of object");
+        const std::vector<TPoint> centres = run.ctx.points(u"Centroid");
+        ASSERT_EQ(sizes.size(), centres.size());
+        for (size_t k = 0; k < sizes.size(); ++k) found.push_back({sizes[k], centres[k]});
+        std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        ASSERT_EQ(found.size(), 2u);
+        // Texture is judged in blocks, so its objects take in their border.
+        const bool blocks = std::string(m.id) == "object_detection_by_texture";
+        EXPECT_EQ(found[0].first, blocks ? 576 : 400);
+        EXPECT_EQ(found[0].second.x, 49.5);
+        EXPECT_EQ(found[0].second.y, 59.5);
+        EXPECT_EQ(found[1].first, blocks ? 657 : disc.area);
+        EXPECT_NEAR(found[1].second.x, 100, 1e-9);
+        EXPECT_NEAR(found[1].second.y, 50, 1e-9);
       }
 }
 

@@ -60,7 +60,7 @@ TEST(Threshold, RateTable) {
     double rate;
     double level;
     size_t warnings;
-  } cases[] = {{0.5, 50, 0}, {1, 90, 0}, {1.5, 90, 1}, {-0.2, -1, 0}, {0.2, 10, 0}};
+  } cases[] = {{0.5, 50, 0}, {1, 90, 0}, {1.5, 90, 1}, {-0.2, 0, 1}, {0, 0, 0}, {0.2, 10, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rate);
     MethodRun run("get_threshold");
@@ -69,16 +69,13 @@ TEST(Threshold, RateTable) {
     ASSERT_TRUE(run().ok);
     EXPECT_NEAR(Level(run), c.level, 1e-9);
     EXPECT_EQ(run.ctx.warnings().size(), c.warnings);
-    if (c.level < 0) {
+    // No dark share, asked or corrected to: every pixel light, in a frame
+    // like any other rate's.
+    ASSERT_NE(run.ctx.frame(u"Output frame"), nullptr);
+    if (c.level == 0) {
       EXPECT_TRUE(AllLight(*run.ctx.frame(u"Output frame")));
     }
   }
-  MethodRun zero("get_threshold");
-  zero.ctx.setFrame(u"Input frame", FromHistogram(h));
-  zero.ctx.setNumbers(u"Requested rate of black pixels", {0});
-  ASSERT_TRUE(zero().ok);
-  EXPECT_EQ(zero.ctx.numbers(u"Threshold"), std::vector<double>{0});
-  EXPECT_TRUE(zero.ctx.outputFrameNames().empty());
 
   MethodRun flat("get_threshold");
   flat.ctx.setFrame(u"Input frame", talvix::FrameBuffer::make(9, 9, 8, 10));
@@ -511,11 +508,18 @@ TEST(Threshold, CorrectionsAndFailures) {
   ASSERT_TRUE(copy().ok);
   EXPECT_EQ(copy.ctx.frame(u"Output frame")->bytes(), in.bytes());
 
-  MethodRun wide("simple_threshold_region");
-  wide.ctx.setFrame(u"Input frame", talvix::FrameBuffer::make(10, 10, 24, 90));
-  const talvix::RunResult r = wide();
-  EXPECT_FALSE(r.ok);
-  EXPECT_EQ(Utf8(r.error).rfind("error: ", 0), 0u);
+  // A 24-bit frame is refused by every method, and a refused run leaves the
+  // level unwritten.
+  for (const char* id : {"simple_threshold_region", "get_threshold", "bimodal_threshold", "local_threshold"}) {
+    MethodRun wide(id);
+    wide.ctx.setFrame(u"Input frame", talvix::FrameBuffer::make(10, 10, 24, 90));
+    if (wide.index == 19) wide.ctx.setNumbers(u"Requested rate of black pixels", {0.5});
+    const talvix::RunResult r = wide();
+    EXPECT_FALSE(r.ok) << id;
+    EXPECT_EQ(Utf8(r.error), "error: Input frame must have 8 or 32 bits per pixel") << id;
+    EXPECT_TRUE(wide.ctx.numbers(u"Threshold").empty()) << id;
+    EXPECT_TRUE(wide.ctx.outputFrameNames().empty()) << id;
+  }
 }
 
 TEST(Threshold, ThreadsAgree) {

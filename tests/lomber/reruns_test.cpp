@@ -55,13 +55,15 @@ TEST(RunsInOneInstance, LeftOutInputsTakeTheirDefaults) {
     Colours always;   // given to every run
     Numbers numbers;  // given to the first run only
     Colours colours;  // given to the first run only
+    bool foundAtDefaults = true;  // whether the second run answers true
   } cases[] = {
       {"filter_RGB", wide, paints, {{u"Method", 2}, {u"Color Tolerance", 0.4}}, {{u"Color", Rgb(0.8, 0.2, 0.15)}}},
       {"filter_HSL", wide, paints, {{u"Color Tolerance", 20}}, {{u"Color", Rgb(0.2, 0.75, 0.3)}}},
       {"compare_average_color", grey, {{u"RGB Color", Rgb(0.4, 0.4, 0.4)}}, {{u"Method", 2}}, {}},
       {"compare_dominant_color", grey, {{u"RGB Color", Rgb(0.4, 0.4, 0.4)}}, {{u"Color Tolerance", 0.5}}, {}},
       {"color_match_average", wide, {}, {{u"Method", 2}}, {}},
-      {"color_match_dominant", wide, {}, {{u"Color Tolerance", 40}}, {}},
+      // Found at the first run's tolerance only: a kept tolerance would find it again.
+      {"color_match_dominant", wide, {}, {{u"Color Tolerance", 40}}, {}, false},
   };
   // A pattern of red tones, so that its spread depends on the compare method.
   const talvix::FrameBuffer pattern = Colour(12, 10, [](int x, int y) {
@@ -84,10 +86,14 @@ TEST(RunsInOneInstance, LeftOutInputsTakeTheirDefaults) {
     inputs(kept, 0);
     for (const auto& [name, v] : c.numbers) kept.ctx.setNumbers(name, {v});
     for (const auto& [name, v] : c.colours) kept.ctx.setColors(name, {v});
-    kept();
+    // Both runs must answer: two refusals would agree as well.
+    const talvix::RunResult first = kept();
+    ASSERT_TRUE(first.ok) << talvix::ToUtf8(first.error);
     inputs(kept, 3);
     leaveOut(kept);
-    const std::string second = Answer(kept, kept());
+    const talvix::RunResult again = kept();
+    ASSERT_EQ(again.ok, c.foundAtDefaults) << talvix::ToUtf8(again.error);
+    const std::string second = Answer(kept, again);
     inputs(fresh, 3);
     leaveOut(fresh);
     EXPECT_EQ(second, Answer(fresh, fresh()));

@@ -4,7 +4,9 @@
 // fused multiply-add).
 #pragma once
 
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// Not under ThreadSanitizer: the loader runs the clones' resolver before
+// the sanitizer's runtime is ready, and the instrumented resolver crashes.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
 #define VISION_ROW_KERNEL __attribute__((target_clones("avx2", "default")))
 #else
 #define VISION_ROW_KERNEL

@@ -118,6 +118,14 @@ bool Resize(GlState& g, int w, int h) {
   return true;
 }
 
+// Gives the context back when a thread that holds it ends, so that a host
+// thread ending between "*_LRC" and "*_URC" does not keep every other thread
+// waiting for ever. Thread-local objects go before the thread's EGL state
+// does, so the context can still be unbound here.
+struct ReleaseAtThreadEnd {
+  ~ReleaseAtThreadEnd() { ReleaseGl(); }
+};
+
 }  // namespace
 
 bool EnsureGlContext(std::string* reason) {
@@ -147,6 +155,8 @@ bool MakeGlCurrent(int w, int h, std::string* reason) {
     return false;
   }
   g.owner = self;
+  thread_local ReleaseAtThreadEnd releaseAtEnd;
+  (void)releaseAtEnd;
   return true;
 }
 
@@ -158,7 +168,9 @@ void ReleaseGl() {
     eglMakeCurrent(g.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     g.owner = std::thread::id();
   }
-  g.released.notify_one();
+  // Every waiter wakes and one takes the context: a waiter that wakes and
+  // then fails to take it leaves the others awake to try.
+  g.released.notify_all();
 }
 
 bool GlCurrent() {
