@@ -7,6 +7,7 @@
 #include "dm_decode.h"
 #include "dm_location.h"
 #include "frame/input_params.h"
+#include "frame/run_args.h"
 #include "frame/work_pool.h"
 #include "reader2d.h"
 
@@ -14,12 +15,13 @@ namespace dunsel {
 
 namespace {
 
-// Runs body(0) and body(1), side by side where a helper is free; an
-// exception of either is passed on after both.
+// Runs body(0) and body(1), side by side where a helper is free and the
+// frame is large enough to share; an exception of either is passed on after
+// both.
 template <class Body>
-void TwoSections(Body body) {
+void TwoSections(int threads, Body body) {
   std::exception_ptr failure[2];
-  frame::ForEach(2, 1, frame::Threads(), [&](int i) {
+  frame::ForEach(2, 1, threads, [&](int i) {
     try {
       body(i);
     } catch (...) {
@@ -61,17 +63,18 @@ bool CReadBarcode2D::LocateDataMatrix(void* ctx, const Frame* frame, TRectangula
     if (slot(s).capacity() < profileLength) slot(s).Resize(profileLength);
   const int level = GetDrawingLevel(ctx);
   const LocateContext lc{frame, &region, width, depth, negative, legRatio_};
+  const int threads = frame::ThreadsFor(static_cast<long>(width) * depth);
 
-  TwoSections([&](int d) { ScanEdgeMatrix(families_[static_cast<size_t>(d)], slot(d), lc, d); });
+  TwoSections(threads, [&](int d) { ScanEdgeMatrix(families_[static_cast<size_t>(d)], slot(d), lc, d); });
   // The region's part in the frame, as the scan matrices hold it.
   const PassBudget budget = BudgetOfRegion(static_cast<int64_t>(families_[kHorizontal].columns - 1) *
                                            (families_[kVertical].columns - 1));
   BuildEdgeMisses(frame, families_, grey_, misses_);
   for (int k = 1; k <= 3; ++k) {
     bool found[2] = {false, false};
-    TwoSections([&](int d) { found[d] = BuildLegSegments(families_[static_cast<size_t>(d)], d, k, misses_); });
+    TwoSections(threads, [&](int d) { found[d] = BuildLegSegments(families_[static_cast<size_t>(d)], d, k, misses_); });
     if (!found[0] || !found[1]) return false;
-    TwoSections([&](int d) {
+    TwoSections(threads, [&](int d) {
       ScanFamily& f = families_[static_cast<size_t>(d)];
       KeepLongestSegments(f, budget.segments);
       JoinLegSegments(f, d, 7 * k);

@@ -303,7 +303,7 @@ bool CReadBarcode1D::Confirmed(const LineVotes::Entry& e, const Settings& s) {
 int CReadBarcode1D::ReadBarcodeLines(void* ctx, const Frame* frame, const TRectangularRegion* region,
                                      const Settings& s) {
   const int level = GetDrawingLevel(ctx);
-  const int threads = frame::Threads();
+  const int threads = frame::ThreadsFor(static_cast<long>(GetFrameWidth(frame)) * GetFrameDepth(frame));
   EnsureSlots(threads, s.frameWidth);
   frame_ = frame;
   region_ = region;

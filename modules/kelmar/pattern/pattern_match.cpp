@@ -11,6 +11,7 @@
 
 #include "frame/input_params.h"
 #include "frame/module_frame.h"
+#include "frame/run_args.h"
 #include "region_in_frame.h"
 
 namespace kelmar {
@@ -196,7 +197,8 @@ bool CPatternMatch::Run(const frame::RunArgs& a) {
   searchRegion_.height -= minRotatedHeight_;
   lineCount_ = frame::TruncateToInt(std::max(searchRegion_.width, searchRegion_.height) / scanStep_);
 
-  Search(processors);
+  // A small frame is searched on the caller alone.
+  Search(static_cast<long>(inputWidth_) * inputHeight_ < frame::kParallelPixels ? 1 : processors);
   const int n = std::min(resultCount_, maxResults_);
   const frame::ParamName countName = frame::OutputName(a, kOutCount);
   if (countName.ok) {

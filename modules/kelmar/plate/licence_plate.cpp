@@ -7,6 +7,7 @@
 
 #include "frame/input_params.h"
 #include "frame/module_frame.h"
+#include "frame/run_args.h"
 #include "frame/work_pool.h"
 #include "plate/plate_output.h"
 
@@ -35,12 +36,15 @@ void CMatchLicencePlate::SearchFromStarts(const std::vector<plate::PlateSearchBl
 }
 
 bool CMatchLicencePlate::Run(const frame::RunArgs& args) {
-  // One block per thread of the thread setting, as the other searches.
-  const int n = std::max(1, processorOverride_ > 0 ? processorOverride_ : frame::Threads());
   Frame* input = nullptr;
   if (!frame::InputFrame(args, 0, &input)) return args.fail(u"error: Cannot get input frame");
   plate::PlateSearch& s = search_;
   s.frame = frame::FrameRows(input);
+  // One block per thread of the thread setting, as the other searches; a
+  // small frame is one block on the caller.
+  const int n = std::max(1, processorOverride_ > 0
+                                ? processorOverride_
+                                : frame::ThreadsFor(static_cast<long>(s.frame.width) * s.frame.depth));
   for (int i = 4; i < 8; ++i) s.result.corners[i] = 0;
   s.result.accepted = 0;
 
