@@ -94,6 +94,19 @@ TEST(TextAngle, ChoiceRule) {
   EXPECT_EQ(choose([](int a) { return a == -45 || a == 45 ? 9 : 2; }), 315) << "the first wins";
 }
 
+TEST(TextAngle, PeakAboveTheMedian) {
+  const auto peak = [](auto fill) {
+    int counts[kelmar::kTrialAngles] = {};
+    for (int i = 0; i < kelmar::kTrialAngles; ++i) counts[i] = fill(i - 45);
+    return kelmar::HasClearPeak(counts, 120);
+  };
+  EXPECT_FALSE(peak([](int) { return 1000; })) << "every line clear";
+  EXPECT_FALSE(peak([](int a) { return a == 0 ? 40 : 0; })) << "a few chance lines";
+  EXPECT_FALSE(peak([](int a) { return 500 + a; })) << "a slope";
+  EXPECT_TRUE(peak([](int a) { return std::abs(a - 13) < 5 ? 300 : 0; }));
+  EXPECT_TRUE(peak([](int a) { return a == -37 ? 900 : 700; })) << "sparse text on a plain ground";
+}
+
 TEST(TextAngle, ThreadCountsAgree) {
   const talvix::FrameBuffer f = RenderText(520, 460, Paragraph(-10));
   const int before = omp_get_max_threads();
@@ -191,6 +204,47 @@ TEST(TextAngle, NoTextIsNotFound) {
     if (!c.threshold.empty()) inst.ctx.setNumbers(u"Threshold", c.threshold);
     const talvix::RunResult r = inst.run();
     EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, u"Text not found");
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A region well inside a turned paragraph: its lines run through it from
+// edge to edge, and the margins around the region must not pull towards 0.
+TEST(TextAngle, RegionInsideATurnedParagraph) {
+  for (const double drawn : {-37.0, 12.8, 25.0}) {
+    SCOPED_TRACE(drawn);
+    TextLayout t;
+    t.lines.assign(8, "wizards jump quickly at dawn and");
+    t.size = 20;
+    t.lineStep = 28;
+    t.angle = drawn;
+    t.x = 180;
+    t.y = 160;
+    const double a = drawn * M_PI / 180, u = 160, v = 90;
+    const double cx = t.x + u * std::cos(a) - v * std::sin(a), cy = t.y + u * std::sin(a) + v * std::cos(a);
+    const talvix::FrameBuffer f = RenderText(640, 560, t);
+    EXPECT_LE(Gap(Measure(f, {{cx, cy, 140, 60, 0}}), drawn), 1.0);
+  }
+}
+
+// Texture without lines, as in a photograph: every angle's lines meet dark
+// pixels alike, so there is no direction to report.
+TEST(TextAngle, TextureWithoutLinesIsNotFound) {
+  talvix::FrameBuffer f = talvix::FrameBuffer::make(400, 300, 8, 0);
+  std::mt19937 rng(3);
+  for (int y = 0; y < f.depth(); ++y)
+    for (int x = 0; x < f.width(); ++x)
+      f.pixel(x, y)[0] = static_cast<uint8_t>(128 + 50 * std::sin(x * 0.11) * std::cos(y * 0.07) + rng() % 61 - 30);
+  for (const auto& region : std::vector<std::vector<TRectangularRegion>>{{}, {{200, 150, 220, 90, 0}}}) {
+    Instance inst(5);
+    inst.ctx.setFrame(u"Input frame", f);
+    if (!region.empty()) inst.ctx.setRegions(u"Region", region);
+    const talvix::RunResult r = inst.run();
+    EXPECT_FALSE(r.ok) << inst.ctx.numbers(u"Text direction angle").at(0);
     EXPECT_EQ(r.error, u"Text not found");
   }
 }

@@ -19,9 +19,12 @@ namespace {
 enum Input { kInFrame = 0, kInRegion = 1, kInThreshold = 2, kInNegative = 3 };
 
 constexpr std::u16string_view kNoText = u"Text not found";
+// Per mille of clear lines the best angle must have above the median angle.
+constexpr int kMinPeak = 120;
 
 struct CopyRecord {
   uint8_t* rows;
+  uint8_t* inside;
   int side;
   ptrdiff_t stride;
   double cx, cy;
@@ -32,23 +35,43 @@ bool CopyRegionPixel(void* user, int x, int y, unsigned value) {
   const CopyRecord* c = static_cast<const CopyRecord*>(user);
   const int row = static_cast<int>(y - c->cy + c->side / 2.0);
   const int col = x - static_cast<int>(c->cx) + static_cast<int>(c->side / 2.0);
-  if (row >= 0 && row < c->side && col >= 0 && col < c->side) c->rows[row * c->stride + col] = static_cast<uint8_t>(value);
+  if (row >= 0 && row < c->side && col >= 0 && col < c->side) {
+    c->rows[row * c->stride + col] = static_cast<uint8_t>(value);
+    c->inside[row * c->side + col] = 1;
+  }
   return true;
 }
 
 // One worker's scan state: the threshold, the polarity and its own hit flag.
+// `inside` marks the region's pixels; the margins are neither text nor
+// ground, so a line that only grazes the region proves nothing.
 struct ScanRecord {
   int threshold;
   bool negative;
   bool hit;
+  const uint8_t* inside;
+  int side;
+  int crossed;  // region pixels on the line
 };
 
-bool DetectTextPixel(void* user, int, int, unsigned value) {
+bool DetectTextPixel(void* user, int x, int y, unsigned value) {
   ScanRecord* s = static_cast<ScanRecord*>(user);
+  if (x < 0 || y < 0 || x >= s->side || y >= s->side || !s->inside[y * s->side + x]) return true;
+  ++s->crossed;
   const int v = static_cast<int>(value);
-  if (s->negative ? v < s->threshold : v > s->threshold) return true;
-  s->hit = true;
-  return false;
+  // The line goes on past text, so that its length in the region is known.
+  if (!(s->negative ? v < s->threshold : v > s->threshold)) s->hit = true;
+  return true;
+}
+
+// The region pixels a line must cross to count: half the long side, or less
+// at angles where no line through a thin region is that long. Lines that
+// clip a corner are short and clear by chance, more of them the steeper the
+// angle.
+int MinCrossing(double w, double h, int degrees) {
+  const double t = std::abs(degrees) * M_PI / 180;
+  const double longest = std::min(std::cos(t) > 0 ? w / std::cos(t) : w, std::sin(t) > 0 ? h / std::sin(t) : w);
+  return std::max(1, frame::TruncateToInt(std::min(std::max(w, h) / 2, 0.8 * longest)));
 }
 
 }  // namespace
@@ -108,16 +131,19 @@ bool CMatchDirText::Run(const frame::RunArgs& a) {
   uint8_t* rows = GetFrameDataAddr(work);
   // The margins take the background's value of the polarity.
   for (int y = 0; y < side; ++y) std::memset(rows + y * stride, negative ? 0 : 255, static_cast<size_t>(side));
-  CopyRecord copy{rows, side, stride, region.cx, region.cy};
+  inside_.assign(static_cast<size_t>(side) * side, 0);
+  CopyRecord copy{rows, inside_.data(), side, stride, region.cx, region.cy};
   ScanRectangularRegion(input, &region, 1, &copy, CopyRegionPixel);
 
   int counts[kTrialAngles] = {};
+  bool anyHit[kTrialAngles] = {};
   const int level = frame::TruncateToInt(threshold);
   frame::ForEach(kTrialAngles, 1, frame::Threads(), [&](int i) {
     const TRectangularRegion trial{static_cast<double>(side / 2), static_cast<double>(side / 2),
                                    static_cast<double>(lines), static_cast<double>(lines), region.angle + (i - 45)};
-    ScanRecord scan{level, negative, false};
-    int clear = 0;
+    const int minCrossing = MinCrossing(w, h, i - 45);
+    ScanRecord scan{level, negative, false, inside_.data(), side, 0};
+    int clear = 0, across = 0;
     for (int line = lines - 1; line >= 0; --line) {
       int x0, y0, x1, y1;
       // A line the host cannot place is not counted.
@@ -125,15 +151,23 @@ bool CMatchDirText::Run(const frame::RunArgs& a) {
       const TLine l{static_cast<double>(x0), static_cast<double>(y0), static_cast<double>(x1),
                     static_cast<double>(y1)};
       scan.hit = false;
+      scan.crossed = 0;
       ScanLine(work, &trial, &l, 1, &scan, DetectTextPixel);
-      if (!scan.hit) ++clear;
+      if (scan.crossed >= minCrossing) {
+        ++across;
+        if (!scan.hit) ++clear;
+      }
+      anyHit[i] = anyHit[i] || scan.hit;
     }
-    counts[i] = clear;
+    // Per mille of the lines across the region: more lines cross it near its
+    // long side, which must not win by number alone. A share of a handful of
+    // lines, where a thin region is steep, is chance.
+    counts[i] = across > std::min(w, h) / 2 ? clear * 1000 / across : 0;
   });
 
-  // Equal counts at every angle (no line clear, or nothing in the way of any)
-  // favour no direction.
-  if (std::all_of(counts + 1, counts + kTrialAngles, [&](int c) { return c == counts[0]; })) return a.fail(kNoText);
+  // No text pixel on any line, or a profile without a peak: no direction.
+  if (std::none_of(anyHit, anyHit + kTrialAngles, [](bool b) { return b; }) || !HasClearPeak(counts, kMinPeak))
+    return a.fail(kNoText);
   const double angle = ChooseTextAngle(counts);
   const frame::ParamName out = frame::OutputName(a, 0);
   double* p = nullptr;

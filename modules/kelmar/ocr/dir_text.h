@@ -1,7 +1,8 @@
 // CMatchDirText: "text_angle" (method 5), the direction of lines of text in a
 // region. The region is copied into a square work frame; for each trial angle
 // from -45 to 45 degrees parallel lines are laid across it, and the angle with
-// the most lines that cross no text pixel is the text direction.
+// the largest share of lines that cross no text pixel is the text direction.
+// A profile of shares without a clear peak is "Text not found".
 #pragma once
 
 #include <cstdint>
@@ -19,6 +20,7 @@ class CMatchDirText : public CMatch {
 
  private:
   std::vector<uint8_t> workFrame_;  // 8-bit square frame: header, then rows
+  std::vector<uint8_t> inside_;     // side x side: 1 where a region pixel went
 };
 
 }  // namespace kelmar

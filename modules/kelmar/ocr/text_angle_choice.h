@@ -2,6 +2,8 @@
 // angles. Header-only: the method and its tests share it.
 #pragma once
 
+#include <algorithm>
+
 namespace kelmar {
 
 inline constexpr int kTrialAngles = 91;  // -45 .. 45 degrees
@@ -23,6 +25,18 @@ inline double ChooseTextAngle(const int (&counts)[kTrialAngles]) {
     }
   }
   return best < 0 ? best + 360 : best;
+}
+
+// Text shows as a peak: at its angle the gaps between lines are clear, at
+// most others every line meets a letter. Texture without lines (a photograph,
+// a few specks) gives a flat profile, and the first maximum of a flat profile
+// is an angle no text has. The peak must stand `floor` lines above the median.
+inline bool HasClearPeak(const int (&counts)[kTrialAngles], int floor) {
+  int sorted[kTrialAngles];
+  std::copy(counts, counts + kTrialAngles, sorted);
+  std::nth_element(sorted, sorted + kTrialAngles / 2, sorted + kTrialAngles);
+  const int median = sorted[kTrialAngles / 2];
+  return *std::max_element(counts, counts + kTrialAngles) - median >= floor;
 }
 
 }  // namespace kelmar
