@@ -21,6 +21,15 @@ constexpr AlphaLanes MakeAlphaLanes() {
 }
 constexpr AlphaLanes kAlphaLanes = MakeAlphaLanes();
 
+// Each byte of these operations is read and written once, so memory, not
+// the processor, bounds them: shared out, they took longer than on one
+// thread at every frame size measured (full HD at 32 bits: 0.28 ms on the
+// caller, 0.94 ms on eight threads). They run on the caller alone.
+template <class Body>
+void StreamRows(int depth, const Body& body) {
+  for (int y = 0; y < depth; ++y) body(y);
+}
+
 // Applies op to every colour channel (grey; B, G, R) of a 8-, 24- or 32-bit
 // frame. The 32-bit alpha byte is copied from the source when CopyAlpha,
 // otherwise left as the host made it. Other depths are left alone. Input and
@@ -29,7 +38,7 @@ template <bool CopyAlpha, class Op>
 void ForEachChannel(const FrameRows& src, const FrameRows& dst, const Op& op) {
   if (src.bpp == 8 || src.bpp == 24) {
     const int n = src.width * (src.bpp / 8);
-    ForRows(src.depth, src.width, [&](int y) {
+    StreamRows(src.depth, [&](int y) {
       const uint8_t* s = src.row(y);
       uint8_t* d = dst.row(y);
       const Op f = op;  // locals, so that the loop need not reload them
@@ -41,7 +50,7 @@ void ForEachChannel(const FrameRows& src, const FrameRows& dst, const Op& op) {
     // Blocks of 16 pixels as 64 plain bytes, the alpha lanes chosen by a
     // constant mask: wide loads and stores instead of shuffling pixel quads.
     const int nb = src.width * 4;
-    ForRows(src.depth, src.width, [&](int y) {
+    StreamRows(src.depth, [&](int y) {
       const uint8_t* s = src.row(y);
       uint8_t* d = dst.row(y);
       const Op f = op;
@@ -153,7 +162,7 @@ bool RunFrameOp(const RunArgs& a, std::u16string_view secondName) {
   const int w = fa.width;
 
   if (fa.bpp == 8 && fb.bpp == 8) {
-    ForRows(fa.depth, fa.width, [&](int y) {
+    StreamRows(fa.depth, [&](int y) {
       const uint8_t* pa = fa.row(y);
       const uint8_t* pb = fb.row(y);
       uint8_t* po = fo.row(y);
@@ -161,11 +170,11 @@ bool RunFrameOp(const RunArgs& a, std::u16string_view secondName) {
       for (int x = 0; x < w; ++x) po[x] = Op::apply(pa[x], pb[x]);
     });
   } else if (fa.bpp == 32 && fb.bpp == 32) {
-    ForRows(fa.depth, fa.width, [&](int y) { ColourRow<Op, 4, 4>(fa.row(y), fb.row(y), fo.row(y), w); });
+    StreamRows(fa.depth, [&](int y) { ColourRow<Op, 4, 4>(fa.row(y), fb.row(y), fo.row(y), w); });
   } else if (fa.bpp == 32 && fb.bpp == 8) {
-    ForRows(fa.depth, fa.width, [&](int y) { ColourRow<Op, 4, 1>(fa.row(y), fb.row(y), fo.row(y), w); });
+    StreamRows(fa.depth, [&](int y) { ColourRow<Op, 4, 1>(fa.row(y), fb.row(y), fo.row(y), w); });
   } else if (fa.bpp == 8 && fb.bpp == 32) {
-    ForRows(fa.depth, fa.width, [&](int y) { ColourRow<Op, 1, 4>(fa.row(y), fb.row(y), fo.row(y), w); });
+    StreamRows(fa.depth, [&](int y) { ColourRow<Op, 1, 4>(fa.row(y), fb.row(y), fo.row(y), w); });
   }
   return true;
 }
