@@ -99,7 +99,31 @@ void CCircleDetectionByThreshold::Seed(const Frame* f, const TRectangularRegion*
     const std::unique_lock<std::mutex> hold(lock, std::try_to_lock);
     if (hold.owns_lock() && Covers(candidates, x, y)) return;
   }
+  // A seed inside a circle that another seed has just fitted is most likely
+  // dropped when settled: its fit waits for the settling, which does it only
+  // if no earlier circle takes the seed. Whichever circles are seen here,
+  // the answer is the one-thread answer; only the work moves.
+  {
+    const std::lock_guard<std::mutex> hold(fittedLock);
+    if (Covers(fitted, x, y)) {
+      out->deferred = true;
+      return;
+    }
+  }
+  Fit({f, tolerance}, thread, out);
+  if (out->fitted) {
+    const std::lock_guard<std::mutex> hold(fittedLock);
+    fitted.push_back(out->circle);
+  }
+}
 
+// The 72 rays from the seed at (out->x, out->y), the bounding box test and
+// the fit.
+void CCircleDetectionByThreshold::Fit(const FitInputs& in, int thread, SeedOutcome* out) {
+  const Frame* f = in.f;
+  const float tolerance = in.tolerance;
+  const int x = out->x, y = out->y;
+  const int width = GetFrameWidth(f), depth = GetFrameDepth(f);
   float* xs = &rayX[static_cast<size_t>(thread) * kRays];
   float* ys = &rayY[static_cast<size_t>(thread) * kRays];
   const size_t t = static_cast<size_t>(thread);
@@ -131,8 +155,15 @@ void CCircleDetectionByThreshold::Seed(const Frame* f, const TRectangularRegion*
 
 // Under the lock, in seed order: a fitted seed inside or on a circle of an
 // earlier seed is dropped, as when the seeds are taken one by one.
-void CCircleDetectionByThreshold::Settle(const SeedOutcome& o) {
-  if (o.fitted && !Covers(candidates, o.x, o.y)) candidates.push_back(o.circle);
+void CCircleDetectionByThreshold::Settle(const SeedOutcome& o, const FitInputs& in, int thread) {
+  if (Covers(candidates, o.x, o.y)) return;
+  if (o.deferred) {
+    SeedOutcome late = o;
+    Fit(in, thread, &late);
+    if (late.fitted) candidates.push_back(late.circle);
+    return;
+  }
+  if (o.fitted) candidates.push_back(o.circle);
 }
 
 bool CCircleDetectionByThreshold::Run(const RunArgs& a) {
@@ -154,6 +185,7 @@ bool CCircleDetectionByThreshold::Run(const RunArgs& a) {
   }
   candidates.clear();
   candidates.reserve(16);
+  fitted.clear();
 
   // Only the grid points near the frame are seeds; a point whose index the
   // host cannot number (a grid past the int range) is none.
@@ -176,9 +208,9 @@ bool CCircleDetectionByThreshold::Run(const RunArgs& a) {
     std::fill(outcomes.begin(), outcomes.end(), SeedOutcome{});
     for (std::atomic<bool>& d : done) d.store(false, std::memory_order_relaxed);
     int64_t next = b0;  // the first seed not settled, under the lock
-    const auto settleReady = [&] {
+    const auto settleReady = [&](int participant) {
       for (; next < b1 && done[static_cast<size_t>(next - b0)].load(std::memory_order_acquire); ++next)
-        Settle(outcomes[static_cast<size_t>(next - b0)]);
+        Settle(outcomes[static_cast<size_t>(next - b0)], {f, in.tolerance}, participant);
     };
     frame::ForEach(static_cast<int>(b1 - b0), 4, team, [&](int j, int participant) {
       const size_t slot = static_cast<size_t>(j);
@@ -189,12 +221,12 @@ bool CCircleDetectionByThreshold::Run(const RunArgs& a) {
           Seed(f, in.region, cols.count, rows.count, static_cast<int>(index), participant, in.tolerance,
                &outcomes[slot]);
         done[slot].store(true, std::memory_order_release);
-        if (const std::unique_lock<std::mutex> hold(lock, std::try_to_lock); hold.owns_lock()) settleReady();
+        if (const std::unique_lock<std::mutex> hold(lock, std::try_to_lock); hold.owns_lock()) settleReady(participant);
       } catch (const std::bad_alloc&) {
         outOfMemory = true;
       }
     });
-    if (!outOfMemory) settleReady();
+    if (!outOfMemory) settleReady(0);
   }
   if (outOfMemory) throw std::bad_alloc();
   if (candidates.empty()) return a.fail(u"There are no detected circles");

@@ -207,11 +207,21 @@ class CCircleDetectionByThreshold : public CShapesMain {
   struct SeedOutcome {
     int x = 0, y = 0;
     bool fitted = false;
+    bool deferred = false;  // inside a circle not yet settled: fitted at settling if still needed
     CircleCandidate circle;
+  };
+  // What a seed's fit needs besides the seed itself.
+  struct FitInputs {
+    const Frame* f;
+    float tolerance;
   };
   void Seed(const Frame* f, const TRectangularRegion* region, int vLines, int hLines, int index, int thread,
             float tolerance, SeedOutcome* out);
-  void Settle(const SeedOutcome& o);
+  void Fit(const FitInputs& in, int thread, SeedOutcome* out);
+  void Settle(const SeedOutcome& o, const FitInputs& in, int thread);
+  // Circles fitted but not yet settled; guarded by `fittedLock`.
+  std::vector<CircleCandidate> fitted;
+  std::mutex fittedLock;
 };
 
 }  // namespace forvik
