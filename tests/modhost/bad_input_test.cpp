@@ -178,6 +178,63 @@ TEST(ModhostBadInput, PicturesClaimingTooManyPixelsAreRefused) {
   }
 }
 
+// A JPEG Huffman table whose sixteen counts claim more than 256 codes would
+// be laid out past the decoder's tables: refused before decoding, wherever
+// the table lies; a sound one of 256 codes reaches the decoder.
+TEST(ModhostBadInput, JpegHuffmanTableOfTooManyCodesIsRefused) {
+  const auto table = [](std::vector<uint8_t> counts) {
+    int codes = 0;
+    for (uint8_t n : counts) codes += n;
+    counts.resize(16, 0);
+    std::vector<uint8_t> b = {0xFF, 0xC4, static_cast<uint8_t>((19 + codes) >> 8), static_cast<uint8_t>(19 + codes), 0x10};
+    b.insert(b.end(), counts.begin(), counts.end());
+    b.resize(b.size() + codes, 0x01);
+    return b;
+  };
+  struct Case {
+    std::vector<uint8_t> before;  // what precedes the table
+    std::vector<uint8_t> counts;
+    const char* problem;  // null: not refused as damaged
+  };
+  const std::vector<uint8_t> comment = {0xFF, 0xFE, 0, 5, 'a', 'b', 'c'};
+  const Case cases[] = {
+      {{}, {255, 45}, "its Huffman table at byte 6 claims 300 codes, more than the 256 a table holds"},
+      {comment, {0, 0, 255, 255}, "its Huffman table at byte 13 claims 510 codes"},
+      {{}, {0, 2, 254}, nullptr},
+  };
+  // A table cut inside its counts: the decoder reads zeros past the end.
+  const std::vector<uint8_t> cut = {0xFF, 0xD8, 0xFF, 0xC4, 0, 0xB5, 0x10, 0, 0xC5, 0xC6, 0xC7};
+  TempDir dir;
+  for (const Case& c : cases) {
+    std::vector<uint8_t> jpeg = {0xFF, 0xD8};
+    jpeg.insert(jpeg.end(), c.before.begin(), c.before.end());
+    const std::vector<uint8_t> t = table(c.counts);
+    jpeg.insert(jpeg.end(), t.begin(), t.end());
+    jpeg.insert(jpeg.end(), {0xFF, 0xD9});
+    const std::string path = dir / "table.jpg";
+    {
+      std::ofstream f(path, std::ios::binary | std::ios::trunc);
+      f.write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size()));
+    }
+    std::string error;
+    EXPECT_TRUE(modhost::ReadImage(path, 0, &error).empty());
+    if (c.problem) {
+      EXPECT_EQ(error.rfind("damaged picture: ", 0), 0u) << error;
+      EXPECT_NE(error.find(c.problem), std::string::npos) << error;
+    } else {
+      EXPECT_EQ(error.find("damaged"), std::string::npos) << error;
+    }
+  }
+  const std::string path = dir / "cut.jpg";
+  {
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f.write(reinterpret_cast<const char*>(cut.data()), static_cast<std::streamsize>(cut.size()));
+  }
+  std::string error;
+  EXPECT_TRUE(modhost::ReadImage(path, 0, &error).empty());
+  EXPECT_NE(error.find("its Huffman table at byte 6 claims 594 codes"), std::string::npos) << error;
+}
+
 TEST(ModhostBadInput, PngSizeLimits) {
   struct Case {
     int64_t w, d;

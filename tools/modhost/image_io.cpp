@@ -114,6 +114,50 @@ std::string PngTruncation(std::istream& file, uintmax_t fileSize) {
   return "the file holds " + std::to_string(fileSize) + " bytes and ends before its IEND chunk";
 }
 
+// The decoder lays out the code lengths of a JPEG Huffman table in 257
+// entries, and its symbols in 256, without checking the sixteen counts: a
+// table claiming more codes writes past both. The walk follows the file's
+// segments as the decoder does (entropy-coded data up to the next marker),
+// reading each table of each DHT segment; bounded by the file's size.
+std::string JpegHuffmanProblem(std::istream& file) {
+  file.clear();
+  file.seekg(0);
+  if (file.get() != 0xFF || file.get() != 0xD8) return {};
+  for (;;) {
+    int c = file.get();
+    if (c < 0) return {};
+    if (c != 0xFF) continue;
+    int marker = file.get();
+    while (marker == 0xFF) marker = file.get();
+    if (marker < 0 || marker == 0xD9) return {};
+    // Stuffed zero, TEM, restart markers and SOI stand alone.
+    if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) continue;
+    const int hi = file.get(), lo = file.get();
+    if (lo < 0) return {};
+    int left = (hi << 8 | lo) - 2;
+    if (marker != 0xC4) {
+      if (left > 0) file.seekg(left, std::ios::cur);
+      if (!file) return {};
+      continue;
+    }
+    while (left > 0) {
+      const std::streamoff at = file.tellg();
+      file.get();  // class and destination
+      // The decoder reads zeros past the end of the file.
+      int codes = 0;
+      for (int i = 0; i < 16; ++i) codes += std::max(file.get(), 0);
+      if (codes > 256) {
+        return "its Huffman table at byte " + std::to_string(at) + " claims " + std::to_string(codes) +
+               " codes, more than the 256 a table holds";
+      }
+      if (!file) return {};
+      file.seekg(codes, std::ios::cur);
+      if (!file) return {};
+      left -= 17 + codes;
+    }
+  }
+}
+
 }  // namespace
 
 std::string TruncationProblem(const uint8_t* head, size_t headLen, uintmax_t fileSize) {
@@ -159,6 +203,12 @@ talvix::FrameBuffer ReadImage(const std::string& path, int bpp, std::string* err
       if (std::string problem = TruncationProblem(head, headLen, size); !problem.empty()) {
         *error = "truncated picture: " + problem;
         return {};
+      }
+      if (headLen >= 2 && head[0] == 0xFF && head[1] == 0xD8) {
+        if (std::string problem = JpegHuffmanProblem(file); !problem.empty()) {
+          *error = "damaged picture: " + problem;
+          return {};
+        }
       }
       // Four bytes of the signature are enough to know a PNG cut inside it.
       if (headLen >= 4 && std::memcmp(head, "\x89PNG\r\n\x1a\n", std::min<size_t>(headLen, 8)) == 0) {
