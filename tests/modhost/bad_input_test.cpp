@@ -235,6 +235,23 @@ TEST(ModhostBadInput, JpegHuffmanTableOfTooManyCodesIsRefused) {
   EXPECT_NE(error.find("its Huffman table at byte 6 claims 594 codes"), std::string::npos) << error;
 }
 
+// Only the formats the host reads are tried: a TGA header, which has no
+// signature, is not taken for a picture of millions of pixels it never holds.
+TEST(ModhostBadInput, FormatsBeyondTheListedOnesAreNotRead) {
+  // An uncompressed grey TGA header of 4096 x 4096 and nothing after it.
+  const std::vector<uint8_t> tga = {0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x10, 0x00, 0x10, 8, 0};
+  TempDir dir;
+  const std::string path = dir / "header.tga";
+  {
+    std::ofstream f(path, std::ios::binary);
+    f.write(reinterpret_cast<const char*>(tga.data()), static_cast<std::streamsize>(tga.size()));
+  }
+  // Through the host itself: this test program links a reader of every format.
+  const Result r = RunModhost({"run", "ilvant", "copy_frame", "Input frame=" + path}, dir);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("not of any known type"), std::string::npos) << r.err;
+}
+
 TEST(ModhostBadInput, PngSizeLimits) {
   struct Case {
     int64_t w, d;
