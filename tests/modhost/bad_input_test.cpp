@@ -202,8 +202,9 @@ TEST(ModhostBadInput, JpegHuffmanTableOfTooManyCodesIsRefused) {
       {comment, {0, 0, 255, 255}, "its Huffman table at byte 13 claims 510 codes"},
       {{}, {0, 2, 254}, nullptr},
   };
-  // A table cut inside its counts: the decoder reads zeros past the end.
-  const std::vector<uint8_t> cut = {0xFF, 0xD8, 0xFF, 0xC4, 0, 0xB5, 0x10, 0, 0xC5, 0xC6, 0xC7};
+  // A table cut inside its counts, after fill bytes before the start of
+  // image: the decoder skips those and reads zeros past the end.
+  const std::vector<uint8_t> cut = {0xFF, 0xFF, 0xD8, 0xFF, 0xFF, 0xC4, 0, 0xB5, 0x10, 0, 0xC5, 0xC6, 0xC7};
   TempDir dir;
   for (const Case& c : cases) {
     std::vector<uint8_t> jpeg = {0xFF, 0xD8};
@@ -232,7 +233,7 @@ TEST(ModhostBadInput, JpegHuffmanTableOfTooManyCodesIsRefused) {
   }
   std::string error;
   EXPECT_TRUE(modhost::ReadImage(path, 0, &error).empty());
-  EXPECT_NE(error.find("its Huffman table at byte 6 claims 594 codes"), std::string::npos) << error;
+  EXPECT_NE(error.find("its Huffman table at byte 8 claims 594 codes"), std::string::npos) << error;
 }
 
 // Only the formats the host reads are tried: a TGA header, which has no

@@ -122,7 +122,11 @@ std::string PngTruncation(std::istream& file, uintmax_t fileSize) {
 std::string JpegHuffmanProblem(std::istream& file) {
   file.clear();
   file.seekg(0);
-  if (file.get() != 0xFF || file.get() != 0xD8) return {};
+  // The decoder takes fill bytes before a marker, the start of image too.
+  if (file.get() != 0xFF) return {};
+  int start = file.get();
+  while (start == 0xFF) start = file.get();
+  if (start != 0xD8) return {};
   for (;;) {
     int c = file.get();
     if (c < 0) return {};
@@ -204,7 +208,7 @@ talvix::FrameBuffer ReadImage(const std::string& path, int bpp, std::string* err
         *error = "truncated picture: " + problem;
         return {};
       }
-      if (headLen >= 2 && head[0] == 0xFF && head[1] == 0xD8) {
+      if (head[0] == 0xFF) {
         if (std::string problem = JpegHuffmanProblem(file); !problem.empty()) {
           *error = "damaged picture: " + problem;
           return {};
