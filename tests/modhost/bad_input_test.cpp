@@ -253,6 +253,35 @@ TEST(ModhostBadInput, FormatsBeyondTheListedOnesAreNotRead) {
   EXPECT_NE(r.err.find("not of any known type"), std::string::npos) << r.err;
 }
 
+// Headers the decoder reads past what they hold: a bitmap whose compression
+// word is negative is read as uncompressed rows (the file holds none of
+// them), a PGM number past the int range overflows the decoder's count.
+TEST(ModhostBadInput, HeadersTheDecoderMisreadsAreRefused) {
+  std::vector<uint8_t> bmp = BmpHeader(4608, 6144, 8, 0);
+  Put32(bmp, 30, 0xCC000000u);
+  const struct {
+    const char* file;
+    std::vector<uint8_t> bytes;
+    const char* error;
+  } cases[] = {
+      {"negative.bmp", bmp, "truncated picture: the file holds 54 bytes but its header declares"},
+      {"maxval.pgm", Text("P5 1 1 9777777770\n\x01"), "damaged picture: its header holds a number above 2147483647"},
+      {"comment.pgm", Text("P5 1 # a comment\r9777777770 255\n\x01"),
+       "damaged picture: its header holds a number above 2147483647"},
+  };
+  TempDir dir;
+  for (const auto& c : cases) {
+    const std::string path = dir / c.file;
+    {
+      std::ofstream f(path, std::ios::binary);
+      f.write(reinterpret_cast<const char*>(c.bytes.data()), static_cast<std::streamsize>(c.bytes.size()));
+    }
+    std::string error;
+    EXPECT_TRUE(modhost::ReadImage(path, 0, &error).empty()) << c.file;
+    EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+  }
+}
+
 TEST(ModhostBadInput, PngSizeLimits) {
   struct Case {
     int64_t w, d;

@@ -51,8 +51,10 @@ std::string BmpTruncation(const uint8_t* h, size_t n, uintmax_t fileSize) {
   const int64_t width = static_cast<int32_t>(Le32(h + 18));
   const int64_t height = static_cast<int32_t>(Le32(h + 22));
   const uint16_t bits = Le16(h + 28);
-  const uint32_t compression = Le32(h + 30);
-  if (compression != 0 && compression != 3) return {};
+  // The decoder refuses RLE (1, 2) and embedded pictures (4 and up) and reads
+  // any other value, a negative one too, as uncompressed rows.
+  const int32_t compression = static_cast<int32_t>(Le32(h + 30));
+  if (compression == 1 || compression == 2 || compression >= 4) return {};
   if (width <= 0 || height == 0 || bits == 0) return {};
   const uintmax_t stride = ((static_cast<uintmax_t>(width) * bits + 31) / 32) * 4;
   const uintmax_t needed = offset + stride * static_cast<uintmax_t>(height < 0 ? -height : height);
@@ -68,15 +70,17 @@ std::string PnmTruncation(const uint8_t* h, size_t n, uintmax_t fileSize) {
     for (;;) {
       while (i < n && std::strchr(" \t\r\n\v\f", h[i]) && h[i]) ++i;
       if (i < n && h[i] == '#') {
-        while (i < n && h[i] != '\n') ++i;
+        // A comment ends at either line break, as the decoder reads it.
+        while (i < n && h[i] != '\n' && h[i] != '\r') ++i;
         continue;
       }
       break;
     }
     if (i >= n || h[i] < '0' || h[i] > '9') return {};  // stb judges malformed headers
     while (i < n && h[i] >= '0' && h[i] <= '9') {
-      if (field > (UINTMAX_MAX - 9) / 10) return {};
       field = field * 10 + (h[i++] - '0');
+      // The decoder counts in an int, and would overflow.
+      if (field > INT_MAX) return "its header holds a number above " + std::to_string(INT_MAX);
     }
   }
   ++i;  // the single white-space byte
@@ -205,7 +209,7 @@ talvix::FrameBuffer ReadImage(const std::string& path, int bpp, std::string* err
     if (file.gcount() > 0 && !ec) {
       const size_t headLen = static_cast<size_t>(file.gcount());
       if (std::string problem = TruncationProblem(head, headLen, size); !problem.empty()) {
-        *error = "truncated picture: " + problem;
+        *error = (problem.rfind("the file", 0) == 0 ? "truncated picture: " : "damaged picture: ") + problem;
         return {};
       }
       if (head[0] == 0xFF) {
