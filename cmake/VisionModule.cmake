@@ -13,11 +13,22 @@ function(vision_add_module name)
   else()
     target_link_libraries(${name} PRIVATE $<LINK_LIBRARY:WHOLE_ARCHIVE,frame> talvix OpenMP::OpenMP_CXX ${ARG_LIBS})
   endif()
-  target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  vision_link_complete(${name})
   vision_register_module(${name})
 endfunction()
 
 # Remember every module so that tests and tools can depend on all of them.
 function(vision_register_module name)
   set_property(GLOBAL APPEND PROPERTY VISION_MODULES ${name})
+endfunction()
+
+# vision_link_complete(TARGET): a shared library linked with every symbol
+# resolved, so that a missing one fails the build rather than the load.
+# Clang links its sanitizer and fuzzer runtimes into the executable only, and
+# an instrumented library refers to them unresolved until it is loaded
+# there: such a build cannot hold the library to that.
+function(vision_link_complete target)
+  if(NOT ((VISION_SANITIZE OR VISION_FUZZ) AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang"))
+    target_link_options(${target} PRIVATE -Wl,--no-undefined)
+  endif()
 endfunction()

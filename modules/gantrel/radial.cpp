@@ -127,14 +127,22 @@ bool CRadial::Run(const RunArgs& a) {
 
   if (fillMissing) {
     const int count = static_cast<int>(points_.size());
+    const auto isMissing = [&](int k) { return points_[k].x == kMissing && points_[k].y == kMissing; };
+    // The next found point after each record, -1 past the last: a run of
+    // missing spokes would otherwise walk itself once per member. Points
+    // before the one being filled are filled already, so a search that
+    // wraps starts over from the first record.
+    nextFound_.assign(static_cast<size_t>(count), -1);
+    for (int k = count - 2; k >= 0; --k) nextFound_[k] = isMissing(k + 1) ? nextFound_[k + 1] : k + 1;
     for (int k = 0; k < count; ++k) {
       Point& m = points_[k];
-      if (m.x != kMissing || m.y != kMissing) continue;
-      int before = k, after = k;
+      if (!isMissing(k)) continue;
+      int before = k;
       do before = (before + count - 1) % count;
-      while (points_[before].x == kMissing && points_[before].y == kMissing);
-      do after = (after + 1) % count;
-      while (points_[after].x == kMissing && points_[after].y == kMissing);
+      while (isMissing(before));
+      int after = nextFound_[k];
+      if (after < 0)
+        for (after = 0; isMissing(after);) ++after;
       int x0, y0, x1, y1;
       // The record's own spoke: with several points per spoke, k is no spoke index.
       if (GetScanRingRegionSpoke(frame, ring, spokes, m.spoke, &x0, &y0, &x1, &y1)) {

@@ -23,6 +23,7 @@ class CRadial : public CMeasure {
   LineSamples samples_;
   std::vector<Point> points_;
   std::vector<uint8_t> foundOnSpoke_;
+  std::vector<int> nextFound_;
 };
 
 }  // namespace gantrel

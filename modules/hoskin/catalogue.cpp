@@ -62,13 +62,14 @@ constexpr frame::Catalogue kParameters(kMethods, kCategories, kPlacements, std::
 
 namespace {
 
-constexpr auto kMethodImages = frame::MakeIcons<frame::kMethodIconSize>(std::array<int, 3>{1001, 1002, 1003});
-constexpr auto kCategoryImage = frame::MakeIcon<frame::kCategoryIconSize>(1000);
+using frame::kCategoryIconSize;
+using frame::kIcon;
+using frame::kMethodIconSize;
 constexpr ModuleResource kResourceEntries[] = {
-    {kIconResourceType, 1001, static_cast<uint32_t>(kMethodImages[0].size()), kMethodImages[0].data()},
-    {kIconResourceType, 1002, static_cast<uint32_t>(kMethodImages[1].size()), kMethodImages[1].data()},
-    {kIconResourceType, 1003, static_cast<uint32_t>(kMethodImages[2].size()), kMethodImages[2].data()},
-    {kIconResourceType, 1000, static_cast<uint32_t>(kCategoryImage.size()), kCategoryImage.data()},
+    {kIconResourceType, 1001, frame::IconBytes(kMethodIconSize), kIcon<kMethodIconSize, 1001>.data()},
+    {kIconResourceType, 1002, frame::IconBytes(kMethodIconSize), kIcon<kMethodIconSize, 1002>.data()},
+    {kIconResourceType, 1003, frame::IconBytes(kMethodIconSize), kIcon<kMethodIconSize, 1003>.data()},
+    {kIconResourceType, 1000, frame::IconBytes(kCategoryIconSize), kIcon<kCategoryIconSize, 1000>.data()},
 };
 constexpr ModuleResourceTable kResources{4, kResourceEntries};
 

@@ -11,8 +11,6 @@ namespace ilvant {
 namespace {
 
 constexpr std::u16string_view kNoLine = u"error: Cannot get input line";
-constexpr const char16_t* kOutputs[4] = {u"Number of light pixels", u"Number of dark pixels", u"Ratio of light pixels",
-                                         u"Ratio of dark pixels"};
 
 struct CountContext {
   unsigned light = 0;

@@ -4,6 +4,7 @@
 #include <climits>
 #include <vector>
 
+#include "frame/frame_limit.h"
 #include "geometry.h"
 
 namespace ilvant {
@@ -68,6 +69,7 @@ void BlockMeans(const FrameRows& in, const FrameRows& out, int kx, int ky) {
 // is unchanged (`same`), else ResampleFrame.
 bool Resample(const RunArgs& a, const FrameRows& in, int tw, int td, int mode, bool same) {
   if (in.bpp == 24 && !same) return a.fail(kNo24Bit);
+  if (const std::u16string tooLarge = frame::OutputSizeProblem(tw, td); !tooLarge.empty()) return a.fail(tooLarge);
   FrameRows out;
   if (!OutputRows(a, 0, tw, td, in.bpp, &out)) return a.fail(kNoOutputFrame);
   if (same) {

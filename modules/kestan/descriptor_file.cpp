@@ -212,12 +212,15 @@ bool LoadDescriptorData(int errLen, char16_t* errBuf, const DataBlock* block, De
   }
   // The length word is trusted only within the block's capacity.
   const int32_t length = std::clamp(block->length, 0, std::max(block->capacity, 0));
+  // The block holds its capacity from `data` on, past the record's declared
+  // eight bytes: offsets go from a plain pointer, not into that array.
+  const uint8_t* const data = block->data;
   int32_t at = 0;
   return ReadDescriptors(
       errLen, errBuf,
       [&](void* buf, int n) {
         const int got = std::min(n, length - at);
-        std::memcpy(buf, block->data + at, static_cast<size_t>(got));
+        std::memcpy(buf, data + at, static_cast<size_t>(got));
         at += got;
         return got;
       },
@@ -258,10 +261,11 @@ bool SaveDescriptorData(int errLen, char16_t* errBuf, DataObject* slot, gpu::CLi
     block->length = 0;
     return Fail(errLen, errBuf, kTooSmall);
   }
+  uint8_t* const data = block->data;
   int32_t at = 0;
   WriteDescriptors(
       [&](const void* buf, int len) {
-        std::memcpy(block->data + at, buf, static_cast<size_t>(len));
+        std::memcpy(data + at, buf, static_cast<size_t>(len));
         at += len;
         return true;
       },

@@ -5,6 +5,7 @@
 
 #include "catalogue.h"
 #include "element_run.h"
+#include "frame/frame_limit.h"
 #include "frame/input_params.h"
 
 namespace pranel {
@@ -43,9 +44,10 @@ bool RunFrame(const RunArgs& a) {
 
   const ParamName out = frame::OutputName(a, 0);
   const int bpp = frame::TruncateToInt(type) == 0 ? 8 : 32;
+  const int w = frame::TruncateToInt(width), d = frame::TruncateToInt(height);
+  if (const std::u16string tooLarge = frame::OutputSizeProblem(w, d); !tooLarge.empty()) return a.fail(tooLarge);
   Frame* f = nullptr;
-  if (!out.ok || !GetOutputFrame(a.ctx, 63, out.c_str(), &f, frame::TruncateToInt(width), frame::TruncateToInt(height), bpp) ||
-      !f) {
+  if (!out.ok || !GetOutputFrame(a.ctx, 63, out.c_str(), &f, w, d, bpp) || !f) {
     std::u16string text(kNoOutput);
     text += out.ok ? out.c_str() : u"";
     return a.fail(text);

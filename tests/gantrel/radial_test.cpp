@@ -150,6 +150,31 @@ TEST(Radial, Failures) {
   EXPECT_EQ(Utf8(noFrame().error), "error: Cannot get input frame");
 }
 
+// Two bright strips across the ring: most of 100000 spokes find no edge, in
+// two long runs, and filling them costs about what laying them does.
+TEST(Radial, LongRunsOfMissingSpokesFillPromptly) {
+  talvix::FrameBuffer strips = talvix::FrameBuffer::make(100, 100, 8, 30);
+  for (int y = 48; y <= 52; ++y)
+    for (int x = 5; x <= 95; ++x)
+      if (std::abs(x - 50) >= 10) *strips.pixel(x, y) = 220;
+  constexpr int kSpokes = 100000;
+  double seconds[2] = {};
+  for (bool fill : {false, true}) {
+    MethodRun run("radial_edge_detection_by_threshold");
+    run.ctx.setFrame(u"Input frame", strips);
+    SetRing(run, 10, 45);
+    run.ctx.setNumbers(u"Number of scan lines", {double(kSpokes)});
+    run.ctx.setFlags(u"Calculate missing edges", {fill});
+    talvix::RunResult r;
+    seconds[fill] = test_cost::CpuSecondsOf([&] { r = run(); });
+    ASSERT_TRUE(r.ok) << Utf8(r.error);
+    const auto points = run.ctx.points(u"Detected points");
+    if (fill) EXPECT_EQ(points.size(), size_t(kSpokes));
+    else EXPECT_LT(points.size(), size_t(kSpokes / 4));
+  }
+  EXPECT_LT(seconds[1], 3 * seconds[0] + 0.5);
+}
+
 // The threshold is held to 0..1 in the input's storage, silently.
 TEST(Radial, StoredThreshold) {
   MethodRun run("radial_edge_detection_by_threshold");

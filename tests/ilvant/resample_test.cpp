@@ -372,7 +372,35 @@ TEST(Resize, AbsentSizesKeepTheInputSize) {
 TEST(Resize, HugeSizeFailsWithoutOverflow) {
   const Resized r = Resize(Pattern(9, 7, 8, 1), 1e15, 1e15, 0);
   EXPECT_FALSE(r.result.ok);
-  EXPECT_EQ(r.result.error, u"error: Cannot get output frame");
+  EXPECT_EQ(r.result.error, u"error: Output frame of 2147483647 x 2147483647 pixels is larger than 268435456 pixels");
+}
+
+// An output past 2^28 pixels, the host's picture limit, is refused before the
+// host is asked for it.
+TEST(Resample, OutputBeyondThePictureLimitIsRefused) {
+  const struct {
+    const char* method;
+    const char16_t *x, *y;
+    double kx, ky;
+    const char16_t* error;
+  } cases[] = {
+      {"oversample", kOverX, kOverY, 8193, 8192,
+       u"error: Output frame of 16386 x 16384 pixels is larger than 268435456 pixels"},
+      {"resize", u"New width", u"New depth", 16384, 16385,
+       u"error: Output frame of 16384 x 16385 pixels is larger than 268435456 pixels"},
+      {"resize", u"New width", u"New depth", 1e9, 2,
+       u"error: Output frame of 1000000000 x 2 pixels is larger than 268435456 pixels"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(talvix::ToUtf8(c.error));
+    MethodRun run(c.method);
+    run.ctx.setFrame(u"Input frame", Pattern(2, 2, 8, 1));
+    run.ctx.setNumbers(c.x, {c.kx});
+    run.ctx.setNumbers(c.y, {c.ky});
+    const talvix::RunResult r = run();
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, c.error);
+  }
 }
 
 TEST(Resample, OneAndEightThreadsAgree) {

@@ -254,6 +254,31 @@ TEST(PatternMatch, AngleRangeFollowsRotationAndCoordinateSystem) {
   }
 }
 
+// A coordinate system without a finite angle leaves no range of angles to
+// search; whole turns of a huge one are dropped before the angles become ints.
+TEST(PatternMatch, CoordinateSystemAngleWithoutFiniteDegrees) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  for (int index : {0, 1}) {
+    const Scene s = MakeScene(index == 0 ? 8 : 32, {{200, 150, 0}});
+    for (double angle : {kInf, -kInf, std::numeric_limits<double>::quiet_NaN(), std::ldexp(360.0, 900)}) {
+      SCOPED_TRACE(testing::Message() << "method " << index << " system angle " << angle);
+      talvix::Inspection inspection;
+      inspection.setCoordinateSystem({0, 0, angle});
+      Instance inst(index, &inspection);
+      Prepare(inst.ctx, s, 10, 1);
+      const Found f = RunOnce(inst);
+      if (std::isfinite(angle)) {
+        ASSERT_TRUE(f.result.ok) << talvix::ToUtf8(f.result.error);
+        EXPECT_EQ(f.rects[0].cx, 200);
+        EXPECT_LE(AngleGap(f.rects[0].angle, 0), 3);
+      } else {
+        EXPECT_FALSE(f.result.ok);
+        EXPECT_EQ(f.result.error, u"error: The coordinate system has no finite angle");
+      }
+    }
+  }
+}
+
 // The turned pattern must lie inside the frame: with a pixel to spare on the
 // far side; the fine angles may reach the near edge itself.
 TEST(PatternMatch, FitTestAtTheFrameEdge) {

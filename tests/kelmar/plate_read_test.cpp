@@ -149,6 +149,24 @@ TEST(PlateRead, SmallPlateWhereverTheRegionPutsIt) {
     }
 }
 
+// The region's angle in whole turns: one too large for a float in radians
+// reads as a region at 0; one without a finite value is refused.
+TEST(PlateRead, RegionAngleOfManyWholeTurns) {
+  kelmar_test::PlateScene scene;
+  scene.face = "DejaVu Sans";
+  scene.size = 44;
+  scene.rim = 4;
+  scene.text = u"AB 423 KD";
+  scene.spaceWidth = 14;
+  const talvix::FrameBuffer frame = kelmar_test::DrawPlateScene(scene).frame;
+  const TRectangularRegion turned{320, 240, 640, 480, std::ldexp(360.0, 900)};
+  const Reading r = Read(frame, 1, &turned);
+  ASSERT_TRUE(r.ok) << Utf8(r.error);
+  EXPECT_EQ(r.text, u"AB423KD");
+  const TRectangularRegion endless{320, 240, 640, 480, std::numeric_limits<double>::infinity()};
+  EXPECT_EQ(Read(frame, 1, &endless).error, u"error: The input region has no finite angle");
+}
+
 // Plates whose characters lie between two band starts of the first pass, so
 // that only the starts halfway between meet them: read at any worker count.
 TEST(PlateRead, PlateBetweenBandStartsIsRead) {

@@ -10,7 +10,7 @@ add_library(mirvok_probe SHARED ${mirvok_probe_sources})
 set_target_properties(mirvok_probe PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${mirvok_probe_dir})
 target_include_directories(mirvok_probe PRIVATE ${PROJECT_SOURCE_DIR}/modules/mirvok)
 target_link_libraries(mirvok_probe PRIVATE frame gpu talvix OpenMP::OpenMP_CXX)
-target_link_options(mirvok_probe PRIVATE -Wl,--no-undefined)
+vision_link_complete(mirvok_probe)
 set(mirvok_probe_outputs "")
 foreach(source ${PROJECT_SOURCE_DIR}/modules/mirvok/shaders/Vertex.vsh ${CMAKE_CURRENT_LIST_DIR}/probe/HSL_filter.fsh
                ${CMAKE_CURRENT_LIST_DIR}/probe/Denoise_filter.fsh)

@@ -178,6 +178,110 @@ TEST(ModhostBadInput, PicturesClaimingTooManyPixelsAreRefused) {
   }
 }
 
+// A JPEG Huffman table whose sixteen counts claim more than 256 codes would
+// be laid out past the decoder's tables: refused before decoding, wherever
+// the table lies; a sound one of 256 codes reaches the decoder.
+TEST(ModhostBadInput, JpegHuffmanTableOfTooManyCodesIsRefused) {
+  const auto table = [](std::vector<uint8_t> counts) {
+    int codes = 0;
+    for (uint8_t n : counts) codes += n;
+    counts.resize(16, 0);
+    std::vector<uint8_t> b = {0xFF, 0xC4, static_cast<uint8_t>((19 + codes) >> 8), static_cast<uint8_t>(19 + codes), 0x10};
+    b.insert(b.end(), counts.begin(), counts.end());
+    b.resize(b.size() + codes, 0x01);
+    return b;
+  };
+  struct Case {
+    std::vector<uint8_t> before;  // what precedes the table
+    std::vector<uint8_t> counts;
+    const char* problem;  // null: not refused as damaged
+  };
+  const std::vector<uint8_t> comment = {0xFF, 0xFE, 0, 5, 'a', 'b', 'c'};
+  const Case cases[] = {
+      {{}, {255, 45}, "its Huffman table at byte 6 claims 300 codes, more than the 256 a table holds"},
+      {comment, {0, 0, 255, 255}, "its Huffman table at byte 13 claims 510 codes"},
+      {{}, {0, 2, 254}, nullptr},
+  };
+  // A table cut inside its counts, after fill bytes before the start of
+  // image: the decoder skips those and reads zeros past the end.
+  const std::vector<uint8_t> cut = {0xFF, 0xFF, 0xD8, 0xFF, 0xFF, 0xC4, 0, 0xB5, 0x10, 0, 0xC5, 0xC6, 0xC7};
+  TempDir dir;
+  for (const Case& c : cases) {
+    std::vector<uint8_t> jpeg = {0xFF, 0xD8};
+    jpeg.insert(jpeg.end(), c.before.begin(), c.before.end());
+    const std::vector<uint8_t> t = table(c.counts);
+    jpeg.insert(jpeg.end(), t.begin(), t.end());
+    jpeg.insert(jpeg.end(), {0xFF, 0xD9});
+    const std::string path = dir / "table.jpg";
+    {
+      std::ofstream f(path, std::ios::binary | std::ios::trunc);
+      f.write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size()));
+    }
+    std::string error;
+    EXPECT_TRUE(modhost::ReadImage(path, 0, &error).empty());
+    if (c.problem) {
+      EXPECT_EQ(error.rfind("damaged picture: ", 0), 0u) << error;
+      EXPECT_NE(error.find(c.problem), std::string::npos) << error;
+    } else {
+      EXPECT_EQ(error.find("damaged"), std::string::npos) << error;
+    }
+  }
+  const std::string path = dir / "cut.jpg";
+  {
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f.write(reinterpret_cast<const char*>(cut.data()), static_cast<std::streamsize>(cut.size()));
+  }
+  std::string error;
+  EXPECT_TRUE(modhost::ReadImage(path, 0, &error).empty());
+  EXPECT_NE(error.find("its Huffman table at byte 8 claims 594 codes"), std::string::npos) << error;
+}
+
+// Only the formats the host reads are tried: a TGA header, which has no
+// signature, is not taken for a picture of millions of pixels it never holds.
+TEST(ModhostBadInput, FormatsBeyondTheListedOnesAreNotRead) {
+  // An uncompressed grey TGA header of 4096 x 4096 and nothing after it.
+  const std::vector<uint8_t> tga = {0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x10, 0x00, 0x10, 8, 0};
+  TempDir dir;
+  const std::string path = dir / "header.tga";
+  {
+    std::ofstream f(path, std::ios::binary);
+    f.write(reinterpret_cast<const char*>(tga.data()), static_cast<std::streamsize>(tga.size()));
+  }
+  // Through the host itself: this test program links a reader of every format.
+  const Result r = RunModhost({"run", "ilvant", "copy_frame", "Input frame=" + path}, dir);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("not of any known type"), std::string::npos) << r.err;
+}
+
+// Headers the decoder reads past what they hold: a bitmap whose compression
+// word is negative is read as uncompressed rows (the file holds none of
+// them), a PGM number past the int range overflows the decoder's count.
+TEST(ModhostBadInput, HeadersTheDecoderMisreadsAreRefused) {
+  std::vector<uint8_t> bmp = BmpHeader(4608, 6144, 8, 0);
+  Put32(bmp, 30, 0xCC000000u);
+  const struct {
+    const char* file;
+    std::vector<uint8_t> bytes;
+    const char* error;
+  } cases[] = {
+      {"negative.bmp", bmp, "truncated picture: the file holds 54 bytes but its header declares"},
+      {"maxval.pgm", Text("P5 1 1 9777777770\n\x01"), "damaged picture: its header holds a number above 2147483647"},
+      {"comment.pgm", Text("P5 1 # a comment\r9777777770 255\n\x01"),
+       "damaged picture: its header holds a number above 2147483647"},
+  };
+  TempDir dir;
+  for (const auto& c : cases) {
+    const std::string path = dir / c.file;
+    {
+      std::ofstream f(path, std::ios::binary);
+      f.write(reinterpret_cast<const char*>(c.bytes.data()), static_cast<std::streamsize>(c.bytes.size()));
+    }
+    std::string error;
+    EXPECT_TRUE(modhost::ReadImage(path, 0, &error).empty()) << c.file;
+    EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+  }
+}
+
 TEST(ModhostBadInput, PngSizeLimits) {
   struct Case {
     int64_t w, d;

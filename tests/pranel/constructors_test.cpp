@@ -336,14 +336,23 @@ TEST(Pranel, FillComponentsThatAreNotNumbersCountAsZero) {
 
 // Sizes and types past the int range are converted without overflow: the
 // host refuses a frame it cannot make, and any type but 0 is 32-bit.
+// A frame past 2^28 pixels, the host's picture limit, is refused before the
+// host is asked for it; one without pixels by the host.
 TEST(Pranel, FramesOfAbsurdSizesAndTypes) {
   constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  constexpr std::u16string_view kHostRefusal = u"error: Cannot write to output parameter Output frame";
   struct Case {
     double width, height, type;
     int bpp;  // 0: refused
+    std::u16string_view error = {};
   };
-  for (const Case c : {Case{3e9, 3, 1, 0}, Case{5, -3e9, 1, 0}, Case{1e300, 1e300, 0, 0}, Case{kNaN, 3, 1, 0},
-                       Case{5, 3, 3e9, 32}, Case{5, 3, -1e300, 32}}) {
+  for (const Case c :
+       {Case{3e9, 3, 1, 0, u"error: Output frame of 2147483647 x 3 pixels is larger than 268435456 pixels"},
+        Case{16385, 16384, 0, 0, u"error: Output frame of 16385 x 16384 pixels is larger than 268435456 pixels"},
+        Case{5, -3e9, 1, 0, kHostRefusal},
+        Case{1e300, 1e300, 0, 0,
+             u"error: Output frame of 2147483647 x 2147483647 pixels is larger than 268435456 pixels"},
+        Case{kNaN, 3, 1, 0, kHostRefusal}, Case{5, 3, 3e9, 32}, Case{5, 3, -1e300, 32}}) {
     SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " type " << c.type);
     MethodRun run("pranel", "create_frame");
     run.ctx.setNumbers(u"Width", {c.width});
@@ -353,7 +362,7 @@ TEST(Pranel, FramesOfAbsurdSizesAndTypes) {
     const talvix::FrameBuffer* f = run.ctx.frame(u"Output frame");
     if (c.bpp == 0) {
       EXPECT_FALSE(r.ok);
-      EXPECT_EQ(r.error, u"error: Cannot write to output parameter Output frame");
+      EXPECT_EQ(r.error, c.error);
       continue;
     }
     ASSERT_TRUE(r.ok);

@@ -51,8 +51,10 @@ std::string BmpTruncation(const uint8_t* h, size_t n, uintmax_t fileSize) {
   const int64_t width = static_cast<int32_t>(Le32(h + 18));
   const int64_t height = static_cast<int32_t>(Le32(h + 22));
   const uint16_t bits = Le16(h + 28);
-  const uint32_t compression = Le32(h + 30);
-  if (compression != 0 && compression != 3) return {};
+  // The decoder refuses RLE (1, 2) and embedded pictures (4 and up) and reads
+  // any other value, a negative one too, as uncompressed rows.
+  const int32_t compression = static_cast<int32_t>(Le32(h + 30));
+  if (compression == 1 || compression == 2 || compression >= 4) return {};
   if (width <= 0 || height == 0 || bits == 0) return {};
   const uintmax_t stride = ((static_cast<uintmax_t>(width) * bits + 31) / 32) * 4;
   const uintmax_t needed = offset + stride * static_cast<uintmax_t>(height < 0 ? -height : height);
@@ -68,15 +70,17 @@ std::string PnmTruncation(const uint8_t* h, size_t n, uintmax_t fileSize) {
     for (;;) {
       while (i < n && std::strchr(" \t\r\n\v\f", h[i]) && h[i]) ++i;
       if (i < n && h[i] == '#') {
-        while (i < n && h[i] != '\n') ++i;
+        // A comment ends at either line break, as the decoder reads it.
+        while (i < n && h[i] != '\n' && h[i] != '\r') ++i;
         continue;
       }
       break;
     }
     if (i >= n || h[i] < '0' || h[i] > '9') return {};  // stb judges malformed headers
     while (i < n && h[i] >= '0' && h[i] <= '9') {
-      if (field > (UINTMAX_MAX - 9) / 10) return {};
       field = field * 10 + (h[i++] - '0');
+      // The decoder counts in an int, and would overflow.
+      if (field > INT_MAX) return "its header holds a number above " + std::to_string(INT_MAX);
     }
   }
   ++i;  // the single white-space byte
@@ -112,6 +116,54 @@ std::string PngTruncation(std::istream& file, uintmax_t fileSize) {
     at = end;
   }
   return "the file holds " + std::to_string(fileSize) + " bytes and ends before its IEND chunk";
+}
+
+// The decoder lays out the code lengths of a JPEG Huffman table in 257
+// entries, and its symbols in 256, without checking the sixteen counts: a
+// table claiming more codes writes past both. The walk follows the file's
+// segments as the decoder does (entropy-coded data up to the next marker),
+// reading each table of each DHT segment; bounded by the file's size.
+std::string JpegHuffmanProblem(std::istream& file) {
+  file.clear();
+  file.seekg(0);
+  // The decoder takes fill bytes before a marker, the start of image too.
+  if (file.get() != 0xFF) return {};
+  int start = file.get();
+  while (start == 0xFF) start = file.get();
+  if (start != 0xD8) return {};
+  for (;;) {
+    int c = file.get();
+    if (c < 0) return {};
+    if (c != 0xFF) continue;
+    int marker = file.get();
+    while (marker == 0xFF) marker = file.get();
+    if (marker < 0 || marker == 0xD9) return {};
+    // Stuffed zero, TEM, restart markers and SOI stand alone.
+    if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) continue;
+    const int hi = file.get(), lo = file.get();
+    if (lo < 0) return {};
+    int left = (hi << 8 | lo) - 2;
+    if (marker != 0xC4) {
+      if (left > 0) file.seekg(left, std::ios::cur);
+      if (!file) return {};
+      continue;
+    }
+    while (left > 0) {
+      const std::streamoff at = file.tellg();
+      file.get();  // class and destination
+      // The decoder reads zeros past the end of the file.
+      int codes = 0;
+      for (int i = 0; i < 16; ++i) codes += std::max(file.get(), 0);
+      if (codes > 256) {
+        return "its Huffman table at byte " + std::to_string(at) + " claims " + std::to_string(codes) +
+               " codes, more than the 256 a table holds";
+      }
+      if (!file) return {};
+      file.seekg(codes, std::ios::cur);
+      if (!file) return {};
+      left -= 17 + codes;
+    }
+  }
 }
 
 }  // namespace
@@ -157,8 +209,14 @@ talvix::FrameBuffer ReadImage(const std::string& path, int bpp, std::string* err
     if (file.gcount() > 0 && !ec) {
       const size_t headLen = static_cast<size_t>(file.gcount());
       if (std::string problem = TruncationProblem(head, headLen, size); !problem.empty()) {
-        *error = "truncated picture: " + problem;
+        *error = (problem.rfind("the file", 0) == 0 ? "truncated picture: " : "damaged picture: ") + problem;
         return {};
+      }
+      if (head[0] == 0xFF) {
+        if (std::string problem = JpegHuffmanProblem(file); !problem.empty()) {
+          *error = "damaged picture: " + problem;
+          return {};
+        }
       }
       // Four bytes of the signature are enough to know a PNG cut inside it.
       if (headLen >= 4 && std::memcmp(head, "\x89PNG\r\n\x1a\n", std::min<size_t>(headLen, 8)) == 0) {

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 #include "frame/catalogue.h"
 #include "talvix_types.h"
@@ -122,11 +123,17 @@ struct IconNumbers {
   static constexpr auto kNumbers = Make();
 };
 
-template <int kSize, size_t N>
-constexpr std::array<IconImage<kSize>, N> MakeIcons(const std::array<int, N>& numbers) {
-  std::array<IconImage<kSize>, N> out{};
-  for (size_t i = 0; i < N; ++i) out[i] = MakeIcon<kSize>(numbers[i]);
-  return out;
+// One icon per variable: each is a constant evaluation of its own, so a
+// module's icons stay within a compiler's evaluation limit however many
+// methods it has.
+template <int kSize, int kNumber>
+inline constexpr IconImage<kSize> kIcon = MakeIcon<kSize>(kNumber);
+
+// The resource entries of the icons of one size for the numbers in order.
+template <int kSize, const auto& kNumbers, size_t... I>
+constexpr std::array<ModuleResource, sizeof...(I)> IconEntries(std::index_sequence<I...>) {
+  return {{ModuleResource{kIconResourceType, kNumbers[I], static_cast<uint32_t>(IconBytes(kSize)),
+                          kIcon<kSize, kNumbers[I]>.data()}...}};
 }
 
 // Every icon a catalogue names, as the resource table the module exports.
@@ -136,19 +143,14 @@ class CatalogueResources {
   using Categories = IconNumbers<kC, true>;
   static constexpr size_t kMethodCount = Methods::kNumbers.size();
   static constexpr size_t kCount = kMethodCount + Categories::kNumbers.size();
-  static constexpr auto kMethodImages = MakeIcons<kMethodIconSize>(Methods::kNumbers);
-  static constexpr auto kCategoryImages = MakeIcons<kCategoryIconSize>(Categories::kNumbers);
 
   static constexpr std::array<ModuleResource, kCount> MakeEntries() {
+    const auto methods = IconEntries<kMethodIconSize, Methods::kNumbers>(std::make_index_sequence<kMethodCount>());
+    const auto categories =
+        IconEntries<kCategoryIconSize, Categories::kNumbers>(std::make_index_sequence<Categories::kNumbers.size()>());
     std::array<ModuleResource, kCount> out{};
-    for (size_t i = 0; i < kMethodCount; ++i) {
-      out[i] = {kIconResourceType, Methods::kNumbers[i], static_cast<uint32_t>(kMethodImages[i].size()),
-                kMethodImages[i].data()};
-    }
-    for (size_t i = 0; i < Categories::kNumbers.size(); ++i) {
-      out[kMethodCount + i] = {kIconResourceType, Categories::kNumbers[i],
-                               static_cast<uint32_t>(kCategoryImages[i].size()), kCategoryImages[i].data()};
-    }
+    for (size_t i = 0; i < kMethodCount; ++i) out[i] = methods[i];
+    for (size_t i = 0; i < categories.size(); ++i) out[kMethodCount + i] = categories[i];
     return out;
   }
   static constexpr std::array<ModuleResource, kCount> kEntries = MakeEntries();

@@ -64,6 +64,7 @@ bool ReadRecord(const frame::RunArgs& a, int i, Getter get, T* value) {
   return true;
 }
 
+constexpr std::u16string_view kNoFiniteAngle = u"error: The coordinate system has no finite angle";
 constexpr std::u16string_view kNoFiniteOrigin = u"error: Cannot calculate a finite coordinate system origin of this offset";
 
 // The coordinate system of a match, its origin moved by the offset from the
@@ -135,6 +136,9 @@ bool CPatternMatch::Run(const frame::RunArgs& a) {
   }
   double phi = 0;
   TransformAngle(a.ctx, 0.0, &phi);
+  if (!std::isfinite(phi)) return a.fail(kNoFiniteAngle);
+  // Whole turns dropped, so that the whole degrees below fit an int.
+  phi = std::fmod(phi, 360.0);
   upper_ = frame::TruncateToInt(rotation + phi);
   lower360_ = frame::TruncateToInt(phi + 360 - rotation);
   angleStart_ = lower360_ - lower360_ % coarseStep_ - 360;

@@ -61,7 +61,11 @@ bool CMatchLicencePlate::Run(const frame::RunArgs& args) {
   s.tiltLimit = 0;
   s.regionWidth = WholePixels(s.region->width);
   s.regionHeight = WholePixels(s.region->height);
-  const float a = static_cast<float>(s.region->angle * kDegree);
+  // Whole turns dropped: a huge angle in degrees has no direction left once
+  // it is a float in radians.
+  const double turned = std::fmod(s.region->angle, 360.0);
+  if (!std::isfinite(turned)) return args.fail(u"error: The input region has no finite angle");
+  const float a = static_cast<float>(turned * kDegree);
   s.sinRegion = std::sin(a);
   s.cosRegion = std::cos(a);
   // A line through the region at any angle has at most this many pixels, and

@@ -1,0 +1,39 @@
+// The command-line host's picture loading: any bytes as a picture file at
+// each depth, the header checks on their first bytes, and a frame read
+// written back as a PNG.
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "image_io.h"
+
+namespace {
+
+const std::string& Path(const char* what) {
+  static const std::string in = "/tmp/picture_fuzz." + std::to_string(getpid()) + ".in";
+  static const std::string out = "/tmp/picture_fuzz." + std::to_string(getpid()) + ".png";
+  return what[0] == 'i' ? in : out;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1) return 0;
+  // The last byte picks the depth asked for, the rest is the file.
+  const int bpp = (int[]){0, 8, 24, 32}[data[size - 1] & 3];
+  const size_t n = size - 1;
+  modhost::TruncationProblem(data, n, n);
+  FILE* f = std::fopen(Path("in").c_str(), "wb");
+  if (!f) return 0;
+  std::fwrite(data, 1, n, f);
+  std::fclose(f);
+  std::string error;
+  const talvix::FrameBuffer frame = modhost::ReadImage(Path("in"), bpp, &error);
+  if (!frame.empty() && (data[size - 1] & 4)) {
+    modhost::WritePng(frame, Path("out"), (data[size - 1] & 8) != 0);
+    std::remove(Path("out").c_str());
+  }
+  std::remove(Path("in").c_str());
+  return 0;
+}
