@@ -3,6 +3,7 @@ drawn once from a seeded generator. A family's make_cases.py uses these and
 is run by hand (/usr/bin/python3 corpus/<family>/make_cases.py) when its
 table changes; the table, not this script, is what the tests read."""
 
+import csv
 import os
 
 import numpy as np
@@ -54,6 +55,15 @@ def write(path, header, rows):
         f.write("\t".join(header) + "\n")
         for row in rows:
             f.write("\t".join(str(row.get(h, "")) for h in header) + "\n")
+
+
+def write_table(file, columns, rows):
+    """cases.tsv beside the script `file`, from dicts, quoted as the csv
+    module quotes."""
+    with open(os.path.join(here(file), "cases.tsv"), "w") as f:
+        w = csv.DictWriter(f, columns, delimiter="\t", lineterminator="\n")
+        w.writeheader()
+        w.writerows(rows)
 
 
 def generator(family):

@@ -3,10 +3,13 @@ circle detection by threshold. The
 truth is the drawing's own geometry, "x,y,r_outer,r_inner" in the modules'
 coordinates (r_inner 0 for a disc), or "none" for a picture without a circle
 (a square) or without a ring (a plain disc)."""
-import csv
 import os
+import sys
 
 import numpy as np
+
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import variations  # noqa: E402
 
 COLUMNS = ["name", "variation", "method", "shape", "ground", "fw", "fh", "cx", "cy", "ro", "ri", "fg", "bg",
            "camera", "seed", "truth"]
@@ -61,11 +64,7 @@ def cases():
 
 
 def main():
-    out = os.path.join(os.path.dirname(os.path.abspath(__file__)), "cases.tsv")
-    with open(out, "w") as f:
-        w = csv.DictWriter(f, COLUMNS, delimiter="\t", lineterminator="\n")
-        w.writeheader()
-        w.writerows(cases())
+    variations.write_table(__file__, COLUMNS, cases())
 
 
 if __name__ == "__main__":

@@ -1,11 +1,14 @@
 """Writes cases.tsv of forvik's line detection by contour: a rectangle's four
 sides, truth "x,y;x,y;x,y;x,y" its corners in order round it, in the
 modules' coordinates."""
-import csv
 import math
 import os
+import sys
 
 import numpy as np
+
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import variations  # noqa: E402
 
 COLUMNS = ["name", "variation", "ground", "fw", "fh", "cx", "cy", "rw", "rh", "angle", "fg", "bg", "camera", "seed",
            "truth"]
@@ -39,10 +42,7 @@ def cases():
 
 
 def main():
-    with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "cases.tsv"), "w") as f:
-        w = csv.DictWriter(f, COLUMNS, delimiter="\t", lineterminator="\n")
-        w.writeheader()
-        w.writerows(cases())
+    variations.write_table(__file__, COLUMNS, cases())
 
 
 if __name__ == "__main__":

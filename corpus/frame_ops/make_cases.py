@@ -2,8 +2,8 @@
 grey and a colour photograph cut to odd sizes, and on frames of one row and
 one column; the truth is the picture draw.py's oracle computes beside the
 input (compared pixel for pixel, B, G and R)."""
-import csv
 import os
+import sys
 
 OPS = [("ilvant", "rotate_90_right", ""), ("ilvant", "rotate_90_left", ""), ("ilvant", "rotate_180", ""),
        ("ilvant", "flip_horizontal", ""), ("ilvant", "flip_vertical", ""), ("ilvant", "inverse", ""),
@@ -21,6 +21,9 @@ CUTS = [("astronaut", 51, 37, 157, 103), ("coffee", 23, 11, 203, 151), ("camera"
         ("chelsea", 5, 9, 1, 47)]
 THIN = [("jorvel", "median", "2"), ("jorvel", "minimum", "2"), ("ilvant", "rotate_90_right", ""),
         ("ilvant", "flip_vertical", "")]
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import variations  # noqa: E402
+
 COLUMNS = ["name", "variation", "module", "op", "value", "intensity", "depth", "photo", "x", "y", "w", "h", "truth"]
 
 
@@ -45,10 +48,7 @@ def cases():
 
 
 def main():
-    with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "cases.tsv"), "w") as f:
-        w = csv.DictWriter(f, COLUMNS, delimiter="\t", lineterminator="\n")
-        w.writeheader()
-        w.writerows(cases())
+    variations.write_table(__file__, COLUMNS, cases())
 
 
 if __name__ == "__main__":

@@ -2,11 +2,14 @@
 line of given centre, turn and length; the truth is the drawing's own steps,
 "x,y,polarity;..." in the modules' coordinates in order along the line
 (polarity -1 for dark to light, 1 for light to dark, as the method counts)."""
-import csv
 import math
 import os
+import sys
 
 import numpy as np
+
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import variations  # noqa: E402
 
 COLUMNS = ["name", "variation", "fw", "fh", "cx", "cy", "angle", "length", "first", "steps", "camera", "seed",
            "truth"]
@@ -39,11 +42,7 @@ def cases():
 
 
 def main():
-    out = os.path.join(os.path.dirname(os.path.abspath(__file__)), "cases.tsv")
-    with open(out, "w") as f:
-        w = csv.DictWriter(f, COLUMNS, delimiter="\t", lineterminator="\n")
-        w.writeheader()
-        w.writerows(cases())
+    variations.write_table(__file__, COLUMNS, cases())
 
 
 if __name__ == "__main__":

@@ -7,7 +7,6 @@ for a picture without objects); the centroid is that of every counted pixel
 of the frame: truth "x,y". Both in the modules' coordinates (y from the
 bottom row). The spot filled from a seed is the seed's 4-connected object:
 truth its pixel count."""
-import csv
 import os
 import sys
 
@@ -15,7 +14,9 @@ import cv2
 import numpy as np
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(1, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import draw  # noqa: E402
+import variations  # noqa: E402
 
 COLUMNS = ["name", "variation", "method", "fw", "fh", "bg", "parts", "specks", "camera", "seed", "point", "truth"]
 LEVEL, LEAST = 127, 100
@@ -88,11 +89,7 @@ def cases():
 
 
 def main():
-    out = os.path.join(os.path.dirname(os.path.abspath(__file__)), "cases.tsv")
-    with open(out, "w") as f:
-        w = csv.DictWriter(f, COLUMNS, delimiter="\t", lineterminator="\n")
-        w.writeheader()
-        w.writerows(cases())
+    variations.write_table(__file__, COLUMNS, cases())
 
 
 if __name__ == "__main__":

@@ -3,10 +3,13 @@ four shapes moved, turned and under camera variations. The truth names each
 copy's shape and centre, "kind,x,y;..." in the modules' coordinates; the
 test takes each shape's class from the classifier's own run on the pattern
 frame."""
-import csv
 import os
+import sys
 
 import numpy as np
+
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import variations  # noqa: E402
 
 COLUMNS = ["name", "variation", "fw", "fh", "shapes", "camera", "seed", "truth"]
 KINDS = ["disc", "square", "triangle", "bar"]
@@ -32,10 +35,7 @@ def cases():
 
 
 def main():
-    with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "cases.tsv"), "w") as f:
-        w = csv.DictWriter(f, COLUMNS, delimiter="\t", lineterminator="\n")
-        w.writeheader()
-        w.writerows(cases())
+    variations.write_table(__file__, COLUMNS, cases())
 
 
 if __name__ == "__main__":

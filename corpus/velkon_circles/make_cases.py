@@ -9,7 +9,6 @@ hull), radius that distance. Ties go to the first pixel in row order from the
 bottom row, as the methods pick. Pictures whose near-best pixels lie apart
 (a ridge of near-equal radii) are left out, so that the truth is one answer.
 Truth "x,y,r" in the modules' coordinates (y from the bottom row)."""
-import csv
 import os
 import sys
 
@@ -17,7 +16,9 @@ import cv2
 import numpy as np
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(1, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import draw  # noqa: E402
+import variations  # noqa: E402
 
 COLUMNS = ["name", "variation", "method", "shape", "size", "angle", "fw", "fh", "camera", "seed", "truth"]
 
@@ -77,11 +78,7 @@ def cases():
 
 
 def main():
-    out = os.path.join(os.path.dirname(os.path.abspath(__file__)), "cases.tsv")
-    with open(out, "w") as f:
-        w = csv.DictWriter(f, COLUMNS, delimiter="\t", lineterminator="\n")
-        w.writeheader()
-        w.writerows(cases())
+    variations.write_table(__file__, COLUMNS, cases())
 
 
 if __name__ == "__main__":
