@@ -186,6 +186,23 @@ TEST(TextAngle, DustSpecksAloneAreNotText) {
 
 // Nothing to take a direction from: a plain region, or a threshold that
 // puts every line through text at every angle.
+// A region whose sides are given negative: no line counts across it, and
+// the share of clear lines must not divide by that none.
+TEST(TextAngle, RegionWithNegativeSidesAnswersWithoutDividingByNoLines) {
+  const talvix::FrameBuffer small = talvix::FrameBuffer::make(40, 30, 8, 200);
+  for (const TRectangularRegion& region :
+       {TRectangularRegion{24, -2, 24, -2, -278}, TRectangularRegion{20, 15, -20, -12, 0}}) {
+    Instance inst(5);
+    inst.ctx.setFrame(u"Input frame", small);
+    inst.ctx.setNumbers(u"Threshold", {1.0});
+    inst.ctx.setRegions(u"Region", {region});
+    const talvix::RunResult r = inst.run();
+    if (!r.ok) {
+      EXPECT_FALSE(r.error.empty());
+    }
+  }
+}
+
 TEST(TextAngle, NoTextIsNotFound) {
   const talvix::FrameBuffer text = RenderText(520, 460, Paragraph(10));
   const struct {

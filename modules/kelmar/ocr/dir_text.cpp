@@ -2,6 +2,7 @@
 
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 #include <string_view>
@@ -162,7 +163,7 @@ bool CMatchDirText::Run(const frame::RunArgs& a) {
     // Per mille of the lines across the region: more lines cross it near its
     // long side, which must not win by number alone. A share of a handful of
     // lines, where a thin region is steep, is chance.
-    counts[i] = across > std::min(w, h) / 2 ? clear * 1000 / across : 0;
+    counts[i] = across > 0 && across > std::min(w, h) / 2 ? static_cast<int>(int64_t{clear} * 1000 / across) : 0;
   });
 
   // No text pixel on any line, or a profile without a peak: no direction.
