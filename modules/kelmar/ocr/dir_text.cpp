@@ -53,6 +53,7 @@ struct ScanRecord {
   const uint8_t* inside;
   int side;
   int crossed;  // region pixels on the line
+  int enough;   // region pixels that make the line count
 };
 
 bool DetectTextPixel(void* user, int x, int y, unsigned value) {
@@ -60,9 +61,10 @@ bool DetectTextPixel(void* user, int x, int y, unsigned value) {
   if (x < 0 || y < 0 || x >= s->side || y >= s->side || !s->inside[y * s->side + x]) return true;
   ++s->crossed;
   const int v = static_cast<int>(value);
-  // The line goes on past text, so that its length in the region is known.
+  // The line goes on past text until it is known to count: only then is
+  // its outcome settled.
   if (!(s->negative ? v < s->threshold : v > s->threshold)) s->hit = true;
-  return true;
+  return !(s->hit && s->crossed >= s->enough);
 }
 
 // The region pixels a line must cross to count: half the long side, or less
@@ -143,7 +145,7 @@ bool CMatchDirText::Run(const frame::RunArgs& a) {
     const TRectangularRegion trial{static_cast<double>(side / 2), static_cast<double>(side / 2),
                                    static_cast<double>(lines), static_cast<double>(lines), region.angle + (i - 45)};
     const int minCrossing = MinCrossing(w, h, i - 45);
-    ScanRecord scan{level, negative, false, inside_.data(), side, 0};
+    ScanRecord scan{level, negative, false, inside_.data(), side, 0, minCrossing};
     int clear = 0, across = 0;
     for (int line = lines - 1; line >= 0; --line) {
       int x0, y0, x1, y1;
