@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "image_io.h"
+#include <stb_image_write.h>
 #include "modhost_cli.h"
 
 namespace modhost_test {
@@ -234,6 +235,51 @@ TEST(ModhostBadInput, JpegHuffmanTableOfTooManyCodesIsRefused) {
   std::string error;
   EXPECT_TRUE(modhost::ReadImage(path, 0, &error).empty());
   EXPECT_NE(error.find("its Huffman table at byte 8 claims 594 codes"), std::string::npos) << error;
+}
+
+// A JPEG holding fewer bytes than the blocks of its frame take at the least
+// (a bit each) is cut: refused before the decoder fills the claimed frame
+// with nothing, whichever component is the largest; a whole one is read.
+TEST(ModhostBadInput, JpegShorterThanItsBlocksIsRefusedAsTruncated) {
+  TempDir dir;
+  const auto write = [&](const std::string& name, const std::vector<uint8_t>& bytes) {
+    std::ofstream f(dir / name, std::ios::binary | std::ios::trunc);
+    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return dir / name;
+  };
+  // Start of image and a baseline frame header of 16384 x 16384, grey, then
+  // of three components whose chroma has a quarter of the luma's blocks.
+  std::vector<uint8_t> grey = {0xFF, 0xD8, 0xFF, 0xC0, 0, 11, 8, 0x40, 0, 0x40, 0, 1, 1, 0x11, 0};
+  grey.resize(600, 0);
+  std::vector<uint8_t> colour = {0xFF, 0xD8, 0xFF, 0xC0, 0, 17, 8, 0x40, 0, 0x40, 0, 3,
+                                 1,    0x22, 0,    2,    0x11, 1, 3, 0x11, 1};
+  colour.resize(600, 0);
+  for (const std::string& path : {write("grey.jpg", grey), write("colour.jpg", colour)}) {
+    SCOPED_TRACE(path);
+    std::string error;
+    EXPECT_TRUE(modhost::ReadImage(path, 0, &error).empty());
+    EXPECT_EQ(error, "truncated picture: the file holds 600 bytes, fewer than the 524288 that the coded pixels of "
+                     "its frame take at least");
+  }
+  // A flat picture codes each block in a few bits: whole, it is read; cut
+  // below a bit a block, refused.
+  const int w = 2048, d = 1024;
+  std::vector<uint8_t> flat(static_cast<size_t>(w) * d, 128);
+  const std::string path = dir / "flat.jpg";
+  ASSERT_TRUE(stbi_write_jpg(path.c_str(), w, d, 1, flat.data(), 50));
+  std::vector<uint8_t> bytes;
+  {
+    std::ifstream f(path, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(f), {});
+  }
+  std::string error;
+  const talvix::FrameBuffer read = modhost::ReadImage(path, 0, &error);
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(read.width(), w);
+  ASSERT_GT(bytes.size(), 4096u);
+  bytes.resize(4000);
+  EXPECT_TRUE(modhost::ReadImage(write("cut.jpg", bytes), 0, &error).empty());
+  EXPECT_NE(error.find("fewer than the 4096 that"), std::string::npos) << error;
 }
 
 // Only the formats the host reads are tried: a TGA header, which has no

@@ -118,34 +118,76 @@ std::string PngTruncation(std::istream& file, uintmax_t fileSize) {
   return "the file holds " + std::to_string(fileSize) + " bytes and ends before its IEND chunk";
 }
 
+// What the walk of a JPEG's segments tells before decoding: a Huffman table
+// the decoder would lay out past its arrays, and the fewest bytes the
+// entropy-coded data of its frame can take.
+struct JpegWalk {
+  std::string problem;
+  uintmax_t leastBytes = 0;
+};
+
+// Every component of a whole picture is coded, each of its 8 x 8 blocks with
+// at least one bit (a Huffman code is never shorter): a file below that for
+// its largest component is cut, however the decoder fills what is missing.
+uintmax_t JpegLeastBytes(const std::vector<int>& sampling, int width, int height) {
+  int hMax = 1, vMax = 1;
+  for (int s : sampling) {
+    hMax = std::max(hMax, s >> 4);
+    vMax = std::max(vMax, s & 15);
+  }
+  uintmax_t blocks = 0;
+  for (int s : sampling) {
+    const uintmax_t w = (static_cast<uintmax_t>(width) * std::max(s >> 4, 1) + hMax - 1) / hMax;
+    const uintmax_t h = (static_cast<uintmax_t>(height) * std::max(s & 15, 1) + vMax - 1) / vMax;
+    blocks = std::max(blocks, ((w + 7) / 8) * ((h + 7) / 8));
+  }
+  return blocks / 8;
+}
+
 // The decoder lays out the code lengths of a JPEG Huffman table in 257
 // entries, and its symbols in 256, without checking the sixteen counts: a
 // table claiming more codes writes past both. The walk follows the file's
 // segments as the decoder does (entropy-coded data up to the next marker),
-// reading each table of each DHT segment; bounded by the file's size.
-std::string JpegHuffmanProblem(std::istream& file) {
+// reading each table of each DHT segment and the frame header; bounded by the
+// file's size.
+JpegWalk WalkJpeg(std::istream& file) {
+  JpegWalk walk;
   file.clear();
   file.seekg(0);
   // The decoder takes fill bytes before a marker, the start of image too.
-  if (file.get() != 0xFF) return {};
+  if (file.get() != 0xFF) return walk;
   int start = file.get();
   while (start == 0xFF) start = file.get();
-  if (start != 0xD8) return {};
+  if (start != 0xD8) return walk;
   for (;;) {
     int c = file.get();
-    if (c < 0) return {};
+    if (c < 0) return walk;
     if (c != 0xFF) continue;
     int marker = file.get();
     while (marker == 0xFF) marker = file.get();
-    if (marker < 0 || marker == 0xD9) return {};
+    if (marker < 0 || marker == 0xD9) return walk;
     // Stuffed zero, TEM, restart markers and SOI stand alone.
     if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) continue;
     const int hi = file.get(), lo = file.get();
-    if (lo < 0) return {};
+    if (lo < 0) return walk;
     int left = (hi << 8 | lo) - 2;
+    // Baseline, extended and progressive frames: precision, height, width,
+    // then each component's id, sampling factors and table.
+    if ((marker == 0xC0 || marker == 0xC1 || marker == 0xC2) && walk.leastBytes == 0 && left >= 6) {
+      uint8_t h[6];
+      if (!file.read(reinterpret_cast<char*>(h), 6)) return walk;
+      left -= 6;
+      std::vector<int> sampling;
+      for (int i = 0; i < h[5] && left >= 3; ++i, left -= 3) {
+        uint8_t comp[3];
+        if (!file.read(reinterpret_cast<char*>(comp), 3)) return walk;
+        sampling.push_back(comp[1]);
+      }
+      walk.leastBytes = JpegLeastBytes(sampling, h[3] << 8 | h[4], h[1] << 8 | h[2]);
+    }
     if (marker != 0xC4) {
       if (left > 0) file.seekg(left, std::ios::cur);
-      if (!file) return {};
+      if (!file) return walk;
       continue;
     }
     while (left > 0) {
@@ -155,12 +197,13 @@ std::string JpegHuffmanProblem(std::istream& file) {
       int codes = 0;
       for (int i = 0; i < 16; ++i) codes += std::max(file.get(), 0);
       if (codes > 256) {
-        return "its Huffman table at byte " + std::to_string(at) + " claims " + std::to_string(codes) +
-               " codes, more than the 256 a table holds";
+        walk.problem = "its Huffman table at byte " + std::to_string(at) + " claims " + std::to_string(codes) +
+                       " codes, more than the 256 a table holds";
+        return walk;
       }
-      if (!file) return {};
+      if (!file) return walk;
       file.seekg(codes, std::ios::cur);
-      if (!file) return {};
+      if (!file) return walk;
       left -= 17 + codes;
     }
   }
@@ -198,8 +241,8 @@ talvix::FrameBuffer ReadImage(const std::string& path, int bpp, std::string* err
     *error = "it is a directory";
     return {};
   }
-  // A cut PNG is told after a pixel claim its header can still make.
-  std::string pngCut;
+  // A cut PNG or JPEG is told after a pixel claim its header can still make.
+  std::string pngCut, jpegCut;
   {
     std::ifstream file(path, std::ios::binary);
     uint8_t head[512];
@@ -213,9 +256,15 @@ talvix::FrameBuffer ReadImage(const std::string& path, int bpp, std::string* err
         return {};
       }
       if (head[0] == 0xFF) {
-        if (std::string problem = JpegHuffmanProblem(file); !problem.empty()) {
-          *error = "damaged picture: " + problem;
+        const JpegWalk walk = WalkJpeg(file);
+        if (!walk.problem.empty()) {
+          *error = "damaged picture: " + walk.problem;
           return {};
+        }
+        // Said after the pixel claim, which the header may exceed as well.
+        if (size < walk.leastBytes) {
+          jpegCut = "truncated picture: the file holds " + std::to_string(size) + " bytes, fewer than the " +
+                    std::to_string(walk.leastBytes) + " that the coded pixels of its frame take at least";
         }
       }
       // Four bytes of the signature are enough to know a PNG cut inside it.
@@ -235,8 +284,8 @@ talvix::FrameBuffer ReadImage(const std::string& path, int bpp, std::string* err
     *error = problem;
     return {};
   }
-  if (!pngCut.empty()) {
-    *error = pngCut;
+  if (!pngCut.empty() || !jpegCut.empty()) {
+    *error = !pngCut.empty() ? pngCut : jpegCut;
     return {};
   }
   if (bpp == 0) bpp = fileChannels <= 2 ? 8 : 32;  // grey with or without alpha is grey
