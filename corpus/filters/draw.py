@@ -212,6 +212,56 @@ def flat_field(m, white):
     return np.where((sums == 0)[:, :, None], m, np.minimum(q, 255)).astype(np.uint8)
 
 
+def plane(m):
+    """A frame as floats: grey, or the integer mean of B, G and R."""
+    return (m.astype(np.int64) if m.ndim == 2 else m.astype(np.int64).sum(axis=2) // 3).astype(F)
+
+
+def convolve_float(p, k, along_rows):
+    """Taps as convolve_1d, without division."""
+    half = (len(k) - 1) // 2
+    s = np.zeros(p.shape, F)
+    for i, wt in enumerate(k):
+        v, inside = shifted(p, 0, i - half) if along_rows else shifted(p, half - i, 0)
+        s = np.where(inside, s + wt * v, s).astype(F)
+    return s
+
+
+def edge_detect(m, sd, level):
+    """Gaussian smoothing along rows and along columns, the derivative of each
+    across its own direction, non-maximum suppression; the outermost rows and
+    columns 0."""
+    sd = F(sd)
+    r = int(min(max(float(sd) * 3.35 + 0.33, 0.0), 10.0))
+    g = [F(math.exp(float(x * x) / (-2.0 * float(sd) * float(sd)))) for x in range(-r, r + 1)]
+    d = np.array([F((-x / (2.0 * float(sd) * float(sd))) * float(g[x + r])) for x in range(-r, r + 1)], F)
+    g = normalised(g)
+    gx = convolve_float(plane(convolve_1d(m, g, True)), d, True)
+    gy = convolve_float(plane(convolve_1d(m, g, False)), d, False)
+    mag = np.sqrt((gx * gx + gy * gy).astype(F).astype(np.float64)).astype(F)
+    h, w = m.shape[:2]
+    out = np.zeros((h, w), np.uint8)
+    for y in range(1, h - 1):
+        for x in range(1, w - 1):
+            ax, ay = abs(gx[y, x]), abs(gy[y, x])
+            if ax < F(0.01) and ay < F(0.01):
+                continue
+            same = gx[y, x] * gy[y, x] > 0
+            if ay > ax:
+                t = F(ax / ay)
+                a, b = mag[y + 1, x], mag[y - 1, x]
+                c, e = (mag[y + 1, x + 1], mag[y - 1, x - 1]) if same else (mag[y + 1, x - 1], mag[y - 1, x + 1])
+            else:
+                t = F(ay / ax)
+                a, b = mag[y, x + 1], mag[y, x - 1]
+                c, e = (mag[y + 1, x + 1], mag[y - 1, x - 1]) if same else (mag[y - 1, x + 1], mag[y + 1, x - 1])
+            p1 = F(F(F(1) - t) * a) + F(t * c)
+            p2 = F(F(F(1) - t) * b) + F(t * e)
+            if mag[y, x] > p1 and mag[y, x] > p2 and F(mag[y, x] * F(20)) > level:
+                out[y, x] = 255
+    return out
+
+
 def oracle(case, m):
     op, a = case["op"], inputs(case)
     if op == "blur":
@@ -250,6 +300,8 @@ def oracle(case, m):
         return repeat(repeat(m, erode, k, level), dilate, k, level)
     if op == "closing":
         return repeat(repeat(m, dilate, k, level), erode, k, level)
+    if op == "edge":
+        return edge_detect(m, a["Standard deviation"][0], level)
     if op == "skeletonization":
         return skeleton(m, level, int(a["Maximum number of iterations"][0]))
     raise ValueError("no oracle for " + op)

@@ -29,6 +29,8 @@ OPS = [("jorvel", "blur", "Kernel radius=1;Pass-through rating=0.5"),
        ("jorvel", "opening", "Times to repeat=2;Threshold=0.55"),
        ("jorvel", "closing", "Times to repeat=1;Threshold=0.5"),
        ("jorvel", "closing", "Times to repeat=3;Threshold=0.42"),
+       ("jorvel", "edge", "Standard deviation=1;Threshold=0.5"),
+       ("jorvel", "edge", "Standard deviation=1.6;Threshold=0.3"),
        ("jorvel", "skeletonization", "Maximum number of iterations=0;Threshold=0.45"),
        ("jorvel", "skeletonization", "Maximum number of iterations=2;Threshold=0.55")]
 # The 2D kernels also take 24-bit frames.
@@ -52,7 +54,7 @@ THIN = [("jorvel", "gaussian", "Kernel radius=2"), ("jorvel", "kernel_3x3", "Ker
         ("jorvel", "dilation", "Times to repeat=1;Threshold=0.5"), ("jorvel", "skeletonization",
                                                                     "Maximum number of iterations=0;Threshold=0.5")]
 # Filters whose output is always 8 bits.
-MONOCHROME = ("dilation", "erosion", "opening", "closing", "skeletonization")
+MONOCHROME = ("edge", "dilation", "erosion", "opening", "closing", "skeletonization")
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import variations  # noqa: E402
 
