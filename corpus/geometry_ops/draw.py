@@ -98,13 +98,22 @@ def rotate(m, a):
 
 
 def translate(m, a):
-    ox, oy = (int(v) for v in a["Offset"])
+    """Returns the output and where it is judged: whole-pixel offsets
+    everywhere; fractional ones away from the row and column that the
+    shifted frame covers only in part (their passes are the implementer's)."""
     d, w = m.shape[:2]
+    if any(v != int(v) for v in a["Offset"]):
+        ox, oy = (int(F(v) * F(256)) for v in a["Offset"])
+        yy, xx = np.mgrid[0:d, 0:w]
+        u, v = 256 * xx - ox, 256 * yy - oy
+        near = lambda p, n: ((p > -256) & (p < 256)) | ((p >= 256 * (n - 1)) & (p < 256 * (n + 1)))
+        return back(bilinear256(planes(m), u, v), m), ~(near(u, w) | near(v, d))
+    ox, oy = (int(v) for v in a["Offset"])
     out = np.zeros_like(m)
     for y in range(max(0, oy), min(d, d + oy)):
         for x in range(max(0, ox), min(w, w + ox)):
             out[y, x] = m[y - oy, x - ox]
-    return out
+    return out, None
 
 
 def crop(m, a):
@@ -195,4 +204,9 @@ def oracle(case, m):
 def draw(case, out_path):
     img = picture(case)
     cv2.imwrite(out_path, img)
-    cv2.imwrite(out_path[:-4] + ".truth.png", np.ascontiguousarray(oracle(case, img[::-1])[::-1]))
+    truth, care = oracle(case, img[::-1]), None
+    if isinstance(truth, tuple):
+        truth, care = truth
+    cv2.imwrite(out_path[:-4] + ".truth.png", np.ascontiguousarray(truth[::-1]))
+    if care is not None:
+        cv2.imwrite(out_path[:-4] + ".care.png", np.ascontiguousarray(np.where(care, 255, 0).astype(np.uint8)[::-1]))

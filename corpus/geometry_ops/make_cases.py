@@ -1,11 +1,12 @@
 """Writes cases.tsv of ilvant's geometric frame operations (rotate by any
-angle, translate by whole pixels, crop, downsample, oversample and resize in
-the three interpolations) on grey and colour photographs cut to odd sizes and
-on frames of one row and one column. The truth is the picture draw.py's
-oracle computes beside the input (compared pixel for pixel, B, G and R).
-Inputs as in the filters family: "name=v[,v...]" cells separated by ";";
-positions (the centre, the offset, the region) are in frame coordinates,
-memory rows counted from the bottom line."""
+angle, translate, crop, downsample, oversample and resize in the three
+interpolations) on grey and colour photographs cut to odd sizes and on
+frames of one row and one column; fractional offsets are judged away from
+the row and column the shifted frame covers only in part. The truth is the
+picture draw.py's oracle computes beside the input (compared pixel for
+pixel, B, G and R). Inputs as in the filters family: "name=v[,v...]" cells
+separated by ";"; positions (the centre, the offset, the region) are in
+frame coordinates, memory rows counted from the bottom line."""
 import os
 import sys
 
@@ -13,6 +14,7 @@ OPS = [("rotate", "Angle=27.3"), ("rotate", "Angle=-63.8"), ("rotate", "Angle=90
        ("rotate", "Angle=0.7"), ("rotate", "Angle=33;Rotation center=20.5,17.25"),
        ("rotate", "Angle=41.5;Crop=0"), ("rotate", "Angle=-117.2;Crop=0"),
        ("translate", "Offset=7,-4"), ("translate", "Offset=-13,9"),
+       ("translate", "Offset=2.3,-5.6"), ("translate", "Offset=-7.85,3.2"), ("translate", "Offset=0.4,0"),
        ("crop", "Region=40.3,30.6,31.7,21.2,0"), ("crop", "Region=5,70,60,43.9,0"),
        ("downsample", "X axis - coefficient of decrease=2;Y axis - coefficient of decrease=3"),
        ("downsample", "X axis - coefficient of decrease=5;Y axis - coefficient of decrease=1"),
