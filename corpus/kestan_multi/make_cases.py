@@ -7,7 +7,9 @@ or a data object) from the cut alone, then searched for in the scene with
 the saved objects listed as in `search` (one entry per copy wanted: "A,A,A"
 finds up to three copies of A). The truth: every copy as object:x,y,angle,
 scale in the module's coordinates (rows counted from the frame's bottom
-line), ";"-separated; "none" where nothing listed is in the scene."""
+line), ";"-separated; "none" where nothing listed is in the scene. The
+keypoint search ("keypoint_file") answers single saved keypoints found
+again: each must lie on a copy."""
 import os
 import sys
 
@@ -36,6 +38,10 @@ CASES = [
     ("absent", "multi_file", "grass", "A,A", [("B", 250, 200, 0, 1.0)], "-"),
     ("absent", "multi_data", "gravel", "C", [], "-"),
     ("absent", "file", "moon", "B", [("A", 250, 200, 20.0, 1.0)], "-"),
+    ("keypoints", "keypoint_file", "brick", "A", [("A", 200, 180, 0, 1.0)], "-"),
+    ("keypoints", "keypoint_file", "grass", "C", [("C", 130, 120, 30.0, 1.0), ("C", 380, 270, -45.0, 1.0)], "-"),
+    ("keypoints", "keypoint_file", "gravel", "B", [("B", 260, 210, 75.0, 1.1)], "noise:4"),
+    ("absent", "keypoint_file", "brick", "C", [("A", 250, 200, 0, 1.0)], "-"),
 ]
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import variations  # noqa: E402

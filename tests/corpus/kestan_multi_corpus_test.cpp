@@ -2,9 +2,11 @@
 // saved from its own picture to a descriptor file or a data object, then
 // searched for in a photograph holding several copies of it, or one copy
 // each of two objects, or none; the count and the place of every copy
-// judged. Few cases: the GPU runs in software on CI.
+// judged. The keypoint search's points are judged by whether each lies on a
+// copy. Few cases: the GPU runs in software on CI.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <sstream>
@@ -56,13 +58,14 @@ std::vector<Copy> Copies(const std::string& truth) {
 struct Saved {
   std::string file;
   std::vector<uint8_t> data;
-  double width = 0;
+  double width = 0, height = 0;
 };
 
 bool Save(const corpus::Case& c, const std::string& object, bool toFile, Saved* saved) {
   const std::string picture = c.name() + "." + object + ".png";
   const talvix::FrameBuffer frame = c.frame(picture, 8);
   saved->width = frame.width();
+  saved->height = frame.depth();
   module_test::MethodRun save("kestan", toFile ? "gpu_feature_save" : "gpu_feature_save_data");
   save.ctx.setFrame(u"input frame", frame);
   save.ctx.setFlags(u"draw outputs into the picture", {false});
@@ -78,6 +81,25 @@ bool Save(const corpus::Case& c, const std::string& object, bool toFile, Saved* 
   return true;
 }
 
+// Every found keypoint on a copy of the object (its rectangle widened by
+// 3 px): right; one elsewhere: wrong; none found: none.
+corpus::Verdict JudgePoints(const std::vector<TCoordinateSystem>& points, const std::vector<Copy>& copies,
+                            const Saved& object, std::string* answer) {
+  if (points.empty()) return corpus::Verdict::kNone;
+  int off = 0;
+  for (const TCoordinateSystem& p : points) {
+    bool on = false;
+    for (const Copy& copy : copies) {
+      const double a = copy.pose.angle * M_PI / 180, dx = p.x - copy.pose.x, dy = p.y - copy.pose.y;
+      on |= std::fabs(dx * std::cos(a) + dy * std::sin(a)) <= object.width * copy.pose.scale / 2 + 3 &&
+            std::fabs(-dx * std::sin(a) + dy * std::cos(a)) <= object.height * copy.pose.scale / 2 + 3;
+    }
+    off += !on;
+  }
+  *answer = std::to_string(points.size()) + " points, " + std::to_string(off) + " off the copies";
+  return off ? corpus::Verdict::kWrong : corpus::Verdict::kRight;
+}
+
 TEST(Corpus, KestanMulti) {
   REQUIRE_GL();
   corpus::Family family("kestan_multi");
@@ -88,6 +110,15 @@ TEST(Corpus, KestanMulti) {
     std::map<std::string, Saved> saved;
     for (const std::string& object : search) {
       if (!saved.count(object) && !Save(c, object, files, &saved[object])) return corpus::Verdict::kNone;
+    }
+    if (method == "keypoint_file") {
+      module_test::MethodRun match("kestan", "gpu_keypoint_match");
+      match.ctx.setFrame(u"input frame", c.picture(8));
+      match.ctx.setFlags(u"draw outputs into the picture", {false});
+      match.ctx.setStrings(u"descriptors file", {corpus::Utf16(saved[search[0]].file)});
+      if (!match().ok) return corpus::Verdict::kNone;
+      return JudgePoints(match.ctx.coordinateSystems(u"coordinates of found points"), Copies(c.truth()),
+                         saved[search[0]], answer);
     }
     const char* id = method == "file"         ? "gpu_feature_match"
                      : method == "multi_file" ? "gpu_multiple_feature_match"
