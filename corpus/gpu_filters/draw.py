@@ -145,6 +145,19 @@ def denoise(t):
     return c + num / (ux * ux + uy * uy + eps) / 6
 
 
+def region(shape, a, care):
+    """Pixels whose centre lies in the turned rectangle (memory rows, angle
+    anticlockwise), and the care mask less those within a pixel of its outline."""
+    cx, cy, w, h, angle = a["activity region"]
+    yy, xx = np.mgrid[0:shape[0], 0:shape[1]] + 0.5
+    c, s = np.cos(np.radians(angle)), np.sin(np.radians(angle))
+    lx = np.abs((xx - cx) * c + (yy - cy) * s)
+    ly = np.abs(-(xx - cx) * s + (yy - cy) * c)
+    inside = (lx < w / 2) & (ly < h / 2)
+    clear = ((lx < w / 2 - 1) & (ly < h / 2 - 1)) | (lx > w / 2 + 1) | (ly > h / 2 + 1)
+    return inside, care & clear
+
+
 def oracle(case, m):
     op, a = case["op"], inputs(case)
     t = texels(m)
@@ -162,6 +175,10 @@ def oracle(case, m):
                 out = shock_morphologic(out, a["intensity"][0])
             else:
                 out = denoise(out)
+    if "activity region" in a:
+        inside, care = region(m.shape[:2], a, care)
+        copy = a.get("copy region neighborhood into the image", [1])[0] != 0
+        out = np.where(inside[:, :, None], out, t if copy else 0)
     out = np.clip(np.floor(np.clip(out, 0, 1) * 255 + 0.5), 0, 255).astype(np.uint8)
     return out[:, :, ::-1], care
 

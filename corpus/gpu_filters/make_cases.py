@@ -3,7 +3,8 @@ thresholding and grey levels, shock sharpening, shock morphology, denoise)
 on grey and colour photographs cut to odd sizes and small. The truth is the
 picture that draw.py's CPU oracle of each filter's definition computes
 beside the input; pixels whose answer turns on a comparison closer than the
-GPU's single precision can tell are left out (<name>.care.png), and the
+GPU's single precision can tell are left out (<name>.care.png), as are
+those within a pixel of an activity region's outline, and the
 iterated filters, computed in floats throughout, may differ by `tolerance`
 grey levels. Inputs as in the filters family ("name=v[,v...]" cells
 separated by ";"); colours are R, G, B in 0..1."""
@@ -34,6 +35,14 @@ CUTS = [("coffee", 151, 71, 61, 43), ("astronaut", 181, 97, 53, 47), ("chelsea",
         ("rocket", 90, 200, 37, 1)]
 THIN = [(HSL, OPS[1][1], "0"), (GREY, OPS[4][1], "0"), ("gpu_shock_sharpness_filter", OPS[8][1], "1"),
         ("gpu_denoise_filter", OPS[12][1], "1")]
+# An activity region (centre, size, angle; frame coordinates): the filter
+# inside it, the source (or black, without the copy flag) outside. One pass
+# each: a single drawing under the region's stencil.
+REGION = [(HSL, OPS[1][1] + ";activity region=30.5,20,40,24,0", "0"),
+          (GREY, OPS[4][1] + ";activity region=28,22,36,30,25;copy region neighborhood into the image=0", "0"),
+          ("gpu_shock_sharpness_filter", OPS[8][1] + ";activity region=24,24,30,20,-40", "1"),
+          ("gpu_denoise_filter", OPS[12][1] + ";activity region=30,21,44,26,12;copy region neighborhood into the image=0",
+           "1")]
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import variations  # noqa: E402
 
@@ -53,6 +62,8 @@ def cases():
     for i, (op, inputs, tolerance) in enumerate(OPS):
         for depth, cut in (("32", CUTS[i % 2]), ("8", CUTS[(i + 1) % 2])):
             row(rows, op[4:], op, inputs, tolerance, depth, cut)
+    for i, (op, inputs, tolerance) in enumerate(REGION):
+        row(rows, "region", op, inputs, tolerance, ("32", "8")[i % 2], CUTS[i % 2])
     for op, inputs, tolerance in THIN:
         for cut in CUTS[2:]:
             row(rows, "thin", op, inputs, tolerance, "32", cut)

@@ -1,8 +1,9 @@
 // mirvok's GPU filters (HSL colour filtration, local thresholding and grey
 // levels, shock sharpening, shock morphology, denoise) on small photographs
-// cut to odd sizes and on frames of one row or one column, each output
-// compared pixel for pixel (B, G, R) with the picture a CPU oracle of the
-// filter's definition drew. Small frames: the GPU runs in software on CI.
+// cut to odd sizes, within activity regions and on frames of one row or one
+// column, each output compared pixel for pixel (B, G, R) with the picture a
+// CPU oracle of the filter's definition drew. Small frames: the GPU runs in
+// software on CI.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -29,6 +30,8 @@ void SetInputs(module_test::MethodRun& op, const std::string& cells) {
     const std::u16string name = corpus::Utf16(cell.substr(0, eq));
     if (op.ctx.typeOf(name) == ptFlag) {
       op.ctx.setFlags(name, {v[0] != 0});
+    } else if (op.ctx.typeOf(name) == ptRectangularRegion) {
+      op.ctx.setRegions(name, {TRectangularRegion{v[0], v[1], v[2], v[3], v[4]}});
     } else if (op.ctx.typeOf(name) == ptColor) {
       op.ctx.setColors(name, {TColor{v[0], v[1], v[2], 1}});
     } else {
