@@ -36,13 +36,16 @@ CUTS = [("coffee", 151, 71, 61, 43), ("astronaut", 181, 97, 53, 47), ("chelsea",
 THIN = [(HSL, OPS[1][1], "0"), (GREY, OPS[4][1], "0"), ("gpu_shock_sharpness_filter", OPS[8][1], "1"),
         ("gpu_denoise_filter", OPS[12][1], "1")]
 # An activity region (centre, size, angle; frame coordinates): the filter
-# inside it, the source (or black, without the copy flag) outside. One pass
-# each: a single drawing under the region's stencil.
+# inside it, the source (or black, without the copy flag) outside. The passes
+# but the last draw into the filter's own textures, which have no stencil:
+# they filter the whole frame.
 REGION = [(HSL, OPS[1][1] + ";activity region=30.5,20,40,24,0", "0"),
           (GREY, OPS[4][1] + ";activity region=28,22,36,30,25;copy region neighborhood into the image=0", "0"),
           ("gpu_shock_sharpness_filter", OPS[8][1] + ";activity region=24,24,30,20,-40", "1"),
           ("gpu_denoise_filter", OPS[12][1] + ";activity region=30,21,44,26,12;copy region neighborhood into the image=0",
-           "1")]
+           "1"),
+          ("gpu_shock_sharpness_filter", OPS[9][1] + ";activity region=31,22,36,26,20", "1"),
+          ("gpu_shock_morphologic_filter", OPS[11][1] + ";activity region=25,23,30,30,0", "1")]
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import variations  # noqa: E402
 
