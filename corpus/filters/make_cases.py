@@ -41,13 +41,18 @@ THREE_BYTES = [("jorvel", "laplacian_high_boost_2", "High-boost coefficient=1"),
 FLAT = [("jorvel", "flat_field", "")]
 # wostra hands each filter to a host service; the module's part is the
 # request, and this host's service answers the input in 32 bits.
-WOSTRA = [("wostra", "gaussian_1", "", "GPU_basic"), ("wostra", "user_kernel_3x3", "kernel 3x3=0,1,0,1,-4,1,0,1,0",
-                                                       "GPU_k3x3"),
+WOSTRA = [("wostra", "gaussian_1", "", "GPU_basic"),
+          ("wostra", "user_kernel_3x3", "kernel 3x3=0,1,0,1,-4,1,0,1,0", "GPU_k3x3"),
           ("wostra", "dilation_8", "threshold=0.4", "GPU_morph"),
           ("wostra", "user_erosion_5x5", "threshold=0.5;structure element 5x5=" + ",".join(["1"] * 25),
            "GPU_morph5x5"),
           ("wostra", "color_median", "intensity=0.8", "GPU_cmorph"),
-          ("wostra", "grayscale", "level=4;threshold=0.3", "GPU_area")]
+          ("wostra", "grayscale", "level=4;threshold=0.3", "GPU_area"),
+          ("wostra", "user_kernel_5x5", "kernel 5x5=" + ",".join("%g" % (i % 5 - 2) for i in range(25)), "GPU_k5x5"),
+          ("wostra", "user_hit_and_miss_3x3", "structure element 3x3=1,-1,1,0,1,0,-1,1,-1", "GPU_morph3x3"),
+          ("wostra", "user_color_extreme_3x3", "structure element 3x3=0,1,0,1,1,1,0,1,0", "GPU_cmorph3x3"),
+          ("wostra", "user_color_dilation_5x5", "structure element 5x5=" + ",".join("%d" % (i % 2) for i in range(25)),
+           "GPU_cmorph5x5")]
 CUTS = [("astronaut", 51, 37, 97, 71), ("coffee", 23, 11, 83, 61), ("camera", 100, 60, 64, 1),
         ("chelsea", 5, 9, 1, 47), ("rocket", 40, 30, 71, 53)]
 THIN = [("jorvel", "gaussian", "Kernel radius=2"), ("jorvel", "kernel_3x3", "Kernel source=1,2,1,0,0,0,-1,-2,-1"),

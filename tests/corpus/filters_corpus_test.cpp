@@ -8,6 +8,7 @@
 #include <cstring>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "corpus_runner.h"
@@ -16,8 +17,9 @@
 
 namespace {
 
-// "name=v[,v...];name=..." into the run's number inputs.
-void SetInputs(module_test::MethodRun& op, const std::string& cells) {
+// "name=v[,v...];name=..." as (name, numbers) in order.
+std::vector<std::pair<std::string, std::vector<double>>> Inputs(const std::string& cells) {
+  std::vector<std::pair<std::string, std::vector<double>>> out;
   std::istringstream in(cells);
   std::string cell;
   while (std::getline(in, cell, ';')) {
@@ -27,8 +29,9 @@ void SetInputs(module_test::MethodRun& op, const std::string& cells) {
     std::istringstream list(cell.substr(eq + 1));
     std::string v;
     while (std::getline(list, v, ',')) values.push_back(std::stod(v));
-    op.ctx.setNumbers(corpus::Utf16(cell.substr(0, eq)), values);
+    out.emplace_back(cell.substr(0, eq), values);
   }
+  return out;
 }
 
 TEST(Corpus, Filters) {
@@ -39,11 +42,12 @@ TEST(Corpus, Filters) {
     module_test::MethodRun op(c.at("module"), c.at("op"));
     op.ctx.setFrame(wostra ? u"input frame" : u"Input frame", c.picture(bpp));
     if (!c.at("white").empty()) op.ctx.setFrame(u"White calibration frame", c.frame(c.name() + ".white.png", bpp));
-    SetInputs(op, c.at("inputs"));
+    for (const auto& [name, values] : Inputs(c.at("inputs"))) op.ctx.setNumbers(corpus::Utf16(name), values);
     const talvix::RunResult r = op();
     if (!r.ok) return corpus::Verdict::kNone;
     if (wostra) {
-      // The request: the service of the method's group, carrying its index.
+      // The request: the service of the method's group, carrying its index
+      // and any array given.
       const auto requests = op.ctx.inspection().requests();
       uint64_t index = 0;
       if (requests.size() != 1 || requests[0].name != corpus::Utf16(c.at("service")) ||
@@ -55,6 +59,19 @@ TEST(Corpus, Filters) {
       if (static_cast<int>(index) != op.index) {
         *answer = "method index " + std::to_string(index) + " in the request";
         return corpus::Verdict::kWrong;
+      }
+      // A kernel or structure element given ends the block, one float each.
+      for (const auto& [name, values] : Inputs(c.at("inputs"))) {
+        if (values.size() < 9) continue;
+        const auto& block = requests[0].block;
+        for (size_t k = 0; k < values.size(); ++k) {
+          float sent = 0;
+          std::memcpy(&sent, block.data() + block.size() - 4 * (values.size() - k), sizeof sent);
+          if (sent != static_cast<float>(values[k])) {
+            *answer = "element " + std::to_string(k) + " of " + name + " sent as " + std::to_string(sent);
+            return corpus::Verdict::kWrong;
+          }
+        }
       }
     }
     return corpus::JudgeFrame(c, op.ctx.frame(wostra ? u"input frame" : u"Output frame"),
