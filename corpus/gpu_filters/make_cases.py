@@ -4,9 +4,9 @@ on grey and colour photographs cut to odd sizes and small. The truth is the
 picture that draw.py's CPU oracle of each filter's definition computes
 beside the input; pixels whose answer turns on a comparison closer than the
 GPU's single precision can tell are left out (<name>.care.png), as are
-those within a pixel of an activity region's outline, and the
-iterated filters, computed in floats throughout, may differ by `tolerance`
-grey levels. Inputs as in the filters family ("name=v[,v...]" cells
+those within a pixel of an activity region's outline, and where the GPU's
+floats round a value half-way between two grey levels, the answer may
+differ by `tolerance` grey levels. Inputs as in the filters family ("name=v[,v...]" cells
 separated by ";"); colours are R, G, B in 0..1."""
 import os
 import sys
@@ -39,11 +39,11 @@ THIN = [(HSL, OPS[1][1], "0"), (GREY, OPS[4][1], "0"), ("gpu_shock_sharpness_fil
 # inside it, the source (or black, without the copy flag) outside. The passes
 # but the last draw into the filter's own textures, which have no stencil:
 # they filter the whole frame.
+NO_COPY = ";copy region neighborhood into the image=0"
 REGION = [(HSL, OPS[1][1] + ";activity region=30.5,20,40,24,0", "0"),
-          (GREY, OPS[4][1] + ";activity region=28,22,36,30,25;copy region neighborhood into the image=0", "0"),
+          (GREY, OPS[4][1] + ";activity region=28,22,36,30,25" + NO_COPY, "0"),
           ("gpu_shock_sharpness_filter", OPS[8][1] + ";activity region=24,24,30,20,-40", "1"),
-          ("gpu_denoise_filter", OPS[12][1] + ";activity region=30,21,44,26,12;copy region neighborhood into the image=0",
-           "1"),
+          ("gpu_denoise_filter", OPS[12][1] + ";activity region=30,21,44,26,12" + NO_COPY, "1"),
           ("gpu_shock_sharpness_filter", OPS[9][1] + ";activity region=31,22,36,26,20", "1"),
           ("gpu_shock_morphologic_filter", OPS[11][1] + ";activity region=25,23,30,30,0", "1")]
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
