@@ -1,5 +1,5 @@
 """gantrel's objects by colour and by texture: discs and squares drawn
-exactly (4x4 samples a pixel) on neutral paper, in colour or as patches of
+exactly (4x4 samples a pixel) on neutral paper or a grey photograph, in colour or as patches of
 printed texture, then through the camera variations. Colour pictures are
 kept in colour; texture pictures are grey."""
 import os
@@ -22,9 +22,11 @@ def picture(case):
     w, h = int(case["fw"]), int(case["fh"])
     rng = np.random.default_rng(int(case["seed"]))
     texture = case["method"] == "object_detection_by_texture"
-    paper = float(case["paper"])
-    img = np.full((h, w, 3), paper, np.float64)
-    img += cv2.resize(rng.normal(0, 1.5, (h // 4, w // 4)), (w, h))[:, :, None]
+    if case.get("photo"):  # a grey photograph: every channel alike
+        img = ps.photo(case["photo"], True)[:h, :w].astype(np.float64)
+    else:
+        img = np.full((h, w, 3), float(case["paper"]), np.float64)
+        img += cv2.resize(rng.normal(0, 1.5, (h // 4, w // 4)), (w, h))[:, :, None]
     for kind, cx, cy, size, colour in shapes(case):
         if kind == "disc":
             cover = ps.coverage(w, h, lambda x, y: np.hypot(x - cx, y - cy) <= size)

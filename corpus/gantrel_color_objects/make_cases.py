@@ -1,6 +1,7 @@
 """Writes cases.tsv of gantrel's object detection by colour and by texture.
 By colour: discs and squares of one colour (the colour sought) among others
-of hues at least 50 degrees away, on neutral grey paper. By texture: patches
+of hues at least 50 degrees away, on neutral grey paper or (variation
+"photo") on a grey photograph. By texture: patches
 of printed texture on smooth paper, alone (the border of a plain shape is
 texture as well). The shapes are "kind,x,y,size,colour"
 (top-down centres; size a radius or a side; colour B:G:R, or "texture").
@@ -18,7 +19,7 @@ import numpy as np
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import variations  # noqa: E402
 
-COLUMNS = ["name", "variation", "method", "fw", "fh", "paper", "shapes", "colour", "camera", "seed", "truth"]
+COLUMNS = ["name", "variation", "method", "fw", "fh", "paper", "photo", "shapes", "colour", "camera", "seed", "truth"]
 SPECS = [("clean", "-")] * 4 + [("blur", "blur:1"), ("noise", "noise:5"), ("jpeg", "jpeg:60"), ("jpeg", "jpeg:30"),
                                 ("contrast", "contrast:0.6"), ("light", "light:0.3")]
 
@@ -48,33 +49,37 @@ def area(kind, size, grow):
 def cases():
     rows = []
     rng = np.random.default_rng(67)
-    for method in ("object_detection_by_color", "object_detection_by_texture"):
-        for variation, spec in SPECS:
-            fw, fh = 320, 240
-            shapes = place(rng, int(rng.integers(3, 7)), fw, fh)
-            # A plain shape's border is texture too (a step is no smooth
-            # ground): the texture pictures hold only the patches sought.
-            sought = int(rng.integers(1, len(shapes))) if method == "object_detection_by_color" else len(shapes)
-            hue = float(rng.uniform(0, 360))
-            sat, light = float(rng.uniform(0.55, 0.85)), float(rng.uniform(0.35, 0.6))
-            drawn, truth = [], []
-            for k, (kind, x, y, size) in enumerate(shapes):
-                if method == "object_detection_by_texture":
-                    colour = "texture"
-                    lo, hi = 0.9 * area(kind, size, 0), 1.1 * area(kind, size, 2.5)
-                elif k < sought:
-                    colour = bgr(hue, sat, light)
-                    lo, hi = 0.85 * area(kind, size, 0), 1.15 * area(kind, size, 0)
-                else:  # another hue, or a grey shape
-                    other = (hue + float(rng.uniform(50, 310))) % 360
-                    colour = bgr(other, sat, light) if rng.integers(0, 3) else "%d:%d:%d" % ((int(light * 255),) * 3)
-                drawn.append("%s,%s,%s,%s,%s" % (kind, x, y, size, colour))
-                if k < sought:
-                    truth.append("%.2f,%.2f,%d,%d" % (x, fh - 1 - y, lo, hi))
-            rows.append(dict(name="%s_%s_%03d" % (method.split("_")[-1], variation, len(rows)), variation=variation,
-                             method=method, fw=fw, fh=fh, paper=int(rng.integers(170, 230)), shapes=";".join(drawn),
-                             colour=bgr(hue, sat, light) if method == "object_detection_by_color" else "",
-                             camera=spec, seed=1400 + len(rows), truth=";".join(truth)))
+    # Colour labels stuck on grey photographs: no colour there but theirs.
+    photos = iter(["camera", "moon", "coins", "brick", "gravel"])
+    runs = [(m, s) for m in ("object_detection_by_color", "object_detection_by_texture") for s in SPECS]
+    for method, (variation, spec) in runs + [("object_detection_by_color", ("photo", "-"))] * 4:
+        photo = next(photos) if variation == "photo" else ""
+        fw, fh = 320, 240
+        shapes = place(rng, int(rng.integers(3, 7)), fw, fh)
+        # A plain shape's border is texture too (a step is no smooth
+        # ground): the texture pictures hold only the patches sought.
+        sought = int(rng.integers(1, len(shapes))) if method == "object_detection_by_color" else len(shapes)
+        hue = float(rng.uniform(0, 360))
+        sat, light = float(rng.uniform(0.55, 0.85)), float(rng.uniform(0.35, 0.6))
+        drawn, truth = [], []
+        for k, (kind, x, y, size) in enumerate(shapes):
+            if method == "object_detection_by_texture":
+                colour = "texture"
+                lo, hi = 0.9 * area(kind, size, 0), 1.1 * area(kind, size, 2.5)
+            elif k < sought:
+                colour = bgr(hue, sat, light)
+                lo, hi = 0.85 * area(kind, size, 0), 1.15 * area(kind, size, 0)
+            else:  # another hue, or a grey shape
+                other = (hue + float(rng.uniform(50, 310))) % 360
+                colour = bgr(other, sat, light) if rng.integers(0, 3) else "%d:%d:%d" % ((int(light * 255),) * 3)
+            drawn.append("%s,%s,%s,%s,%s" % (kind, x, y, size, colour))
+            if k < sought:
+                truth.append("%.2f,%.2f,%d,%d" % (x, fh - 1 - y, lo, hi))
+        rows.append(dict(name="%s_%s_%03d" % (method.split("_")[-1], variation, len(rows)), variation=variation,
+                         method=method, fw=fw, fh=fh, paper=int(rng.integers(170, 230)), photo=photo,
+                         shapes=";".join(drawn),
+                         colour=bgr(hue, sat, light) if method == "object_detection_by_color" else "",
+                         camera=spec, seed=1400 + len(rows), truth=";".join(truth)))
     return rows
 
 

@@ -1,6 +1,7 @@
 // forvik's line detection by threshold on an object whose border is straight
-// or bends once, scanned from the ground into the object, under camera
-// variations; the truth is the border's straight pieces within the region.
+// or bends once, scanned from the ground into the object in a region or the
+// whole frame, under camera variations; the truth is the border's straight
+// pieces within the region.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -43,18 +44,23 @@ constexpr int kScanLines = 30;
 TEST(Corpus, ForvikThresholdLines) {
   corpus::Family family("forvik_threshold_lines");
   family.run([&](const corpus::Case& c, std::string* answer) {
-    const TRectangularRegion region{c.number("rx"), c.number("ry"), c.number("rw"), c.number("rh"), 0};
     module_test::MethodRun detect("forvik", "line_detection_by_threshold");
-    detect.ctx.setFrame(u"Input frame", c.picture(8));
-    detect.ctx.setRegions(u"Examination region", {region});
-    detect.ctx.setNumbers(u"Number of horizontal scanlines", {kScanLines});
+    const talvix::FrameBuffer picture = c.picture(8);
+    detect.ctx.setFrame(u"Input frame", picture);
+    // Without a region the method scans the whole frame every 4 rows.
+    double gap = 4 + 1;
+    if (!c.at("rx").empty()) {
+      const TRectangularRegion region{c.number("rx"), c.number("ry"), c.number("rw"), c.number("rh"), 0};
+      detect.ctx.setRegions(u"Examination region", {region});
+      detect.ctx.setNumbers(u"Number of horizontal scanlines", {kScanLines});
+      gap = region.height / kScanLines + 1;
+    }
     detect.ctx.setNumbers(u"Threshold level", {0.5});
     detect.ctx.setFlags(u"Show results", {false});
     const talvix::RunResult r = detect();
     const auto lines = detect.ctx.lines(u"Result lines");
     if (!r.ok || lines.empty()) return corpus::Verdict::kNone;
     const std::vector<TLine> pieces = ParseTruth(c.truth());
-    const double gap = region.height / kScanLines + 1;
     std::vector<bool> covered(pieces.size(), false);
     bool stray = false;
     std::ostringstream text;

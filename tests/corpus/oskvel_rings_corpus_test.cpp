@@ -1,8 +1,9 @@
 // oskvel's classifier in a ring region: copies of a pattern frame's four
 // shapes (disc, square, triangle, bar) round the region's middle circle,
 // moved, turned and under camera variations, and copies outside the region
-// (at its centre and in the corners) that it leaves out. Each shape's class
-// is the one the classifier gives it on the pattern frame.
+// (at its centre and in the corners, or beyond the ends of a region of a part
+// of the turn) that it leaves out. Each shape's class is the one the
+// classifier gives it on the pattern frame.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -78,7 +79,8 @@ TEST(Corpus, OskvelRings) {
       EXPECT_NE(r, nullptr) << "the pattern frame's " << kind << " has no class";
       classOf[kind] = r ? r->cls : -1;
     }
-    const TRingRegion ring{c.number("rx"), c.number("ry"), c.number("r1"), c.number("r2"), 0, 0};
+    const TRingRegion ring{c.number("rx"), c.number("ry"), c.number("r1"),
+                           c.number("r2"), c.number("a1"), c.number("a2")};
     const std::vector<Result> found = Classify(c.picture(8), pattern, &ring, &ok);
     if (!ok || found.empty()) return corpus::Verdict::kNone;
     std::ostringstream text;
