@@ -1,4 +1,4 @@
-"""gantrel's radial edges: a disc drawn exactly (4x4 samples a pixel) in the
+"""gantrel's radial edges: a disc or concentric bands drawn exactly (4x4 samples a pixel) in the
 modules' coordinates (y from the bottom row), then through the camera
 variations."""
 import os
@@ -13,8 +13,14 @@ import pattern_scene as ps  # noqa: E402
 
 def picture(case):
     w, h = int(case["fw"]), int(case["fh"])
-    cx, cy, r = float(case["cx"]), float(case["cy"]), float(case["r"])
-    cover = ps.coverage(w, h, lambda x, y: np.hypot(x - cx, y - cy) <= r)
+    cx, cy = float(case["cx"]), float(case["cy"])
+    bands = [tuple(float(v) for v in b.split(":")) for b in (case.get("bands") or "0:" + case["r"]).split(",")]
+
+    def inside(x, y):
+        d = np.hypot(x - cx, y - cy)
+        return np.any([(d >= lo) & (d <= hi) for lo, hi in bands], axis=0)
+
+    cover = ps.coverage(w, h, inside)
     fg, bg = float(case["fg"]), float(case["bg"])
     img = np.clip(bg * (1 - cover) + fg * cover + 0.5, 0, 255).astype(np.uint8)[::-1].copy()
     return ps.camera(img, case["camera"], int(case["seed"]))

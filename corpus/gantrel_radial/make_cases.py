@@ -1,8 +1,10 @@
 """Writes cases.tsv of gantrel's radial edge detection by threshold and by
 contour: a disc, and a ring region round about its centre whose spokes run
-from inside the disc out across its border, over a full turn or a sweep.
-The truth is the disc, "x,y,r" in the modules' coordinates; every spoke
-meets its border once."""
+from inside the disc out across its border, over a full turn or a sweep;
+and (variation "bands") a target of two concentric bands whose spokes run
+from its hole out, every transition sought. The truth is the centre and the
+radii where the object ends along a spoke, "x,y,r..." in the modules'
+coordinates; every spoke meets each of them once."""
 import os
 import sys
 
@@ -11,8 +13,8 @@ import numpy as np
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import variations  # noqa: E402
 
-COLUMNS = ["name", "variation", "method", "fw", "fh", "cx", "cy", "r", "rcx", "rcy", "r1", "r2", "a1", "a2", "fg",
-           "bg", "camera", "seed", "truth"]
+COLUMNS = ["name", "variation", "method", "fw", "fh", "cx", "cy", "r", "bands", "all", "rcx", "rcy", "r1", "r2", "a1",
+           "a2", "fg", "bg", "camera", "seed", "truth"]
 
 
 def cases():
@@ -42,6 +44,24 @@ def cases():
                              method=method, fw=fw, fh=fh, cx=cx, cy=cy, r=r, rcx=rcx, rcy=rcy, r1=r1, r2=r2, a1=a1,
                              a2=a2, fg=fg, bg=bg, camera=spec, seed=1200 + len(rows),
                              truth="%.2f,%.2f,%.2f" % (cx, cy, r)))
+    # A target of two bands, every transition of each spoke sought: a point
+    # where each band ends.
+    target = np.random.default_rng(60)
+    for method in ("radial_edge_detection_by_threshold", "radial_edge_detection_by_contour"):
+        for k in range(3):
+            fw, fh = 240, 240
+            inner = float(target.uniform(12, 20))
+            edges = np.cumsum([inner] + [float(target.uniform(12, 25)) for _ in range(3)]).round(2)
+            cx, cy = round(float(target.uniform(100, 140)), 2), round(float(target.uniform(100, 140)), 2)
+            dark = bool(target.integers(0, 2))
+            fg, bg = (40, 210) if dark else (210, 40)
+            rows.append(dict(name="%s_bands_%03d" % (method.split("_")[-1], len(rows)), variation="bands",
+                             method=method, fw=fw, fh=fh, cx=cx, cy=cy, r=edges[3],
+                             bands="%.2f:%.2f,%.2f:%.2f" % tuple(edges), all=1,
+                             rcx=round(cx + float(target.uniform(-2, 2)), 2),
+                             rcy=round(cy + float(target.uniform(-2, 2)), 2), r1=round(inner / 2, 1),
+                             r2=round(edges[3] + 12, 1), a1=0.0, a2=0.0, fg=fg, bg=bg, camera="-",
+                             seed=1200 + len(rows), truth="%.2f,%.2f,%.2f,%.2f" % (cx, cy, edges[1], edges[3])))
     return rows
 
 

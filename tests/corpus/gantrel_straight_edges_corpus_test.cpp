@@ -1,6 +1,7 @@
 // gantrel's straight, line and best-line edge detection by threshold and by
 // contour: a straight border across a turned region, scanned from the ground
-// into the object, under camera variations; the truth is the border drawn.
+// into the object, under camera variations, and with dust on the ground
+// before it where every transition is taken; the truth is the border drawn.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -42,7 +43,8 @@ TEST(Corpus, GantrelStraightEdges) {
     // Any direction: the border's turn is what is measured.
     detect.ctx.setNumbers(u"Expected angle of edge", {0});
     detect.ctx.setNumbers(u"Allowed angle deviation", {90});
-    detect.ctx.setNumbers(u"Method", {0});
+    // 0: the first transition of a scan line; 1: every one (the dust).
+    detect.ctx.setNumbers(u"Method", {c.number("all")});
     detect.ctx.setFlags(u"Negative", {c.number("fg") > c.number("bg")});
     detect.ctx.setFlags(u"Show results", {false});
     const talvix::RunResult r = detect();
