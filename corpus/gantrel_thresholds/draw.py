@@ -1,7 +1,9 @@
 """gantrel's unimodal and local thresholds: a printed label (lines of words
 on paper, grey or tinted) through the camera variations, or a photograph,
-and beside it the output of each rule's definition computed with numpy in
-the single precision the definitions name."""
+and beside it the output of each rule's definition over the whole frame or
+a region of it, computed with numpy in the single precision the definitions
+name."""
+import math
 import os
 import sys
 
@@ -130,32 +132,94 @@ def box_mean(img, r):
     return along(along(img, 1), 0)
 
 
-def local(img, threshold, area, sensitivity):
-    level = int(threshold * 255)
-    r = int(area * 0.5)
-    s = F(sensitivity * 255)
-    m = box_mean(img, r)
-    if img.ndim == 2:
-        v = img.astype(F)
+def local_rule(v, m, level, s, region):
+    """Dark (0) or light (255) of each pixel from its value and its local mean."""
+    if v.ndim == 2:
+        grey = v.astype(F)
         lm = ((m * level * 2) / 255.0).astype(F)
     else:
-        v = (img.astype(np.int64).sum(axis=2) // 3).astype(F)  # (R + G + B) / 3.0, truncated
-        lm = (m.sum(axis=2) * level * 2 // 765).astype(F)
-    d = np.abs(v - lm)
-    dark = ((d < s) & (v < level)) | ((d >= s) & (lm > v))
-    out = np.where(dark, 0, 255).astype(np.uint8)
-    return out if img.ndim == 2 else np.repeat(out[:, :, None], 3, axis=2)
+        grey = (v.astype(np.int64).sum(axis=2) // 3).astype(F)  # (R + G + B) / 3.0, truncated
+        total = m.sum(axis=2) * level * 2
+        lm = (total / 765.0).astype(F) if region else (total // 765).astype(F)
+    d = np.abs(grey - lm)
+    dark = ((d < s) & (grey < level)) | ((d >= s) & (lm > grey))
+    return np.where(dark, 0, 255).astype(np.uint8)
+
+
+def two_valued(v, level):
+    """The pixel rule: grey 0 below the level, else 255; colour by B + G + R
+    against 3 x level."""
+    if v.ndim == 2:
+        return np.where(v < level, 0, 255).astype(np.uint8)
+    return np.where(v.astype(np.int64).sum(axis=2) < 3 * level, 0, 255).astype(np.uint8)
+
+
+def region_of(case, h, w):
+    """The region's pixels (centres inside, edges half open) and the crop
+    box round it, in memory rows (the bottom line first)."""
+    cx, cy, rw, rh, angle = (float(case[k]) for k in ("rx", "ry", "rw", "rh", "angle"))
+    yy, xx = np.mgrid[0:h, 0:w].astype(np.float64)
+    t = math.radians(angle)
+    u = (xx - cx) * math.cos(t) + (yy - cy) * math.sin(t)
+    v = -(xx - cx) * math.sin(t) + (yy - cy) * math.cos(t)
+    inside = (u >= -rw / 2) & (u < rw / 2) & (v >= -rh / 2) & (v < rh / 2)
+    # The box: sine and cosine of the angle in single precision.
+    a = F(angle * math.pi / 180)
+    s, c = float(np.sin(a)), float(np.cos(a))
+    hw, hh = rw / 2, rh / 2
+    left = max(0, int(min(cx - hw * c - hh * s, cx - hw * c + hh * s)))
+    right = min(w - 1, int(max(cx + hw * c - hh * s, cx + hw * c + hh * s)))
+    top = max(0, int(min(cy - hw * s - hh * c, cy + hw * s - hh * c)))
+    bottom = min(h - 1, int(max(cy - hw * s + hh * c, cy + hw * s + hh * c)))
+    return inside, (left, right, top, bottom)
+
+
+def oracle(case, img):
+    """The output frame and, for the unimodal rule, the level (None: refused)."""
+    unimodal = case["method"] == "unimodal_threshold"
+    if not case.get("rx"):
+        level = flank_level(img) if unimodal else int(float(case["threshold"]) * 255)
+        if unimodal:
+            return (two_valued(img, level if level is not None else 0), level)
+        return local_frame(img, case, level, None), None
+    # In memory rows, where the region's y counts from the bottom line.
+    mem = img[::-1]
+    h, w = mem.shape[:2]
+    inside, (left, right, top, bottom) = region_of(case, h, w)
+    crop = mem[top:bottom + 1, left:right + 1]
+    out = crop.copy() if case["crop"] == "1" else mem.copy()
+    at = (slice(top, bottom + 1), slice(left, right + 1)) if case["crop"] == "1" else (slice(None), slice(None))
+    mask = inside[at]
+    if unimodal:
+        level = flank_level(mem[inside])
+        if level is None:
+            return out[::-1], None
+        result = two_valued(out, level)
+    else:
+        level = int(float(case["threshold"]) * 255)
+        full = np.zeros(mem.shape[:2], np.uint8)
+        full[top:bottom + 1, left:right + 1] = local_frame(crop, case, level, True)
+        result = full[at]
+    if out.ndim == 3:
+        result = np.repeat(result[:, :, None], 3, axis=2)
+    out[mask] = result[mask]
+    return out[::-1], level if unimodal else None
+
+
+def local_frame(img, case, level, region):
+    """The local rule over a frame (or a crop of one) with its own box mean."""
+    r = int(float(case["area"]) * 0.5)
+    s = F(float(case["sensitivity"]) * 255)
+    out = local_rule(img, box_mean(img, r), level, s, bool(region))
+    return out if img.ndim == 2 or region else np.repeat(out[:, :, None], 3, axis=2)
 
 
 def draw(case, out_path):
     img = picture(case)
     cv2.imwrite(out_path, img)
     base = out_path[:-4]
+    truth, level = oracle(case, img)
     if case["method"] == "unimodal_threshold":
-        level = flank_level(img)
         with open(base + ".truth.txt", "w") as f:
             f.write("refuse\n" if level is None else "%d\n" % level)
-        truth = np.where(img < (level if level is not None else 0), 0, 255).astype(np.uint8)
-    else:
-        truth = local(img, float(case["threshold"]), float(case["area"]), float(case["sensitivity"]))
-    cv2.imwrite(base + ".truth.png", truth)
+    cv2.imwrite(base + ".truth.png", np.ascontiguousarray(truth))

@@ -1,5 +1,5 @@
 """Writes cases.tsv of gantrel's unimodal (flank rule) and local thresholds
-on the whole frame: printed labels on paper under the camera variations and
+on the whole frame or a region of it: printed labels on paper under the camera variations and
 photographs, grey and (local threshold) colour. The truth is the output an
 exact oracle of each rule's definition computes from the picture drawn
 (draw.py writes it beside the picture as <name>.truth.png, with the
@@ -13,7 +13,7 @@ sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import variations  # noqa: E402
 
 COLUMNS = ["name", "variation", "method", "depth", "ground", "ink", "words", "threshold", "area", "sensitivity",
-           "camera", "seed", "truth"]
+           "rx", "ry", "rw", "rh", "angle", "crop", "camera", "seed", "truth"]
 SPECS = [("clean", "-"), ("clean", "-"), ("blur", "blur:1.5"), ("noise", "noise:8"), ("jpeg", "jpeg:30"),
          ("contrast", "contrast:0.4"), ("light", "light:0.5")]
 PHOTOS = ["page", "text", "moon", "camera", "coins"]
@@ -42,6 +42,18 @@ def cases():
         add("local_threshold", variation, spec, depth="32")
     for photo in COLOUR_PHOTOS:
         add("local_threshold", "photo", "-", depth="32", ground=photo)
+    # A region of the label, its edges between pixel centres so that which
+    # pixels it holds is plain; the output cropped to the box round it or
+    # not. Outside the region the input's pixels stay.
+    part = np.random.default_rng(62)
+    for method, depth, angle, crop in (("unimodal_threshold", "8", 0.0, 0), ("unimodal_threshold", "8", 0.0, 1),
+                                       ("local_threshold", "8", 0.0, 0), ("local_threshold", "8", 0.0, 1),
+                                       ("local_threshold", "8", 17.3, 1), ("local_threshold", "32", 0.0, 0),
+                                       ("local_threshold", "32", 0.0, 1)):
+        add(method, "region", "-", depth=depth)
+        rows[-1].update(rx=float(part.integers(120, 200)) + 0.25, ry=float(part.integers(90, 150)) + 0.25,
+                        rw=float(part.integers(60, 100) * 2), rh=float(part.integers(40, 70) * 2), angle=angle,
+                        crop=crop)
     return rows
 
 

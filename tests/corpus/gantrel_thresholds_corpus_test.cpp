@@ -1,6 +1,7 @@
 // gantrel's unimodal (flank rule) and local thresholds over whole frames of
 // printed labels under camera variations and of photographs, grey and
-// colour: the output compared pixel for pixel (B, G, R) with the picture an
+// colour, and over regions of labels, the output cropped to the region's box
+// or not: the output compared pixel for pixel (B, G, R) with the picture an
 // exact oracle of the rule drew, and the unimodal level with the oracle's.
 #include <gtest/gtest.h>
 
@@ -35,7 +36,11 @@ TEST(Corpus, GantrelThresholds) {
       op.ctx.setNumbers(u"Area", {c.number("area")});
       op.ctx.setNumbers(u"Sensitivity", {c.number("sensitivity")});
     }
-    op.ctx.setFlags(u"Crop output frame", {false});
+    if (!c.at("rx").empty()) {
+      op.ctx.setRegions(u"Region",
+                        {{c.number("rx"), c.number("ry"), c.number("rw"), c.number("rh"), c.number("angle")}});
+    }
+    op.ctx.setFlags(u"Crop output frame", {c.number("crop") != 0});
     const talvix::RunResult r = op();
     const talvix::FrameBuffer* out = op.ctx.frame(u"Output frame");
     // A histogram the rule cannot serve is refused: right when the oracle
