@@ -1,7 +1,8 @@
 """Writes cases.tsv of gantrel's object detection by colour and by texture.
 By colour: discs and squares of one colour (the colour sought) among others
 of hues at least 50 degrees away, on neutral grey paper or (variation
-"photo") on a grey photograph. By texture: patches
+"photo") on a grey photograph; variation "red" seeks reds either side of
+hue 0. By texture: patches
 of printed texture on smooth paper, alone (the border of a plain shape is
 texture as well). The shapes are "kind,x,y,size,colour"
 (top-down centres; size a radius or a side; colour B:G:R, or "texture").
@@ -52,14 +53,17 @@ def cases():
     # Colour labels stuck on grey photographs: no colour there but theirs.
     photos = iter(["camera", "moon", "coins", "brick", "gravel"])
     runs = [(m, s) for m in ("object_detection_by_color", "object_detection_by_texture") for s in SPECS]
-    for method, (variation, spec) in runs + [("object_detection_by_color", ("photo", "-"))] * 4:
+    # Reds whose hue range runs over 360 degrees, sought on paper.
+    reds = iter([356.0, 3.0])
+    runs += [("object_detection_by_color", ("photo", "-"))] * 4 + [("object_detection_by_color", ("red", "-"))] * 2
+    for method, (variation, spec) in runs:
         photo = next(photos) if variation == "photo" else ""
         fw, fh = 320, 240
         shapes = place(rng, int(rng.integers(3, 7)), fw, fh)
         # A plain shape's border is texture too (a step is no smooth
         # ground): the texture pictures hold only the patches sought.
         sought = int(rng.integers(1, len(shapes))) if method == "object_detection_by_color" else len(shapes)
-        hue = float(rng.uniform(0, 360))
+        hue = next(reds) if variation == "red" else float(rng.uniform(0, 360))
         sat, light = float(rng.uniform(0.55, 0.85)), float(rng.uniform(0.35, 0.6))
         drawn, truth = [], []
         for k, (kind, x, y, size) in enumerate(shapes):
