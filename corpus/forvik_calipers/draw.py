@@ -1,0 +1,28 @@
+"""forvik's calipers: a band (a bar, or a slot cut through a plate) drawn
+exactly (4x4 samples a pixel) at a turn in the modules' coordinates (y from
+the bottom row), then through the camera variations. The band has the shade
+fg, the rest of the frame bg."""
+import math
+import os
+import sys
+
+import cv2
+import numpy as np
+
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import pattern_scene as ps  # noqa: E402
+
+
+def picture(case):
+    w, h = int(case["fw"]), int(case["fh"])
+    cx, cy, width = float(case["cx"]), float(case["cy"]), float(case["width"])
+    t = math.radians(float(case["angle"]))
+    # Distance across the band's long axis, which leans t from upright.
+    cover = ps.coverage(w, h, lambda x, y: np.abs((x - cx) * math.cos(t) + (y - cy) * math.sin(t)) <= width / 2)
+    fg, bg = float(case["fg"]), float(case["bg"])
+    img = np.clip(bg * (1 - cover) + fg * cover + 0.5, 0, 255).astype(np.uint8)[::-1].copy()
+    return ps.camera(img, case["camera"], int(case["seed"]))
+
+
+def draw(case, out_path):
+    cv2.imwrite(out_path, picture(case))

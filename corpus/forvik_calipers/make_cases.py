@@ -1,0 +1,59 @@
+"""Writes cases.tsv of forvik's inner and outer calipers: a bar (outer) or a
+slot in a plate (inner) at a turn across an upright region, so that every
+scan line meets both of its edges. The truth is the drawing's own geometry,
+"x,y,angle,width": the band's centre in the modules' coordinates, the turn
+of its long axis from upright (degrees, anticlockwise) and its width across
+that axis. The region is upright but in variation "turn", where it is turned
+by `turn` degrees and its scan lines with it; a scan line meets the band
+over width / cos(angle - turn)."""
+import os
+import sys
+
+import numpy as np
+
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import variations  # noqa: E402
+
+COLUMNS = ["name", "variation", "method", "fw", "fh", "cx", "cy", "angle", "width", "rw", "rh", "turn", "fg", "bg",
+           "camera", "seed", "truth"]
+
+
+def cases():
+    rows = []
+    rng = np.random.default_rng(41)
+    specs = [("clean", "-")] * 6 + [("blur", "blur:1.5"), ("blur", "blur:3"), ("noise", "noise:8"),
+                                    ("noise", "noise:20"), ("jpeg", "jpeg:40"), ("jpeg", "jpeg:15"),
+                                    ("contrast", "contrast:0.4"), ("light", "light:0.3")]
+    turned = np.random.default_rng(42)
+    for method in ("outer_caliper", "inner_caliper"):
+        for variation, spec in specs + [("turn", "-")] * 4:
+            fw, fh = 260, 260
+            r = turned if variation == "turn" else rng
+            width = round(float(r.uniform(14, 80)), 2)
+            lean = float(r.uniform(-25, 25))
+            # A turned region: its scan lines run along its own width.
+            turn = round(float(r.uniform(-180, 180)), 1) if variation == "turn" else 0.0
+            angle = round(turn + lean, 1)
+            cx, cy = round(fw / 2 + float(r.uniform(-10, 10)), 2), round(fh / 2 + float(r.uniform(-10, 10)), 2)
+            across = width / np.cos(np.radians(angle - turn))
+            rh = round(float(r.uniform(50, 110)), 1)
+            # The region reaches past the band on both sides by a margin, and
+            # past the band's lean over the region's height.
+            rw = round(float(across + rh * abs(np.tan(np.radians(angle - turn))) + r.uniform(30, 60)), 1)
+            dark = bool(r.integers(0, 2))
+            fg, bg = (40, 210) if dark else (210, 40)
+            if method == "inner_caliper":  # the slot has the ground's shade, the plate the object's
+                fg, bg = bg, fg
+            rows.append(dict(name="%s_%s_%03d" % (method.split("_")[0], variation, len(rows)), variation=variation,
+                             method=method, fw=fw, fh=fh, cx=cx, cy=cy, angle=angle, width=width, rw=rw, rh=rh,
+                             turn=turn, fg=fg, bg=bg, camera=spec, seed=900 + len(rows),
+                             truth="%.2f,%.2f,%.1f,%.2f" % (cx, cy, angle, width)))
+    return rows
+
+
+def main():
+    variations.write_table(__file__, COLUMNS, cases())
+
+
+if __name__ == "__main__":
+    main()

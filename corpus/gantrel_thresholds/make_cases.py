@@ -1,0 +1,65 @@
+"""Writes cases.tsv of gantrel's unimodal (flank rule) and local thresholds
+on the whole frame or a region of it: printed labels on paper under the camera variations and
+photographs, grey and (local threshold) colour. The truth is the output an
+exact oracle of each rule's definition computes from the picture drawn
+(draw.py writes it beside the picture as <name>.truth.png, with the
+unimodal level in <name>.truth.txt)."""
+import os
+import sys
+
+import numpy as np
+
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import variations  # noqa: E402
+
+COLUMNS = ["name", "variation", "method", "depth", "ground", "ink", "words", "threshold", "area", "sensitivity",
+           "rx", "ry", "rw", "rh", "angle", "crop", "camera", "seed", "truth"]
+SPECS = [("clean", "-"), ("clean", "-"), ("blur", "blur:1.5"), ("noise", "noise:8"), ("jpeg", "jpeg:30"),
+         ("contrast", "contrast:0.4"), ("light", "light:0.5")]
+PHOTOS = ["page", "text", "moon", "camera", "coins"]
+COLOUR_PHOTOS = ["coffee", "astronaut", "chelsea"]
+
+
+def cases():
+    rows = []
+    rng = np.random.default_rng(61)
+
+    def add(method, variation, spec, depth="8", ground="paper"):
+        row = dict(name="%s_%s_%s_%03d" % (method.split("_")[0], depth, variation, len(rows)), variation=variation,
+                   method=method, depth=depth, ground=ground, ink=int(rng.integers(20, 90)),
+                   words=int(rng.integers(3, 12)), camera=spec, seed=1300 + len(rows), truth="picture")
+        if method == "local_threshold":
+            row.update(threshold=round(float(rng.uniform(0.4, 0.6)), 2), area=int(rng.choice([6, 10, 21, 40])),
+                       sensitivity=round(float(rng.uniform(0.03, 0.15)), 3))
+        rows.append(row)
+
+    for method in ("unimodal_threshold", "local_threshold"):
+        for variation, spec in SPECS:
+            add(method, variation, spec)
+        for photo in PHOTOS:
+            add(method, "photo", "-", ground=photo)
+    for variation, spec in SPECS[:3] + SPECS[-1:]:
+        add("local_threshold", variation, spec, depth="32")
+    for photo in COLOUR_PHOTOS:
+        add("local_threshold", "photo", "-", depth="32", ground=photo)
+    # A region of the label, its edges between pixel centres so that which
+    # pixels it holds is plain; the output cropped to the box round it or
+    # not. Outside the region the input's pixels stay.
+    part = np.random.default_rng(62)
+    for method, depth, angle, crop in (("unimodal_threshold", "8", 0.0, 0), ("unimodal_threshold", "8", 0.0, 1),
+                                       ("local_threshold", "8", 0.0, 0), ("local_threshold", "8", 0.0, 1),
+                                       ("local_threshold", "8", 17.3, 1), ("local_threshold", "32", 0.0, 0),
+                                       ("local_threshold", "32", 0.0, 1)):
+        add(method, "region", "-", depth=depth)
+        rows[-1].update(rx=float(part.integers(120, 200)) + 0.25, ry=float(part.integers(90, 150)) + 0.25,
+                        rw=float(part.integers(60, 100) * 2), rh=float(part.integers(40, 70) * 2), angle=angle,
+                        crop=crop)
+    return rows
+
+
+def main():
+    variations.write_table(__file__, COLUMNS, cases())
+
+
+if __name__ == "__main__":
+    main()
