@@ -69,9 +69,9 @@ def draw_family(out_dir, family):
     if os.path.isdir(folder):
         shutil.rmtree(folder)
     os.makedirs(folder)
-    spec = importlib.util.spec_from_file_location(f"corpus_{family}", os.path.join(HERE, family, "draw.py"))
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    look = importlib.util.spec_from_file_location(f"corpus_{family}", os.path.join(HERE, family, "draw.py"))
+    module = importlib.util.module_from_spec(look)
+    look.loader.exec_module(module)
     names = set()
     for case in read_cases(os.path.join(HERE, family, "cases.tsv"), family):
         if case["name"] in names:

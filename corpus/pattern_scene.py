@@ -161,12 +161,12 @@ def clutter(img, count, seed, keep=None):
     return out
 
 
-def camera(img, spec, seed):
+def camera(img, look, seed):
     """The photometric variations a camera adds, named as `what:amount`."""
-    if not spec or spec == "-":
+    if not look or look == "-":
         return img
     rng = np.random.default_rng(seed)
-    what, amount = spec.split(":")
+    what, amount = look.split(":")
     amount = float(amount)
     f = img.astype(np.float32)
     if what == "blur":
@@ -184,7 +184,7 @@ def camera(img, spec, seed):
         ok, buf = cv2.imencode(".jpg", img, [cv2.IMWRITE_JPEG_QUALITY, int(amount)])
         return cv2.imdecode(buf, cv2.IMREAD_UNCHANGED)
     else:
-        raise ValueError("unknown camera variation " + spec)
+        raise ValueError("unknown camera variation " + look)
     return np.clip(f + 0.5, 0, 255).astype(np.uint8)
 
 
@@ -242,12 +242,12 @@ def build(case):
             pattern = drawing(other, pw, ph, seed, colour)
     else:
         raise ValueError("unknown kind " + kind)
-    spec = case.get("camera", "-")
-    if spec.startswith("clutter:"):
+    look = case.get("camera", "-")
+    if look.startswith("clutter:"):
         r = max(pw, ph) * max(scale, 1) * 0.75
-        frame = clutter(frame, int(spec[8:]), seed, (cx - r, cy - r, cx + r, cy + r))
+        frame = clutter(frame, int(look[8:]), seed, (cx - r, cy - r, cx + r, cy + r))
     else:
-        frame = camera(frame, spec, seed)
+        frame = camera(frame, look, seed)
     return frame, pattern
 
 

@@ -21,12 +21,12 @@ COLUMNS = ["name", "variation", "method", "fw", "fh", "cx", "cy", "angle", "widt
 def cases():
     rows = []
     rng = np.random.default_rng(41)
-    specs = [("clean", "-")] * 6 + [("blur", "blur:1.5"), ("blur", "blur:3"), ("noise", "noise:8"),
+    looks = [("clean", "-")] * 6 + [("blur", "blur:1.5"), ("blur", "blur:3"), ("noise", "noise:8"),
                                     ("noise", "noise:20"), ("jpeg", "jpeg:40"), ("jpeg", "jpeg:15"),
                                     ("contrast", "contrast:0.4"), ("light", "light:0.3")]
     turned = np.random.default_rng(42)
     for method in ("outer_caliper", "inner_caliper"):
-        for variation, spec in specs + [("turn", "-")] * 4:
+        for variation, look in looks + [("turn", "-")] * 4:
             fw, fh = 260, 260
             r = turned if variation == "turn" else rng
             width = round(float(r.uniform(14, 80)), 2)
@@ -46,7 +46,7 @@ def cases():
                 fg, bg = bg, fg
             rows.append(dict(name="%s_%s_%03d" % (method.split("_")[0], variation, len(rows)), variation=variation,
                              method=method, fw=fw, fh=fh, cx=cx, cy=cy, angle=angle, width=width, rw=rw, rh=rh,
-                             turn=turn, fg=fg, bg=bg, camera=spec, seed=900 + len(rows),
+                             turn=turn, fg=fg, bg=bg, camera=look, seed=900 + len(rows),
                              truth="%.2f,%.2f,%.1f,%.2f" % (cx, cy, angle, width)))
     return rows
 

@@ -41,12 +41,12 @@ def picture(case):
         ground = ps.photo(case["ground"], False)[:h, :w][::-1].astype(np.float64)
     img = ground * (1 - cover) + fg * cover
     img = np.clip(img + 0.5, 0, 255).astype(np.uint8)[::-1].copy()  # bottom row last, as a file holds it
-    spec = case["camera"]
-    if spec.startswith("clutter:"):
+    look = case["camera"]
+    if look.startswith("clutter:"):
         top = h - 1 - cy
         keep = (cx - ro - 3, top - ro - 3, cx + ro + 3, top + ro + 3)
-        return rect_clutter(img, int(spec[8:]), int(case["seed"]), keep)
-    return ps.camera(img, spec, int(case["seed"]))
+        return rect_clutter(img, int(look[8:]), int(case["seed"]), keep)
+    return ps.camera(img, look, int(case["seed"]))
 
 
 def draw(case, out_path):

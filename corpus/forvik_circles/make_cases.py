@@ -40,10 +40,10 @@ def cases():
     add("clean", c, 180.0, fw=400, fh=400)
     for ro, ri in ((20.0, 8.0), (40.0, 20.0), (60.0, 45.0), (90.0, 30.0)):
         add("clean", r, ro, ri)
-    for spec in ("blur:1.5", "blur:3", "noise:8", "noise:20", "jpeg:40", "jpeg:15", "contrast:0.3", "light:0.5",
+    for look in ("blur:1.5", "blur:3", "noise:8", "noise:20", "jpeg:40", "jpeg:15", "contrast:0.3", "light:0.5",
                  "clutter:8"):
-        add(spec.split(":")[0], c, float(rng.uniform(12, 80)), camera=spec)
-        add(spec.split(":")[0], r, 50.0, float(rng.uniform(15, 35)), camera=spec)
+        add(look.split(":")[0], c, float(rng.uniform(12, 80)), camera=look)
+        add(look.split(":")[0], r, 50.0, float(rng.uniform(15, 35)), camera=look)
     for g in ("camera", "coffee", "astronaut"):
         add("photo", c, float(rng.uniform(15, 60)), ground=g, dark=True)
         add("photo", r, 55.0, 25.0, ground=g, dark=g != "coffee")
@@ -54,8 +54,8 @@ def cases():
     t = "circle_detection_by_threshold"
     for ro in (9.0, 24.5, 57.0, 96.0):
         add("clean", t, ro)
-    for spec in ("blur:1.5", "noise:12", "jpeg:25", "contrast:0.4", "light:0.5", "clutter:8"):
-        add(spec.split(":")[0], t, float(rng.uniform(12, 80)), camera=spec)
+    for look in ("blur:1.5", "noise:12", "jpeg:25", "contrast:0.4", "light:0.5", "clutter:8"):
+        add(look.split(":")[0], t, float(rng.uniform(12, 80)), camera=look)
     for g in ("camera", "coffee"):
         add("photo", t, float(rng.uniform(15, 60)), ground=g, dark=True)
     for k in range(2):

@@ -22,7 +22,7 @@ def cases():
                                         ("contrast", "contrast:0.4"), ("light", "light:0.4")]
     grounds = ["plain"] * len(variations) + ["camera", "coffee", "astronaut", "rocket"]
     variations += [("photo", "-")] * 4
-    for i, ((variation, spec), ground) in enumerate(zip(variations, grounds)):
+    for i, ((variation, look), ground) in enumerate(zip(variations, grounds)):
         fw, fh = 240, 180
         while True:  # the whole rectangle inside the frame
             rw, rh = float(rng.uniform(40, 150)), float(rng.uniform(25, 100))
@@ -36,7 +36,7 @@ def cases():
                    for u, v in ((-rw / 2, -rh / 2), (rw / 2, -rh / 2), (rw / 2, rh / 2), (-rw / 2, rh / 2))]
         rows.append(dict(name="lines_%s_%03d" % (variation, i), variation=variation, ground=ground, fw=fw, fh=fh,
                          cx=cx, cy=cy, rw=round(rw, 2), rh=round(rh, 2), angle=angle, fg=230 if light else 40,
-                         bg=40 if light else 210, camera=spec, seed=800 + i,
+                         bg=40 if light else 210, camera=look, seed=800 + i,
                          truth=";".join("%.2f,%.2f" % p for p in corners)))
     return rows
 

@@ -26,9 +26,9 @@ def cases():
         part(rows, "turn", "plain", angle=a, seed=20 + i)
     for i, (a, s) in enumerate([(0.0, 0.6), (0.0, 1.3), (215.0, 0.6), (300.0, 1.8), (45.0, 0.8)]):
         part(rows, "scale", "plain", angle=a, scale=s, seed=30 + i)
-    for i, spec in enumerate(["blur:1.5", "blur:3", "noise:8", "noise:20", "jpeg:40", "jpeg:15", "contrast:0.35",
+    for i, look in enumerate(["blur:1.5", "blur:3", "noise:8", "noise:20", "jpeg:40", "jpeg:15", "contrast:0.35",
                               "light:0.6", "clutter:10", "clutter:25"]):
-        part(rows, spec.split(":")[0], "plain", angle=17.0 * i, camera=spec, seed=40 + i)
+        part(rows, look.split(":")[0], "plain", angle=17.0 * i, camera=look, seed=40 + i)
     for i, p in enumerate(["camera", "coffee", "astronaut", "rocket", "page"]):
         part(rows, "photo", p, angle=23.0 * i - 40, scale=0.9, seed=60 + i)
     # Pictures without the pattern: another part, and the pattern's mirror image.

@@ -18,11 +18,11 @@ COLUMNS = ["name", "variation", "fw", "fh", "border", "rx", "ry", "rw", "rh", "f
 def cases():
     rows = []
     rng = np.random.default_rng(43)
-    specs = [("clean", "-")] * 6 + [("blur", "blur:1.5"), ("blur", "blur:3"), ("noise", "noise:8"),
+    looks = [("clean", "-")] * 6 + [("blur", "blur:1.5"), ("blur", "blur:3"), ("noise", "noise:8"),
                                     ("noise", "noise:20"), ("jpeg", "jpeg:40"), ("jpeg", "jpeg:15"),
                                     ("contrast", "contrast:0.4"), ("light", "light:0.3")]
     whole = np.random.default_rng(44)
-    for i, (variation, spec) in enumerate(specs * 2 + [("frame", "-")] * 4):
+    for i, (variation, look) in enumerate(looks * 2 + [("frame", "-")] * 4):
         fw, fh = 240, 200
         frame = variation == "frame"  # no region: the scan lines cross the whole frame
         r = whole if frame else rng
@@ -53,7 +53,7 @@ def cases():
             pieces = [(pieces[0][0], pieces[1][1])]
         rows.append(dict(name="lines_%s_%03d" % (variation, i), variation=variation, fw=fw, fh=fh,
                          border=";".join("%.3f,%.3f" % k for k in knots), fg=fg, bg=bg,
-                         camera=spec, seed=950 + i,
+                         camera=look, seed=950 + i,
                          truth=";".join("%.2f,%.2f,%.2f,%.2f" % (p[0], p[1], q[0], q[1]) for p, q in pieces)))
         if not frame:
             rows[-1].update(rx=rx, ry=ry, rw=rw, rh=rh)

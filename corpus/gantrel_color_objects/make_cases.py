@@ -56,7 +56,7 @@ def cases():
     # Reds whose hue range runs over 360 degrees, sought on paper.
     reds = iter([356.0, 3.0])
     runs += [("object_detection_by_color", ("photo", "-"))] * 4 + [("object_detection_by_color", ("red", "-"))] * 2
-    for method, (variation, spec) in runs:
+    for method, (variation, look) in runs:
         photo = next(photos) if variation == "photo" else ""
         fw, fh = 320, 240
         shapes = place(rng, int(rng.integers(3, 7)), fw, fh)
@@ -83,7 +83,7 @@ def cases():
                          method=method, fw=fw, fh=fh, paper=int(rng.integers(170, 230)), photo=photo,
                          shapes=";".join(drawn),
                          colour=bgr(hue, sat, light) if method == "object_detection_by_color" else "",
-                         camera=spec, seed=1400 + len(rows), truth=";".join(truth)))
+                         camera=look, seed=1400 + len(rows), truth=";".join(truth)))
     return rows
 
 

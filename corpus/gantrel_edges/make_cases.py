@@ -21,7 +21,7 @@ def cases():
     variations = [("clean", "-")] * 4 + [("blur", "blur:1"), ("blur", "blur:2"), ("noise", "noise:6"),
                                         ("noise", "noise:15"), ("jpeg", "jpeg:40"), ("jpeg", "jpeg:15"),
                                         ("contrast", "contrast:0.5"), ("light", "light:0.3")]
-    for i, (variation, spec) in enumerate(variations * 2):
+    for i, (variation, look) in enumerate(variations * 2):
         fw, fh = 240, 160
         length = float(rng.uniform(120, 200))
         angle = round(float(rng.uniform(-180, 180)), 1) if i % 3 else 0.0
@@ -36,7 +36,7 @@ def cases():
                                            -1 if levels[(k + 1) % 2] > levels[k % 2] else 1)
                          for k, e in enumerate(places))
         rows.append(dict(name="edges_%s_%03d" % (variation, i), variation=variation, fw=fw, fh=fh, cx=cx, cy=cy,
-                         angle=angle, length=round(length, 2), first=levels[0], steps=steps, camera=spec,
+                         angle=angle, length=round(length, 2), first=levels[0], steps=steps, camera=look,
                          seed=700 + i, truth=truth))
     return rows
 

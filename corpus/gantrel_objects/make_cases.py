@@ -58,9 +58,9 @@ def cases():
     variations = [("clean", "-")] * 4 + [("blur", "blur:1.5"), ("blur", "blur:3"), ("noise", "noise:8"),
                                         ("noise", "noise:20"), ("jpeg", "jpeg:40"), ("jpeg", "jpeg:15"),
                                         ("contrast", "contrast:0.5"), ("light", "light:0.25")]
-    for i, (variation, spec) in enumerate(variations * 2):
+    for i, (variation, look) in enumerate(variations * 2):
         case = dict(variation=variation, fw=320 if i % 2 else 240, fh=240 if i % 2 else 180,
-                    bg=int(200 + 5 * (i % 8)), parts=2 + i % 7, specks=i % 5, camera=spec, seed=900 + i)
+                    bg=int(200 + 5 * (i % 8)), parts=2 + i % 7, specks=i % 5, camera=look, seed=900 + i)
         case["truth"] = truth(draw.picture(case))
         case["name"] = "objects_%s_%03d" % (variation, i)
         case["method"] = "object_detection_by_threshold"
@@ -71,16 +71,16 @@ def cases():
         case["name"] = "objects_absent_%03d" % len(rows)
         case["method"] = "object_detection_by_threshold"
         rows.append(case)
-    for i, (variation, spec) in enumerate(variations):
+    for i, (variation, look) in enumerate(variations):
         case = dict(variation=variation, method="centroid", fw=320 if i % 2 else 240, fh=240 if i % 2 else 180,
-                    bg=int(200 + 5 * (i % 8)), parts=1 + i % 5, specks=i % 4, camera=spec, seed=950 + i)
+                    bg=int(200 + 5 * (i % 8)), parts=1 + i % 5, specks=i % 4, camera=look, seed=950 + i)
         case["truth"] = centroid(draw.picture(case))
         case["name"] = "centroid_%s_%03d" % (variation, len(rows))
         rows.append(case)
     rng = np.random.default_rng(5)
-    for i, (variation, spec) in enumerate(variations):
+    for i, (variation, look) in enumerate(variations):
         case = dict(variation=variation, method="fill_spot_threshold", fw=320 if i % 2 else 240,
-                    fh=240 if i % 2 else 180, bg=int(200 + 5 * (i % 8)), parts=2 + i % 4, specks=i % 3, camera=spec,
+                    fh=240 if i % 2 else 180, bg=int(200 + 5 * (i % 8)), parts=2 + i % 4, specks=i % 3, camera=look,
                     seed=970 + i)
         case["point"], case["truth"] = spot(draw.picture(case), rng)
         case["name"] = "spot_%s_%03d" % (variation, len(rows))

@@ -18,11 +18,11 @@ COLUMNS = ["name", "variation", "method", "fw", "fh", "rx", "ry", "rw", "rh", "a
 def cases():
     rows = []
     rng = np.random.default_rng(47)
-    specs = [("clean", "-")] * 4 + [("blur", "blur:1"), ("blur", "blur:2.5"), ("noise", "noise:6"),
+    looks = [("clean", "-")] * 4 + [("blur", "blur:1"), ("blur", "blur:2.5"), ("noise", "noise:6"),
                                     ("noise", "noise:15"), ("jpeg", "jpeg:40"), ("jpeg", "jpeg:15"),
                                     ("contrast", "contrast:0.5"), ("light", "light:0.3")]
     for method in ("edge_profile_by_threshold", "edge_profile_by_contour"):
-        for variation, spec in specs:
+        for variation, look in looks:
             fw, fh = 260, 260
             row = dict(name="%s_%s_%03d" % (method.split("_")[-1], variation, len(rows)), variation=variation,
                        method=method, fw=fw, fh=fh, rx=round(fw / 2 + float(rng.uniform(-8, 8)), 2),
@@ -31,7 +31,7 @@ def cases():
                        angle=round(float(rng.uniform(-180, 180)), 1) if len(rows) % 4 else 0.0,
                        amp=round(float(rng.uniform(0, 15)), 2), period=0,
                        phase=round(float(rng.uniform(0, 6.283)), 3), slope=round(float(rng.uniform(-0.3, 0.3)), 3),
-                       u0=round(float(rng.uniform(-15, 15)), 2), camera=spec, seed=1000 + len(rows))
+                       u0=round(float(rng.uniform(-15, 15)), 2), camera=look, seed=1000 + len(rows))
             row["period"] = round(max(float(rng.uniform(40, 150)), 4.5 * row["amp"]), 1)  # no steeper than 1.5
             dark = bool(rng.integers(0, 2))
             row["fg"], row["bg"] = (40, 210) if dark else (210, 40)

@@ -20,11 +20,11 @@ COLUMNS = ["name", "variation", "method", "fw", "fh", "cx", "cy", "r", "bands", 
 def cases():
     rows = []
     rng = np.random.default_rng(59)
-    specs = [("clean", "-")] * 4 + [("blur", "blur:1.5"), ("blur", "blur:3"), ("noise", "noise:8"),
+    looks = [("clean", "-")] * 4 + [("blur", "blur:1.5"), ("blur", "blur:3"), ("noise", "noise:8"),
                                     ("noise", "noise:20"), ("jpeg", "jpeg:40"), ("jpeg", "jpeg:15"),
                                     ("contrast", "contrast:0.4"), ("light", "light:0.4")]
     for method in ("radial_edge_detection_by_threshold", "radial_edge_detection_by_contour"):
-        for variation, spec in specs:
+        for variation, look in looks:
             fw, fh = 240, 240
             r = round(float(rng.uniform(20, 90)), 2)
             cx = round(float(rng.uniform(r + 20, fw - r - 20)), 2)
@@ -42,7 +42,7 @@ def cases():
             fg, bg = (40, 210) if dark else (210, 40)
             rows.append(dict(name="%s_%s_%03d" % (method.split("_")[-1], variation, len(rows)), variation=variation,
                              method=method, fw=fw, fh=fh, cx=cx, cy=cy, r=r, rcx=rcx, rcy=rcy, r1=r1, r2=r2, a1=a1,
-                             a2=a2, fg=fg, bg=bg, camera=spec, seed=1200 + len(rows),
+                             a2=a2, fg=fg, bg=bg, camera=look, seed=1200 + len(rows),
                              truth="%.2f,%.2f,%.2f" % (cx, cy, r)))
     # A target of two bands, every transition of each spoke sought: a point
     # where each band ends.

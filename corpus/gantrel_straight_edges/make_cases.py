@@ -24,11 +24,11 @@ METHODS = ["straight_edge_detection_by_threshold", "straight_edge_detection_by_c
 def cases():
     rows = []
     rng = np.random.default_rng(53)
-    specs = [("clean", "-")] * 3 + [("blur", "blur:1.5"), ("noise", "noise:12"), ("jpeg", "jpeg:25"),
+    looks = [("clean", "-")] * 3 + [("blur", "blur:1.5"), ("noise", "noise:12"), ("jpeg", "jpeg:25"),
                                     ("contrast", "contrast:0.5"), ("light", "light:0.3")]
     for method in METHODS:
         short = method.split("_")[0] + "_" + method.split("_")[-1]
-        for variation, spec in specs:
+        for variation, look in looks:
             fw, fh = 240, 240
             rx, ry = fw / 2 + float(rng.uniform(-8, 8)), fh / 2 + float(rng.uniform(-8, 8))
             angle = round(float(rng.uniform(-180, 180)), 1) if len(rows) % 3 else float(rng.choice([0, 90, 180, -90]))
@@ -42,7 +42,7 @@ def cases():
             rows.append(dict(name="%s_%s_%03d" % (short, variation, len(rows)), variation=variation, method=method,
                              fw=fw, fh=fh, rx=round(rx, 2), ry=round(ry, 2), rw=140,
                              rh=round(float(rng.uniform(70, 140)), 1), angle=angle, px=px, py=py, normal=normal,
-                             fg=fg, bg=bg, camera=spec, seed=1100 + len(rows),
+                             fg=fg, bg=bg, camera=look, seed=1100 + len(rows),
                              truth="%.2f,%.2f,%.1f" % (px, py, normal + 90)))
     # The border square to the scan lines, the region at quarter and eighth
     # turns: where the fit's axes swap, and where a fit runs vertical.

@@ -24,22 +24,22 @@ def cases():
     rows = []
     rng = np.random.default_rng(61)
 
-    def add(method, variation, spec, depth="8", ground="paper"):
+    def add(method, variation, look, depth="8", ground="paper"):
         row = dict(name="%s_%s_%s_%03d" % (method.split("_")[0], depth, variation, len(rows)), variation=variation,
                    method=method, depth=depth, ground=ground, ink=int(rng.integers(20, 90)),
-                   words=int(rng.integers(3, 12)), camera=spec, seed=1300 + len(rows), truth="picture")
+                   words=int(rng.integers(3, 12)), camera=look, seed=1300 + len(rows), truth="picture")
         if method == "local_threshold":
             row.update(threshold=round(float(rng.uniform(0.4, 0.6)), 2), area=int(rng.choice([6, 10, 21, 40])),
                        sensitivity=round(float(rng.uniform(0.03, 0.15)), 3))
         rows.append(row)
 
     for method in ("unimodal_threshold", "local_threshold"):
-        for variation, spec in SPECS:
-            add(method, variation, spec)
+        for variation, look in SPECS:
+            add(method, variation, look)
         for photo in PHOTOS:
             add(method, "photo", "-", ground=photo)
-    for variation, spec in SPECS[:3] + SPECS[-1:]:
-        add("local_threshold", variation, spec, depth="32")
+    for variation, look in SPECS[:3] + SPECS[-1:]:
+        add("local_threshold", variation, look, depth="32")
     for photo in COLOUR_PHOTOS:
         add("local_threshold", "photo", "-", depth="32", ground=photo)
     # A region of the label, its edges between pixel centres so that which

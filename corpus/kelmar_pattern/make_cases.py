@@ -46,12 +46,12 @@ def cases():
         turned(rows, "perspective", "grey" if i % 2 == 0 else "colour", (grey if i % 2 == 0 else colour)[i],
              "turn", 72, 56, tilt=t)
     # Photometric variations of the frame; the pattern stays clean.
-    for spec in ["blur:1", "blur:2.5", "noise:6", "noise:16", "jpeg:60", "jpeg:25", "contrast:0.4",
+    for look in ["blur:1", "blur:2.5", "noise:6", "noise:16", "jpeg:60", "jpeg:25", "contrast:0.4",
                  "contrast:0.2", "light:0.4", "light:0.7", "clutter:12", "clutter:30"]:
-        variation = spec.split(":")[0]
+        variation = look.split(":")[0]
         for j, (p, m) in enumerate([(grey[len(rows) % 6], "grey"), (colour[len(rows) % 4], "colour")]):
             turned(rows, variation, m, p, "copy" if j == 0 else "turn", 48, 48, angle=0 if j == 0 else 17.5,
-                 camera=spec)
+                 camera=look)
     # Drawings pasted into photographs: sharp shapes, words, smooth textures.
     for i, (d, a) in enumerate([("shapes", 0.0), ("shapes", 33.0), ("word", 0.0), ("word", 27.3),
                                 ("word", -90.0), ("texture", 0.0), ("texture", 14.0), ("shapes", 121.0)]):

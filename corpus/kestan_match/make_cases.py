@@ -21,9 +21,9 @@ def cases():
         line(rows, "scale", m, ["astronaut", "camera", "rocket"][i], "turn", 110, 100, angle=a, scale=s)
     for i, t in enumerate([10, 20]):
         line(rows, "perspective", m, ["coffee", "astronaut"][i], "turn", 120, 100, tilt=t)
-    for i, spec in enumerate(["blur:2", "noise:12", "jpeg:25", "contrast:0.35", "light:0.6", "clutter:20"]):
-        line(rows, spec.split(":")[0], m, ["astronaut", "camera", "coffee", "rocket", "chelsea", "astronaut"][i],
-             "turn", 120, 100, angle=15.0 * i, camera=spec)
+    for i, look in enumerate(["blur:2", "noise:12", "jpeg:25", "contrast:0.35", "light:0.6", "clutter:20"]):
+        line(rows, look.split(":")[0], m, ["astronaut", "camera", "coffee", "rocket", "chelsea", "astronaut"][i],
+             "turn", 120, 100, angle=15.0 * i, camera=look)
     for i, d in enumerate(["texture", "shapes", "word"]):
         line(rows, "paste", m, ["camera", "coffee", "rocket"][i], "paste", 120, 100 if d != "word" else 40,
              angle=35.0 * i - 20, drawing=d)

@@ -32,8 +32,8 @@ def cases():
     case(rows, "scale", g, "astronaut", "turn", 48, 48, scale=0.8, scales=(0.7, 0.9))
     case(rows, "scale", g, "coffee", "turn", 48, 40, scale=1.25, scales=(1.1, 1.4))
     case(rows, "perspective", g, "camera", "turn", 64, 48, tilt=15)
-    for spec in ("noise:12", "blur:2", "jpeg:30", "light:0.6"):
-        case(rows, spec.split(":")[0], g, "astronaut", "copy", 48, 48, camera=spec)
+    for look in ("noise:12", "blur:2", "jpeg:30", "light:0.6"):
+        case(rows, look.split(":")[0], g, "astronaut", "copy", 48, 48, camera=look)
     case(rows, "paste", g, "camera", "paste", 56, 56, angle=33.0, drawing="texture")
     case(rows, "absent", g, "camera", "absent", 48, 40, drawing=pc.absent_cut("camera", False, "astronaut", 48,
                                                                               40, 0, 3000), at=(100.0, 100.0))

@@ -21,7 +21,7 @@ def cases():
     variations = [("moved", "-", False)] * 4 + [("turned", "-", True)] * 4 + [
         ("blur", "blur:1.5", True), ("noise", "noise:10", True), ("jpeg", "jpeg:30", True),
         ("contrast", "contrast:0.5", True), ("light", "light:0.3", True)]
-    for i, (variation, spec, turn) in enumerate(variations):
+    for i, (variation, look, turn) in enumerate(variations):
         fw, fh = 240, 200
         shapes = []
         for cell in rng.permutation(12)[:int(rng.integers(3, 7))]:  # a 4 x 3 grid of 60 px cells
@@ -29,7 +29,7 @@ def cases():
             shapes.append((KINDS[int(rng.integers(0, 4))], round(float(cx), 2), round(float(cy), 2),
                            round(float(rng.uniform(-180, 180)), 1) if turn else 0.0))
         rows.append(dict(name="classes_%s_%03d" % (variation, i), variation=variation, fw=fw, fh=fh,
-                         shapes=";".join("%s,%s,%s,%s" % s for s in shapes), camera=spec, seed=600 + i,
+                         shapes=";".join("%s,%s,%s,%s" % s for s in shapes), camera=look, seed=600 + i,
                          truth=";".join("%s,%.2f,%.2f" % (k, x, fh - 1 - y) for k, x, y, _ in shapes)))
     return rows
 

@@ -21,11 +21,11 @@ KINDS = ["disc", "square", "triangle", "bar"]
 def cases():
     rows = []
     rng = np.random.default_rng(71)
-    specs = [("moved", "-", False, False)] * 3 + [("turned", "-", True, False)] * 4 + [
+    looks = [("moved", "-", False, False)] * 3 + [("turned", "-", True, False)] * 4 + [
         ("blur", "blur:1.5", True, False), ("noise", "noise:10", True, False), ("jpeg", "jpeg:30", True, False),
         ("contrast", "contrast:0.5", True, False), ("light", "light:0.3", True, False)] + [
         ("outside", "-", True, True)] * 3
-    for i, (variation, spec, turn, outside) in enumerate(specs):
+    for i, (variation, look, turn, outside) in enumerate(looks):
         fw, fh = 320, 320
         rx, ry = fw / 2 + float(rng.uniform(-6, 6)), fh / 2 + float(rng.uniform(-6, 6))  # top-down centre
         count = int(rng.integers(3, 7))
@@ -44,7 +44,7 @@ def cases():
                 shapes.append((KINDS[int(rng.integers(0, 4))], cx, cy, round(float(rng.uniform(-180, 180)), 1)))
         rows.append(dict(name="rings_%s_%03d" % (variation, i), variation=variation, fw=fw, fh=fh,
                          rx=round(rx, 2), ry=round(fh - 1 - ry, 2), r1=55, r2=135,
-                         shapes=";".join("%s,%s,%s,%s" % s for s in shapes), camera=spec, seed=1500 + i,
+                         shapes=";".join("%s,%s,%s,%s" % s for s in shapes), camera=look, seed=1500 + i,
                          truth=";".join(truth)))
     # A region of a part of the turn, from a1 anticlockwise to a2: the shapes
     # beyond its two ends are left out. Each shape lies 20 degrees or more

@@ -46,10 +46,10 @@ def picture(case):
                     int(scale * 3))
         big = np.maximum(big, cv2.warpAffine(plate, m, (w * k, h * k), borderValue=50))
     img = cv2.resize(big, (w, h), interpolation=cv2.INTER_AREA)
-    spec = case["camera"]
-    if spec.startswith("clutter:"):
-        return ps.clutter(img, int(spec[8:]), int(case["seed"]))
-    return ps.camera(img, spec, int(case["seed"]))
+    look = case["camera"]
+    if look.startswith("clutter:"):
+        return ps.clutter(img, int(look[8:]), int(case["seed"]))
+    return ps.camera(img, look, int(case["seed"]))
 
 
 def draw(case, out_path):

@@ -61,14 +61,14 @@ def cases():
                   ("contrast", "contrast:0.5"), ("light", "light:0.3"), ("clutter", "clutter:4")]
     seed = 100
     for method in ("gpu_incircle", "gpu_outcircle"):
-        for i, (variation, spec) in enumerate(variations):
+        for i, (variation, look) in enumerate(variations):
             for j in range(2):
                 shape = shapes[(i + j * 2 + (method == "gpu_outcircle")) % len(shapes)]
                 while True:
                     seed += 1
                     case = dict(method=method, shape=shape, size="%.2f" % (0.4 + 0.15 * ((seed * 7) % 4)),
                                 angle="%.1f" % ((seed * 37.3) % 180), fw=160 if j else 240, fh=120 if j else 180,
-                                camera=spec, seed=seed)
+                                camera=look, seed=seed)
                     t = truth(draw.picture(case), method)
                     if t:
                         break
