@@ -92,6 +92,15 @@ TEST(TextAngle, ChoiceRule) {
   EXPECT_EQ(choose([](int a) { return a == -10 ? 9 : 2; }), 350);
   EXPECT_EQ(choose([](int a) { return a == 10 ? 9 : 2; }), 10);
   EXPECT_EQ(choose([](int a) { return a == -45 || a == 45 ? 9 : 2; }), 315) << "the first wins";
+  // A paragraph at -0.4 degrees: the highest count stands at the plateau's
+  // left end, which answered 358.
+  EXPECT_EQ(choose([](int a) {
+              static const int top[] = {179, 235, 303, 325, 322, 322, 266, 213};
+              return a >= -5 && a <= 2 ? top[a + 5] : 60;
+            }),
+            359);
+  EXPECT_EQ(choose([](int a) { return a == 7 ? 400 : a == 8 ? 390 : a == 6 ? 300 : 100; }), 7.5)
+      << "a neighbour within the top pulls the answer by half a degree";
 }
 
 TEST(TextAngle, PeakAboveTheMedian) {
