@@ -189,6 +189,12 @@ bool CMatchLatinOCR::SegmentLetterPixel(int x, int y, unsigned value) {
   rec.right = frame::TruncateToInt(maxU_ + 0.5f);
   rec.bottom = frame::TruncateToInt(maxV_ + 0.5f);
   CutLetterImage(rec, index, label);
+  // Ink that stands out from its box's ground by less than the local margin
+  // is texture (a crater, grain, a shadow), not print.
+  if (rec.contrast < contrastMargin_) {
+    --letterCount_;
+    return true;
+  }
   FindHoles(rec, index);
   return true;
 }
@@ -204,6 +210,8 @@ void CMatchLatinOCR::CutLetterImage(LetterRecord& rec, int index, int label) {
   const int boxW = clip_.x1 - clip_.x0;
   const int dC = w - 1, dR = h - 1;
   int all = 0, left = 0, right = 0, midC = 0, lower = 0, upper = 0, midR = 0;
+  int64_t inkSum = 0, groundSum = 0;
+  int inkCount = 0, groundCount = 0;
   for (int r = 0; r < h; ++r) {
     uint8_t* row = data + r * stride;
     const float v = static_cast<float>(r) + minV_ - regionH_ / 2;
@@ -215,12 +223,8 @@ void CMatchLatinOCR::CutLetterImage(LetterRecord& rec, int index, int label) {
       const bool ink = x >= clip_.x0 && x < clip_.x1 && y >= clip_.y0 && y < clip_.y1 &&
                        labels_[static_cast<size_t>(y - clip_.y0) * boxW + (x - clip_.x0)] == label;
       row[c] = ink ? 0 : 255;
-      const int ox = rec.left + c, oy = rec.top + r;
-      if (outData_ && ox >= 0 && ox < outWidth_ && oy >= 0 && oy < outHeight_) {
-        uint8_t* p = outData_ + oy * outStride_ + static_cast<ptrdiff_t>(ox) * 4;
-        p[0] = p[1] = p[2] = ink ? 0 : 255;
-        p[3] = 255;
-      }
+      (ink ? inkSum : groundSum) += PixelValue(x, y);
+      ++(ink ? inkCount : groundCount);
       if (!ink) continue;
       ++all;
       if (c <= (dC - 1) / 2) ++left;
@@ -229,6 +233,24 @@ void CMatchLatinOCR::CutLetterImage(LetterRecord& rec, int index, int label) {
       if (r <= (dR - 1) / 2) ++upper;
       else if (r > dR / 2) ++lower;
       else ++midR;
+    }
+  }
+  // A box all ink (an upright stroke) has no ground to measure against.
+  rec.contrast = 255;
+  if (inkCount > 0 && groundCount > 0) {
+    const float d = static_cast<float>(groundSum) / groundCount - static_cast<float>(inkSum) / inkCount;
+    rec.contrast = negative_ ? -d : d;
+  }
+  if (rec.contrast < contrastMargin_) return;
+  for (int r = 0; outData_ && r < h; ++r) {
+    const int oy = rec.top + r;
+    if (oy < 0 || oy >= outHeight_) continue;
+    for (int c = 0; c < w; ++c) {
+      const int ox = rec.left + c;
+      if (ox < 0 || ox >= outWidth_) continue;
+      uint8_t* p = outData_ + oy * outStride_ + static_cast<ptrdiff_t>(ox) * 4;
+      p[0] = p[1] = p[2] = data[r * stride + c];
+      p[3] = 255;
     }
   }
   // A letter whose ink the deskewed cut misses keeps shares of 0.
