@@ -83,7 +83,8 @@ TEST(PatternOcr, CharactersOfAnotherSizeWithScaleZero) {
   for (double size : {22.4, 33.6, 36.4}) {
     SCOPED_TRACE(size);
     TextLayout t = Line({"95748 20136"}, size);
-    const talvix::FrameBuffer input = RenderText(static_cast<int>(30 + 0.65 * size * 11), static_cast<int>(2.4 * size), t);
+    const talvix::FrameBuffer input =
+        RenderText(static_cast<int>(30 + 0.65 * size * 11), static_cast<int>(2.4 * size), t);
     const Reading r = Read(3, input, Digits(), u"0123456789");
     ASSERT_TRUE(r.result.ok) << talvix::ToUtf8(r.result.error);
     EXPECT_EQ(talvix::ToUtf8(r.text), "95748 20136");

@@ -99,8 +99,12 @@ TEST(TextAngle, ChoiceRule) {
               return a >= -5 && a <= 2 ? top[a + 5] : 60;
             }),
             359);
-  EXPECT_EQ(choose([](int a) { return a == 7 ? 400 : a == 8 ? 390 : a == 6 ? 300 : 100; }), 7.5)
-      << "a neighbour within the top pulls the answer by half a degree";
+  // 390 at 8 lies within the top of 400 at 7, 300 at 6 does not.
+  EXPECT_EQ(choose([](int a) {
+              static const int top[] = {300, 400, 390};
+              return a >= 6 && a <= 8 ? top[a - 6] : 100;
+            }),
+            7.5);
 }
 
 TEST(TextAngle, PeakAboveTheMedian) {

@@ -35,7 +35,8 @@ bool CopyRegionPixel(void* user, int x, int y, unsigned value) {
   const CopyRecord* c = static_cast<const CopyRecord*>(user);
   const int row = static_cast<int>(y - c->cy + c->side / 2.0);
   const int col = x - static_cast<int>(c->cx) + static_cast<int>(c->side / 2.0);
-  if (row >= 0 && row < c->side && col >= 0 && col < c->side) c->rows[row * c->stride + col] = static_cast<uint8_t>(value);
+  if (row >= 0 && row < c->side && col >= 0 && col < c->side)
+    c->rows[row * c->stride + col] = static_cast<uint8_t>(value);
   return true;
 }
 
@@ -154,8 +155,7 @@ bool CMatchDirText::Run(const frame::RunArgs& a) {
       ++across;
       // The whole line's pixels inside the region, as the clipped segment
       // would step through others.
-      const TLine l{static_cast<double>(x0), static_cast<double>(y0), static_cast<double>(x1),
-                    static_cast<double>(y1)};
+      const TLine l{static_cast<double>(x0), static_cast<double>(y0), static_cast<double>(x1), static_cast<double>(y1)};
       scan.hit = false;
       ScanLine(work, &placed, &l, 1, &scan, DetectTextPixel);
       if (!scan.hit) ++clear;
