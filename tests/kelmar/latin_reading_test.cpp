@@ -235,4 +235,13 @@ TEST(LatinReading, OnlyDigitsReadsNoLetter) {
   for (char16_t ch : s) EXPECT_TRUE((ch >= u'0' && ch <= u'9') || ch == u'?' || ch == u' ') << talvix::ToUtf8(s);
 }
 
+// Kerned capitals whose shapes overlap fill as one blob: "TY" read as one
+// "W" (or "ň"). Cut at the thin join they read as two.
+TEST(LatinReading, JoinedCapitalsReadApart) {
+  for (const auto& [size, selection] : {std::pair{34.0, 0}, std::pair{34.0, 3}, std::pair{49.0, 0}}) {
+    SCOPED_TRACE(testing::Message() << size << " px, selection " << selection);
+    EXPECT_EQ(talvix::ToUtf8(ReadRendered({"DejaVu Sans", size, "TYPE 30045", 8, false, 0, selection})), "TYPE 30045");
+  }
+}
+
 }  // namespace

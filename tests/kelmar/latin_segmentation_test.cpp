@@ -209,6 +209,16 @@ TEST(LatinSegmentation, EdgeCases) {
     }
   }
   {
+    // A blob barely darker than its ground (a crater on a photograph of the
+    // moon read "4 4 ?1") is texture; the same blob in ink is a letter.
+    for (auto [value, letters] : {std::pair{125, 0}, std::pair{100, 1}}) {
+      talvix::FrameBuffer f = Blank(40, 30, 140);
+      Box(f, 10, 8, 13, 21, static_cast<uint8_t>(value));
+      Box(f, 14, 8, 19, 11, static_cast<uint8_t>(value));
+      cases.push_back({"a blob 15 or 40 below its ground", f, std::nullopt, 130, false, letters});
+    }
+  }
+  {
     talvix::FrameBuffer f = Blank(12 * 11 + 4, 12 * 10 + 4);
     for (int i = 0; i < 101; ++i) Box(f, 4 + (i % 11) * 12, 4 + (i / 11) * 12, 5 + (i % 11) * 12, 5 + (i / 11) * 12);
     cases.push_back({"101 letters", f, std::nullopt, 128, false, 100});

@@ -76,6 +76,21 @@ TEST(PatternOcr, ReadsTextAgainstTheTable) {
   }
 }
 
+// With "Scale" unconnected (0) characters 0.8 to 1.3 times the pattern's
+// size are compared at their own height: unscaled, "95748" at 1.2 times
+// read "95743".
+TEST(PatternOcr, CharactersOfAnotherSizeWithScaleZero) {
+  for (double size : {22.4, 33.6, 36.4}) {
+    SCOPED_TRACE(size);
+    TextLayout t = Line({"95748 20136"}, size);
+    const talvix::FrameBuffer input =
+        RenderText(static_cast<int>(30 + 0.65 * size * 11), static_cast<int>(2.4 * size), t);
+    const Reading r = Read(3, input, Digits(), u"0123456789");
+    ASSERT_TRUE(r.result.ok) << talvix::ToUtf8(r.result.error);
+    EXPECT_EQ(talvix::ToUtf8(r.text), "95748 20136");
+  }
+}
+
 }  // namespace
 
 namespace {

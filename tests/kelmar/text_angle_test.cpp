@@ -92,6 +92,19 @@ TEST(TextAngle, ChoiceRule) {
   EXPECT_EQ(choose([](int a) { return a == -10 ? 9 : 2; }), 350);
   EXPECT_EQ(choose([](int a) { return a == 10 ? 9 : 2; }), 10);
   EXPECT_EQ(choose([](int a) { return a == -45 || a == 45 ? 9 : 2; }), 315) << "the first wins";
+  // A paragraph at -0.4 degrees: the highest count stands at the plateau's
+  // left end, which answered 358.
+  EXPECT_EQ(choose([](int a) {
+              static const int top[] = {179, 235, 303, 325, 322, 322, 266, 213};
+              return a >= -5 && a <= 2 ? top[a + 5] : 60;
+            }),
+            359);
+  // 390 at 8 lies within the top of 400 at 7, 300 at 6 does not.
+  EXPECT_EQ(choose([](int a) {
+              static const int top[] = {300, 400, 390};
+              return a >= 6 && a <= 8 ? top[a - 6] : 100;
+            }),
+            7.5);
 }
 
 TEST(TextAngle, PeakAboveTheMedian) {

@@ -30,6 +30,10 @@ struct LetterRecord {
   uint8_t consumed = 0, featured = 0;
   // Shares of the ink in the left, right, larger-row and smaller-row halves.
   float leftShare = 0, rightShare = 0, lowerShare = 0, upperShare = 0;
+  // Mean grey of the ground in the box less that of the ink, in the
+  // polarity of the text: how far the letter stands out.
+  float contrast = 0;
+  int32_t label = 0;  // of its pixels in the segmentation
   int32_t holeCount = 0;
   // Per hole: mean x / (right - left), mean y / (bottom - top), area share.
   std::vector<float> holes;
@@ -110,6 +114,8 @@ class CMatchLatinOCR : public CMatch {
   int LocalMean(int x, int y);
   void BuildWindowSums();
   void CutLetterImage(LetterRecord& rec, int index, int label);
+  void SplitJoinedCapitals();
+  bool SplitLetter(int index);
   void FindHoles(LetterRecord& rec, int index);
 
   // First-dark index of a line scanned with CountLeftRightEdges in direction

@@ -75,7 +75,85 @@ int CMatchLatinOCR::SegmentLetters() {
   if (!input_ || (inputBpp_ != 8 && inputBpp_ != 32) || clip_.x1 <= clip_.x0 || clip_.y1 <= clip_.y0) return 0;
   labels_.assign(static_cast<size_t>(clip_.x1 - clip_.x0) * (clip_.y1 - clip_.y0), 0);
   ScanRectangularRegion(input_, &region_, 1, this, SegmentLetterCallback);
+  SplitJoinedCapitals();
   return letterCount_;
+}
+
+// Two capitals whose shapes overlap ("TY", "AV" kerned) fill as one blob far
+// wider than any letter of the line's height ("TYPE" read "WPE"). Such a blob,
+// of the line's full height and over 1.5 times as wide as high, is cut at its
+// thinnest column in the middle, where only the overlap joins the two.
+void CMatchLatinOCR::SplitJoinedCapitals() {
+  int tallest = 0;
+  for (int i = 0; i < letterCount_; ++i) tallest = std::max(tallest, letters_[i].bottom - letters_[i].top + 1);
+  const int count = letterCount_;
+  for (int i = 0; i < count && letterCount_ < kMaxLetters; ++i) {
+    const LetterRecord& r = letters_[i];
+    const int w = r.right - r.left + 1, h = r.bottom - r.top + 1;
+    if (h >= 15 && h >= 0.9 * tallest && w > 1.5 * h) SplitLetter(i);
+  }
+}
+
+bool CMatchLatinOCR::SplitLetter(int index) {
+  const int label = letters_[index].label;
+  const int boxW = clip_.x1 - clip_.x0;
+  const float halfW = regionW_ / 2, halfH = regionH_ / 2;
+  const auto uv = [&](int x, int y, float* u, float* v) {
+    const float fy = static_cast<float>(y) - regionY_, fx = static_cast<float>(x) - regionX_;
+    *u = sinA_ * fy + cosA_ * fx + halfW;
+    *v = cosA_ * fy - sinA_ * fx + halfH;
+  };
+  const LetterRecord& whole = letters_[index];
+  const int left = whole.left, w = whole.right - left + 1, h = whole.bottom - whole.top + 1;
+  std::vector<int> columns(static_cast<size_t>(w), 0);
+  for (int y = clip_.y0; y < clip_.y1; ++y)
+    for (int x = clip_.x0; x < clip_.x1; ++x) {
+      if (labels_[static_cast<size_t>(y - clip_.y0) * boxW + (x - clip_.x0)] != label) continue;
+      float u, v;
+      uv(x, y, &u, &v);
+      const int c = std::clamp(frame::TruncateToInt(u + 0.5f) - left, 0, w - 1);
+      ++columns[c];
+    }
+  int cut = -1;
+  for (int c = 3 * w / 10; c <= 7 * w / 10; ++c)
+    if (cut < 0 || columns[c] < columns[cut]) cut = c;
+  if (cut < 0 || columns[cut] > 0.2 * h) return false;
+  // The pixels right of the cut become a letter of their own.
+  const int32_t right = ++labelCounter_;
+  float minU[2] = {regionW_, regionW_}, minV[2] = {regionH_, regionH_}, maxU[2] = {0, 0}, maxV[2] = {0, 0};
+  for (int y = clip_.y0; y < clip_.y1; ++y)
+    for (int x = clip_.x0; x < clip_.x1; ++x) {
+      int32_t& l = labels_[static_cast<size_t>(y - clip_.y0) * boxW + (x - clip_.x0)];
+      if (l != label) continue;
+      float u, v;
+      uv(x, y, &u, &v);
+      const int side = frame::TruncateToInt(u + 0.5f) - left > cut ? 1 : 0;
+      if (side) l = right;
+      minU[side] = std::min(minU[side], u), maxU[side] = std::max(maxU[side], u);
+      minV[side] = std::min(minV[side], v), maxV[side] = std::max(maxV[side], v);
+    }
+  const int next = letterCount_++;
+  if (static_cast<int>(letters_.size()) < letterCount_) {
+    letters_.resize(letterCount_);
+    letterFrames_.resize(letterCount_);
+  }
+  if (votes_.size() < static_cast<size_t>(letterCount_) * latin::kClassCount)
+    votes_.resize(static_cast<size_t>(letterCount_) * latin::kClassCount, 0);
+  const int32_t labels[2] = {label, right};
+  const int indices[2] = {index, next};
+  for (int side = 0; side < 2; ++side) {
+    LetterRecord& rec = letters_[indices[side]];
+    rec = LetterRecord{};
+    rec.label = labels[side];
+    minU_ = minU[side], maxU_ = maxU[side], minV_ = minV[side], maxV_ = maxV[side];
+    rec.left = frame::TruncateToInt(minU_ + 0.5f);
+    rec.top = frame::TruncateToInt(minV_ + 0.5f);
+    rec.right = frame::TruncateToInt(maxU_ + 0.5f);
+    rec.bottom = frame::TruncateToInt(maxV_ + 0.5f);
+    CutLetterImage(rec, indices[side], labels[side]);
+    FindHoles(rec, indices[side]);
+  }
+  return true;
 }
 
 bool CMatchLatinOCR::SegmentLetterCallback(void* self, int x, int y, unsigned value) {
@@ -184,11 +262,18 @@ bool CMatchLatinOCR::SegmentLetterPixel(int x, int y, unsigned value) {
     votes_.resize(static_cast<size_t>(letterCount_) * latin::kClassCount, 0);
   LetterRecord& rec = letters_[index];
   rec = LetterRecord{};
+  rec.label = label;
   rec.left = frame::TruncateToInt(minU_ + 0.5f);
   rec.top = frame::TruncateToInt(minV_ + 0.5f);
   rec.right = frame::TruncateToInt(maxU_ + 0.5f);
   rec.bottom = frame::TruncateToInt(maxV_ + 0.5f);
   CutLetterImage(rec, index, label);
+  // Ink that stands out from its box's ground by less than the local margin
+  // is texture (a crater, grain, a shadow), not print.
+  if (rec.contrast < contrastMargin_) {
+    --letterCount_;
+    return true;
+  }
   FindHoles(rec, index);
   return true;
 }
@@ -204,6 +289,8 @@ void CMatchLatinOCR::CutLetterImage(LetterRecord& rec, int index, int label) {
   const int boxW = clip_.x1 - clip_.x0;
   const int dC = w - 1, dR = h - 1;
   int all = 0, left = 0, right = 0, midC = 0, lower = 0, upper = 0, midR = 0;
+  int64_t inkSum = 0, groundSum = 0;
+  int inkCount = 0, groundCount = 0;
   for (int r = 0; r < h; ++r) {
     uint8_t* row = data + r * stride;
     const float v = static_cast<float>(r) + minV_ - regionH_ / 2;
@@ -215,12 +302,8 @@ void CMatchLatinOCR::CutLetterImage(LetterRecord& rec, int index, int label) {
       const bool ink = x >= clip_.x0 && x < clip_.x1 && y >= clip_.y0 && y < clip_.y1 &&
                        labels_[static_cast<size_t>(y - clip_.y0) * boxW + (x - clip_.x0)] == label;
       row[c] = ink ? 0 : 255;
-      const int ox = rec.left + c, oy = rec.top + r;
-      if (outData_ && ox >= 0 && ox < outWidth_ && oy >= 0 && oy < outHeight_) {
-        uint8_t* p = outData_ + oy * outStride_ + static_cast<ptrdiff_t>(ox) * 4;
-        p[0] = p[1] = p[2] = ink ? 0 : 255;
-        p[3] = 255;
-      }
+      (ink ? inkSum : groundSum) += PixelValue(x, y);
+      ++(ink ? inkCount : groundCount);
       if (!ink) continue;
       ++all;
       if (c <= (dC - 1) / 2) ++left;
@@ -229,6 +312,24 @@ void CMatchLatinOCR::CutLetterImage(LetterRecord& rec, int index, int label) {
       if (r <= (dR - 1) / 2) ++upper;
       else if (r > dR / 2) ++lower;
       else ++midR;
+    }
+  }
+  // A box all ink (an upright stroke) has no ground to measure against.
+  rec.contrast = 255;
+  if (inkCount > 0 && groundCount > 0) {
+    const float d = static_cast<float>(groundSum) / groundCount - static_cast<float>(inkSum) / inkCount;
+    rec.contrast = negative_ ? -d : d;
+  }
+  if (rec.contrast < contrastMargin_) return;
+  for (int r = 0; outData_ && r < h; ++r) {
+    const int oy = rec.top + r;
+    if (oy < 0 || oy >= outHeight_) continue;
+    for (int c = 0; c < w; ++c) {
+      const int ox = rec.left + c;
+      if (ox < 0 || ox >= outWidth_) continue;
+      uint8_t* p = outData_ + oy * outStride_ + static_cast<ptrdiff_t>(ox) * 4;
+      p[0] = p[1] = p[2] = data[r * stride + c];
+      p[3] = 255;
     }
   }
   // A letter whose ink the deskewed cut misses keeps shares of 0.

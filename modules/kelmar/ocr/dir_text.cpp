@@ -25,7 +25,6 @@ constexpr int kMinPeak = 120;
 
 struct CopyRecord {
   uint8_t* rows;
-  uint8_t* inside;
   int side;
   ptrdiff_t stride;
   double cx, cy;
@@ -36,35 +35,30 @@ bool CopyRegionPixel(void* user, int x, int y, unsigned value) {
   const CopyRecord* c = static_cast<const CopyRecord*>(user);
   const int row = static_cast<int>(y - c->cy + c->side / 2.0);
   const int col = x - static_cast<int>(c->cx) + static_cast<int>(c->side / 2.0);
-  if (row >= 0 && row < c->side && col >= 0 && col < c->side) {
+  if (row >= 0 && row < c->side && col >= 0 && col < c->side)
     c->rows[row * c->stride + col] = static_cast<uint8_t>(value);
-    c->inside[row * c->side + col] = 1;
-  }
   return true;
 }
 
 // One worker's scan state: the threshold, the polarity and its own hit flag.
-// `inside` marks the region's pixels; the margins are neither text nor
-// ground, so a line that only grazes the region proves nothing.
 struct ScanRecord {
   int threshold;
   bool negative;
   bool hit;
-  const uint8_t* inside;
-  int side;
-  int crossed;  // region pixels on the line
-  int enough;   // region pixels that make the line count
 };
 
-bool DetectTextPixel(void* user, int x, int y, unsigned value) {
+bool DetectTextPixel(void* user, int, int, unsigned value) {
   ScanRecord* s = static_cast<ScanRecord*>(user);
-  if (x < 0 || y < 0 || x >= s->side || y >= s->side || !s->inside[y * s->side + x]) return true;
-  ++s->crossed;
   const int v = static_cast<int>(value);
-  // The line goes on past text until it is known to count: only then is
-  // its outcome settled.
-  if (!(s->negative ? v < s->threshold : v > s->threshold)) s->hit = true;
-  return !(s->hit && s->crossed >= s->enough);
+  if (s->negative ? v < s->threshold : v > s->threshold) return true;
+  s->hit = true;
+  return false;
+}
+
+// Pixels a walk between two points visits: one per step of the longer axis.
+int WalkPixels(double x0, double y0, double x1, double y1) {
+  const double dx = std::floor(x1 + 0.5) - std::floor(x0 + 0.5), dy = std::floor(y1 + 0.5) - std::floor(y0 + 0.5);
+  return 1 + static_cast<int>(std::max(std::abs(dx), std::abs(dy)));
 }
 
 // The region pixels a line must cross to count: half the long side, or less
@@ -134,10 +128,14 @@ bool CMatchDirText::Run(const frame::RunArgs& a) {
   uint8_t* rows = GetFrameDataAddr(work);
   // The margins take the background's value of the polarity.
   for (int y = 0; y < side; ++y) std::memset(rows + y * stride, negative ? 0 : 255, static_cast<size_t>(side));
-  inside_.assign(static_cast<size_t>(side) * side, 0);
-  CopyRecord copy{rows, inside_.data(), side, stride, region.cx, region.cy};
+  CopyRecord copy{rows, side, stride, region.cx, region.cy};
   ScanRectangularRegion(input, &region, 1, &copy, CopyRegionPixel);
 
+  // The copy moves the region by whole pixels; a line's crossing of it is
+  // its part inside this rectangle. The margins are neither text nor ground,
+  // so a line that only grazes the region proves nothing.
+  const TRectangularRegion placed{region.cx + (static_cast<int>(side / 2.0) - static_cast<int>(region.cx)),
+                                  region.cy + std::floor(side / 2.0 - region.cy), w, h, region.angle};
   int counts[kTrialAngles] = {};
   bool anyHit[kTrialAngles] = {};
   const int level = frame::TruncateToInt(threshold);
@@ -145,21 +143,22 @@ bool CMatchDirText::Run(const frame::RunArgs& a) {
     const TRectangularRegion trial{static_cast<double>(side / 2), static_cast<double>(side / 2),
                                    static_cast<double>(lines), static_cast<double>(lines), region.angle + (i - 45)};
     const int minCrossing = MinCrossing(w, h, i - 45);
-    ScanRecord scan{level, negative, false, inside_.data(), side, 0, minCrossing};
+    ScanRecord scan{level, negative, false};
     int clear = 0, across = 0;
     for (int line = lines - 1; line >= 0; --line) {
       int x0, y0, x1, y1;
       // A line the host cannot place is not counted.
       if (!GetScanRectangularRegionLine(work, &trial, lines, line, 0.0, &x0, &y0, &x1, &y1)) continue;
-      const TLine l{static_cast<double>(x0), static_cast<double>(y0), static_cast<double>(x1),
-                    static_cast<double>(y1)};
+      double cx0, cy0, cx1, cy1;
+      if (!ClipLine(work, &placed, x0, y0, x1, y1, &cx0, &cy0, &cx1, &cy1)) continue;
+      if (WalkPixels(cx0, cy0, cx1, cy1) < minCrossing) continue;
+      ++across;
+      // The whole line's pixels inside the region, as the clipped segment
+      // would step through others.
+      const TLine l{static_cast<double>(x0), static_cast<double>(y0), static_cast<double>(x1), static_cast<double>(y1)};
       scan.hit = false;
-      scan.crossed = 0;
-      ScanLine(work, &trial, &l, 1, &scan, DetectTextPixel);
-      if (scan.crossed >= minCrossing) {
-        ++across;
-        if (!scan.hit) ++clear;
-      }
+      ScanLine(work, &placed, &l, 1, &scan, DetectTextPixel);
+      if (!scan.hit) ++clear;
       anyHit[i] = anyHit[i] || scan.hit;
     }
     // Per mille of the lines across the region: more lines cross it near its

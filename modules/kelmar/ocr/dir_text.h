@@ -20,7 +20,6 @@ class CMatchDirText : public CMatch {
 
  private:
   std::vector<uint8_t> workFrame_;  // 8-bit square frame: header, then rows
-  std::vector<uint8_t> inside_;     // side x side: 1 where a region pixel went
 };
 
 }  // namespace kelmar

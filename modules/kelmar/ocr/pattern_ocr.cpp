@@ -20,6 +20,15 @@ namespace {
 
 constexpr double kDegToRad = 0.017453292519943295;
 
+// With "Scale" 0 a character is compared at the pattern's size; one whose
+// height differs by more than a tenth (and 2 rows) is compared at its own
+// height instead, since the unscaled pattern correlates with the wrong
+// glyphs (an "8" at 1.2 times the pattern's size read as "3").
+bool Resized(const CharacterRecord& rec, const CharacterRecord& pattern) {
+  const int d = std::abs(rec.height - pattern.height);
+  return d > 2 && d > 0.1 * pattern.height;
+}
+
 enum Input {
   kInFrame = 0,
   kInRegion,
@@ -349,6 +358,8 @@ void CMatchOCR::ClassifyRecord(const Frame* input, const TRectangularRegion& reg
     } else if (((sy < lowAspect || sy > highAspect) && std::abs(rec.height - pr.height) > 2) ||
                ((aspect < lowAspect || aspect > highAspect) && std::abs(rec.width - pr.width) > 2)) {
       continue;
+    } else if (Resized(rec, pr)) {
+      fx = fy = sy;
     }
     for (int dx = -rx; dx <= rx; dx += std::max(1, rx / 3)) {
       for (int dy = -ry; dy <= ry; dy += std::max(1, ry / 3)) {
@@ -366,8 +377,9 @@ void CMatchOCR::ClassifyRecord(const Frame* input, const TRectangularRegion& reg
     for (const Candidate& c : candidates) {
       if (c.score < best - 0.15f) continue;
       const CharacterRecord& pr = patternTable_[c.pattern];
-      const float sx = p.scale == 0 ? 1.0f : static_cast<float>(rec.width) / pr.width;
-      const float sy = p.scale == 0 ? 1.0f : static_cast<float>(rec.height) / pr.height;
+      const float g = Resized(rec, pr) ? static_cast<float>(rec.height) / pr.height : 1.0f;
+      const float sx = p.scale > 0 ? static_cast<float>(rec.width) / pr.width : g;
+      const float sy = p.scale > 0 ? static_cast<float>(rec.height) / pr.height : g;
       const float score =
           sampler.Score(pr.fine, pr.fineCount, pr.fineDeviation, pr.fineMean, cx, cy, sx, sy, c.dx, c.dy, values);
       if (score >= threshold) {

@@ -3,27 +3,39 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 
 namespace kelmar {
 
 inline constexpr int kTrialAngles = 91;  // -45 .. 45 degrees
 
-// counts[i] belongs to angle i - 45. The first angle with the largest count
-// wins; each following angle within two degrees that ties it moves the
-// choice by half a degree, so a run of ties ends at its middle. Negative
-// angles are turned into 315..360.
+// Counts within this share of the peak belong to its top.
+inline constexpr double kPlateauShare = 0.04;
+
+// counts[i] belongs to angle i - 45. The answer is the centre of the peak's
+// top: the angles next to the highest count that stay within kPlateauShare
+// of it, each weighted by its height above that level, to the nearest half
+// degree. The gaps between lines stay clear over a degree or two around the
+// text's direction, and the highest count may lie at either end of that
+// plateau by a few lines. Equal counts on consecutive angles end at their
+// middle; with the first maximum the first run wins. With no line clear
+// anywhere the old walk over the ties gives 45.5. Negative angles are
+// turned into 315..360.
 inline double ChooseTextAngle(const int (&counts)[kTrialAngles]) {
-  int bestCount = 0;
-  double best = 0;
-  for (int i = 0; i < kTrialAngles; ++i) {
-    const int a = i - 45;
-    if (counts[i] > bestCount) {
-      bestCount = counts[i];
-      best = a;
-    } else if (counts[i] == bestCount && a <= best + 2) {
-      best += 0.5;
-    }
+  int peak = 0;
+  for (int i = 1; i < kTrialAngles; ++i)
+    if (counts[i] > counts[peak]) peak = i;
+  if (counts[peak] <= 0) return 45.5;
+  const double level = counts[peak] * (1 - kPlateauShare);
+  int lo = peak, hi = peak;
+  while (lo > 0 && counts[lo - 1] >= level) --lo;
+  while (hi < kTrialAngles - 1 && counts[hi + 1] >= level) ++hi;
+  double sum = 0, weights = 0;
+  for (int i = lo; i <= hi; ++i) {
+    sum += (i - 45) * (counts[i] - level);
+    weights += counts[i] - level;
   }
+  const double best = std::floor(2 * sum / weights + 0.5) / 2;
   return best < 0 ? best + 360 : best;
 }
 

@@ -59,15 +59,100 @@ bool PaintPlateCharacters(void* user, int x, int y, unsigned) {
   return true;
 }
 
-// Whether the accepted characters leave a gap wider than 1.5 character
-// heights (some two characters and their spaces) between two of them: the
-// characters that stood there were not taken, so the text is not the plate's.
+// Whether characters were left out between the accepted ones: a gap wider
+// than 1.5 character heights (some two characters and their spaces), or a
+// blob of a character's height and shape that the alignment tests passed by
+// (a "J" reaching below the others). The text would then not be the
+// plate's.
 bool HasDroppedCharacters(const std::vector<PlateBlobBox>& blobs, const std::vector<int>& accepted, double tall) {
   std::vector<std::pair<double, double>> spans;
   for (int i : accepted) spans.emplace_back(blobs[i].left, blobs[i].left + blobs[i].width);
   std::sort(spans.begin(), spans.end());
   for (size_t i = 1; i < spans.size(); ++i)
     if (spans[i].first - spans[i - 1].second > 1.5 * tall) return true;
+  for (int i = 0; i < static_cast<int>(blobs.size()); ++i) {
+    const PlateBlobBox& b = blobs[i];
+    if (std::find(accepted.begin(), accepted.end(), i) != accepted.end()) continue;
+    if (b.height < 0.8 * tall || b.height > 1.5 * tall || b.width > b.height) continue;
+    if (b.left > spans.front().second && b.left + b.width < spans.back().first) return true;
+  }
+  return false;
+}
+
+// The window x0..x1, y0..y1 of a plate rectangle slanted by the axes in
+// `g`, inside the frame; false when nothing is left.
+bool PlaceWindow(PlateGeometry& g, const frame::FrameRows& f) {
+  const TRectangularRegion& r = g.region;
+  double xmin = 1e18, xmax = -1e18, ymin = 1e18, ymax = -1e18;
+  for (int su : {-1, 1})
+    for (int sv : {-1, 1}) {
+      const double x = r.cx + su * r.width / 2 * g.c1 - sv * r.height / 2 * g.s2;
+      const double y = r.cy + su * r.width / 2 * g.s1 + sv * r.height / 2 * g.c2;
+      xmin = std::min(xmin, x), xmax = std::max(xmax, x), ymin = std::min(ymin, y), ymax = std::max(ymax, y);
+    }
+  g.x0 = std::max(0, static_cast<int>(std::floor(xmin)));
+  g.x1 = std::min(f.width - 1, static_cast<int>(std::ceil(xmax)));
+  g.y0 = std::max(0, static_cast<int>(std::floor(ymin)));
+  g.y1 = std::min(f.depth - 1, static_cast<int>(std::ceil(ymax)));
+  return g.x1 > g.x0 && g.y1 > g.y0;
+}
+
+// Whether the blob at u, v (from the region's first corner, in its axes)
+// stands on light ground, as characters on a plate do: three in four points
+// of a ring just outside its box lie above the threshold.
+bool OnLightGround(const frame::FrameRows& f, const PlateGeometry& g, const PlateBlobBox& b, int threshold) {
+  const TRectangularRegion& r = g.region;
+  const double ox = r.cx - r.width * g.c1 / 2 + r.height * g.s2 / 2;
+  const double oy = r.cy - r.width * g.s1 / 2 - r.height * g.c2 / 2;
+  int light = 0, all = 0;
+  const auto probe = [&](double u, double v) {
+    const int x = static_cast<int>(std::floor(ox + u * g.c1 - v * g.s2 + 0.5));
+    const int y = static_cast<int>(std::floor(oy + u * g.s1 + v * g.c2 + 0.5));
+    if (x < 0 || y < 0 || x >= f.width || y >= f.depth) return;
+    const uint8_t* p = f.data + y * f.stride;
+    const int value = f.bpp == 8 ? p[x] : (p[4 * x] + p[4 * x + 1] + p[4 * x + 2]) / 3;
+    light += value > threshold;
+    ++all;
+  };
+  const double u0 = b.left - 3, u1 = b.left + b.width + 2, v0 = b.top - 3, v1 = b.top + b.height + 2;
+  for (double u = u0; u <= u1; ++u) probe(u, v0), probe(u, v1);
+  for (double v = v0 + 1; v < v1; ++v) probe(u0, v), probe(u1, v);
+  return all > 0 && 4 * light >= 3 * all;
+}
+
+// Whether characters stand just past either end of the plate, in line with
+// its own: the sides found were a character's strokes or a shadow inside the
+// plate, and the text read would lack its ends ("TUV790W" read "V790W").
+bool CharactersPastTheEnds(PlateSearch& s, const PlateGeometry& g, const PlateInk& ink, double tall, double meanTop) {
+  // A strip past each end, a character and its space wide and reaching a
+  // little into the plate, so that a character just past the side is whole
+  // in it; only the characters' band with a fifth of their height around.
+  const double reach = 1.2 * tall, overlap = 0.25 * tall, width = reach + overlap, rim = 0.2 * tall;
+  const double band = meanTop + tall / 2 - g.region.height / 2;
+  const size_t pixels = static_cast<size_t>(s.frame.width) * s.frame.depth;
+  if (s.endLabels.size() != pixels) s.endLabels.assign(pixels, 0);
+  for (int side : {-1, 1}) {
+    PlateGeometry strip = g;
+    const double shift = side * (g.region.width + width) / 2 - side * overlap;
+    strip.region.cx += shift * g.c1 - band * g.s2;
+    strip.region.cy += shift * g.s1 + band * g.c2;
+    strip.region.width = width;
+    strip.region.height = tall + 2 * rim;
+    if (!PlaceWindow(strip, s.frame)) continue;
+    // Only the window's labels and their neighbours are read and written.
+    const int xa = std::max(0, strip.x0 - 1), xb = std::min(s.frame.width - 1, strip.x1 + 1);
+    for (int y = std::max(0, strip.y0 - 1); y <= std::min(s.frame.depth - 1, strip.y1 + 1); ++y)
+      std::fill_n(s.endLabels.begin() + static_cast<ptrdiff_t>(y) * s.frame.width + xa, xb - xa + 1, 0);
+    s.endBlobs.Segment(s.frame, ink, strip, s.endLabels);
+    for (const PlateBlobBox& b : s.endBlobs.boxes()) {
+      const double middle = b.left + b.width / 2, gap = strip.region.height - b.top - b.height;
+      if (side < 0 ? middle > reach : middle < overlap) continue;
+      if (b.height < 0.8 * tall || b.height > 1.25 * tall || b.width > b.height || b.width < 0.1 * tall) continue;
+      if (std::fabs(b.top - rim) <= 0.16 * tall && std::fabs(gap - rim) <= 0.2 * tall &&
+          OnLightGround(s.frame, strip, b, ink.threshold))
+        return true;
+    }
+  }
   return false;
 }
 
@@ -204,7 +289,8 @@ bool AcceptPlate(PlateSearch& s, int block, const int (&corners)[8], const Plate
   ScanRectangularRegion(f.frame, &plate, 1, &painter, PaintPlateCharacters);
   // A candidate with a character that reads as none is no plate (a textured
   // spot, a label): the search goes on.
-  if (!ReadsWhole(r.image, r.x0, r.y0, AnglesOf(r.angle, r.slant), boxes)) {
+  if (!ReadsWhole(r.image, r.x0, r.y0, AnglesOf(r.angle, r.slant), boxes) ||
+      CharactersPastTheEnds(s, g, ink, tall, meanTop)) {
     r.accepted = 0;
     return false;
   }

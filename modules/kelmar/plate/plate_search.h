@@ -76,6 +76,9 @@ struct PlateSearch {
   // and each block's accepted plate.
   std::vector<uint16_t> labels;
   PlateBlobs blobs;
+  // The blobs just past a candidate's ends, labelled apart from its own.
+  std::vector<uint16_t> endLabels;
+  PlateBlobs endBlobs;
   std::vector<PlateResult> results;
   PlateResult result;  // the plate taken, after the workers ended
 };
