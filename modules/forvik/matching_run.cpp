@@ -14,6 +14,7 @@ namespace {
 
 constexpr double kGradientScale = 360.62445840513925;  // the largest edge contrast, 255 x sqrt(2)
 constexpr float kAngleTolerance = 0.15f;
+constexpr double kOutlineShare = 0.8;  // copies lay 0.95 and more on edges, mirror images about half
 
 struct Inputs {
   const TRectangularRegion* region = nullptr;
@@ -115,6 +116,28 @@ struct MatchResult {
   double scale = 0;
 };
 
+// Whether the map lays at least `share` of the pattern's border points on
+// an edge of the frame: a pixel within one of the mapped point whose
+// contrast passes the threshold. Element matches alone let a few corners of
+// a mirror image or of another shape stand for the pattern.
+bool OutlineOnEdges(const Frame* f, const PointList& outline, const Affine& m, int threshold, double share) {
+  const int n = outline.size();
+  const int allowed = static_cast<int>((1 - share) * n);
+  int off = 0;
+  for (int k = 0; k < n && off <= allowed; ++k) {
+    const TPoint at = m.map(outline.xs[static_cast<size_t>(k)], outline.ys[static_cast<size_t>(k)]);
+    const int x = static_cast<int>(std::lround(at.x)), y = static_cast<int>(std::lround(at.y));
+    bool edge = false;
+    for (int r = 0; r < 9 && !edge; ++r) {
+      int contrast = 0;
+      const int dx = (r + 4) % 9 % 3 - 1, dy = (r + 4) % 9 / 3 - 1;  // the mapped pixel first
+      edge = CBorderDetection::CountEdgeContrast(f, x + dx, y + dy, &contrast) && contrast > threshold;
+    }
+    off += !edge;
+  }
+  return n > 0 && off <= allowed;
+}
+
 TPoint ElementPoint(const ElementSet& s, int index, bool circle) {
   if (circle) return {s.circles[static_cast<size_t>(index)].x, s.circles[static_cast<size_t>(index)].y};
   return {s.corners[static_cast<size_t>(index)].x, s.corners[static_cast<size_t>(index)].y};
@@ -164,7 +187,7 @@ bool CGeometricMatching::Run(const RunArgs& a) {
     for (int o = 0; o < kLabelSlots; ++o) longest = std::max(longest, borders.lengths[o]);
     longestContour_ = static_cast<int>(longest * upper);
     if (!ExtractPatternFeatures(borders, pd, static_cast<float>(q), static_cast<float>(q), kAngleTolerance, model_,
-                                &modelCornerLast_))
+                                &modelCornerLast_, &modelOutline_))
       return a.fail(u"error: There is not enough feature on pattern frame");
     SetRelativeSizes(model_.corners);
     modelKey_ = in.key;
@@ -319,6 +342,7 @@ bool CGeometricMatching::Run(const RunArgs& a) {
           for (const auto& [u, v] : {std::pair{0.25, 0.25}, {0.25, 0.75}, {0.75, 0.25}, {0.75, 0.75}})
             innerInside = innerInside && inside(m.map(u * pw, v * pd));
           if (!innerInside) continue;
+          if (!OutlineOnEdges(f, modelOutline_, m, in.key.threshold, kOutlineShare)) continue;
 
           // A result is kept only with three matched elements and a size
           // within the scale range, whether it replaces one or is added.

@@ -83,9 +83,9 @@ PointList MainOf(double cx, double cy, double r, int step, int subPoints, double
 
 ArcSearch Search(int step, bool closed, bool arcs) {
   switch (step) {
-    case 4: return {4, 0.0f, 20.0f, 1.0f, closed, arcs, 0};
-    case 8: return {8, 13.0f, 40.0f, 1.0f, closed, arcs, 0};
-    default: return {16, 26.0f, 100.0f, 1.0f, closed, arcs, 0};
+    case 4: return {4, 0.0f, 20.0f, 1.0f, closed, arcs, 0, false};
+    case 8: return {8, 13.0f, 40.0f, 1.0f, closed, arcs, 0, false};
+    default: return {16, 26.0f, 100.0f, 1.0f, closed, arcs, 0, false};
   }
 }
 

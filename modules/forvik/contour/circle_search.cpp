@@ -3,6 +3,7 @@
 #include "contour/circle_search.h"
 
 #include <cmath>
+#include <algorithm>
 #include <numbers>
 #include <utility>
 
@@ -163,6 +164,41 @@ class ArcFinder {
     return true;
   }
 
+  // Sum of squared distances of the points first..last (unwrapped) from
+  // their own best straight line, through the smallest eigenvalue of their
+  // scatter.
+  double lineSquares(int first, int last) const {
+    const int n = last - first + 1;
+    double mx = 0, my = 0;
+    for (int k = first; k <= last; ++k) mx += x(k), my += y(k);
+    mx /= n, my /= n;
+    double sxx = 0, syy = 0, sxy = 0;
+    for (int k = first; k <= last; ++k) {
+      const double dx = x(k) - mx, dy = y(k) - my;
+      sxx += dx * dx, syy += dy * dy, sxy += dx * dy;
+    }
+    const double half = (sxx + syy) / 2, spread = std::sqrt((sxx - syy) * (sxx - syy) / 4 + sxy * sxy);
+    return std::max(0.0, half - spread);
+  }
+
+  // Whether two lines meeting at one of the arc's points fit its points at
+  // least as closely as the circle about (cx, cy) does.
+  bool isCorner(int first, int last, float cx, float cy) const {
+    const int n = last - first + 1;
+    double mean = 0;
+    for (int k = first; k <= last; ++k) mean += std::hypot(x(k) - cx, y(k) - cy);
+    mean /= n;
+    double circle = 0;
+    for (int k = first; k <= last; ++k) {
+      const double d = std::hypot(x(k) - cx, y(k) - cy) - mean;
+      circle += d * d;
+    }
+    for (int b = first + 2; b <= last - 2; ++b) {
+      if (lineSquares(first, b) + lineSquares(b, last) <= circle * (n + 1) / n) return true;
+    }
+    return false;
+  }
+
   int score(int first, int last, float r) const {
     return static_cast<int>(static_cast<float>((last - first + 1) * s_.step) * 1000.0f /
                             (2.0f * std::numbers::pi_v<float> * r));
@@ -182,6 +218,7 @@ class ArcFinder {
   void register_(int first, int last, float cx, float cy, float r) {
     const int sc = score(first, last, r);
     if (sc <= s_.minScore) return;
+    if (s_.cornersAreNotArcs && isCorner(first, last, cx, cy)) return;
     if (first == 0 && headArc_ < 0) headArc_ = static_cast<int>(candidates_.size());
     candidates_.push_back({cx, cy, r, 0.0f, sc});
     removeCovered(first, last);
@@ -192,6 +229,7 @@ class ArcFinder {
   // list and joins it; only an arc of this call that started at the list's
   // head is that arc (any other would be a different circle).
   void finishOpenArc() {
+    if (s_.cornersAreNotArcs && isCorner(start_, end_, centreX_, centreY_)) return;
     removeCovered(start_, end_);
     const bool headRemoved = main_ && main_->size() > 0 && Missing(main_->xs[0], main_->ys[0]);
     if (!headRemoved || headArc_ < 0) {
