@@ -342,28 +342,27 @@ bool CGeometricMatching::Run(const RunArgs& a) {
           for (const auto& [u, v] : {std::pair{0.25, 0.25}, {0.25, 0.75}, {0.75, 0.25}, {0.75, 0.75}})
             innerInside = innerInside && inside(m.map(u * pw, v * pd));
           if (!innerInside) continue;
-          if (!OutlineOnEdges(f, modelOutline_, m, in.key.threshold, kOutlineShare)) continue;
 
           // A result is kept only with three matched elements and a size
           // within the scale range, whether it replaces one or is added.
           const double mappedW = std::hypot(m.a, m.d), mappedH = std::hypot(m.b, m.e);
           const bool acceptable = matched >= 3 && mappedW >= lower && mappedW <= upper && mappedH >= lower && mappedH <= upper;
-          bool stored = false, decided = false;
+          // The first result closer than a step decides whether this one
+          // replaces it.
+          MatchResult* near = nullptr;
           for (MatchResult& old : results) {
-            if (!(std::hypot(old.centreX - r.centreX, old.centreY - r.centreY) < step)) continue;
-            decided = true;
-            if (r.score > old.score && acceptable) {
-              old = r;
-              stored = true;
+            if (std::hypot(old.centreX - r.centreX, old.centreY - r.centreY) < step) {
+              near = &old;
+              break;
             }
-            break;
           }
-          if (!decided) {
-            best = r.score;
-            if (acceptable) {
-              results.push_back(r);
-              stored = true;
-            }
+          const bool stored = acceptable && (!near || r.score > near->score);
+          // Only a candidate that would be kept pays for the border check.
+          if (stored && !OutlineOnEdges(f, modelOutline_, m, in.key.threshold, kOutlineShare)) continue;
+          if (!near) best = r.score;
+          if (stored) {
+            if (near) *near = r;
+            else results.push_back(r);
           }
           if (stored && r.score == 1.0) {
             windowEnded = true;
