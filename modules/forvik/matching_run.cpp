@@ -197,7 +197,15 @@ bool CGeometricMatching::Run(const RunArgs& a) {
 
   // Input contours, each with its own elements.
   Borders borders;
-  if (!FindBorders(f, in.region, a.ctx, in.key.threshold, in.hCamera, in.vCamera, in.show, &borders))
+  // The lines lie close enough that every copy down to the lower scale is
+  // crossed by some: a copy between two lines leaves no border to trace.
+  const double spacing = std::max(2.0, std::min(pw, pd) * lower / 2);
+  const auto dense = [&](int lines, double extent) {
+    return lines > 0 ? std::max(lines, static_cast<int>(std::ceil(extent / spacing))) : lines;
+  };
+  const int hLines = dense(in.hCamera, in.region ? in.region->height : H);
+  const int vLines = dense(in.vCamera, in.region ? in.region->width : W);
+  if (!FindBorders(f, in.region, a.ctx, in.key.threshold, hLines, vLines, in.show, &borders))
     return a.fail(u"error: No tracable contour on source frame");
   struct SourceContour {
     int x, y;

@@ -289,7 +289,7 @@ FrameBuffer Cut(const FrameBuffer& f, int x0, int y0, int w, int d) {
 }
 
 // A pattern cut from the frame is found where it was cut, at the defaults,
-// from a part's size to most of the frame; a cut without a border to trace
+// from a part 60 px across to most of the frame; a cut without a border to trace
 // is refused with the reason, never answered with "no match".
 TEST(GeometricMatching, ExactCopiesCutFromTheFrameAreFoundAtTheDefaults) {
   struct Case {
@@ -298,7 +298,9 @@ TEST(GeometricMatching, ExactCopiesCutFromTheFrameAreFoundAtTheDefaults) {
     int x0, y0, w, d;  // the cut, in frame pixels
     const char16_t* refusal;  // null: found at the cut's place
   } cases[] = {
-      {"part 170 px across, unturned", {320.3, 240.6, 0, 1.3}, 232, 166, 178, 152, nullptr},
+      {"part 60 px across", {320.3, 240.6, 0, 0.45}, 284, 209, 72, 63, nullptr},
+      {"part 100 px across, turned", {320.3, 240.6, 23, 0.8}, 262, 190, 116, 100, nullptr},
+      {"part 160 px across", {320.3, 240.6, 0, 1.3}, 232, 166, 178, 152, nullptr},
       {"part 200 px across, turned", {320.3, 240.6, 23, 1.6}, 200, 140, 240, 200, nullptr},
       {"most of the frame", {300.5, 250.5, 300, 1.6}, 20, 20, 600, 440, nullptr},
       {"smooth shading", {430.3, 300.6, 0, 1}, 5, 405, 80, 70, u"error: No tracable contour on pattern frame"},

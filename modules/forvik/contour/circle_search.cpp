@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <numbers>
 #include <utility>
+#include <vector>
 
 namespace forvik {
 
@@ -164,26 +165,24 @@ class ArcFinder {
     return true;
   }
 
-  // Sum of squared distances of the points first..last (unwrapped) from
-  // their own best straight line, through the smallest eigenvalue of their
-  // scatter.
-  double lineSquares(int first, int last) const {
-    const int n = last - first + 1;
-    double mx = 0, my = 0;
-    for (int k = first; k <= last; ++k) mx += x(k), my += y(k);
-    mx /= n, my /= n;
-    double sxx = 0, syy = 0, sxy = 0;
-    for (int k = first; k <= last; ++k) {
-      const double dx = x(k) - mx, dy = y(k) - my;
-      sxx += dx * dx, syy += dy * dy, sxy += dx * dy;
+  // Running sums of the arc's points, so that the straight fit of any run
+  // of them costs the same.
+  struct Moments {
+    double n = 0, x = 0, y = 0, xx = 0, yy = 0, xy = 0;
+    Moments operator-(const Moments& o) const { return {n - o.n, x - o.x, y - o.y, xx - o.xx, yy - o.yy, xy - o.xy}; }
+    // Squared distances from the best straight line: the smallest
+    // eigenvalue of the scatter.
+    double lineSquares() const {
+      const double sxx = xx - x * x / n, syy = yy - y * y / n, sxy = xy - x * y / n;
+      const double half = (sxx + syy) / 2, spread = std::sqrt((sxx - syy) * (sxx - syy) / 4 + sxy * sxy);
+      return std::max(0.0, half - spread);
     }
-    const double half = (sxx + syy) / 2, spread = std::sqrt((sxx - syy) * (sxx - syy) / 4 + sxy * sxy);
-    return std::max(0.0, half - spread);
-  }
+  };
 
-  // Whether two lines meeting at one of the arc's points fit its points at
-  // least as closely as the circle about (cx, cy) does.
-  bool isCorner(int first, int last, float cx, float cy) const {
+  // Whether two or three straight runs of its points fit the arc at least
+  // as closely as the circle about (cx, cy) does: then the arc is a corner
+  // or a bend of a polygon.
+  bool isPolygon(int first, int last, float cx, float cy) {
     const int n = last - first + 1;
     double mean = 0;
     for (int k = first; k <= last; ++k) mean += std::hypot(x(k) - cx, y(k) - cy);
@@ -193,8 +192,25 @@ class ArcFinder {
       const double d = std::hypot(x(k) - cx, y(k) - cy) - mean;
       circle += d * d;
     }
-    for (int b = first + 2; b <= last - 2; ++b) {
-      if (lineSquares(first, b) + lineSquares(b, last) <= circle * (n + 1) / n) return true;
+    moments_.assign(static_cast<size_t>(n + 1), Moments{});
+    for (int k = 0; k < n; ++k) {
+      const double px = x(first + k), py = y(first + k);
+      const Moments& m = moments_[static_cast<size_t>(k)];
+      moments_[static_cast<size_t>(k + 1)] = {m.n + 1, m.x + px, m.y + py, m.xx + px * px, m.yy + py * py, m.xy + px * py};
+    }
+    // Run i..j (0-based within the arc, both ends included).
+    const auto run = [&](int i, int j) {
+      return (moments_[static_cast<size_t>(j + 1)] - moments_[static_cast<size_t>(i)]).lineSquares();
+    };
+    // Runs of two points at least, one after the other: a corner between
+    // two points belongs to neither.
+    const double bar = circle * (n + 2) / n;
+    for (int b1 = 1; b1 <= n - 3; ++b1) {
+      const double head = run(0, b1);
+      if (head + run(b1 + 1, n - 1) <= bar) return true;
+      for (int b2 = b1 + 2; b2 <= n - 3; ++b2) {
+        if (head + run(b1 + 1, b2) + run(b2 + 1, n - 1) <= bar) return true;
+      }
     }
     return false;
   }
@@ -218,7 +234,7 @@ class ArcFinder {
   void register_(int first, int last, float cx, float cy, float r) {
     const int sc = score(first, last, r);
     if (sc <= s_.minScore) return;
-    if (s_.cornersAreNotArcs && isCorner(first, last, cx, cy)) return;
+    if (s_.cornersAreNotArcs && isPolygon(first, last, cx, cy)) return;
     if (first == 0 && headArc_ < 0) headArc_ = static_cast<int>(candidates_.size());
     candidates_.push_back({cx, cy, r, 0.0f, sc});
     removeCovered(first, last);
@@ -229,7 +245,7 @@ class ArcFinder {
   // list and joins it; only an arc of this call that started at the list's
   // head is that arc (any other would be a different circle).
   void finishOpenArc() {
-    if (s_.cornersAreNotArcs && isCorner(start_, end_, centreX_, centreY_)) return;
+    if (s_.cornersAreNotArcs && isPolygon(start_, end_, centreX_, centreY_)) return;
     removeCovered(start_, end_);
     const bool headRemoved = main_ && main_->size() > 0 && Missing(main_->xs[0], main_->ys[0]);
     if (!headRemoved || headArc_ < 0) {
@@ -259,6 +275,7 @@ class ArcFinder {
   bool growLong_ = false;
   Centre centre_;
   float centreX_ = 0, centreY_ = 0, radius_ = 0;
+  std::vector<Moments> moments_;  // scratch of isPolygon
 };
 
 }  // namespace

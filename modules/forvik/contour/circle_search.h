@@ -24,8 +24,8 @@ struct ArcSearch {
   bool closed;  // the contour closes on itself: the search wraps once
   bool arcs;    // false: only a contour that is one circle throughout counts
   int minScore;
-  // An arc that two straight lines fit at least as closely is a corner, not
-  // a circle: it is left to the segments.
+  // An arc that two or three straight runs fit at least as closely is a
+  // polygon's corner or bend, not a circle: it is left to the segments.
   bool cornersAreNotArcs;
 };
 
