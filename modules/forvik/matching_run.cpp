@@ -138,6 +138,37 @@ bool OutlineOnEdges(const Frame* f, const PointList& outline, const Affine& m, i
   return n > 0 && off <= allowed;
 }
 
+// Refits the map to the pattern's border points and the frame's traced
+// border pixels nearest to where it lays them (within two pixels), twice:
+// the corners fix a copy's place to a pixel or two, its whole border to a
+// fraction of one.
+void FitToBorders(const Frame* mark, const PointList& outline, Affine* m) {
+  constexpr int kReach = 2;
+  for (int pass = 0; pass < 2; ++pass) {
+    AffineSums sums;
+    for (int k = 0; k < outline.size(); ++k) {
+      const TPoint p{outline.xs[static_cast<size_t>(k)], outline.ys[static_cast<size_t>(k)]};
+      const TPoint at = m->map(p.x, p.y);
+      const int x = static_cast<int>(std::lround(at.x)), y = static_cast<int>(std::lround(at.y));
+      double nearest = 1e9;
+      TPoint edge{};
+      for (int dy = -kReach; dy <= kReach; ++dy)
+        for (int dx = -kReach; dx <= kReach; ++dx) {
+          int label = 0;
+          const double d = std::hypot(x + dx - at.x, y + dy - at.y);
+          if (!(d < nearest)) continue;
+          CBorderDetection::GetPixelValue(mark, x + dx, y + dy, &label);
+          if (label >= 0 && label != CBorderDetection::kFree)
+            nearest = d, edge = {static_cast<double>(x + dx), static_cast<double>(y + dy)};
+        }
+      if (nearest < 1e9) sums.add(p, edge);
+    }
+    Affine refit;
+    if (!sums.solve(&refit)) return;
+    *m = refit;
+  }
+}
+
 TPoint ElementPoint(const ElementSet& s, int index, bool circle) {
   if (circle) return {s.circles[static_cast<size_t>(index)].x, s.circles[static_cast<size_t>(index)].y};
   return {s.corners[static_cast<size_t>(index)].x, s.corners[static_cast<size_t>(index)].y};
@@ -366,7 +397,15 @@ bool CGeometricMatching::Run(const RunArgs& a) {
           }
           const bool stored = acceptable && (!near || r.score > near->score);
           // Only a candidate that would be kept pays for the border check.
-          if (stored && !OutlineOnEdges(f, modelOutline_, m, in.key.threshold, kOutlineShare)) continue;
+          if (stored) {
+            Affine fitted = m;
+            FitToBorders(mark.get(), modelOutline_, &fitted);
+            if (!OutlineOnEdges(f, modelOutline_, fitted, in.key.threshold, kOutlineShare)) continue;
+            r.m = fitted;
+            const TPoint c = fitted.map(pw / 2.0, pd / 2.0);
+            r.centreX = c.x, r.centreY = c.y;
+            r.scale = std::sqrt(((fitted.a + fitted.b) * (fitted.a + fitted.b) + (fitted.d + fitted.e) * (fitted.d + fitted.e)) / 2);
+          }
           if (!near) best = r.score;
           if (stored) {
             if (near) *near = r;
