@@ -183,7 +183,10 @@ class ArcFinder {
   // as closely as the circle about (cx, cy) does: then the arc is a corner
   // or a bend of a polygon.
   bool isPolygon(int first, int last, float cx, float cy) {
+    // Each point once: an arc may have grown past the end of the list.
+    last = std::min(last, s_.closed ? first + n_ - 1 : n_ - 1);
     const int n = last - first + 1;
+    if (n < 4) return false;
     double mean = 0;
     for (int k = first; k <= last; ++k) mean += std::hypot(x(k) - cx, y(k) - cy);
     mean /= n;
