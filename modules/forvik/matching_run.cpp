@@ -14,7 +14,9 @@ namespace {
 
 constexpr double kGradientScale = 360.62445840513925;  // the largest edge contrast, 255 x sqrt(2)
 constexpr float kAngleTolerance = 0.15f;
-constexpr double kOutlineShare = 0.8;  // copies lay 0.95 and more on edges, mirror images about half
+// Copies lay 0.95 and more of their border on edges within a pixel, mirror
+// images about half.
+constexpr double kOutlineShare = 0.8;
 
 struct Inputs {
   const TRectangularRegion* region = nullptr;
@@ -117,10 +119,11 @@ struct MatchResult {
 };
 
 // Whether the map lays at least `share` of the pattern's border points on
-// an edge of the frame: a pixel within one of the mapped point whose
+// an edge of the frame: a pixel within `reach` of the mapped point whose
 // contrast passes the threshold. Element matches alone let a few corners of
 // a mirror image or of another shape stand for the pattern.
-bool OutlineOnEdges(const Frame* f, const PointList& outline, const Affine& m, int threshold, double share) {
+bool OutlineOnEdges(const Frame* f, const PointList& outline, const Affine& m, int threshold, double share,
+                    int reach) {
   const int n = outline.size();
   const int allowed = static_cast<int>((1 - share) * n);
   int off = 0;
@@ -128,11 +131,11 @@ bool OutlineOnEdges(const Frame* f, const PointList& outline, const Affine& m, i
     const TPoint at = m.map(outline.xs[static_cast<size_t>(k)], outline.ys[static_cast<size_t>(k)]);
     const int x = static_cast<int>(std::lround(at.x)), y = static_cast<int>(std::lround(at.y));
     bool edge = false;
-    for (int r = 0; r < 9 && !edge; ++r) {
-      int contrast = 0;
-      const int dx = (r + 4) % 9 % 3 - 1, dy = (r + 4) % 9 / 3 - 1;  // the mapped pixel first
-      edge = CBorderDetection::CountEdgeContrast(f, x + dx, y + dy, &contrast) && contrast > threshold;
-    }
+    for (int dy = -reach; dy <= reach && !edge; ++dy)
+      for (int dx = -reach; dx <= reach && !edge; ++dx) {
+        int contrast = 0;
+        edge = CBorderDetection::CountEdgeContrast(f, x + dx, y + dy, &contrast) && contrast > threshold;
+      }
     off += !edge;
   }
   return n > 0 && off <= allowed;
@@ -167,6 +170,14 @@ void FitToBorders(const Frame* mark, const PointList& outline, Affine* m) {
     if (!sums.solve(&refit)) return;
     *m = refit;
   }
+}
+
+// The result's map, the pattern centre it maps to, and its scale.
+void SetPose(const Affine& m, int pw, int pd, MatchResult* r) {
+  r->m = m;
+  const TPoint c = m.map(pw / 2.0, pd / 2.0);
+  r->centreX = c.x, r->centreY = c.y;
+  r->scale = std::sqrt(((m.a + m.b) * (m.a + m.b) + (m.d + m.e) * (m.d + m.e)) / 2);
 }
 
 TPoint ElementPoint(const ElementSet& s, int index, bool circle) {
@@ -397,14 +408,13 @@ bool CGeometricMatching::Run(const RunArgs& a) {
           }
           const bool stored = acceptable && (!near || r.score > near->score);
           // Only a candidate that would be kept pays for the border check.
-          if (stored) {
+          if (stored && !OutlineOnEdges(f, modelOutline_, r.m, in.key.threshold, kOutlineShare, 1)) {
+            // The corners may place a copy a pixel or two off: its border
+            // tells.
             Affine fitted = m;
             FitToBorders(mark.get(), modelOutline_, &fitted);
-            if (!OutlineOnEdges(f, modelOutline_, fitted, in.key.threshold, kOutlineShare)) continue;
-            r.m = fitted;
-            const TPoint c = fitted.map(pw / 2.0, pd / 2.0);
-            r.centreX = c.x, r.centreY = c.y;
-            r.scale = std::sqrt(((fitted.a + fitted.b) * (fitted.a + fitted.b) + (fitted.d + fitted.e) * (fitted.d + fitted.e)) / 2);
+            if (!OutlineOnEdges(f, modelOutline_, fitted, in.key.threshold, kOutlineShare, 1)) continue;
+            SetPose(fitted, pw, pd, &r);
           }
           if (!near) best = r.score;
           if (stored) {
@@ -421,6 +431,13 @@ bool CGeometricMatching::Run(const RunArgs& a) {
   }
 
   if (results.empty()) return a.fail(u"There is no geometric match");
+  // The pose of each answer from the frame's border along the pattern's,
+  // where that lays the border closer still.
+  for (MatchResult& r : results) {
+    Affine fitted = r.m;
+    FitToBorders(mark.get(), modelOutline_, &fitted);
+    if (OutlineOnEdges(f, modelOutline_, fitted, in.key.threshold, kOutlineShare, 1)) SetPose(fitted, pw, pd, &r);
+  }
   if (static_cast<int>(results.size()) > in.maxResults) {
     for (bool swapped = true; swapped;) {
       swapped = false;
