@@ -142,12 +142,14 @@ bool OutlineOnEdges(const Frame* f, const PointList& outline, const Affine& m, i
 }
 
 // Refits the map to the pattern's border points and the frame's traced
-// border pixels nearest to where it lays them (within two pixels), twice:
-// the corners fix a copy's place to a pixel or two, its whole border to a
-// fraction of one.
-void FitToBorders(const Frame* mark, const PointList& outline, Affine* m) {
+// border pixels nearest to where it lays them (within two pixels), at most
+// `passes` times, until the corners of the pattern's box move less than a
+// twentieth of a pixel: the corners fix a copy's place to a pixel or two, its
+// whole border to a fraction of one. Each pass slides the border only a
+// little along itself, so a turn takes several.
+void FitToBorders(const Frame* mark, const PointList& outline, int passes, int pw, int pd, Affine* m) {
   constexpr int kReach = 2;
-  for (int pass = 0; pass < 2; ++pass) {
+  for (int pass = 0; pass < passes; ++pass) {
     AffineSums sums;
     for (int k = 0; k < outline.size(); ++k) {
       const TPoint p{outline.xs[static_cast<size_t>(k)], outline.ys[static_cast<size_t>(k)]};
@@ -168,7 +170,13 @@ void FitToBorders(const Frame* mark, const PointList& outline, Affine* m) {
     }
     Affine refit;
     if (!sums.solve(&refit)) return;
+    double moved = 0;
+    for (const auto& [u, v] : {std::pair{0, 0}, {pw, 0}, {0, pd}, {pw, pd}}) {
+      const TPoint a = m->map(u, v), b = refit.map(u, v);
+      moved = std::max(moved, std::hypot(a.x - b.x, a.y - b.y));
+    }
     *m = refit;
+    if (moved < 0.05) return;
   }
 }
 
@@ -412,7 +420,7 @@ bool CGeometricMatching::Run(const RunArgs& a) {
             // The corners may place a copy a pixel or two off: its border
             // tells.
             Affine fitted = m;
-            FitToBorders(mark.get(), modelOutline_, &fitted);
+            FitToBorders(mark.get(), modelOutline_, 2, pw, pd, &fitted);
             if (!OutlineOnEdges(f, modelOutline_, fitted, in.key.threshold, kOutlineShare, 1)) continue;
             SetPose(fitted, pw, pd, &r);
           }
@@ -431,13 +439,6 @@ bool CGeometricMatching::Run(const RunArgs& a) {
   }
 
   if (results.empty()) return a.fail(u"There is no geometric match");
-  // The pose of each answer from the frame's border along the pattern's,
-  // where that lays the border closer still.
-  for (MatchResult& r : results) {
-    Affine fitted = r.m;
-    FitToBorders(mark.get(), modelOutline_, &fitted);
-    if (OutlineOnEdges(f, modelOutline_, fitted, in.key.threshold, kOutlineShare, 1)) SetPose(fitted, pw, pd, &r);
-  }
   if (static_cast<int>(results.size()) > in.maxResults) {
     for (bool swapped = true; swapped;) {
       swapped = false;
@@ -446,6 +447,13 @@ bool CGeometricMatching::Run(const RunArgs& a) {
       }
     }
     results.resize(static_cast<size_t>(in.maxResults));
+  }
+  // The pose of each answer from the frame's border along the pattern's,
+  // where that lays the border closer still.
+  for (MatchResult& r : results) {
+    Affine fitted = r.m;
+    FitToBorders(mark.get(), modelOutline_, 30, pw, pd, &fitted);
+    if (OutlineOnEdges(f, modelOutline_, fitted, in.key.threshold, kOutlineShare, 1)) SetPose(fitted, pw, pd, &r);
   }
 
   const int n = static_cast<int>(results.size());
