@@ -130,12 +130,14 @@ bool OutlineOnEdges(const Frame* f, const PointList& outline, const Affine& m, i
   for (int k = 0; k < n && off <= allowed; ++k) {
     const TPoint at = m.map(outline.xs[static_cast<size_t>(k)], outline.ys[static_cast<size_t>(k)]);
     const int x = static_cast<int>(std::lround(at.x)), y = static_cast<int>(std::lround(at.y));
-    bool edge = false;
+    // The mapped pixel first: on a copy it is the edge pixel itself.
+    const auto onEdge = [&](int px, int py) {
+      int contrast = 0;
+      return CBorderDetection::CountEdgeContrast(f, px, py, &contrast) && contrast > threshold;
+    };
+    bool edge = onEdge(x, y);
     for (int dy = -reach; dy <= reach && !edge; ++dy)
-      for (int dx = -reach; dx <= reach && !edge; ++dx) {
-        int contrast = 0;
-        edge = CBorderDetection::CountEdgeContrast(f, x + dx, y + dy, &contrast) && contrast > threshold;
-      }
+      for (int dx = -reach; dx <= reach && !edge; ++dx) edge = (dx != 0 || dy != 0) && onEdge(x + dx, y + dy);
     off += !edge;
   }
   return n > 0 && off <= allowed;
@@ -155,13 +157,13 @@ void FitToBorders(const Frame* mark, const PointList& outline, int passes, int p
       const TPoint p{outline.xs[static_cast<size_t>(k)], outline.ys[static_cast<size_t>(k)]};
       const TPoint at = m->map(p.x, p.y);
       const int x = static_cast<int>(std::lround(at.x)), y = static_cast<int>(std::lround(at.y));
-      double nearest = 1e9;
+      double nearest = 1e9;  // squared distance
       TPoint edge{};
       for (int dy = -kReach; dy <= kReach; ++dy)
         for (int dx = -kReach; dx <= kReach; ++dx) {
-          int label = 0;
-          const double d = std::hypot(x + dx - at.x, y + dy - at.y);
+          const double ex = x + dx - at.x, ey = y + dy - at.y, d = ex * ex + ey * ey;
           if (!(d < nearest)) continue;
+          int label = 0;
           CBorderDetection::GetPixelValue(mark, x + dx, y + dy, &label);
           if (label >= 0 && label != CBorderDetection::kFree)
             nearest = d, edge = {static_cast<double>(x + dx), static_cast<double>(y + dy)};
