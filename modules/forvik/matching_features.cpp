@@ -23,7 +23,7 @@ void MergeAndTrim(std::vector<CircleCandidate>& circles) {
 }  // namespace
 
 void CShapesMain::ContourElements(int startX, int startY, int frameDepth, int closeWithin, float quality,
-                                  float maxResidual, float angleTolerance, ElementSet& out) {
+                                  float maxResidual, float angleTolerance, ElementSet& out, PointList* outline) {
   out.clear();
   int label = 0;
   GetPixelValue(mark.get(), startX, startY, &label);
@@ -34,6 +34,10 @@ void CShapesMain::ContourElements(int startX, int startY, int frameDepth, int cl
   objectCount = label;
   const bool closed = std::abs(lastX - startX) <= closeWithin && std::abs(lastY - startY) <= closeWithin;
 
+  if (outline) {
+    for (int k = 0; k < mainList.size(); ++k)
+      outline->push(mainList.xs[static_cast<size_t>(k)], mainList.ys[static_cast<size_t>(k)]);
+  }
   const int halfDepth = frameDepth / 2;
   const struct Level {
     int step;
@@ -50,7 +54,7 @@ void CShapesMain::ContourElements(int startX, int startY, int frameDepth, int cl
       sub = &subList;
     }
     if (sub->size() < 8) continue;
-    FindContourCircles(*sub, &mainList, {l.step, l.minRadius, l.maxRadius, quality, closed, true, 0}, out.circles,
+    FindContourCircles(*sub, &mainList, {l.step, l.minRadius, l.maxRadius, quality, closed, true, 0, true}, out.circles,
                        bisectors);
   }
   MergeAndTrim(out.circles);
@@ -67,8 +71,10 @@ void CShapesMain::ContourElements(int startX, int startY, int frameDepth, int cl
 }
 
 bool CShapesMain::ExtractPatternFeatures(const Borders& borders, int frameDepth, float quality, float maxResidual,
-                                         float angleTolerance, ElementSet& pattern, int* cornerLast) {
+                                         float angleTolerance, ElementSet& pattern, int* cornerLast,
+                                         PointList* outline) {
   pattern.clear();
+  if (outline) outline->clear();
   *cornerLast = -1;
   struct Start {
     int x, y;
@@ -82,7 +88,7 @@ bool CShapesMain::ExtractPatternFeatures(const Borders& borders, int frameDepth,
   if (starts.empty()) return false;
   ElementSet contour;
   for (const Start& s : starts) {
-    ContourElements(s.x, s.y, frameDepth, 10, quality, maxResidual, angleTolerance, contour);
+    ContourElements(s.x, s.y, frameDepth, 10, quality, maxResidual, angleTolerance, contour, outline);
     AppendElements(contour, pattern);
   }
   MergeAndTrim(pattern.circles);

@@ -14,6 +14,9 @@ namespace {
 
 constexpr double kGradientScale = 360.62445840513925;  // the largest edge contrast, 255 x sqrt(2)
 constexpr float kAngleTolerance = 0.15f;
+// Copies lay 0.95 and more of their border on edges within a pixel, mirror
+// images about half.
+constexpr double kOutlineShare = 0.8;
 
 struct Inputs {
   const TRectangularRegion* region = nullptr;
@@ -115,6 +118,78 @@ struct MatchResult {
   double scale = 0;
 };
 
+// Whether the map lays at least `share` of the pattern's border points on
+// an edge of the frame: a pixel within `reach` of the mapped point whose
+// contrast passes the threshold. Element matches alone let a few corners of
+// a mirror image or of another shape stand for the pattern.
+bool OutlineOnEdges(const Frame* f, const PointList& outline, const Affine& m, int threshold, double share,
+                    int reach) {
+  const int n = outline.size();
+  const int allowed = static_cast<int>((1 - share) * n);
+  int off = 0;
+  for (int k = 0; k < n && off <= allowed; ++k) {
+    const TPoint at = m.map(outline.xs[static_cast<size_t>(k)], outline.ys[static_cast<size_t>(k)]);
+    const int x = static_cast<int>(std::lround(at.x)), y = static_cast<int>(std::lround(at.y));
+    // The mapped pixel first: on a copy it is the edge pixel itself.
+    const auto onEdge = [&](int px, int py) {
+      int contrast = 0;
+      return CBorderDetection::CountEdgeContrast(f, px, py, &contrast) && contrast > threshold;
+    };
+    bool edge = onEdge(x, y);
+    for (int dy = -reach; dy <= reach && !edge; ++dy)
+      for (int dx = -reach; dx <= reach && !edge; ++dx) edge = (dx != 0 || dy != 0) && onEdge(x + dx, y + dy);
+    off += !edge;
+  }
+  return n > 0 && off <= allowed;
+}
+
+// Refits the map to the pattern's border points and the frame's traced
+// border pixels nearest to where it lays them (within two pixels), at most
+// `passes` times, until the corners of the pattern's box move less than a
+// twentieth of a pixel: the corners fix a copy's place to a pixel or two, its
+// whole border to a fraction of one. Each pass slides the border only a
+// little along itself, so a turn takes several.
+void FitToBorders(const Frame* mark, const PointList& outline, int passes, int pw, int pd, Affine* m) {
+  constexpr int kReach = 2;
+  for (int pass = 0; pass < passes; ++pass) {
+    AffineSums sums;
+    for (int k = 0; k < outline.size(); ++k) {
+      const TPoint p{outline.xs[static_cast<size_t>(k)], outline.ys[static_cast<size_t>(k)]};
+      const TPoint at = m->map(p.x, p.y);
+      const int x = static_cast<int>(std::lround(at.x)), y = static_cast<int>(std::lround(at.y));
+      double nearest = 1e9;  // squared distance
+      TPoint edge{};
+      for (int dy = -kReach; dy <= kReach; ++dy)
+        for (int dx = -kReach; dx <= kReach; ++dx) {
+          const double ex = x + dx - at.x, ey = y + dy - at.y, d = ex * ex + ey * ey;
+          if (!(d < nearest)) continue;
+          int label = 0;
+          CBorderDetection::GetPixelValue(mark, x + dx, y + dy, &label);
+          if (label >= 0 && label != CBorderDetection::kFree)
+            nearest = d, edge = {static_cast<double>(x + dx), static_cast<double>(y + dy)};
+        }
+      if (nearest < 1e9) sums.add(p, edge);
+    }
+    Affine refit;
+    if (!sums.solve(&refit)) return;
+    double moved = 0;
+    for (const auto& [u, v] : {std::pair{0, 0}, {pw, 0}, {0, pd}, {pw, pd}}) {
+      const TPoint a = m->map(u, v), b = refit.map(u, v);
+      moved = std::max(moved, std::hypot(a.x - b.x, a.y - b.y));
+    }
+    *m = refit;
+    if (moved < 0.05) return;
+  }
+}
+
+// The result's map, the pattern centre it maps to, and its scale.
+void SetPose(const Affine& m, int pw, int pd, MatchResult* r) {
+  r->m = m;
+  const TPoint c = m.map(pw / 2.0, pd / 2.0);
+  r->centreX = c.x, r->centreY = c.y;
+  r->scale = std::sqrt(((m.a + m.b) * (m.a + m.b) + (m.d + m.e) * (m.d + m.e)) / 2);
+}
+
 TPoint ElementPoint(const ElementSet& s, int index, bool circle) {
   if (circle) return {s.circles[static_cast<size_t>(index)].x, s.circles[static_cast<size_t>(index)].y};
   return {s.corners[static_cast<size_t>(index)].x, s.corners[static_cast<size_t>(index)].y};
@@ -164,7 +239,7 @@ bool CGeometricMatching::Run(const RunArgs& a) {
     for (int o = 0; o < kLabelSlots; ++o) longest = std::max(longest, borders.lengths[o]);
     longestContour_ = static_cast<int>(longest * upper);
     if (!ExtractPatternFeatures(borders, pd, static_cast<float>(q), static_cast<float>(q), kAngleTolerance, model_,
-                                &modelCornerLast_))
+                                &modelCornerLast_, &modelOutline_))
       return a.fail(u"error: There is not enough feature on pattern frame");
     SetRelativeSizes(model_.corners);
     modelKey_ = in.key;
@@ -174,7 +249,15 @@ bool CGeometricMatching::Run(const RunArgs& a) {
 
   // Input contours, each with its own elements.
   Borders borders;
-  if (!FindBorders(f, in.region, a.ctx, in.key.threshold, in.hCamera, in.vCamera, in.show, &borders))
+  // The lines lie close enough that every copy down to the lower scale is
+  // crossed by some: a copy between two lines leaves no border to trace.
+  const double spacing = std::max(2.0, std::min(pw, pd) * lower / 2);
+  const auto dense = [&](int lines, double extent) {
+    return lines > 0 ? std::max(lines, static_cast<int>(std::ceil(extent / spacing))) : lines;
+  };
+  const int hLines = dense(in.hCamera, in.region ? in.region->height : H);
+  const int vLines = dense(in.vCamera, in.region ? in.region->width : W);
+  if (!FindBorders(f, in.region, a.ctx, in.key.threshold, hLines, vLines, in.show, &borders))
     return a.fail(u"error: No tracable contour on source frame");
   struct SourceContour {
     int x, y;
@@ -324,22 +407,29 @@ bool CGeometricMatching::Run(const RunArgs& a) {
           // within the scale range, whether it replaces one or is added.
           const double mappedW = std::hypot(m.a, m.d), mappedH = std::hypot(m.b, m.e);
           const bool acceptable = matched >= 3 && mappedW >= lower && mappedW <= upper && mappedH >= lower && mappedH <= upper;
-          bool stored = false, decided = false;
+          // The first result closer than a step decides whether this one
+          // replaces it.
+          MatchResult* near = nullptr;
           for (MatchResult& old : results) {
-            if (!(std::hypot(old.centreX - r.centreX, old.centreY - r.centreY) < step)) continue;
-            decided = true;
-            if (r.score > old.score && acceptable) {
-              old = r;
-              stored = true;
+            if (std::hypot(old.centreX - r.centreX, old.centreY - r.centreY) < step) {
+              near = &old;
+              break;
             }
-            break;
           }
-          if (!decided) {
-            best = r.score;
-            if (acceptable) {
-              results.push_back(r);
-              stored = true;
-            }
+          const bool stored = acceptable && (!near || r.score > near->score);
+          // Only a candidate that would be kept pays for the border check.
+          if (stored && !OutlineOnEdges(f, modelOutline_, r.m, in.key.threshold, kOutlineShare, 1)) {
+            // The corners may place a copy a pixel or two off: its border
+            // tells.
+            Affine fitted = m;
+            FitToBorders(mark.get(), modelOutline_, 2, pw, pd, &fitted);
+            if (!OutlineOnEdges(f, modelOutline_, fitted, in.key.threshold, kOutlineShare, 1)) continue;
+            SetPose(fitted, pw, pd, &r);
+          }
+          if (!near) best = r.score;
+          if (stored) {
+            if (near) *near = r;
+            else results.push_back(r);
           }
           if (stored && r.score == 1.0) {
             windowEnded = true;
@@ -359,6 +449,13 @@ bool CGeometricMatching::Run(const RunArgs& a) {
       }
     }
     results.resize(static_cast<size_t>(in.maxResults));
+  }
+  // The pose of each answer from the frame's border along the pattern's,
+  // where that lays the border closer still.
+  for (MatchResult& r : results) {
+    Affine fitted = r.m;
+    FitToBorders(mark.get(), modelOutline_, 30, pw, pd, &fitted);
+    if (OutlineOnEdges(f, modelOutline_, fitted, in.key.threshold, kOutlineShare, 1)) SetPose(fitted, pw, pd, &r);
   }
 
   const int n = static_cast<int>(results.size());

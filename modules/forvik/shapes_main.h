@@ -94,15 +94,17 @@ class CShapesMain : public CBorderDetection {
 
   // The circles, segments (short ones pruned) and corners of the contour
   // traced from the start pixel through the mark frame; the contour is
-  // closed when it ends within `closeWithin` px of its start.
+  // closed when it ends within `closeWithin` px of its start. The traced
+  // points go to `outline` too when it is given.
   void ContourElements(int startX, int startY, int frameDepth, int closeWithin, float quality, float maxResidual,
-                       float angleTolerance, ElementSet& out);
+                       float angleTolerance, ElementSet& out, PointList* outline = nullptr);
 
   // The pattern's elements from every taken contour of the last border
   // detection, its strongest corners (cornerLast) and its features; false
-  // when there is no contour or too few elements.
+  // when there is no contour or too few elements. `outline` (when given)
+  // receives the traced points of every contour.
   bool ExtractPatternFeatures(const Borders& borders, int frameDepth, float quality, float maxResidual,
-                              float angleTolerance, ElementSet& pattern, int* cornerLast);
+                              float angleTolerance, ElementSet& pattern, int* cornerLast, PointList* outline = nullptr);
 
   // The whole contour circle search of one run; false when no border or no
   // circle was found. lastCircle is the highest candidate index.
@@ -159,6 +161,7 @@ class CGeometricMatching : public CShapesMain {
   int32_t modelStamp_ = -1;
   ModelKey modelKey_;
   ElementSet model_;
+  PointList modelOutline_;  // the pattern's traced border points
   int modelCornerLast_ = -1;
   int longestContour_ = 0;
   int modelBuilds_ = 0;

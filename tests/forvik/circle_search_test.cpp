@@ -83,9 +83,9 @@ PointList MainOf(double cx, double cy, double r, int step, int subPoints, double
 
 ArcSearch Search(int step, bool closed, bool arcs) {
   switch (step) {
-    case 4: return {4, 0.0f, 20.0f, 1.0f, closed, arcs, 0};
-    case 8: return {8, 13.0f, 40.0f, 1.0f, closed, arcs, 0};
-    default: return {16, 26.0f, 100.0f, 1.0f, closed, arcs, 0};
+    case 4: return {4, 0.0f, 20.0f, 1.0f, closed, arcs, 0, false};
+    case 8: return {8, 13.0f, 40.0f, 1.0f, closed, arcs, 0, false};
+    default: return {16, 26.0f, 100.0f, 1.0f, closed, arcs, 0, false};
   }
 }
 
@@ -234,6 +234,52 @@ TEST(MergeCircles, Table) {
   }
   std::vector<CircleCandidate> none;
   EXPECT_EQ(MergeDuplicateCircles(none, -1, true), -1);
+}
+
+}  // namespace
+
+namespace {
+
+// Points `spacing` apart along `count` sides of a regular polygon of
+// `sides` sides round (cx, cy) with corners at radius r.
+PointList Polygon(double cx, double cy, double r, int sides, int count, double spacing) {
+  PointList p;
+  const double side = 2 * r * std::sin(std::numbers::pi / sides);
+  for (double s = 0; s < side * count; s += spacing) {
+    const int k = static_cast<int>(s / side);
+    const double t = (s - k * side) / side, a0 = 2 * std::numbers::pi * k / sides, a1 = a0 + 2 * std::numbers::pi / sides;
+    p.push(static_cast<float>(cx + r * ((1 - t) * std::cos(a0) + t * std::cos(a1))),
+           static_cast<float>(cy + r * ((1 - t) * std::sin(a0) + t * std::sin(a1))));
+  }
+  return p;
+}
+
+// With corners kept apart, three sides of a polygon that a circle follows
+// within the tolerance give no circle (they are straight runs), and an arc,
+// exact or noisy, is still one.
+TEST(ArcSearch, PolygonBendsAreNoCirclesWhenCornersAreKept) {
+  struct Case {
+    const char* name;
+    PointList sub;
+    bool circleWithCorners;  // found when corners are kept apart
+  } cases[] = {
+      {"arc", Arc(100.5, 80.25, 30, 8, 9), true},
+      {"noisy arc", Arc(100.5, 80.25, 30, 8, 9, 0, 0.4), true},
+      {"three sides of an octagon", Polygon(100.5, 80.25, 30, 8, 3, 7), false},
+      {"three sides of a decagon", Polygon(100.5, 80.25, 40, 10, 3, 8), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const bool keepCorners : {false, true}) {
+      ArcSearch search = Search(8, false, true);
+      search.cornersAreNotArcs = keepCorners;
+      std::vector<CircleCandidate> found;
+      std::vector<LineEq> scratch;
+      FindContourCircles(c.sub, nullptr, search, found, scratch);
+      // Without the rule the sides pass for an arc: the cases show it.
+      EXPECT_EQ(!found.empty(), keepCorners ? c.circleWithCorners : true) << "corners kept " << keepCorners;
+    }
+  }
 }
 
 }  // namespace

@@ -265,3 +265,77 @@ TEST(GeometricMatching, FrameNarrowerThanTheWindowIsSearched) {
 }
 
 }  // namespace
+
+namespace {
+
+// The inputs as the catalogue offers them by default.
+void PrepareAtDefaults(MethodRun& run, const FrameBuffer& scene, const FrameBuffer& pattern) {
+  run.ctx.setFrame(u"Input frame", scene);
+  run.ctx.setFrame(u"Pattern frame", pattern);
+  for (const char16_t* lines : {u"Horizontal template scanline number", u"Vertical template scanline number",
+                                u"Horizontal camera scanline number", u"Vertical camera scanline number"})
+    run.ctx.setNumbers(lines, {10});
+  run.ctx.setNumbers(u"Gradient threshold", {0.2});
+  run.ctx.setNumbers(u"Image quality", {0.5});
+  run.ctx.setNumbers(u"Upper scaling limit [0-]", {2.0});
+  run.ctx.setNumbers(u"Lower scaling limit [0-]", {0.5});
+  run.ctx.setNumbers(u"Matching precision", {0.5});
+  run.ctx.setNumbers(u"Matching Limit", {0.5});
+  run.ctx.setNumbers(u"Maximum number of pattern occurancies", {1});
+}
+
+FrameBuffer Cut(const FrameBuffer& f, int x0, int y0, int w, int d) {
+  return Grey(w, d, [&](int x, int y) { return f.pixel(x0 + x, y0 + y)[0]; });
+}
+
+// A pattern cut from the frame is found where it was cut, at the defaults,
+// from a part 60 px across to most of the frame; a cut without a border to trace
+// is refused with the reason, never answered with "no match".
+TEST(GeometricMatching, ExactCopiesCutFromTheFrameAreFoundAtTheDefaults) {
+  struct Case {
+    const char* name;
+    Pose part;  // the one part in the frame, beside a disc
+    int x0, y0, w, d;  // the cut, in frame pixels
+    const char16_t* refusal;  // null: found at the cut's place
+  } cases[] = {
+      {"part 60 px across", {320.3, 240.6, 0, 0.45}, 284, 209, 72, 63, nullptr},
+      {"part 100 px across, turned", {320.3, 240.6, 23, 0.8}, 262, 190, 116, 100, nullptr},
+      {"part 160 px across", {320.3, 240.6, 0, 1.3}, 232, 166, 178, 152, nullptr},
+      {"part 200 px across, turned", {320.3, 240.6, 23, 1.6}, 200, 140, 240, 200, nullptr},
+      {"most of the frame", {300.5, 250.5, 300, 1.6}, 20, 20, 600, 440, nullptr},
+      {"smooth shading", {430.3, 300.6, 0, 1}, 5, 405, 80, 70, u"error: No tracable contour on pattern frame"},
+      {"flat ground", {430.3, 300.6, 0, 1}, 300, 420, 60, 40, u"error: No tracable contour on pattern frame"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MethodRun run("geometric_matching");
+    // A shading in the top left corner whose slope stays far below the edge
+    // threshold, and a disc at the bottom right.
+    const FrameBuffer parts = Scene(640, 480, {c.part});
+    const FrameBuffer scene = Grey(640, 480, [&](int x, int y) {
+      if (x < 90 && y > 400) return 60 + static_cast<int>(20 * std::sin(x / 15.0) * std::cos(y / 11.0));
+      if (std::hypot(x - 600.0, y - 60.0) < 25) return 200;
+      return static_cast<int>(parts.pixel(x, y)[0]);
+    });
+    PrepareAtDefaults(run, scene, Cut(scene, c.x0, c.y0, c.w, c.d));
+    const talvix::RunResult r = run();
+    if (c.refusal) {
+      EXPECT_FALSE(r.ok);
+      EXPECT_EQ(r.error, c.refusal);
+      EXPECT_TRUE(run.ctx.rectangles(u"Result rectangles").empty());
+      continue;
+    }
+    EXPECT_TRUE(r.ok) << talvix::ToUtf8(r.error);
+    const auto rects = run.ctx.rectangles(u"Result rectangles");
+    EXPECT_EQ(rects.size(), r.ok ? 1u : 0u);
+    if (rects.empty()) continue;
+    // The cut's centre in the frame, unturned, at its own size.
+    EXPECT_NEAR(rects[0].cx, c.x0 + c.w / 2.0, 2.0);
+    EXPECT_NEAR(rects[0].cy, c.y0 + c.d / 2.0, 2.0);
+    EXPECT_NEAR(std::remainder(rects[0].angle, 360.0), 0, 2.0);
+    EXPECT_NEAR(rects[0].width / c.w, 1, 0.03);
+    EXPECT_NEAR(rects[0].height / c.d, 1, 0.03);
+  }
+}
+
+}  // namespace

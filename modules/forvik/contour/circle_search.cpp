@@ -3,8 +3,10 @@
 #include "contour/circle_search.h"
 
 #include <cmath>
+#include <algorithm>
 #include <numbers>
 #include <utility>
+#include <vector>
 
 namespace forvik {
 
@@ -163,6 +165,59 @@ class ArcFinder {
     return true;
   }
 
+  // Running sums of the arc's points, so that the straight fit of any run
+  // of them costs the same.
+  struct Moments {
+    double n = 0, x = 0, y = 0, xx = 0, yy = 0, xy = 0;
+    Moments operator-(const Moments& o) const { return {n - o.n, x - o.x, y - o.y, xx - o.xx, yy - o.yy, xy - o.xy}; }
+    // Squared distances from the best straight line: the smallest
+    // eigenvalue of the scatter.
+    double lineSquares() const {
+      const double sxx = xx - x * x / n, syy = yy - y * y / n, sxy = xy - x * y / n;
+      const double half = (sxx + syy) / 2, spread = std::sqrt((sxx - syy) * (sxx - syy) / 4 + sxy * sxy);
+      return std::max(0.0, half - spread);
+    }
+  };
+
+  // Whether two or three straight runs of its points fit the arc at least
+  // as closely as the circle about (cx, cy) does: then the arc is a corner
+  // or a bend of a polygon.
+  bool isPolygon(int first, int last, float cx, float cy) {
+    // Each point once: an arc may have grown past the end of the list.
+    last = std::min(last, s_.closed ? first + n_ - 1 : n_ - 1);
+    const int n = last - first + 1;
+    if (n < 4) return false;
+    double mean = 0;
+    for (int k = first; k <= last; ++k) mean += std::hypot(x(k) - cx, y(k) - cy);
+    mean /= n;
+    double circle = 0;
+    for (int k = first; k <= last; ++k) {
+      const double d = std::hypot(x(k) - cx, y(k) - cy) - mean;
+      circle += d * d;
+    }
+    moments_.assign(static_cast<size_t>(n + 1), Moments{});
+    for (int k = 0; k < n; ++k) {
+      const double px = x(first + k), py = y(first + k);
+      const Moments& m = moments_[static_cast<size_t>(k)];
+      moments_[static_cast<size_t>(k + 1)] = {m.n + 1, m.x + px, m.y + py, m.xx + px * px, m.yy + py * py, m.xy + px * py};
+    }
+    // Run i..j (0-based within the arc, both ends included).
+    const auto run = [&](int i, int j) {
+      return (moments_[static_cast<size_t>(j + 1)] - moments_[static_cast<size_t>(i)]).lineSquares();
+    };
+    // Runs of two points at least, one after the other: a corner between
+    // two points belongs to neither.
+    const double bar = circle * (n + 2) / n;
+    for (int b1 = 1; b1 <= n - 3; ++b1) {
+      const double head = run(0, b1);
+      if (head + run(b1 + 1, n - 1) <= bar) return true;
+      for (int b2 = b1 + 2; b2 <= n - 3; ++b2) {
+        if (head + run(b1 + 1, b2) + run(b2 + 1, n - 1) <= bar) return true;
+      }
+    }
+    return false;
+  }
+
   int score(int first, int last, float r) const {
     return static_cast<int>(static_cast<float>((last - first + 1) * s_.step) * 1000.0f /
                             (2.0f * std::numbers::pi_v<float> * r));
@@ -182,6 +237,7 @@ class ArcFinder {
   void register_(int first, int last, float cx, float cy, float r) {
     const int sc = score(first, last, r);
     if (sc <= s_.minScore) return;
+    if (s_.cornersAreNotArcs && isPolygon(first, last, cx, cy)) return;
     if (first == 0 && headArc_ < 0) headArc_ = static_cast<int>(candidates_.size());
     candidates_.push_back({cx, cy, r, 0.0f, sc});
     removeCovered(first, last);
@@ -192,6 +248,7 @@ class ArcFinder {
   // list and joins it; only an arc of this call that started at the list's
   // head is that arc (any other would be a different circle).
   void finishOpenArc() {
+    if (s_.cornersAreNotArcs && isPolygon(start_, end_, centreX_, centreY_)) return;
     removeCovered(start_, end_);
     const bool headRemoved = main_ && main_->size() > 0 && Missing(main_->xs[0], main_->ys[0]);
     if (!headRemoved || headArc_ < 0) {
@@ -221,6 +278,7 @@ class ArcFinder {
   bool growLong_ = false;
   Centre centre_;
   float centreX_ = 0, centreY_ = 0, radius_ = 0;
+  std::vector<Moments> moments_;  // scratch of isPolygon
 };
 
 }  // namespace

@@ -24,6 +24,9 @@ struct ArcSearch {
   bool closed;  // the contour closes on itself: the search wraps once
   bool arcs;    // false: only a contour that is one circle throughout counts
   int minScore;
+  // An arc that two or three straight runs fit at least as closely is a
+  // polygon's corner or bend, not a circle: it is left to the segments.
+  bool cornersAreNotArcs;
 };
 
 // Searches `sub` for circular arcs and appends each accepted one to

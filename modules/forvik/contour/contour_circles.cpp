@@ -101,7 +101,7 @@ bool CShapesMain::DetectContourCircles(const Frame* source, const TRectangularRe
         sub = &subList;
       }
       if (sub->size() < kMinSearchPoints) continue;
-      const ArcSearch search{l.step, l.minRadius, l.maxRadius, tolerance, closed, arcs, 0};
+      const ArcSearch search{l.step, l.minRadius, l.maxRadius, tolerance, closed, arcs, 0, false};
       FindContourCircles(*sub, &mainList, search, candidates, bisectors);
     }
   }
