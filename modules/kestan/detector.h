@@ -80,8 +80,12 @@ class CFeatureDetector {
   // Methods 1 and 2, after a save: warns of one with few keypoints.
   void WarnOfFewKeypoints(const frame::RunArgs& a);
   MatchSettings Settings() const;
-  // Methods 3 to 8: matching, outputs and drawing after the bracket.
-  virtual void WriteMatches(const frame::RunArgs& a);
+  // Methods 3 to 8: matching, outputs and drawing after the bracket; false
+  // for a refused run, which writes nothing.
+  virtual bool WriteMatches(const frame::RunArgs& a);
+  // Refuses saved descriptors that no search can find (`object` counts from
+  // 1 in the multiple-object search, 0 otherwise).
+  bool RefuseUnfindable(const frame::RunArgs& a, const DescriptorStore& store, int object);
   void DrawMatches(const frame::RunArgs& a, const DescriptorStore& store);
   void DrawFound(const frame::RunArgs& a, const TRectangle& r, const char16_t* label);
 };
@@ -115,7 +119,7 @@ class CMultipleFeatureDetector : public CFeatureDetector {
 
  protected:
   bool LoadDescriptors(const frame::RunArgs& a, const RunInputs& in) override;
-  void WriteMatches(const frame::RunArgs& a) override;
+  bool WriteMatches(const frame::RunArgs& a) override;
 
  private:
   void RebuildFromFiles(const frame::RunArgs& a);

@@ -2,8 +2,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "detector.h"
+#include "frame/text_format.h"
 
 namespace kestan {
 namespace {
@@ -73,7 +75,21 @@ void CFeatureDetector::DrawFound(const RunArgs& a, const TRectangle& r, const ch
   }
 }
 
-void CFeatureDetector::WriteMatches(const RunArgs& a) {
+bool CFeatureDetector::RefuseUnfindable(const RunArgs& a, const DescriptorStore& store, int object) {
+  if (SavedPinPoseDown(store, matchesRequired)) return false;
+  // Even an exact copy would answer "not found": a refusal says why.
+  char which[32] = "";
+  if (object > 0) std::snprintf(which, sizeof which, " of object %d", object);
+  const std::u16string text = frame::FormatText(
+      255,
+      "The saved keypoints%s cannot fix the object's pose: %d of them, too few or too close together for more "
+      "than \"number of matches required\" (%d) pairs; save the object with a lower \"features threshold\"",
+      which, store.saved.count, matchesRequired);
+  frame::Fail(a.errLen, a.errBuf, text);
+  return true;
+}
+
+bool CFeatureDetector::WriteMatches(const RunArgs& a) {
   const frame::ParamName countName = frame::OutputName(a, 0), secondName = frame::OutputName(a, 1);
   if (drawOutputs && drawingContent == 0) DrawKeypoints(a);
 
@@ -100,8 +116,9 @@ void CFeatureDetector::WriteMatches(const RunArgs& a) {
       }
     }
     if (secondName.ok) SetObjectMaxIndex(a.ctx, 63, secondName.c_str(), n - 1);
-    return;
+    return true;
   }
+  if (RefuseUnfindable(a, descriptors, 0)) return false;
 
   if (double* count = NumberOut(a, countName, 0)) *count = feature.results.count;
   const frame::ParamName rectName = frame::OutputName(a, 2);
@@ -112,18 +129,23 @@ void CFeatureDetector::WriteMatches(const RunArgs& a) {
     // Not found: nothing of an earlier run's find stays.
     if (matches) *matches = 0;
     if (rect) *rect = TRectangle{};
-    return;
+    return true;
   }
   if (matches) *matches = descriptors.matches.count;
   if (rect) *rect = rectangle;
-  if (!drawOutputs) return;
+  if (!drawOutputs) return true;
   if (drawingContent != 2) DrawMatches(a, descriptors);
   if (rect) DrawFound(a, rectangle, nullptr);
+  return true;
 }
 
-void CMultipleFeatureDetector::WriteMatches(const RunArgs& a) {
+bool CMultipleFeatureDetector::WriteMatches(const RunArgs& a) {
   const frame::ParamName countName = frame::OutputName(a, 0), matchesName = frame::OutputName(a, 1),
                          rectName = frame::OutputName(a, 2);
+  int object = 1;
+  for (gpu::CListElem* e = objects.head; e; e = e->next, ++object) {
+    if (RefuseUnfindable(a, static_cast<CMultipleListElem*>(e)->descriptors, object)) return false;
+  }
   if (drawOutputs && drawingContent == 0) DrawKeypoints(a);
   if (double* count = NumberOut(a, countName, 0)) *count = feature.results.count;
 
@@ -177,6 +199,7 @@ void CMultipleFeatureDetector::WriteMatches(const RunArgs& a) {
   if (rectName.ok) SetObjectMaxIndex(a.ctx, 63, rectName.c_str(), i - 1);
   // The keypoints handed between objects were needed for the drawing only.
   handedOver.DeleteAll();
+  return true;
 }
 
 }  // namespace kestan

@@ -301,6 +301,17 @@ void KeepMatches(DescriptorStore& store, const std::vector<size_t>& kept) {
 
 }  // namespace
 
+bool SavedPinPoseDown(const DescriptorStore& store, int required) {
+  std::vector<PosePair> pairs;
+  pairs.reserve(static_cast<size_t>(store.saved.count));
+  for (const gpu::CListElem* e = store.saved.head; e; e = e->next) {
+    const gpu::KeypointRecord& k = static_cast<const gpu::CResultListElem*>(e)->key;
+    pairs.push_back({k.x, k.y, k.x, k.y, 1.0, 0.0, k.orientation, store.header.centreX, store.header.centreY});
+  }
+  const SimilarityFit identity;
+  return PinsDown(pairs, All(pairs.size()), identity, ReferenceOf(store), required, store.header.orientationMode != 0);
+}
+
 bool EstimateRectangle(int errLen, char16_t* errBuf, DescriptorStore& store, TRectangle& found) {
   if (store.matches.count == 0) {
     found = TRectangle{};

@@ -52,6 +52,11 @@ bool MatchObject(int errLen, char16_t* errBuf, DescriptorStore& store, gpu::CLis
 // `handedOver`; every other keypoint is made ready for the next object.
 void WithholdMatched(gpu::CList& keypoints, bool found, gpu::CList* handedOver);
 
+// Whether the saved keypoints, every one found again in place, would pin a
+// pose down with more than `required` pairs. When they would not, no
+// search can find the object, an exact copy included.
+bool SavedPinPoseDown(const DescriptorStore& store, int required);
+
 // The rectangle of the pose fitted to the matches' places (by least squares;
 // the mean pose of a single pair).
 bool EstimateRectangle(int errLen, char16_t* errBuf, DescriptorStore& store, TRectangle& found);

@@ -33,6 +33,24 @@ bool SendSized(gpu::Bracket& b, std::u16string_view name, int w, int h) {
   return b.Send(name);
 }
 
+// Keeps the keypoints whose pixel centre lies inside the region, as its
+// stencil does.
+void KeepInside(gpu::CList& keypoints, const TRectangularRegion& r) {
+  const double turn = r.angle * 0.017453292519943295, c = std::cos(turn), s = std::sin(turn);
+  gpu::CResultListElem* k = nullptr;
+  bool more = keypoints.GetFirst(&k);
+  while (more) {
+    const double dx = k->key.x + 0.5 - r.cx, dy = k->key.y + 0.5 - r.cy;
+    if (std::fabs(dx * c + dy * s) <= r.width / 2 && std::fabs(dy * c - dx * s) <= r.height / 2) {
+      more = keypoints.GetNext(&k);
+    } else {
+      keypoints.RemoveCurrent();
+      delete k;
+      more = keypoints.GetCurrent(&k);
+    }
+  }
+}
+
 }  // namespace
 
 void CFeatureDetector::Release(void* hostContext) {
@@ -63,7 +81,12 @@ bool CFeatureDetector::RenderFrame(const RunArgs& a, const RunInputs& in) {
   }
   if (gl) {
     feature.UploadIntegralImage(in.width, in.height, in.bpp, in.pixels, thresholds, orientationMode);
-    feature.Render(in.region);
+    // A save keeps the keypoints of the whole frame that lie in the region,
+    // the ones a search of the frame finds: a point at the region's edge
+    // would otherwise be a maximum against the empty outside.
+    const bool save = method == kFeatureSave || method == kFeatureSaveData;
+    feature.Render(save ? nullptr : in.region);
+    if (save && in.region) KeepInside(feature.results, *in.region);
     if (in.region && drawOutputs) {
       const TRectangularRegion& r = *in.region;
       DrawRectangle(a.ctx, r.cx, r.cy, r.width, r.height, r.angle, GetDrawThickness(a.ctx, 2), GetDrawColor(a.ctx, 2));
@@ -126,10 +149,7 @@ void CFeatureDetector::DrawKeypoints(const RunArgs& a) {
 }
 
 bool CFeatureDetector::WriteOutputs(const RunArgs& a, const RunInputs& in) {
-  if (method >= kFeatureMatch) {
-    WriteMatches(a);
-    return true;
-  }
+  if (method >= kFeatureMatch) return WriteMatches(a);
   const int n = feature.results.count;
   const frame::ParamName countName = frame::OutputName(a, 0);
   double* count = nullptr;

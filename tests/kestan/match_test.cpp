@@ -700,3 +700,126 @@ TEST(FeatureFile, ANameHoldingANulIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// Frames for the exact copies, 320 x 240, drawn from a fixed seed with
+// integer draws only.
+enum class Scene { kSmooth, kFlat, kDrawing };
+
+FrameBuffer SceneFrame(Scene scene) {
+  const int w = 320, h = 240;
+  std::mt19937 rng(11);
+  std::vector<double> v(static_cast<size_t>(w) * h);
+  if (scene == Scene::kDrawing) {
+    std::fill(v.begin(), v.end(), 200.0);
+    for (int i = 0; i < 18; ++i) {
+      const int x0 = static_cast<int>(rng() % w), y0 = static_cast<int>(rng() % h), s = 8 + static_cast<int>(rng() % 40);
+      const double shade = static_cast<double>(rng() % 120);
+      for (int y = y0; y < std::min(h, y0 + s); ++y) {
+        for (int x = x0; x < std::min(w, x0 + s); ++x) {
+          const double u = x - x0 - s / 2.0, t = y - y0 - s / 2.0;
+          if (i % 3 == 0 || (i % 3 == 1 && u * u + t * t <= s * s / 4.0) || (i % 3 == 2 && x - x0 >= y - y0)) {
+            v[static_cast<size_t>(y) * w + x] = shade;
+          }
+        }
+      }
+    }
+  } else {
+    for (double& p : v) p = static_cast<double>(rng() % 1000);
+    // Three box blurs of radius 4, about a Gaussian of sigma 4.5.
+    std::vector<double> t(v.size());
+    for (int pass = 0; pass < 6; ++pass) {
+      const bool across = pass % 2 == 0;
+      for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+          double sum = 0;
+          int n = 0;
+          for (int d = -4; d <= 4; ++d) {
+            const int xx = across ? x + d : x, yy = across ? y : y + d;
+            if (xx < 0 || yy < 0 || xx >= w || yy >= h) continue;
+            sum += v[static_cast<size_t>(yy) * w + xx];
+            ++n;
+          }
+          t[static_cast<size_t>(y) * w + x] = sum / n;
+        }
+      }
+      v.swap(t);
+    }
+    const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
+    // The flat scene keeps a third of the range over a slow slope.
+    const double range = scene == Scene::kFlat ? 85.0 : 255.0, base = *lo, span = *hi - *lo;
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        double& p = v[static_cast<size_t>(y) * w + x];
+        p = (p - base) / span * range + (scene == Scene::kFlat ? 80.0 + 0.2 * x : 0.0);
+      }
+    }
+  }
+  FrameBuffer f = FrameBuffer::make(w, h, 8);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      f.pixel(x, y)[0] = static_cast<uint8_t>(std::clamp(std::lround(v[static_cast<size_t>(y) * w + x]), 0L, 255L));
+  return f;
+}
+
+// A region of the frame saved at the default inputs and searched for in the
+// same frame at the default inputs: the copy is found in place, or the save
+// or the search refuses with its reason; never "found nothing".
+TEST(FeatureMatch, AnExactCopyIsFoundInPlaceOrRefused) {
+  REQUIRE_GL();
+  enum Outcome { kFound, kRefused };
+  struct Case {
+    const char* name;
+    Scene scene;
+    TRectangularRegion region;
+    Outcome outcome;
+  };
+  const std::vector<Case> cases = {
+      {"smooth 8 x 8", Scene::kSmooth, {40.5, 200.5, 8, 8, 0}, kRefused},
+      {"smooth 40 x 30", Scene::kSmooth, {230, 61, 40, 30, 0}, kRefused},
+      {"smooth 100 x 80", Scene::kSmooth, {101, 150, 100, 80, 0}, kFound},
+      {"smooth 280 x 200", Scene::kSmooth, {160, 120, 280, 200, 0}, kFound},
+      {"flat 60 x 50", Scene::kFlat, {200, 90, 60, 50, 0}, kRefused},
+      {"flat 300 x 220", Scene::kFlat, {160, 120, 300, 220, 0}, kRefused},
+      {"drawing 30 x 30", Scene::kDrawing, {70, 170, 30, 30, 0}, kRefused},
+      {"drawing 120 x 90", Scene::kDrawing, {180, 100, 120, 90, 0}, kFound},
+      {"drawing 300 x 220", Scene::kDrawing, {160, 120, 300, 220, 0}, kFound},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const FrameBuffer frame = SceneFrame(c.scene);
+    module_test::MethodRun save("kestan", "gpu_feature_save_data");
+    save.ctx.setFrame(u"input frame", frame);
+    save.ctx.setRegions(u"scanned region", {c.region});
+    const talvix::RunResult saved = save();
+    talvix::RunResult found{};
+    std::vector<double> matches;
+    std::vector<TRectangle> rects;
+    if (saved.ok) {
+      module_test::MethodRun match("kestan", "gpu_feature_match_data");
+      match.ctx.setFrame(u"input frame", frame);
+      match.ctx.setData(u"data object with descriptors", save.ctx.data(u"data object with found features"));
+      found = match();
+      matches = match.ctx.numbers(u"number of found matches");
+      rects = match.ctx.rectangles(u"found rectangle");
+    }
+    const bool refused = !saved.ok || !found.ok;
+    if (refused) {
+      EXPECT_EQ(c.outcome, kRefused);
+      const std::u16string& why = saved.ok ? found.error : saved.error;
+      EXPECT_NE(why.find(u"a lower \"features threshold\""), std::u16string::npos) << talvix::ToUtf8(why);
+      continue;
+    }
+    EXPECT_EQ(c.outcome, kFound);
+    ASSERT_EQ(matches.size(), 1u);
+    ASSERT_EQ(rects.size(), 1u);
+    EXPECT_GT(matches[0], 0);
+    EXPECT_NEAR(rects[0].cx, c.region.cx, 0.5);
+    EXPECT_NEAR(rects[0].cy, c.region.cy, 0.5);
+    EXPECT_NEAR(rects[0].width, c.region.width, 0.01 * c.region.width);
+    EXPECT_NEAR(std::remainder(rects[0].angle, 360.0), 0.0, 0.5);
+  }
+}
+
+}  // namespace

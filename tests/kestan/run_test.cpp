@@ -282,7 +282,14 @@ TEST(FeatureInputs, SearchCorrections) {
     run.ctx.setFrame(u"input frame", FrameBuffer::make(24, 16, 8, 0));
     run.ctx.setData(u"data object with descriptors", empty);
     run.ctx.setNumbers(c.input, {c.value});
-    ASSERT_TRUE(run().ok);
+    // An empty set of descriptors cannot fix a pose: the object search
+    // refuses it, after the inputs are read.
+    const talvix::RunResult r = run();
+    const bool pose = std::string(c.id) == "gpu_feature_match_data";
+    ASSERT_EQ(r.ok, !pose);
+    if (pose) {
+      EXPECT_NE(r.error.find(u"cannot fix the object's pose"), std::u16string::npos);
+    }
     const auto& w = run.ctx.warnings();
     ASSERT_EQ(w.size(), c.corrected.empty() ? 0u : 1u);
     if (!c.corrected.empty()) {
@@ -345,8 +352,10 @@ TEST(FeatureInputs, NonFiniteAndHugeOptionNumbers) {
         if (has(u"descriptors file")) run.ctx.setStrings(u"descriptors file", {talvix::ToU16(file.string())});
         if (has(u"data object with descriptors")) run.ctx.setDataList(u"data object with descriptors", {empty});
         run.ctx.setNumbers(o.name, {v});
-        // The blank frame leaves nothing to save into the data object.
-        ASSERT_EQ(run().ok, std::string(id) != "gpu_feature_save_data");
+        // The blank frame leaves nothing to save into the data object, and
+        // the object searches refuse the empty set of descriptors.
+        const std::string method = id;
+        ASSERT_EQ(run().ok, method != "gpu_feature_save_data" && method.find("feature_match") == std::string::npos);
         const auto& w = run.ctx.warnings();
         if (std::isnan(v)) {
           EXPECT_TRUE(w.empty());
