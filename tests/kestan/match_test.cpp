@@ -714,7 +714,8 @@ FrameBuffer SceneFrame(Scene scene) {
   if (scene == Scene::kDrawing) {
     std::fill(v.begin(), v.end(), 200.0);
     for (int i = 0; i < 18; ++i) {
-      const int x0 = static_cast<int>(rng() % w), y0 = static_cast<int>(rng() % h), s = 8 + static_cast<int>(rng() % 40);
+      const int x0 = static_cast<int>(rng() % w), y0 = static_cast<int>(rng() % h),
+                s = 8 + static_cast<int>(rng() % 40);
       const double shade = static_cast<double>(rng() % 120);
       for (int y = y0; y < std::min(h, y0 + s); ++y) {
         for (int x = x0; x < std::min(w, x0 + s); ++x) {
