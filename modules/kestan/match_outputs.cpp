@@ -82,8 +82,9 @@ bool CFeatureDetector::RefuseUnfindable(const RunArgs& a, const DescriptorStore&
   if (object > 0) std::snprintf(which, sizeof which, " of object %d", object);
   const std::u16string text = frame::FormatText(
       255,
-      "The saved keypoints%s cannot fix the object's pose: %d of them, too few or too close together for more "
-      "than \"number of matches required\" (%d) pairs; save the object with a lower \"features threshold\"",
+      "The saved keypoints%s cannot fix the object's pose: %d of them, too few, too close together or too near "
+      "the saved picture's edge for more than \"number of matches required\" (%d) pairs; save the object with a "
+      "lower \"features threshold\"",
       which, store.saved.count, matchesRequired);
   frame::Fail(a.errLen, a.errBuf, text);
   return true;

@@ -301,11 +301,40 @@ void KeepMatches(DescriptorStore& store, const std::vector<size_t>& kept) {
 
 }  // namespace
 
+namespace {
+
+// A descriptor samples up to 9.5 sample steps (1.2 / 9 of the keypoint's
+// size each) from its point along the patch's axes.
+constexpr double kDescriptorReach = 9.5 * 1.2 / 9.0;
+
+// Whether the saved reference is the whole picture that was saved: a
+// picture's edge, unlike a region's, has nothing beyond it, so a keypoint
+// whose descriptor reaches past it describes the edge and is found again
+// nowhere else.
+bool WholePicture(const DescriptorStore& store) {
+  const DescriptorHeader& h = store.header;
+  if (h.angle != 0 || h.width != std::floor(h.width) || h.height != std::floor(h.height) || h.centreX != h.width / 2 ||
+      h.centreY != h.height / 2) {
+    return false;
+  }
+  for (const gpu::CListElem* e = store.saved.head; e; e = e->next) {
+    const gpu::KeypointRecord& k = static_cast<const gpu::CResultListElem*>(e)->key;
+    if (!(k.x >= 0 && k.y >= 0 && k.x < h.width && k.y < h.height)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool SavedPinPoseDown(const DescriptorStore& store, int required) {
+  const bool whole = WholePicture(store);
+  const double w = store.header.width, h = store.header.height;
   std::vector<PosePair> pairs;
   pairs.reserve(static_cast<size_t>(store.saved.count));
   for (const gpu::CListElem* e = store.saved.head; e; e = e->next) {
     const gpu::KeypointRecord& k = static_cast<const gpu::CResultListElem*>(e)->key;
+    const double reach = kDescriptorReach * k.scale;
+    if (whole && !(k.x >= reach && k.y >= reach && k.x + reach < w && k.y + reach < h)) continue;
     pairs.push_back({k.x, k.y, k.x, k.y, 1.0, 0.0, k.orientation, store.header.centreX, store.header.centreY});
   }
   const SimilarityFit identity;

@@ -54,7 +54,9 @@ void WithholdMatched(gpu::CList& keypoints, bool found, gpu::CList* handedOver);
 
 // Whether the saved keypoints, every one found again in place, would pin a
 // pose down with more than `required` pairs. When they would not, no
-// search can find the object, an exact copy included.
+// search can find the object, an exact copy included. When the reference is
+// the whole picture saved, only keypoints whose descriptors lie inside it
+// count: one that reads past the picture's edge describes the edge.
 bool SavedPinPoseDown(const DescriptorStore& store, int required);
 
 // The rectangle of the pose fitted to the matches' places (by least squares;

@@ -764,35 +764,61 @@ FrameBuffer SceneFrame(Scene scene) {
   return f;
 }
 
-// A region of the frame saved at the default inputs and searched for in the
-// same frame at the default inputs: the copy is found in place, or the save
-// or the search refuses with its reason; never "found nothing".
+// The region (whole pixels) of a frame as a picture of its own.
+FrameBuffer Cut(const FrameBuffer& f, const TRectangularRegion& r) {
+  const int w = static_cast<int>(r.width), h = static_cast<int>(r.height);
+  const int x0 = static_cast<int>(r.cx - r.width / 2), y0 = static_cast<int>(r.cy - r.height / 2);
+  FrameBuffer out = FrameBuffer::make(w, h, 8);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) out.pixel(x, y)[0] = f.pixel(x0 + x, y0 + y)[0];
+  return out;
+}
+
+// A region of the frame, or a picture cut from it, saved at the default
+// inputs and searched for in the same frame at the default inputs: the copy
+// is found in place, or the save or the search refuses with its reason;
+// never "found nothing". (The cut pictures refused here kept keypoints only
+// near their edges, whose descriptors read what lies beyond the picture.)
 TEST(FeatureMatch, AnExactCopyIsFoundInPlaceOrRefused) {
   REQUIRE_GL();
   enum Outcome { kFound, kRefused };
+  // The copy is saved as the region of the frame, or as a picture of its own
+  // cut from the frame, whose edges have nothing beyond them.
+  enum Saved { kRegion, kCut };
   struct Case {
     const char* name;
     Scene scene;
     TRectangularRegion region;
+    Saved saved;
     Outcome outcome;
   };
   const std::vector<Case> cases = {
-      {"smooth 8 x 8", Scene::kSmooth, {40.5, 200.5, 8, 8, 0}, kRefused},
-      {"smooth 40 x 30", Scene::kSmooth, {230, 61, 40, 30, 0}, kRefused},
-      {"smooth 100 x 80", Scene::kSmooth, {101, 150, 100, 80, 0}, kFound},
-      {"smooth 280 x 200", Scene::kSmooth, {160, 120, 280, 200, 0}, kFound},
-      {"flat 60 x 50", Scene::kFlat, {200, 90, 60, 50, 0}, kRefused},
-      {"flat 300 x 220", Scene::kFlat, {160, 120, 300, 220, 0}, kRefused},
-      {"drawing 30 x 30", Scene::kDrawing, {70, 170, 30, 30, 0}, kRefused},
-      {"drawing 120 x 90", Scene::kDrawing, {180, 100, 120, 90, 0}, kFound},
-      {"drawing 300 x 220", Scene::kDrawing, {160, 120, 300, 220, 0}, kFound},
+      {"smooth 8 x 8", Scene::kSmooth, {40, 200, 8, 8, 0}, kRegion, kRefused},
+      {"smooth 40 x 30", Scene::kSmooth, {230, 61, 40, 30, 0}, kRegion, kRefused},
+      {"smooth 100 x 80", Scene::kSmooth, {101, 150, 100, 80, 0}, kRegion, kFound},
+      {"smooth 280 x 200", Scene::kSmooth, {160, 120, 280, 200, 0}, kRegion, kFound},
+      {"flat 60 x 50", Scene::kFlat, {200, 90, 60, 50, 0}, kRegion, kRefused},
+      {"flat 300 x 220", Scene::kFlat, {160, 120, 300, 220, 0}, kRegion, kRefused},
+      {"drawing 30 x 30", Scene::kDrawing, {70, 170, 30, 30, 0}, kRegion, kRefused},
+      {"drawing 120 x 90", Scene::kDrawing, {180, 100, 120, 90, 0}, kRegion, kFound},
+      {"drawing 300 x 220", Scene::kDrawing, {160, 120, 300, 220, 0}, kRegion, kFound},
+      {"cut smooth 100 x 80", Scene::kSmooth, {101, 150, 100, 80, 0}, kCut, kRefused},
+      {"cut smooth 160 x 120", Scene::kSmooth, {110, 90, 160, 120, 0}, kCut, kRefused},
+      {"cut smooth 280 x 200", Scene::kSmooth, {160, 120, 280, 200, 0}, kCut, kFound},
+      {"cut drawing 120 x 90", Scene::kDrawing, {180, 100, 120, 90, 0}, kCut, kRefused},
+      {"cut drawing 200 x 150", Scene::kDrawing, {150, 110, 200, 150, 0}, kCut, kFound},
+      {"cut drawing 300 x 220", Scene::kDrawing, {160, 120, 300, 220, 0}, kCut, kFound},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const FrameBuffer frame = SceneFrame(c.scene);
     module_test::MethodRun save("kestan", "gpu_feature_save_data");
-    save.ctx.setFrame(u"input frame", frame);
-    save.ctx.setRegions(u"scanned region", {c.region});
+    if (c.saved == kCut) {
+      save.ctx.setFrame(u"input frame", Cut(frame, c.region));
+    } else {
+      save.ctx.setFrame(u"input frame", frame);
+      save.ctx.setRegions(u"scanned region", {c.region});
+    }
     const talvix::RunResult saved = save();
     talvix::RunResult found{};
     std::vector<double> matches;
@@ -819,6 +845,7 @@ TEST(FeatureMatch, AnExactCopyIsFoundInPlaceOrRefused) {
     EXPECT_NEAR(rects[0].cx, c.region.cx, 0.5);
     EXPECT_NEAR(rects[0].cy, c.region.cy, 0.5);
     EXPECT_NEAR(rects[0].width, c.region.width, 0.01 * c.region.width);
+    EXPECT_NEAR(rects[0].height, c.region.height, 0.01 * c.region.height);
     EXPECT_NEAR(std::remainder(rects[0].angle, 360.0), 0.0, 0.5);
   }
 }
