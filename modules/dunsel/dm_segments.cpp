@@ -115,8 +115,8 @@ struct EdgeWalk {
   }
 };
 // Walks on until the path ends or its misses pass either limit.
-void WalkUntil(EdgeWalk& w, int exactLimit, int nearLimit, int exactBit, int nearBit, const EdgeMissPlane& misses,
-               const PathShapes& shapes) {
+[[gnu::always_inline]] inline void WalkUntil(EdgeWalk& w, int exactLimit, int nearLimit, int exactBit, int nearBit,
+                                             const EdgeMissPlane& misses, const PathShapes& shapes) {
   int k = w.k, exact = w.exact, near = w.near;
   const uint8_t* bits = misses.bits.data() + w.base;
   const int32_t* offsets = shapes.offsets(w.halfUp) + w.pixels;
