@@ -154,11 +154,9 @@ bool EdgeRunsAlong(EdgeWalk& first, EdgeWalk& second, int exactBit, int nearBit,
   return first.exact + second.exact <= exactMost && first.near + second.near <= nearMost;
 }
 
-// The grey samples a scan of the line gives (mode 1, no region) when its
-// snapped ends share a row or a column, read from the frame's rows instead of
-// one callback a pixel: ends snapped to the nearest pixel, halves downwards,
-// both ends included, pixels outside the frame skipped. False for any other
-// line, which the host then scans.
+}  // namespace
+
+// Read from the frame's rows instead of one callback a pixel.
 bool ScanRowOrColumn(const Frame* frame, const TLine& line, SampleSlot& slot) {
   constexpr double kFar = 1 << 28;
   for (double v : {line.x0, line.y0, line.x1, line.y1})
@@ -198,8 +196,6 @@ bool ScanRowOrColumn(const Frame* frame, const TLine& line, SampleSlot& slot) {
   slot.count = n;
   return true;
 }
-
-}  // namespace
 
 void ScanEdgeMatrix(ScanFamily& f, SampleSlot& slot, const LocateContext& lc, int direction) {
   const TRectangularRegion& r = *lc.region;
