@@ -23,6 +23,12 @@ struct LocateContext {
 
 constexpr int kHorizontal = 0, kVertical = 1;
 
+// The grey samples a scan of the line gives (mode 1, no region) when its
+// snapped ends share a row or a column: ends snapped to the nearest pixel,
+// halves downwards, both ends included, pixels outside the frame skipped.
+// False for any other line, which the host then scans.
+bool ScanRowOrColumn(const Frame* frame, const TLine& line, SampleSlot& slot);
+
 // Scans one family of lines (angle 0 or -90 to the region) into its matrices.
 void ScanEdgeMatrix(ScanFamily& f, SampleSlot& slot, const LocateContext& lc, int direction);
 

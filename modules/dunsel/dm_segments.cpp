@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 #include "dm_location.h"
 #include "dm_profile.h"
@@ -19,6 +20,64 @@ bool Straight(double ax, double ay, double bx, double by, double factor) {
   const double a2 = ax * ax + ay * ay, b2 = bx * bx + by * by, dot = ax * bx + ay * by;
   return factor * a2 * b2 > std::abs(dot * dot - a2 * b2);
 }
+
+// Straight(..., 0.5) in whole numbers: the products of a triple's columns
+// and line distances are exact either way.
+bool StraightWide(int64_t ax, int64_t ay, int64_t bx, int64_t by) {
+  const int64_t a2 = ax * ax + ay * ay, b2 = bx * bx + by * by, dot = ax * bx + ay * by;
+  const int64_t d = dot * dot - a2 * b2;
+  return a2 * b2 > 2 * (d < 0 ? -d : d);
+}
+
+// The pixels of a path of one shape (dx, dy) as offsets from its first in
+// the plane's bytes, the same for every path of that shape: pixel k is
+// floor(x0 + k / span * dx + 0.5), a whole quotient of (2 k dx + span) /
+// (2 span). Where a remainder is 0 (exactly half-way) the reals round it half
+// up far enough from the frame's origin (the offsets `up`); nearer to it such
+// a pixel is marked in `exact` and computed as the reals compute it.
+struct PathShape {
+  int span;
+  int pixels;  // start of the offsets of pixels 0..span in the pool
+};
+class PathShapes {
+ public:
+  static constexpr int32_t kHalfWay = INT32_MIN;
+  PathShapes(ptrdiff_t row, int reach) : row_(row), reach_(reach) {
+    index_.assign(static_cast<size_t>(2 * reach + 1) * (2 * reach + 1), PathShape{0, -1});
+  }
+  PathShape Of(int dx, int dy) {
+    const bool held = std::abs(dx) <= reach_ && std::abs(dy) <= reach_;
+    const size_t key = held ? static_cast<size_t>(dy + reach_) * (2 * reach_ + 1) + (dx + reach_) : 0;
+    if (held && index_[key].pixels >= 0) return index_[key];
+    // The root of a whole number is never half-way between two: rounding it
+    // half up is lround of the hypotenuse.
+    const int span = std::max(1, static_cast<int>(std::sqrt(static_cast<double>(dx * dx + dy * dy)) + 0.5));
+    const PathShape shape{span, static_cast<int>(up_.size())};
+    const int den = 2 * span;
+    for (int k = 0; k <= span; ++k) {
+      const int nx = 2 * k * dx + span, ny = 2 * k * dy + span;
+      int qx = nx / den, rx = nx - qx * den, qy = ny / den, ry = ny - qy * den;
+      if (rx < 0) rx += den, --qx;
+      if (ry < 0) ry += den, --qy;
+      up_.push_back(static_cast<int32_t>(qy * row_ + qx));
+      exact_.push_back(rx == 0 || ry == 0 ? kHalfWay : up_.back());
+    }
+    if (held) index_[key] = shape;
+    return shape;
+  }
+  const int32_t* offsets(bool halfUp) const { return halfUp ? up_.data() : exact_.data(); }
+
+ private:
+  ptrdiff_t row_;
+  int reach_;
+  std::vector<PathShape> index_;
+  std::vector<int32_t> up_, exact_;
+};
+
+// Coordinates from which on x0 + k / span * dx + 0.5 in doubles rounds a
+// half-way pixel up, whatever the error of k / span * dx: that error is
+// under half the spacing of doubles there for the steps of a path.
+constexpr int kHalfUpFrom = 300, kHalfUpSteps = 64;
 
 // A finder leg is a straight solid bar, so its edge is crossed wherever a scan
 // line would cross the leg, not only on the lines that traced it; a texture's
@@ -36,58 +95,43 @@ struct EdgeWalk {
   int k = 0, samples = 0;  // next pixel, pixels the whole walk counts
   int exact = 0, near = 0;
   bool started = false;
-  void Start(int ax, int ay, int bx, int by, bool withFirst) {
+  bool halfUp = false;  // half-way pixels round up
+  ptrdiff_t base = 0;   // the first pixel's byte in the plane
+  int pixels = 0;       // of the path's shape in the pool
+  void Start(int ax, int ay, int bx, int by, bool withFirst, const EdgeMissPlane& misses, PathShapes& shapes) {
     x0 = ax;
     y0 = ay;
     dx = bx - ax;
     dy = by - ay;
-    // The root of a whole number is never half-way between two: lround of it
-    // is lround of the hypotenuse.
-    span = std::max(1, static_cast<int>(std::lround(std::sqrt(static_cast<double>(dx * dx + dy * dy)))));
+    const PathShape shape = shapes.Of(dx, dy);
+    span = shape.span;
+    pixels = shape.pixels;
     k = withFirst ? 0 : 1;
     samples = span + 1 - k;
     exact = near = 0;
     started = true;
+    base = static_cast<ptrdiff_t>(y0 - misses.y0) * misses.width + (x0 - misses.x0);
+    halfUp = std::min({ax, bx, ay, by}) >= kHalfUpFrom && std::abs(dx) <= kHalfUpSteps && std::abs(dy) <= kHalfUpSteps;
   }
 };
-// Walks on until the path ends or its misses pass either limit. A pixel of
-// the path is floor(x0 + k / span * dx + 0.5), kept as a whole quotient and
-// remainder of (2 k dx + span) / (2 span) and stepped on; at a remainder of
-// 0 (exactly half-way) the value is rounded as the reals round it.
-void WalkUntil(EdgeWalk& w, int exactLimit, int nearLimit, int exactBit, int nearBit, const EdgeMissPlane& misses) {
-  if (w.k > w.span) return;
-  const int den = 2 * w.span, stepX = 2 * w.dx, stepY = 2 * w.dy;
-  auto split = [den](int num, int& q, int& r) {
-    q = num / den;
-    r = num - q * den;
-    if (r < 0) r += den, --q;
-  };
-  int qx, rx, qy, ry;
-  split(w.k * stepX + w.span, qx, rx);
-  split(w.k * stepY + w.span, qy, ry);
-  // The pixel's byte, followed through the carries.
-  const uint8_t* bits = misses.bits.data();
-  const ptrdiff_t row = misses.width;
-  ptrdiff_t at = (w.y0 + qy - misses.y0) * row + (w.x0 + qx - misses.x0);
-  const ptrdiff_t carryX = stepX >= 0 ? 1 : -1, carryY = stepY >= 0 ? row : -row;
+// Walks on until the path ends or its misses pass either limit.
+[[gnu::always_inline]] inline void WalkUntil(EdgeWalk& w, int exactLimit, int nearLimit, int exactBit, int nearBit,
+                                             const EdgeMissPlane& misses, const PathShapes& shapes) {
   int k = w.k, exact = w.exact, near = w.near;
+  const uint8_t* bits = misses.bits.data() + w.base;
+  const int32_t* offsets = shapes.offsets(w.halfUp) + w.pixels;
   for (; k <= w.span && exact <= exactLimit && near <= nearLimit; ++k) {
     int b;
-    if (rx == 0 || ry == 0) {
+    if (const int32_t o = offsets[k]; o != PathShapes::kHalfWay) [[likely]] {
+      b = bits[o];
+    } else {
       const double t = static_cast<double>(k) / w.span;
       const int px = static_cast<int>(std::floor(w.x0 + t * w.dx + 0.5));
       const int py = static_cast<int>(std::floor(w.y0 + t * w.dy + 0.5));
       b = misses.at(px, py);
-    } else {
-      b = bits[at];
     }
     exact += (b & exactBit) != 0;
     near += (b & nearBit) != 0;
-    // |2 dx| is at most 2 span: one carry at most, in the step's direction.
-    rx += stepX;
-    if (rx >= den || rx < 0) rx -= static_cast<int>(carryX) * den, at += carryX;
-    ry += stepY;
-    if (ry >= den || ry < 0) ry -= (stepY >= 0 ? 1 : -1) * den, at += carryY;
   }
   w.k = k;
   w.exact = exact;
@@ -98,18 +142,60 @@ void WalkUntil(EdgeWalk& w, int exactLimit, int nearLimit, int exactBit, int nea
 // at every other pixel of the path, and within a pixel of that at three
 // quarters of them; a staircase of squares (a board seen aslant) strays a
 // pixel either way at most of its steps, and noise at half its pixels.
-bool EdgeRunsAlong(EdgeWalk& first, EdgeWalk& second, int exactBit, int nearBit, const EdgeMissPlane& misses) {
+bool EdgeRunsAlong(EdgeWalk& first, EdgeWalk& second, int exactBit, int nearBit, const EdgeMissPlane& misses,
+                   const PathShapes& shapes) {
   const int samples = first.samples + second.samples;
   const int exactMost = samples / 2, nearMost = samples / 4;
-  WalkUntil(second, exactMost, nearMost, exactBit, nearBit, misses);
+  WalkUntil(second, exactMost, nearMost, exactBit, nearBit, misses, shapes);
   if (second.exact > exactMost || second.near > nearMost) return false;
-  WalkUntil(first, exactMost - second.exact, nearMost - second.near, exactBit, nearBit, misses);
+  WalkUntil(first, exactMost - second.exact, nearMost - second.near, exactBit, nearBit, misses, shapes);
   // A walk stops early only past a limit, so both halves are whole here when
   // the pair stands.
   return first.exact + second.exact <= exactMost && first.near + second.near <= nearMost;
 }
 
 }  // namespace
+
+// Read from the frame's rows instead of one callback a pixel.
+bool ScanRowOrColumn(const Frame* frame, const TLine& line, SampleSlot& slot) {
+  constexpr double kFar = 1 << 28;
+  for (double v : {line.x0, line.y0, line.x1, line.y1})
+    if (!(std::abs(v) < kFar)) return false;
+  const int x0 = static_cast<int>(std::ceil(line.x0 - 0.5)), y0 = static_cast<int>(std::ceil(line.y0 - 0.5));
+  const int x1 = static_cast<int>(std::ceil(line.x1 - 0.5)), y1 = static_cast<int>(std::ceil(line.y1 - 0.5));
+  const bool row = y0 == y1;
+  if (!row && x0 != x1) return false;
+  const int width = GetFrameWidth(frame), depth = GetFrameDepth(frame), bpp = GetFrameBPP(frame);
+  const uint8_t* data = GetFrameDataAddr(const_cast<Frame*>(frame));
+  if (!data || (bpp != 8 && bpp != 32) || width <= 0 || depth <= 0) return false;
+  slot.count = 0;
+  // The fixed coordinate, the walked one's ends and the frame's extent in it.
+  const int fixed = row ? y0 : x0, from = row ? x0 : y0, to = row ? x1 : y1, extent = row ? width : depth;
+  if (fixed < 0 || fixed >= (row ? depth : width)) return true;
+  const int step = to >= from ? 1 : -1;
+  // The steps k = 0..|to - from| whose pixel lies in the frame.
+  const int64_t steps = std::abs(static_cast<int64_t>(to) - from);
+  const int64_t kLo = std::max<int64_t>(0, step > 0 ? -static_cast<int64_t>(from) : from - (extent - 1));
+  const int64_t kHi = std::min<int64_t>(steps, step > 0 ? extent - 1 - static_cast<int64_t>(from) : from);
+  if (kLo > kHi) return true;
+  const int n = static_cast<int>(kHi - kLo + 1);
+  if (slot.capacity() < n) slot.Resize(n);
+  const ptrdiff_t stride = bpp == 8 ? (width + 3) & ~3 : static_cast<ptrdiff_t>(width) * 4;
+  const ptrdiff_t bytes = bpp / 8, along = row ? step * bytes : step * stride;
+  const int start = from + step * static_cast<int>(kLo);
+  const uint8_t* p = data + (row ? fixed * stride + start * bytes : start * stride + fixed * bytes);
+  int* xs = slot.sampleX.data();
+  int* ys = slot.sampleY.data();
+  int* values = slot.sampleValues.data();
+  for (int i = 0; i < n; ++i, p += along) {
+    const int walked = start + step * i;
+    xs[i] = row ? walked : fixed;
+    ys[i] = row ? fixed : walked;
+    values[i] = bpp == 8 ? p[0] : (p[0] + p[1] + p[2]) / 3;
+  }
+  slot.count = n;
+  return true;
+}
 
 void ScanEdgeMatrix(ScanFamily& f, SampleSlot& slot, const LocateContext& lc, int direction) {
   const TRectangularRegion& r = *lc.region;
@@ -161,7 +247,7 @@ void ScanEdgeMatrix(ScanFamily& f, SampleSlot& slot, const LocateContext& lc, in
     ClipLine(lc.frame, lc.region, x0, y0, x1, y1, &line.x0, &line.y0, &line.x1, &line.y1);
     slot.count = 0;
     ProfileScan scan{&slot};
-    ScanLine(lc.frame, nullptr, &line, 1, &scan, CollectScanSample);
+    if (!ScanRowOrColumn(lc.frame, line, slot)) ScanLine(lc.frame, nullptr, &line, 1, &scan, CollectScanSample);
     const int n = slot.count;
     MarkEdges(slot, n, 3);
     // A turned line can hold more samples than a row has columns.
@@ -206,15 +292,30 @@ bool BuildLegSegments(ScanFamily& f, int direction, int k, const EdgeMissPlane& 
   using Mark = ScanFamily::Mark;
   std::vector<EdgeWalk> toP;
   const int shift = 4 * direction;
-  auto range = [](const std::vector<Mark>& m, int lo, int hi) {
-    return std::pair(std::lower_bound(m.begin(), m.end(), lo, [](const Mark& a, int v) { return a.col < v; }),
-                     std::upper_bound(m.begin(), m.end(), hi, [](int v, const Mark& a) { return v < a.col; }));
+  // A path joins marks at most a window apart along lines 7 k or so apart.
+  PathShapes shapes(misses.width, window + 8 * k + 2);
+  // The windows slide along the rows as the middle marks do: each line's
+  // first and last mark in the window only move on.
+  struct Window {
+    const std::vector<Mark>* marks;
+    size_t first = 0, last = 0;
+    void Slide(int lo, int hi) {
+      const std::vector<Mark>& m = *marks;
+      while (first < m.size() && m[first].col < lo) ++first;
+      if (last < first) last = first;
+      while (last < m.size() && m[last].col <= hi) ++last;
+    }
   };
   for (int q = k; q + k < f.lines; q += k) {
     const int p = q - k, r = q + k;
     f.tripleStart.push_back(static_cast<int>(f.segments.size()));
-    const double cp = f.lineCoord[static_cast<size_t>(p)], cq = f.lineCoord[static_cast<size_t>(q)],
-                 cr = f.lineCoord[static_cast<size_t>(r)];
+    const int64_t ayAll = f.lineCoord[static_cast<size_t>(q)] - f.lineCoord[static_cast<size_t>(r)];
+    const int64_t byAll = f.lineCoord[static_cast<size_t>(q)] - f.lineCoord[static_cast<size_t>(p)];
+    Window windows[2][2];  // [polarity][p or r]
+    for (int pol = 0; pol < 2; ++pol) {
+      windows[pol][0].marks = &f.byPolarity[pol][static_cast<size_t>(p)];
+      windows[pol][1].marks = &f.byPolarity[pol][static_cast<size_t>(r)];
+    }
     for (const Mark& mq : f.marked[static_cast<size_t>(q)]) {
       const int c = mq.col;
       if (c < 1) continue;
@@ -224,25 +325,28 @@ bool BuildLegSegments(ScanFamily& f, int direction, int k, const EdgeMissPlane& 
       const int qx = mq.x, qy = mq.y;
       // Only marks of the same polarity meet; the window is kept inside the
       // row.
-      const std::vector<Mark>& mp = f.byPolarity[rising][static_cast<size_t>(p)];
-      const std::vector<Mark>& mr = f.byPolarity[rising][static_cast<size_t>(r)];
       const int lo = std::max(0, c - window), hi = std::min(cols - 1, c + window);
-      const auto [rFirst, rLast] = range(mr, lo, hi);
-      const auto [pFirst, pLast] = range(mp, lo, hi);
+      Window& wp = windows[rising][0];
+      Window& wr = windows[rising][1];
+      wp.Slide(lo, hi);
+      wr.Slide(lo, hi);
+      const Mark* pFirst = wp.marks->data() + wp.first;
+      const Mark* pLast = wp.marks->data() + wp.last;
+      const Mark* rFirst = wr.marks->data() + wr.first;
+      const Mark* rLast = wr.marks->data() + wr.last;
       // Each half path is walked once, when a straight triple first needs it,
       // not once per pairing with the other half.
       toP.assign(static_cast<size_t>(pLast - pFirst), EdgeWalk{});
-      for (auto jt = rFirst; jt != rLast; ++jt) {
-        const double ax = c - jt->col, ay = cq - cr;
+      for (const Mark* jt = rFirst; jt != rLast; ++jt) {
+        const int64_t ax = c - jt->col, ay = ayAll;
         const int rx = jt->x, ry = jt->y;
         EdgeWalk toR;
-        for (auto lt = pFirst; lt != pLast; ++lt) {
-          const double bx = c - lt->col, by = cq - cp;
-          if (!Straight(ax, ay, bx, by, 0.5)) continue;
-          if (!toR.started) toR.Start(qx, qy, rx, ry, false);
+        for (const Mark* lt = pFirst; lt != pLast; ++lt) {
+          if (!StraightWide(ax, ay, c - lt->col, byAll)) continue;
+          if (!toR.started) toR.Start(qx, qy, rx, ry, false, misses, shapes);
           EdgeWalk& fromP = toP[static_cast<size_t>(lt - pFirst)];
-          if (!fromP.started) fromP.Start(lt->x, lt->y, qx, qy, true);
-          if (!EdgeRunsAlong(fromP, toR, exactBit, nearBit, misses)) continue;
+          if (!fromP.started) fromP.Start(lt->x, lt->y, qx, qy, true, misses, shapes);
+          if (!EdgeRunsAlong(fromP, toR, exactBit, nearBit, misses, shapes)) continue;
           f.segments.push_back(LegSegment{lt->x, qx, rx, lt->y, qy, ry, rising, true});
         }
       }

@@ -1,11 +1,15 @@
 // The Data Matrix location's profile and geometry primitives: edge marks,
 // run lengths, line crossings and the side-line fit.
+#include "dm_location.h"
+
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
 #include <vector>
 
-#include "dm_location.h"
 #include "dm_profile.h"
+#include "talvix/host.hpp"
 
 namespace {
 
@@ -110,6 +114,56 @@ TEST(DataMatrixGeometry, SideLineFit) {
     double line[4] = {60, -1, -1, 80};
     dunsel::SelectLegLine(pairs, line);
     for (int k = 0; k < 4; ++k) EXPECT_DOUBLE_EQ(line[k], c.expected[k]) << c.what << " " << k;
+  }
+}
+
+// The finder reads the rows and columns its scan lines follow from the
+// frame's rows; every sample must be the one the host's scan gives, where
+// ends fall half-way, outside the frame or in reverse.
+TEST(DataMatrixGeometry, RowsAndColumnsReadAsTheHostScansThem) {
+  const int width = 13, depth = 9;
+  std::mt19937 rng(3);
+  for (int bpp : {8, 32}) {
+    talvix::FrameBuffer f = talvix::FrameBuffer::make(width, depth, bpp);
+    for (int y = 0; y < depth; ++y)
+      for (int x = 0; x < width; ++x)
+        for (int k = 0; k < bpp / 8; ++k) f.pixel(x, y)[k] = static_cast<uint8_t>(rng() & 255);
+    struct Case {
+      const char* what;
+      TLine line;
+      bool read;  // by the rows, not the host
+    };
+    const Case cases[] = {
+        {"a row", {0, 4, 12, 4}, true},
+        {"a row walked back", {12, 4, 0, 4}, true},
+        {"ends half-way snap down", {2.5, 3.5, 9.5, 3.5}, true},
+        {"ends just past half-way snap up", {2.51, 3.51, 9.6, 3.7}, true},
+        {"a row reaching past both sides", {-5.2, 0, 30, 0}, true},
+        {"a column walked down", {6, 8, 6, -3}, true},
+        {"a column of the last pixels", {12, 0, 12.4, 8}, true},
+        {"one pixel", {3, 3, 3, 3}, true},
+        {"a row below the frame", {0, -1, 12, -1}, true},
+        {"a column beside the frame", {13, 0, 13, 8}, true},
+        {"a row wholly left of the frame", {-9, 2, -1, 2}, true},
+        {"a slope", {0, 0, 12, 8}, false},
+        {"a row one pixel up at its end", {0, 2, 12, 2.6}, false},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::to_string(bpp) + " bpp: " + c.what);
+      SampleSlot host, rows;
+      host.Resize(4);
+      rows.Resize(4);
+      dunsel::ProfileScan scan{&host};
+      ScanLine(f.frame(), nullptr, &c.line, 1, &scan, dunsel::CollectScanSample);
+      ASSERT_EQ(dunsel::ScanRowOrColumn(f.frame(), c.line, rows), c.read);
+      if (!c.read) continue;
+      ASSERT_EQ(rows.count, host.count);
+      for (int i = 0; i < host.count; ++i) {
+        EXPECT_EQ(rows.sampleX[i], host.sampleX[i]) << i;
+        EXPECT_EQ(rows.sampleY[i], host.sampleY[i]) << i;
+        EXPECT_EQ(rows.sampleValues[i], host.sampleValues[i]) << i;
+      }
+    }
   }
 }
 

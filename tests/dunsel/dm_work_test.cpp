@@ -108,8 +108,9 @@ TEST(DataMatrixWork, TexturesLeaveThePairingNothingToTry) {
     EXPECT_EQ(run.answer, "<Data matrix not found>");
     EXPECT_LE(run.reader.locationWork().pairs, 10000);
     EXPECT_LE(run.reader.locationWork().extents, 10);
-    // Seconds per run before; a tenth of that now, sanitizers included.
-    EXPECT_LT(cpu, 5.0);
+    // Seconds per run once; about 40 ms now (the noise), so this bound
+    // leaves room for sanitizers and a loaded machine.
+    EXPECT_LT(cpu, 1.0);
   }
 }
 
