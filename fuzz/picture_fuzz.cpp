@@ -3,6 +3,7 @@
 // written back as a PNG.
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -30,7 +31,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::fclose(f);
   std::string error;
   const talvix::FrameBuffer frame = modhost::ReadImage(Path("in"), bpp, &error);
-  if (!frame.empty() && (data[size - 1] & 4)) {
+  // The writer is fuzzed on frames of up to 2^18 pixels: a few bytes of a
+  // compressed file can hold millions, whose instrumented deflate alone
+  // outlasts the run's time limit.
+  if (!frame.empty() && (data[size - 1] & 4) && int64_t{frame.width()} * frame.depth() <= (int64_t{1} << 18)) {
     modhost::WritePng(frame, Path("out"), (data[size - 1] & 8) != 0);
     std::remove(Path("out").c_str());
   }

@@ -57,6 +57,10 @@ TEST(ModhostBadInput, TruncatedPicturesAreRefusedByName) {
       {"header24.bmp", BmpHeader(4000, 4000, 24, 0)},
       {"header32.bmp", BmpHeader(4000, 4000, 32, 0)},
       {"palette8.bmp", BmpHeader(64, 64, 8, 256)},
+      // A maximum value that is no number, or none, reads as 0 and leaves
+      // the pixels to follow.
+      {"nomax.pgm", Text("P5 100 100")},
+      {"zeromax.ppm", Text(std::string("P6\n20 152255\0\0(\0\0\0", 19) + std::string(900, 'z'))},
   };
   TempDir dir;
   for (const Case& c : cases) {
@@ -70,6 +74,16 @@ TEST(ModhostBadInput, TruncatedPicturesAreRefusedByName) {
     EXPECT_NE(r.err.find(c.file), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("truncated"), std::string::npos) << r.err;
   }
+  // Only the first 4096 bytes are read for the check: a header longer than
+  // that is refused, not guessed at.
+  const std::string comment = "P5\n#" + std::string(5000, 'c') + "\n2 2\n255\n" + std::string(4, 'p');
+  {
+    std::ofstream f(dir / "comment.pgm", std::ios::binary);
+    f << comment;
+  }
+  std::string error;
+  EXPECT_TRUE(modhost::ReadImage(dir / "comment.pgm", 0, &error).empty());
+  EXPECT_EQ(error, "damaged picture: its header runs past its first 4096 bytes");
 }
 
 // A PNG cut anywhere before the end of its IEND chunk is refused as truncated,

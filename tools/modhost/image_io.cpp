@@ -76,7 +76,16 @@ std::string PnmTruncation(const uint8_t* h, size_t n, uintmax_t fileSize) {
       }
       break;
     }
-    if (i >= n || h[i] < '0' || h[i] > '9') return {};  // stb judges malformed headers
+    // Only the first bytes are at hand: a header running past them is not
+    // judged by guesses.
+    if (i >= n && n < fileSize) return "its header runs past its first " + std::to_string(n) + " bytes";
+    if (i >= n || h[i] < '0' || h[i] > '9') {
+      // A width or height that is no number reads as 0, which the pixel
+      // count refuses; a maximum value that is none reads as 0 too, and the
+      // pixels follow the byte after it.
+      if (&field != &fields[2]) return {};
+      break;
+    }
     while (i < n && h[i] >= '0' && h[i] <= '9') {
       field = field * 10 + (h[i++] - '0');
       // The decoder counts in an int, and would overflow.
@@ -245,7 +254,7 @@ talvix::FrameBuffer ReadImage(const std::string& path, int bpp, std::string* err
   std::string pngCut, jpegCut;
   {
     std::ifstream file(path, std::ios::binary);
-    uint8_t head[512];
+    uint8_t head[4096];
     file.read(reinterpret_cast<char*>(head), sizeof head);
     std::error_code ec;
     const uintmax_t size = std::filesystem::file_size(path, ec);
