@@ -279,13 +279,13 @@ TEST(PatternMatch, CoordinateSystemAngleWithoutFiniteDegrees) {
   }
 }
 
-// The turned pattern must lie inside the frame: with a pixel to spare on the
-// far side; the fine angles may reach the near edge itself.
+// The turned pattern must lie inside the frame: a copy touching either edge
+// is found at its place, one a pixel past it is not.
 TEST(PatternMatch, FitTestAtTheFrameEdge) {
   const struct {
     double x;
     bool atPlace;
-  } cases[] = {{23, false}, {24, true}, {400 - 26, true}, {400 - 25, false}};
+  } cases[] = {{23, false}, {24, true}, {400 - 25, true}, {400 - 24, true}, {400 - 23, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.x);
     const Scene s = MakeScene(8, {{c.x, 150, 0}});
@@ -422,6 +422,40 @@ TEST(PatternMatch, ModelCache) {
   inst.ctx.setFrame(u"Pattern frame", s.pattern);
   inst.ctx.setNumbers(u"Allowed rotation", {45});
   EXPECT_TRUE(inst.run().ok);
+}
+
+// A run answers as a fresh instance would, whatever the instance ran before:
+// a small copy in the frame's corner after a large pattern (whose extents left
+// no place there), and a speed setting after another.
+TEST(PatternMatch, RunsDoNotHangOnEarlierRuns) {
+  const Scene s = MakeScene(8, {});
+  const struct {
+    talvix::FrameBuffer pattern;
+    double speed;
+  } runs[] = {{Cut(s.frame, 200, 150, 160, 120), 0.5}, {Cut(s.frame, 12, 8, 24, 16), 0.5},
+              {Cut(s.frame, 12, 8, 24, 16), 0.0}, {Cut(s.frame, 200, 150, 160, 120), 1.0}};
+  const auto runOn = [&](Instance& inst, size_t i) {
+    inst.ctx.setFrame(u"Input frame", s.frame);
+    inst.ctx.setFrame(u"Pattern frame", runs[i].pattern);
+    inst.ctx.setNumbers(u"Speed versus quality", {runs[i].speed});
+    inst.ctx.setNumbers(u"Maximum number of pattern occurancies", {50});
+    return RunOnce(inst);
+  };
+  Instance kept(0);
+  for (size_t i = 0; i < std::size(runs); ++i) {
+    SCOPED_TRACE(i);
+    Instance fresh(0);
+    const Found alone = runOn(fresh, i), after = runOn(kept, i);
+    ASSERT_TRUE(alone.result.ok) << talvix::ToUtf8(alone.result.error);
+    EXPECT_EQ(after.result.ok, alone.result.ok) << talvix::ToUtf8(after.result.error);
+    ASSERT_EQ(after.rects.size(), alone.rects.size());
+    for (size_t k = 0; k < alone.rects.size(); ++k) {
+      EXPECT_EQ(after.rects[k].cx, alone.rects[k].cx);
+      EXPECT_EQ(after.rects[k].cy, alone.rects[k].cy);
+      EXPECT_EQ(after.rects[k].angle, alone.rects[k].angle);
+    }
+    EXPECT_EQ(after.scores, alone.scores);
+  }
 }
 
 // Any number of parts finds the same matches, also on small regions where a

@@ -105,9 +105,10 @@ void CPatternMatch::ReadPatternPixels(const Frame* pattern) {
 std::u16string_view CPatternMatch::BuildModel(const Frame* pattern, bool patternChanged, int threads) {
   (void)threads;
   if (patternChanged) ReadPatternPixels(pattern);
+  // Set 1's share of the points follows the speed setting.
   const bool rebuild = patternChanged || !modelValid_ || fineStep_ != cachedFineStep_ ||
                        angleStart_ != cachedAngleStart_ || angleEnd_ != cachedAngleEnd_ ||
-                       coarseStep_ != cachedCoarseStep_;
+                       coarseStep_ != cachedCoarseStep_ || speed_ != cachedSpeed_;
   if (rebuild) {
     modelValid_ = false;
     if (patternPixelCount_ < 200) return kTooSmall;
@@ -207,14 +208,12 @@ std::u16string_view CPatternMatch::BuildModel(const Frame* pattern, bool pattern
       }
     }
     modelValid_ = true;
+    cachedSpeed_ = speed_;
   }
-  const int regionAngle = static_cast<int>(searchRegion_.angle);
-  if (coarseStep_ != cachedCoarseStep_ || angleStart_ != cachedAngleStart_ || angleEnd_ != cachedAngleEnd_ ||
-      regionAngle != cachedRegionAngle_ || rotatedWidths_.size() != static_cast<size_t>(angleCount())) {
-    BuildExtentTables(regionAngle);
-  }
+  // The extents follow the pattern's size as well as the angles: a few
+  // entries, made every run, so that no run takes another pattern's.
+  BuildExtentTables(static_cast<int>(searchRegion_.angle));
   cachedCoarseStep_ = coarseStep_;
-  cachedRegionAngle_ = regionAngle;
   cachedFineStep_ = fineStep_;
   cachedAngleStart_ = angleStart_;
   cachedAngleEnd_ = angleEnd_;
