@@ -624,28 +624,60 @@ talvix::FrameBuffer Drawing(int bpp) {
   return f;
 }
 
-// A block cut from the frame is found at its own place, by both methods at
-// their defaults, up to most of the frame.
+// A smooth texture (cells of `cell` px) at 8 or 32 bits, its contrast cut to
+// `contrast` of the whole range round mid-grey: a flat-ish photograph.
+talvix::FrameBuffer Smooth(int bpp, int cell, double contrast) {
+  constexpr int kW = 320, kH = 240;
+  std::vector<std::vector<float>> channels;
+  for (int c = 0; c < (bpp == 8 ? 1 : 3); ++c) {
+    std::vector<float> t = Texture(kW, kH, cell, 41 + c);
+    for (float& v : t) v = static_cast<float>(128 + (v - 128) * contrast);
+    channels.push_back(std::move(t));
+  }
+  return FromTextures(kW, kH, bpp, channels);
+}
+
+// A block cut from the frame is found at its own place with its correlation
+// 1.0, by both methods at their defaults: from the smallest pattern taken to
+// the whole frame, inside it and touching its edges, on smooth and flat-ish
+// textures and on a sharp drawing (whose small blocks may repeat exactly
+// elsewhere, so only larger ones are cut from it).
 TEST(PatternMatch, ExactCopyIsFoundAtTheDefaults) {
+  constexpr int kW = 320, kH = 240;
   const struct {
-    int cx, cy, w, h;
-    bool colour;  // the colour method too
-  } cuts[] = {{180, 130, 120, 90, false}, {150, 110, 200, 150, true}, {155, 118, 280, 200, true}};
+    int w, h;
+  } sizes[] = {{15, 14}, {16, 24}, {24, 16}, {48, 40}, {120, 90}, {200, 150}, {kW - 1, kH - 1}, {kW, kH}};
   for (const int method : {0, 1}) {
-    const talvix::FrameBuffer frame = Drawing(method == 0 ? 8 : 32);
-    for (const auto& c : cuts) {
-      if (method == 1 && !c.colour) continue;
-      SCOPED_TRACE(testing::Message() << "method " << method << ", " << c.w << " x " << c.h);
-      Instance inst(method);
-      inst.ctx.setFrame(u"Input frame", frame);
-      inst.ctx.setFrame(u"Pattern frame", Cut(frame, c.cx, c.cy, c.w, c.h));
-      const Found f = RunOnce(inst);
-      ASSERT_TRUE(f.result.ok) << talvix::ToUtf8(f.result.error);
-      ASSERT_EQ(f.rects.size(), 1u);
-      EXPECT_EQ(f.rects[0].cx, c.cx);
-      EXPECT_EQ(f.rects[0].cy, c.cy);
-      EXPECT_EQ(f.rects[0].angle, 0);
-      EXPECT_GE(f.scores[0], 0.99);
+    const int bpp = method == 0 ? 8 : 32;
+    const struct {
+      const char* name;
+      talvix::FrameBuffer frame;
+    } frames[] = {{"smooth", Smooth(bpp, 9, 1.0)}, {"flat", Smooth(bpp, 24, 0.25)}, {"drawing", Drawing(bpp)}};
+    for (const auto& f : frames) {
+      for (const auto& size : sizes) {
+        if (f.name == std::string("drawing") && size.w < 48) continue;
+        // Touching the left and bottom edges, inside, and touching the right
+        // and top edges.
+        const int xs[] = {size.w / 2, size.w / 2 + (kW - size.w) / 3, kW - size.w + size.w / 2};
+        const int ys[] = {size.h / 2, size.h / 2 + (kH - size.h) * 2 / 3, kH - size.h + size.h / 2};
+        for (int place = 0; place < 3; ++place) {
+          const int cx = xs[place], cy = ys[place];
+          SCOPED_TRACE(testing::Message() << "method " << method << ", " << f.name << ", " << size.w << " x "
+                                          << size.h << " at " << cx << ", " << cy);
+          Instance inst(method);
+          inst.ctx.setFrame(u"Input frame", f.frame);
+          inst.ctx.setFrame(u"Pattern frame", Cut(f.frame, cx, cy, size.w, size.h));
+          const Found found = RunOnce(inst);
+          if (!found.result.ok || found.rects.size() != 1) {
+            ADD_FAILURE() << talvix::ToUtf8(found.result.error);
+            continue;
+          }
+          EXPECT_EQ(found.rects[0].cx, cx);
+          EXPECT_EQ(found.rects[0].cy, cy);
+          EXPECT_EQ(found.rects[0].angle, 0);
+          EXPECT_GE(found.scores[0], 0.99);
+        }
+      }
     }
   }
 }

@@ -108,9 +108,6 @@ bool CPatternMatch::Run(const frame::RunArgs& a) {
   const int longer = std::max(patternWidth_, patternHeight_);
   fineStep_ = std::clamp(static_cast<int>(2.0 / longer * 114.59155902616465), 1, 5);
   coarseStep_ = longer <= 300 ? 5 : 3;
-  // Box means wide enough that a copy between the grid points and coarse
-  // angles still meets its own values: both gaps grow with the pattern.
-  coarseRadius_ = std::clamp((patternWidth_ + patternHeight_) / 80, 0, 7);
 
   Frame* input = nullptr;
   if (!frame::InputFrame(a, kInFrame, &input)) return a.fail(u"error: Cannot get input frame");

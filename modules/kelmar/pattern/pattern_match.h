@@ -95,6 +95,7 @@ class CPatternMatch : public CMatch {
   void BuildExtentTables(int regionAngle);
   void ReadPatternPixels(const Frame* pattern);  // histograms and the kept pixels
   bool GreyPoints() const;  // colour sets whose every point has R = G = B
+  int CoarseRadius(const uint8_t* data, int stride, int bpp) const;
   void PrepareOffsets();
 
   // Search (pattern_search.cpp).
@@ -173,9 +174,13 @@ class CPatternMatch : public CMatch {
   // Where a climb may go: anywhere in the region, past its band's lines.
   RegionBounds regionBounds_;
   int bandLines_ = 1, bandCount_ = 0;
-  int coarseRadius_ = 0;
-  std::vector<uint8_t> smoothFrame_;  // the frame's box means where stages 1 and 2 read
+  // Box radii of stage 1 (wide enough for copies between its points and
+  // angles) and of stage 2's climb; part of the model.
+  int coarseRadius_ = 0, climbRadius_ = 0;
+  std::vector<uint8_t> smoothFrame_;    // the frame's box means where stage 2 reads
+  std::vector<uint8_t> stageOneFrame_;  // and where stage 1 does, when its radius differs
   const uint8_t* coarseData_ = nullptr;
+  const uint8_t* stageOneData_ = nullptr;
   std::vector<MatchTable> bandTables_;
   MatchRecord results_[kMaxResults];
   int resultCount_ = 0;

@@ -128,16 +128,20 @@ std::u16string_view CPatternMatch::BuildModel(const Frame* pattern, bool pattern
     const int bpp = GetFrameBPP(pattern);
     const uint8_t* data = GetFrameDataAddr(const_cast<Frame*>(pattern));
     const int stride = bpp == 8 ? (patternWidth_ + 3) & ~3 : 4 * patternWidth_;
+    coarseRadius_ = CoarseRadius(data, stride, bpp);
+    climbRadius_ = std::clamp((patternWidth_ + patternHeight_) / 80, 0, 7);
     // Sets 1 and 2 also keep the box means of the pattern at their points,
     // which the first stages score against the frame's box means.
-    std::vector<uint8_t> smooth(static_cast<size_t>(stride) * patternHeight_);
-    if (bpp == 8 || bpp == 32) {
+    std::vector<uint8_t> smooth[2];
+    for (int k = 0; k < 2; ++k) {
+      smooth[k].resize(static_cast<size_t>(stride) * patternHeight_);
+      if (bpp != 8 && bpp != 32) continue;
       std::vector<uint16_t> sums;
-      BoxMeanRows(BoxPlane{data, stride, patternWidth_, patternHeight_, bpp / 8}, coarseRadius_, 0, patternHeight_,
-                  smooth.data(), stride, &sums);
+      BoxMeanRows(BoxPlane{data, stride, patternWidth_, patternHeight_, bpp / 8}, k == 0 ? coarseRadius_ : climbRadius_,
+                  0, patternHeight_, smooth[k].data(), stride, &sums);
     }
-    const SampleSource src{data, stride, bpp, 0, 0, patternWidth_, patternHeight_, smooth.data()};
     for (int k = 0; k < 3; ++k) {
+      const SampleSource src{data, stride, bpp, 0, 0, patternWidth_, patternHeight_, smooth[std::min(k, 1)].data()};
       counts_[k] = colour() ? 3 * std::max({CountSamplePoints(histRed_, percent[k]),
                                             CountSamplePoints(histGreen_, percent[k]),
                                             CountSamplePoints(histBlue_, percent[k])})
@@ -218,6 +222,68 @@ std::u16string_view CPatternMatch::BuildModel(const Frame* pattern, bool pattern
   cachedAngleStart_ = angleStart_;
   cachedAngleEnd_ = angleEnd_;
   return {};
+}
+
+// The box radius of stage 1. A copy lies up to half the point gate's step
+// from the nearest point tried, and on box means wide enough it still scores
+// near its own there. The pattern, so displaced against itself, tells how
+// wide is enough: the radius is the smallest from (width + height) / 80 on at
+// which each diagonal displacement still correlates at kCoarseTarget, else the
+// one at which the worst correlates best. A search over several coarse angles
+// keeps (width + height) / 80: there a wider radius lets more places through
+// at some angle, whose climbs mark a turned copy's places first (words turned
+// between coarse angles on photographs were lost so).
+int CPatternMatch::CoarseRadius(const uint8_t* data, int stride, int bpp) const {
+  constexpr float kCoarseTarget = 0.75f;
+  constexpr int kMaxRadius = 7;  // the box sums' 16 bits hold 15 x 15 pixels
+  const int w = patternWidth_, h = patternHeight_, bytes = bpp / 8;
+  const int first = std::clamp((w + h) / 80, 0, kMaxRadius);
+  const int half = scanStep_ / 2;
+  if ((bpp != 8 && bpp != 32) || half == 0 || angleCount() > 1) return first;
+  // About 600 probes on a grid over the pattern.
+  const int grid = std::max(1, static_cast<int>(std::sqrt(static_cast<double>(w) * h / 600)));
+  const int channels = colour() ? 3 : 1;
+  const auto valueAt = [&](const uint8_t* img, int x, int y, int ch) {
+    const uint8_t* p = img + static_cast<ptrdiff_t>(y) * stride + static_cast<ptrdiff_t>(x) * bytes;
+    if (bytes == 1) return int{p[0]};
+    return colour() ? int{p[2 - ch]} : (p[0] + p[1] + p[2]) / 3;
+  };
+  std::vector<uint8_t> smooth(static_cast<size_t>(stride) * h);
+  std::vector<uint16_t> sums;
+  int best = first;
+  double bestWorst = -2;
+  for (int r = first; r <= kMaxRadius; ++r) {
+    BoxMeanRows(BoxPlane{data, stride, w, h, bytes}, r, 0, h, smooth.data(), stride, &sums);
+    double worst = 2;
+    for (const int ex : {-half, half}) {
+      for (const int ey : {-half, half}) {
+        for (int ch = 0; ch < channels; ++ch) {
+          int64_t n = 0, sa = 0, saa = 0, sb = 0, sbb = 0, sab = 0;
+          for (int y = std::max(0, -ey) + grid / 2; y < h && y + ey < h; y += grid) {
+            for (int x = std::max(0, -ex) + grid / 2; x < w && x + ex < w; x += grid) {
+              const int64_t a = valueAt(smooth.data(), x, y, ch), b = valueAt(smooth.data(), x + ex, y + ey, ch);
+              ++n;
+              sa += a;
+              saa += a * a;
+              sb += b;
+              sbb += b * b;
+              sab += a * b;
+            }
+          }
+          if (n < 2) continue;
+          const double va = saa - static_cast<double>(sa) * sa / n, vb = sbb - static_cast<double>(sb) * sb / n;
+          const double cab = sab - static_cast<double>(sa) * sb / n;
+          worst = std::min(worst, va > 0 && vb > 0 ? cab / std::sqrt(va * vb) : 0.0);
+        }
+      }
+    }
+    if (worst >= kCoarseTarget) return r;
+    if (worst > bestWorst) {
+      bestWorst = worst;
+      best = r;
+    }
+  }
+  return best;
 }
 
 bool CPatternMatch::GreyPoints() const {

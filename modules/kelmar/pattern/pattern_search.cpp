@@ -69,8 +69,8 @@ bool CPatternMatch::LineAt(int i, TLine* line) const {
 // The frame's box means on the rows a sample of stages 1 and 2 can reach:
 // the region's, widened by the turned pattern's reach and a climb's slack.
 void CPatternMatch::SmoothFrame(int processors) {
-  coarseData_ = inputData_;
-  if (coarseRadius_ == 0) return;
+  coarseData_ = stageOneData_ = inputData_;
+  if (coarseRadius_ == 0 && climbRadius_ == 0) return;
   const TRectangularRegion& r = searchRegion_;
   const double c = std::fabs(std::cos(r.angle * kDegToRad)), sn = std::fabs(std::sin(r.angle * kDegToRad));
   const double halfRows = 0.5 * (sn * r.width + c * r.height);
@@ -83,16 +83,20 @@ void CPatternMatch::SmoothFrame(int processors) {
   const int first = std::isnan(low) ? 0 : row(low);
   const int last = std::isnan(high) ? inputHeight_ : row(high);
   if (first >= last) return;
-  smoothFrame_.resize(static_cast<size_t>(inputStride_) * inputHeight_);
   const BoxPlane plane{inputData_, inputStride_, inputWidth_, inputHeight_, inputBpp_ / 8};
-  constexpr int kRows = 16;
-  const int blocks = (last - first + kRows - 1) / kRows;
-  frame::ForEach(blocks, 1, std::min(processors, blocks), [&](int block) {
-    thread_local std::vector<uint16_t> sums;
-    const int y0 = first + block * kRows;
-    BoxMeanRows(plane, coarseRadius_, y0, std::min(last, y0 + kRows), smoothFrame_.data(), inputStride_, &sums);
-  });
-  coarseData_ = smoothFrame_.data();
+  const auto boxMeans = [&](int radius, std::vector<uint8_t>& out) {
+    out.resize(static_cast<size_t>(inputStride_) * inputHeight_);
+    constexpr int kRows = 16;
+    const int blocks = (last - first + kRows - 1) / kRows;
+    frame::ForEach(blocks, 1, std::min(processors, blocks), [&](int block) {
+      thread_local std::vector<uint16_t> sums;
+      const int y0 = first + block * kRows;
+      BoxMeanRows(plane, radius, y0, std::min(last, y0 + kRows), out.data(), inputStride_, &sums);
+    });
+    return out.data();
+  };
+  if (climbRadius_ > 0) coarseData_ = boxMeans(climbRadius_, smoothFrame_);
+  stageOneData_ = coarseRadius_ == climbRadius_ ? coarseData_ : boxMeans(coarseRadius_, stageOneFrame_);
 }
 
 void CPatternMatch::SearchBand(Scratch& s, int band) {
@@ -156,8 +160,8 @@ float CPatternMatch::Score(int set, const ptrdiff_t* offsets, int x, int y, bool
   const int n = counts_[set];
   const bool coarse = set < 2;
   const int32_t* pattern = coarse ? coarseValues_[set].data() : sets_[set].data();
-  const uint8_t* base =
-      (coarse ? coarseData_ : inputData_) + y * inputStride_ + static_cast<ptrdiff_t>(x) * (inputBpp_ / 8);
+  const uint8_t* plane = set == 0 ? stageOneData_ : set == 1 ? coarseData_ : inputData_;
+  const uint8_t* base = plane + y * inputStride_ + static_cast<ptrdiff_t>(x) * (inputBpp_ / 8);
   *skipNext = false;
   if (!colour()) {
     SampleSums sums;
