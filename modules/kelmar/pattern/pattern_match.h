@@ -96,6 +96,7 @@ class CPatternMatch : public CMatch {
   void ReadPatternPixels(const Frame* pattern);  // histograms and the kept pixels
   bool GreyPoints() const;  // colour sets whose every point has R = G = B
   int CoarseRadius(const uint8_t* data, int stride, int bpp) const;
+  double WorstSelfScore(const uint8_t* smooth, int stride, int bpp, float turn) const;
   void PrepareOffsets();
 
   // Search (pattern_search.cpp).
@@ -177,6 +178,8 @@ class CPatternMatch : public CMatch {
   // Box radii of stage 1 (wide enough for copies between its points and
   // angles) and of stage 2's climb; part of the model.
   int coarseRadius_ = 0, climbRadius_ = 0;
+  // The share of the preselect threshold that stage 1 asks for.
+  float stageOneShare_ = 1;
   std::vector<uint8_t> smoothFrame_;    // the frame's box means where stage 2 reads
   std::vector<uint8_t> stageOneFrame_;  // and where stage 1 does, when its radius differs
   const uint8_t* coarseData_ = nullptr;

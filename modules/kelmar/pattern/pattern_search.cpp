@@ -261,7 +261,7 @@ bool CPatternMatch::Evaluate(Scratch& s, int x, int y) {
       bestR = r;
     }
   }
-  if (!(best1 > preselectThreshold_) || bestR < 0) return true;
+  if (!(best1 > stageOneShare_ * preselectThreshold_) || bestR < 0) return true;
 
   // Stage 2: hill climb over positions and neighbouring coarse angles, set 2.
   int cx = x, cy = y, cr = bestR;
