@@ -432,8 +432,10 @@ TEST(PatternMatch, RunsDoNotHangOnEarlierRuns) {
   const struct {
     talvix::FrameBuffer pattern;
     double speed;
-  } runs[] = {{Cut(s.frame, 200, 150, 160, 120), 0.5}, {Cut(s.frame, 12, 8, 24, 16), 0.5},
-              {Cut(s.frame, 12, 8, 24, 16), 0.0}, {Cut(s.frame, 200, 150, 160, 120), 1.0}};
+  } runs[] = {{Cut(s.frame, 200, 150, 160, 120), 0.5},
+              {Cut(s.frame, 12, 8, 24, 16), 0.5},
+              {Cut(s.frame, 12, 8, 24, 16), 0.0},
+              {Cut(s.frame, 200, 150, 160, 120), 1.0}};
   const auto runOn = [&](Instance& inst, size_t i) {
     inst.ctx.setFrame(u"Input frame", s.frame);
     inst.ctx.setFrame(u"Pattern frame", runs[i].pattern);
@@ -662,8 +664,8 @@ TEST(PatternMatch, ExactCopyIsFoundAtTheDefaults) {
         const int ys[] = {size.h / 2, size.h / 2 + (kH - size.h) * 2 / 3, kH - size.h + size.h / 2};
         for (int place = 0; place < 3; ++place) {
           const int cx = xs[place], cy = ys[place];
-          SCOPED_TRACE(testing::Message() << "method " << method << ", " << f.name << ", " << size.w << " x "
-                                          << size.h << " at " << cx << ", " << cy);
+          SCOPED_TRACE(testing::Message() << "method " << method << ", " << f.name << ", " << size.w << " x " << size.h
+                                          << " at " << cx << ", " << cy);
           Instance inst(method);
           inst.ctx.setFrame(u"Input frame", f.frame);
           inst.ctx.setFrame(u"Pattern frame", Cut(f.frame, cx, cy, size.w, size.h));

@@ -147,8 +147,8 @@ std::u16string_view CPatternMatch::BuildModel(const Frame* pattern, bool pattern
     // Where even the pattern, so displaced, scores under the target, stage 1
     // lowers its threshold in proportion (by a fifth at most).
     const float turn = angleCount() > 1 ? 0.5f * static_cast<float>(coarseStep_) : 0.0f;
-    stageOneShare_ = static_cast<float>(
-        std::clamp(WorstSelfScore(smooth[0].data(), stride, bpp, turn) / kCoarseTarget, 0.8, 1.0));
+    stageOneShare_ =
+        static_cast<float>(std::clamp(WorstSelfScore(smooth[0].data(), stride, bpp, turn) / kCoarseTarget, 0.8, 1.0));
     for (int k = 0; k < 3; ++k) {
       const SampleSource src{data, stride, bpp, 0, 0, patternWidth_, patternHeight_, smooth[std::min(k, 1)].data()};
       counts_[k] = colour() ? 3 * std::max({CountSamplePoints(histRed_, percent[k]),
