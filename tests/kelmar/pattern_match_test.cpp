@@ -279,13 +279,13 @@ TEST(PatternMatch, CoordinateSystemAngleWithoutFiniteDegrees) {
   }
 }
 
-// The turned pattern must lie inside the frame: with a pixel to spare on the
-// far side; the fine angles may reach the near edge itself.
+// The turned pattern must lie inside the frame: a copy touching either edge
+// is found at its place, one a pixel past it is not.
 TEST(PatternMatch, FitTestAtTheFrameEdge) {
   const struct {
     double x;
     bool atPlace;
-  } cases[] = {{23, false}, {24, true}, {400 - 26, true}, {400 - 25, false}};
+  } cases[] = {{23, false}, {24, true}, {400 - 25, true}, {400 - 24, true}, {400 - 23, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.x);
     const Scene s = MakeScene(8, {{c.x, 150, 0}});
@@ -422,6 +422,42 @@ TEST(PatternMatch, ModelCache) {
   inst.ctx.setFrame(u"Pattern frame", s.pattern);
   inst.ctx.setNumbers(u"Allowed rotation", {45});
   EXPECT_TRUE(inst.run().ok);
+}
+
+// A run answers as a fresh instance would, whatever the instance ran before:
+// a small copy in the frame's corner after a large pattern (whose extents left
+// no place there), and a speed setting after another.
+TEST(PatternMatch, RunsDoNotHangOnEarlierRuns) {
+  const Scene s = MakeScene(8, {});
+  const struct {
+    talvix::FrameBuffer pattern;
+    double speed;
+  } runs[] = {{Cut(s.frame, 200, 150, 160, 120), 0.5},
+              {Cut(s.frame, 12, 8, 24, 16), 0.5},
+              {Cut(s.frame, 12, 8, 24, 16), 0.0},
+              {Cut(s.frame, 200, 150, 160, 120), 1.0}};
+  const auto runOn = [&](Instance& inst, size_t i) {
+    inst.ctx.setFrame(u"Input frame", s.frame);
+    inst.ctx.setFrame(u"Pattern frame", runs[i].pattern);
+    inst.ctx.setNumbers(u"Speed versus quality", {runs[i].speed});
+    inst.ctx.setNumbers(u"Maximum number of pattern occurancies", {50});
+    return RunOnce(inst);
+  };
+  Instance kept(0);
+  for (size_t i = 0; i < std::size(runs); ++i) {
+    SCOPED_TRACE(i);
+    Instance fresh(0);
+    const Found alone = runOn(fresh, i), after = runOn(kept, i);
+    ASSERT_TRUE(alone.result.ok) << talvix::ToUtf8(alone.result.error);
+    EXPECT_EQ(after.result.ok, alone.result.ok) << talvix::ToUtf8(after.result.error);
+    ASSERT_EQ(after.rects.size(), alone.rects.size());
+    for (size_t k = 0; k < alone.rects.size(); ++k) {
+      EXPECT_EQ(after.rects[k].cx, alone.rects[k].cx);
+      EXPECT_EQ(after.rects[k].cy, alone.rects[k].cy);
+      EXPECT_EQ(after.rects[k].angle, alone.rects[k].angle);
+    }
+    EXPECT_EQ(after.scores, alone.scores);
+  }
 }
 
 // Any number of parts finds the same matches, also on small regions where a
@@ -590,28 +626,60 @@ talvix::FrameBuffer Drawing(int bpp) {
   return f;
 }
 
-// A block cut from the frame is found at its own place, by both methods at
-// their defaults, up to most of the frame.
+// A smooth texture (cells of `cell` px) at 8 or 32 bits, its contrast cut to
+// `contrast` of the whole range round mid-grey: a flat-ish photograph.
+talvix::FrameBuffer Smooth(int bpp, int cell, double contrast) {
+  constexpr int kW = 320, kH = 240;
+  std::vector<std::vector<float>> channels;
+  for (int c = 0; c < (bpp == 8 ? 1 : 3); ++c) {
+    std::vector<float> t = Texture(kW, kH, cell, 41 + c);
+    for (float& v : t) v = static_cast<float>(128 + (v - 128) * contrast);
+    channels.push_back(std::move(t));
+  }
+  return FromTextures(kW, kH, bpp, channels);
+}
+
+// A block cut from the frame is found at its own place with its correlation
+// 1.0, by both methods at their defaults: from the smallest pattern taken to
+// the whole frame, inside it and touching its edges, on smooth and flat-ish
+// textures and on a sharp drawing (whose small blocks may repeat exactly
+// elsewhere, so only larger ones are cut from it).
 TEST(PatternMatch, ExactCopyIsFoundAtTheDefaults) {
+  constexpr int kW = 320, kH = 240;
   const struct {
-    int cx, cy, w, h;
-    bool colour;  // the colour method too
-  } cuts[] = {{180, 130, 120, 90, false}, {150, 110, 200, 150, true}, {155, 118, 280, 200, true}};
+    int w, h;
+  } sizes[] = {{15, 14}, {16, 24}, {24, 16}, {48, 40}, {120, 90}, {200, 150}, {kW - 1, kH - 1}, {kW, kH}};
   for (const int method : {0, 1}) {
-    const talvix::FrameBuffer frame = Drawing(method == 0 ? 8 : 32);
-    for (const auto& c : cuts) {
-      if (method == 1 && !c.colour) continue;
-      SCOPED_TRACE(testing::Message() << "method " << method << ", " << c.w << " x " << c.h);
-      Instance inst(method);
-      inst.ctx.setFrame(u"Input frame", frame);
-      inst.ctx.setFrame(u"Pattern frame", Cut(frame, c.cx, c.cy, c.w, c.h));
-      const Found f = RunOnce(inst);
-      ASSERT_TRUE(f.result.ok) << talvix::ToUtf8(f.result.error);
-      ASSERT_EQ(f.rects.size(), 1u);
-      EXPECT_EQ(f.rects[0].cx, c.cx);
-      EXPECT_EQ(f.rects[0].cy, c.cy);
-      EXPECT_EQ(f.rects[0].angle, 0);
-      EXPECT_GE(f.scores[0], 0.99);
+    const int bpp = method == 0 ? 8 : 32;
+    const struct {
+      const char* name;
+      talvix::FrameBuffer frame;
+    } frames[] = {{"smooth", Smooth(bpp, 9, 1.0)}, {"flat", Smooth(bpp, 24, 0.25)}, {"drawing", Drawing(bpp)}};
+    for (const auto& f : frames) {
+      for (const auto& size : sizes) {
+        if (f.name == std::string("drawing") && size.w < 48) continue;
+        // Touching the left and bottom edges, inside, and touching the right
+        // and top edges.
+        const int xs[] = {size.w / 2, size.w / 2 + (kW - size.w) / 3, kW - size.w + size.w / 2};
+        const int ys[] = {size.h / 2, size.h / 2 + (kH - size.h) * 2 / 3, kH - size.h + size.h / 2};
+        for (int place = 0; place < 3; ++place) {
+          const int cx = xs[place], cy = ys[place];
+          SCOPED_TRACE(testing::Message() << "method " << method << ", " << f.name << ", " << size.w << " x " << size.h
+                                          << " at " << cx << ", " << cy);
+          Instance inst(method);
+          inst.ctx.setFrame(u"Input frame", f.frame);
+          inst.ctx.setFrame(u"Pattern frame", Cut(f.frame, cx, cy, size.w, size.h));
+          const Found found = RunOnce(inst);
+          if (!found.result.ok || found.rects.size() != 1) {
+            ADD_FAILURE() << talvix::ToUtf8(found.result.error);
+            continue;
+          }
+          EXPECT_EQ(found.rects[0].cx, cx);
+          EXPECT_EQ(found.rects[0].cy, cy);
+          EXPECT_EQ(found.rects[0].angle, 0);
+          EXPECT_GE(found.scores[0], 0.99);
+        }
+      }
     }
   }
 }

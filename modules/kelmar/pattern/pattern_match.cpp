@@ -108,9 +108,6 @@ bool CPatternMatch::Run(const frame::RunArgs& a) {
   const int longer = std::max(patternWidth_, patternHeight_);
   fineStep_ = std::clamp(static_cast<int>(2.0 / longer * 114.59155902616465), 1, 5);
   coarseStep_ = longer <= 300 ? 5 : 3;
-  // Box means wide enough that a copy between the grid points and coarse
-  // angles still meets its own values: both gaps grow with the pattern.
-  coarseRadius_ = std::clamp((patternWidth_ + patternHeight_) / 80, 0, 7);
 
   Frame* input = nullptr;
   if (!frame::InputFrame(a, kInFrame, &input)) return a.fail(u"error: Cannot get input frame");
@@ -197,9 +194,15 @@ bool CPatternMatch::Run(const frame::RunArgs& a) {
   if (!failure.empty()) return a.fail(failure);
   PrepareOffsets();
 
-  searchRegion_.width -= minRotatedWidth_;
-  searchRegion_.height -= minRotatedHeight_;
+  // The places where the pattern's centre can lie: a pattern as wide as the
+  // region still has one.
+  searchRegion_.width -= minRotatedWidth_ - 1;
+  searchRegion_.height -= minRotatedHeight_ - 1;
+  // A line shorter than the point gate's step would have no point tried.
+  const double shorterSide = std::min(searchRegion_.width, searchRegion_.height);
+  if (shorterSide >= 1 && shorterSide < scanStep_) scanStep_ = static_cast<int>(shorterSide);
   lineCount_ = frame::TruncateToInt(std::max(searchRegion_.width, searchRegion_.height) / scanStep_);
+  if (lineCount_ < 1 && shorterSide >= 1) lineCount_ = 1;
 
   // A small frame is searched on the caller alone.
   Search(static_cast<long>(inputWidth_) * inputHeight_ < frame::kParallelPixels ? 1 : processors);
@@ -236,10 +239,10 @@ void CPatternMatch::Search(int processors) {
   bandLines_ = BandLineCount(lineCount_);
   bandCount_ = (lineCount_ + bandLines_ - 1) / bandLines_;
   SmoothFrame(processors);
-  fitExtents_.resize(angleCount());
+  fitBoxes_.resize(angleCount());
   for (int r = 0; r < angleCount(); ++r) {
-    const int64_t s = sinTable_[r], c = cosTable_[r], w = patternWidth_, h = patternHeight_;
-    fitExtents_[r] = {std::llabs(s * w) + std::llabs(c * h), std::llabs(c * w) + std::llabs(s * h)};
+    const float rad = static_cast<float>(angleStart_ + r * coarseStep_) * kDegToRad;
+    fitBoxes_[r] = TurnedCorners(std::sin(rad), std::cos(rad));
   }
   bandTables_.assign(bandCount_, MatchTable{});
   const int workers = std::min(processors, bandCount_);

@@ -41,7 +41,8 @@ struct MatchRecord {
   float score = 0;
 };
 
-// At most `kCapacity` matches, no two nearer each other than the merge reach.
+// The best `kCapacity` matches met, no two nearer each other than the merge
+// reach.
 struct MatchTable {
   static constexpr int kCapacity = 50;
   MatchRecord records[kCapacity];
@@ -49,7 +50,8 @@ struct MatchTable {
 
   // A match near one at least as good is that one found again; otherwise it
   // takes the place of every weaker neighbour (the first holds it, the others
-  // go). True when it was appended as a new record.
+  // go). A full table lets a better match in for its weakest record. True
+  // when it was taken as a new record.
   bool Add(const MatchRecord& m, int64_t nearLimit);
   bool full() const { return count >= kCapacity; }
 };
@@ -75,6 +77,7 @@ class CPatternMatch : public CMatch {
     std::vector<uint8_t> fineReady;
     std::vector<int32_t> fullBytes;  // every pattern pixel turned by fullAngle
     OffsetBox fullBox;
+    std::vector<uint8_t> refineSeen;  // the places and turns a refinement tried
     int fullAngle = INT_MIN;
     int lineCounter = 0;
     BandMarks marks;
@@ -92,6 +95,8 @@ class CPatternMatch : public CMatch {
   void BuildExtentTables(int regionAngle);
   void ReadPatternPixels(const Frame* pattern);  // histograms and the kept pixels
   bool GreyPoints() const;  // colour sets whose every point has R = G = B
+  int CoarseRadius(const uint8_t* data, int stride, int bpp) const;
+  double WorstSelfScore(const uint8_t* smooth, int stride, int bpp, float turn) const;
   void PrepareOffsets();
 
   // Search (pattern_search.cpp).
@@ -107,9 +112,10 @@ class CPatternMatch : public CMatch {
   double FullScore(const Scratch& s, int x, int y) const;
   bool InRegion(int x, int y) const;
   bool Fits(int x, int y, int r) const;
+  OffsetBox TurnedCorners(float sn, float cs) const;
   float Score(int set, const ptrdiff_t* offsets, int x, int y, bool stageOneTests, bool* skipNext) const;
   int64_t MergeReach2() const;
-  bool Store(Scratch& s, const MatchRecord& m, int coarseIndex);
+  void Store(Scratch& s, const MatchRecord& m, int coarseIndex);
   void MarkSurroundings(Scratch& s, const MatchRecord& m, int coarseIndex);
 
   // Run (pattern_match.cpp).
@@ -139,16 +145,14 @@ class CPatternMatch : public CMatch {
   std::vector<uint8_t> fullValues_[3];
   int64_t fullSums_[3] = {}, fullSquares_[3] = {};
   int cachedAngleStart_ = INT_MIN, cachedAngleEnd_ = INT_MIN;
-  int cachedCoarseStep_ = 0, cachedFineStep_ = 0, cachedRegionAngle_ = 0;
+  int cachedCoarseStep_ = 0, cachedFineStep_ = 0;
+  float cachedSpeed_ = -1;
   int32_t patternStamp_ = -1;
   bool modelValid_ = false;
   std::vector<int32_t> sinTable_, cosTable_, rotatedWidths_, rotatedHeights_;
-  // The turned pattern's extents at every coarse angle for the fit test, in
-  // 1/2048 pixel units; set by each run.
-  struct FitExtent {
-    int64_t vertical, horizontal;
-  };
-  std::vector<FitExtent> fitExtents_;
+  // The pixels the pattern covers turned by each coarse angle, as offsets
+  // from its centre, for the fit test; set by each run.
+  std::vector<OffsetBox> fitBoxes_;
   int minRotatedWidth_ = 0, minRotatedHeight_ = 0;
 
   // ---- One run ----
@@ -171,9 +175,15 @@ class CPatternMatch : public CMatch {
   // Where a climb may go: anywhere in the region, past its band's lines.
   RegionBounds regionBounds_;
   int bandLines_ = 1, bandCount_ = 0;
-  int coarseRadius_ = 0;
-  std::vector<uint8_t> smoothFrame_;  // the frame's box means where stages 1 and 2 read
+  // Box radii of stage 1 (wide enough for copies between its points and
+  // angles) and of stage 2's climb; part of the model.
+  int coarseRadius_ = 0, climbRadius_ = 0;
+  // The share of the preselect threshold that stage 1 asks for.
+  float stageOneShare_ = 1;
+  std::vector<uint8_t> smoothFrame_;    // the frame's box means where stage 2 reads
+  std::vector<uint8_t> stageOneFrame_;  // and where stage 1 does, when its radius differs
   const uint8_t* coarseData_ = nullptr;
+  const uint8_t* stageOneData_ = nullptr;
   std::vector<MatchTable> bandTables_;
   MatchRecord results_[kMaxResults];
   int resultCount_ = 0;

@@ -21,6 +21,10 @@ constexpr std::u16string_view kNoDetails = u"error: Pattern must have some detai
 constexpr std::u16string_view kNoColourDetails =
     u"error: Pattern must have some details in each color (R, G and B)";
 
+// What a copy displaced between the points and angles tried should still
+// score against the pattern in stage 1.
+constexpr double kCoarseTarget = 0.75;
+
 int RoundScaled(float v) { return v > 0 ? static_cast<int>(v + 0.5f) : static_cast<int>(v - 0.5f); }
 
 float Clamp(double v, float lo, float hi) { return std::clamp(static_cast<float>(v), lo, hi); }
@@ -105,9 +109,10 @@ void CPatternMatch::ReadPatternPixels(const Frame* pattern) {
 std::u16string_view CPatternMatch::BuildModel(const Frame* pattern, bool patternChanged, int threads) {
   (void)threads;
   if (patternChanged) ReadPatternPixels(pattern);
+  // Set 1's share of the points follows the speed setting.
   const bool rebuild = patternChanged || !modelValid_ || fineStep_ != cachedFineStep_ ||
                        angleStart_ != cachedAngleStart_ || angleEnd_ != cachedAngleEnd_ ||
-                       coarseStep_ != cachedCoarseStep_;
+                       coarseStep_ != cachedCoarseStep_ || speed_ != cachedSpeed_;
   if (rebuild) {
     modelValid_ = false;
     if (patternPixelCount_ < 200) return kTooSmall;
@@ -127,16 +132,25 @@ std::u16string_view CPatternMatch::BuildModel(const Frame* pattern, bool pattern
     const int bpp = GetFrameBPP(pattern);
     const uint8_t* data = GetFrameDataAddr(const_cast<Frame*>(pattern));
     const int stride = bpp == 8 ? (patternWidth_ + 3) & ~3 : 4 * patternWidth_;
+    coarseRadius_ = CoarseRadius(data, stride, bpp);
+    climbRadius_ = std::clamp((patternWidth_ + patternHeight_) / 80, 0, 7);
     // Sets 1 and 2 also keep the box means of the pattern at their points,
     // which the first stages score against the frame's box means.
-    std::vector<uint8_t> smooth(static_cast<size_t>(stride) * patternHeight_);
-    if (bpp == 8 || bpp == 32) {
+    std::vector<uint8_t> smooth[2];
+    for (int k = 0; k < 2; ++k) {
+      smooth[k].resize(static_cast<size_t>(stride) * patternHeight_);
+      if (bpp != 8 && bpp != 32) continue;
       std::vector<uint16_t> sums;
-      BoxMeanRows(BoxPlane{data, stride, patternWidth_, patternHeight_, bpp / 8}, coarseRadius_, 0, patternHeight_,
-                  smooth.data(), stride, &sums);
+      BoxMeanRows(BoxPlane{data, stride, patternWidth_, patternHeight_, bpp / 8}, k == 0 ? coarseRadius_ : climbRadius_,
+                  0, patternHeight_, smooth[k].data(), stride, &sums);
     }
-    const SampleSource src{data, stride, bpp, 0, 0, patternWidth_, patternHeight_, smooth.data()};
+    // Where even the pattern, so displaced, scores under the target, stage 1
+    // lowers its threshold in proportion (by a fifth at most).
+    const float turn = angleCount() > 1 ? 0.5f * static_cast<float>(coarseStep_) : 0.0f;
+    stageOneShare_ =
+        static_cast<float>(std::clamp(WorstSelfScore(smooth[0].data(), stride, bpp, turn) / kCoarseTarget, 0.8, 1.0));
     for (int k = 0; k < 3; ++k) {
+      const SampleSource src{data, stride, bpp, 0, 0, patternWidth_, patternHeight_, smooth[std::min(k, 1)].data()};
       counts_[k] = colour() ? 3 * std::max({CountSamplePoints(histRed_, percent[k]),
                                             CountSamplePoints(histGreen_, percent[k]),
                                             CountSamplePoints(histBlue_, percent[k])})
@@ -207,18 +221,94 @@ std::u16string_view CPatternMatch::BuildModel(const Frame* pattern, bool pattern
       }
     }
     modelValid_ = true;
+    cachedSpeed_ = speed_;
   }
-  const int regionAngle = static_cast<int>(searchRegion_.angle);
-  if (coarseStep_ != cachedCoarseStep_ || angleStart_ != cachedAngleStart_ || angleEnd_ != cachedAngleEnd_ ||
-      regionAngle != cachedRegionAngle_ || rotatedWidths_.size() != static_cast<size_t>(angleCount())) {
-    BuildExtentTables(regionAngle);
-  }
+  // The extents follow the pattern's size as well as the angles: a few
+  // entries, made every run, so that no run takes another pattern's.
+  BuildExtentTables(static_cast<int>(searchRegion_.angle));
   cachedCoarseStep_ = coarseStep_;
-  cachedRegionAngle_ = regionAngle;
   cachedFineStep_ = fineStep_;
   cachedAngleStart_ = angleStart_;
   cachedAngleEnd_ = angleEnd_;
   return {};
+}
+
+// The box radius of stage 1. A copy lies up to half the point gate's step
+// from the nearest point tried, and on box means wide enough it still scores
+// near its own there. The pattern, so displaced against itself, tells how
+// wide is enough: the radius is the smallest from (width + height) / 80 on at
+// which each diagonal displacement still correlates at kCoarseTarget, else the
+// one at which the worst correlates best. A search over several coarse angles
+// keeps (width + height) / 80: there a wider radius lets more places through
+// at some angle, whose climbs mark a turned copy's places first (words turned
+// between coarse angles on photographs were lost so).
+int CPatternMatch::CoarseRadius(const uint8_t* data, int stride, int bpp) const {
+  constexpr int kMaxRadius = 7;  // the box sums' 16 bits hold 15 x 15 pixels
+  const int w = patternWidth_, h = patternHeight_, bytes = bpp / 8;
+  const int first = std::clamp((w + h) / 80, 0, kMaxRadius);
+  const int half = scanStep_ / 2;
+  if ((bpp != 8 && bpp != 32) || half == 0 || angleCount() > 1) return first;
+  std::vector<uint8_t> smooth(static_cast<size_t>(stride) * h);
+  std::vector<uint16_t> sums;
+  int best = first;
+  double bestWorst = -2;
+  for (int r = first; r <= kMaxRadius; ++r) {
+    BoxMeanRows(BoxPlane{data, stride, w, h, bytes}, r, 0, h, smooth.data(), stride, &sums);
+    const double worst = WorstSelfScore(smooth.data(), stride, bpp, 0);
+    if (worst >= kCoarseTarget) return r;
+    if (worst > bestWorst) {
+      bestWorst = worst;
+      best = r;
+    }
+  }
+  return best;
+}
+
+// The lowest correlation of the pattern's box means (`smooth`) with
+// themselves shifted diagonally by half the point gate's step and turned by
+// `turn` degrees either way, on about 600 probes over the pattern; 1 when
+// neither applies.
+double CPatternMatch::WorstSelfScore(const uint8_t* smooth, int stride, int bpp, float turn) const {
+  const int w = patternWidth_, h = patternHeight_, bytes = bpp / 8;
+  const int half = scanStep_ / 2;
+  if ((bpp != 8 && bpp != 32) || (half == 0 && turn == 0)) return 1;
+  const int grid = std::max(1, static_cast<int>(std::sqrt(static_cast<double>(w) * h / 600)));
+  const int channels = colour() ? 3 : 1;
+  const auto valueAt = [&](int x, int y, int ch) {
+    const uint8_t* p = smooth + static_cast<ptrdiff_t>(y) * stride + static_cast<ptrdiff_t>(x) * bytes;
+    if (bytes == 1) return int{p[0]};
+    return colour() ? int{p[2 - ch]} : (p[0] + p[1] + p[2]) / 3;
+  };
+  double worst = 1;
+  for (const int ex : {-half, half}) {
+    for (const int ey : {-half, half}) {
+      for (const float degrees : {-turn, turn}) {
+        const float rad = degrees * kDegToRad, c = std::cos(rad), sn = std::sin(rad);
+        for (int ch = 0; ch < channels; ++ch) {
+          int64_t n = 0, sa = 0, saa = 0, sb = 0, sbb = 0, sab = 0;
+          for (int y = grid / 2; y < h; y += grid) {
+            for (int x = grid / 2; x < w; x += grid) {
+              const float dx = static_cast<float>(x - w / 2 + ex), dy = static_cast<float>(y - h / 2 + ey);
+              const int qx = RoundScaled(c * dx - sn * dy) + w / 2, qy = RoundScaled(sn * dx + c * dy) + h / 2;
+              if (qx < 0 || qy < 0 || qx >= w || qy >= h) continue;
+              const int64_t a = valueAt(x, y, ch), b = valueAt(qx, qy, ch);
+              ++n;
+              sa += a;
+              saa += a * a;
+              sb += b;
+              sbb += b * b;
+              sab += a * b;
+            }
+          }
+          if (n < 2) continue;
+          const double va = saa - static_cast<double>(sa) * sa / n, vb = sbb - static_cast<double>(sb) * sb / n;
+          const double cab = sab - static_cast<double>(sa) * sb / n;
+          worst = std::min(worst, va > 0 && vb > 0 ? cab / std::sqrt(va * vb) : 0.0);
+        }
+      }
+    }
+  }
+  return worst;
 }
 
 bool CPatternMatch::GreyPoints() const {

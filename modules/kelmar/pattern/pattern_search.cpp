@@ -69,8 +69,8 @@ bool CPatternMatch::LineAt(int i, TLine* line) const {
 // The frame's box means on the rows a sample of stages 1 and 2 can reach:
 // the region's, widened by the turned pattern's reach and a climb's slack.
 void CPatternMatch::SmoothFrame(int processors) {
-  coarseData_ = inputData_;
-  if (coarseRadius_ == 0) return;
+  coarseData_ = stageOneData_ = inputData_;
+  if (coarseRadius_ == 0 && climbRadius_ == 0) return;
   const TRectangularRegion& r = searchRegion_;
   const double c = std::fabs(std::cos(r.angle * kDegToRad)), sn = std::fabs(std::sin(r.angle * kDegToRad));
   const double halfRows = 0.5 * (sn * r.width + c * r.height);
@@ -83,26 +83,32 @@ void CPatternMatch::SmoothFrame(int processors) {
   const int first = std::isnan(low) ? 0 : row(low);
   const int last = std::isnan(high) ? inputHeight_ : row(high);
   if (first >= last) return;
-  smoothFrame_.resize(static_cast<size_t>(inputStride_) * inputHeight_);
   const BoxPlane plane{inputData_, inputStride_, inputWidth_, inputHeight_, inputBpp_ / 8};
-  constexpr int kRows = 16;
-  const int blocks = (last - first + kRows - 1) / kRows;
-  frame::ForEach(blocks, 1, std::min(processors, blocks), [&](int block) {
-    thread_local std::vector<uint16_t> sums;
-    const int y0 = first + block * kRows;
-    BoxMeanRows(plane, coarseRadius_, y0, std::min(last, y0 + kRows), smoothFrame_.data(), inputStride_, &sums);
-  });
-  coarseData_ = smoothFrame_.data();
+  const auto boxMeans = [&](int radius, std::vector<uint8_t>& out) {
+    out.resize(static_cast<size_t>(inputStride_) * inputHeight_);
+    constexpr int kRows = 16;
+    const int blocks = (last - first + kRows - 1) / kRows;
+    frame::ForEach(blocks, 1, std::min(processors, blocks), [&](int block) {
+      thread_local std::vector<uint16_t> sums;
+      const int y0 = first + block * kRows;
+      BoxMeanRows(plane, radius, y0, std::min(last, y0 + kRows), out.data(), inputStride_, &sums);
+    });
+    return out.data();
+  };
+  if (climbRadius_ > 0) coarseData_ = boxMeans(climbRadius_, smoothFrame_);
+  stageOneData_ = coarseRadius_ == climbRadius_ ? coarseData_ : boxMeans(coarseRadius_, stageOneFrame_);
 }
 
 void CPatternMatch::SearchBand(Scratch& s, int band) {
   ScanRecord rec{this, &s};
   const int first = band * bandLines_, last = std::min(lineCount_, first + bandLines_) - 1;
-  for (int i = first; i <= last && !s.found->full(); ++i) {
+  for (int i = first; i <= last; ++i) {
     TLine line;
     if (!LineAt(i, &line)) continue;
-    // The point gate counts from each line's start, wherever the bands cut.
-    s.lineCounter = 0;
+    // The point gate counts from each line's start, wherever the bands cut;
+    // its points lie mid-way in their steps, so that no place at either end of
+    // a line is further than half a step from one.
+    s.lineCounter = scanStep_ / 2;
     ScanLine(inputFrame_, &searchRegion_, &line, 1, &rec, &CPatternMatch::EvaluatePoint);
   }
 }
@@ -117,13 +123,6 @@ bool CPatternMatch::EvaluatePoint(void* user, int x, int y, unsigned) {
   return self.Evaluate(s, x, y);
 }
 
-// The turned pattern lies inside the frame (1/2048 pixel units, strict).
-bool CPatternMatch::Fits(int x, int y, int r) const {
-  const int64_t ev = fitExtents_[r].vertical, eh = fitExtents_[r].horizontal;
-  return 2048 * int64_t{y} + ev < 2048 * int64_t{inputHeight_} - 2048 && 2048 * int64_t{y} - ev > 0 &&
-         2048 * int64_t{x} + eh < 2048 * int64_t{inputWidth_} - 2048 && 2048 * int64_t{x} - eh > 0;
-}
-
 namespace {
 
 bool Inside(int x, int y, int dxMin, int dxMax, int dyMin, int dyMax, int w, int h) {
@@ -131,6 +130,26 @@ bool Inside(int x, int y, int dxMin, int dxMax, int dyMin, int dyMax, int w, int
 }
 
 }  // namespace
+
+// The pattern's corner pixels turned as its points are (the extremes of every
+// turned pixel): offsets from its centre.
+CPatternMatch::OffsetBox CPatternMatch::TurnedCorners(float sn, float cs) const {
+  OffsetBox box{INT_MAX, INT_MIN, INT_MAX, INT_MIN};
+  for (const int dx : {-(patternWidth_ / 2), patternWidth_ - 1 - patternWidth_ / 2}) {
+    for (const int dy : {-(patternHeight_ / 2), patternHeight_ - 1 - patternHeight_ / 2}) {
+      const float fdx = static_cast<float>(dx), fdy = static_cast<float>(dy);
+      const int fx = RoundHalfAway(fdx * cs - fdy * sn), fy = RoundHalfAway(fdy * cs + fdx * sn);
+      box = {std::min(box.dxMin, fx), std::max(box.dxMax, fx), std::min(box.dyMin, fy), std::max(box.dyMax, fy)};
+    }
+  }
+  return box;
+}
+
+// Every pixel of the pattern turned by coarse angle r lies inside the frame.
+bool CPatternMatch::Fits(int x, int y, int r) const {
+  const OffsetBox& b = fitBoxes_[r];
+  return Inside(x, y, b.dxMin, b.dxMax, b.dyMin, b.dyMax, inputWidth_, inputHeight_);
+}
 
 // Samples set `set` at the given offsets around (x, y) and scores it against
 // the pattern's values: grey, or the weakest of the three channels. With the
@@ -141,8 +160,8 @@ float CPatternMatch::Score(int set, const ptrdiff_t* offsets, int x, int y, bool
   const int n = counts_[set];
   const bool coarse = set < 2;
   const int32_t* pattern = coarse ? coarseValues_[set].data() : sets_[set].data();
-  const uint8_t* base =
-      (coarse ? coarseData_ : inputData_) + y * inputStride_ + static_cast<ptrdiff_t>(x) * (inputBpp_ / 8);
+  const uint8_t* plane = set == 0 ? stageOneData_ : set == 1 ? coarseData_ : inputData_;
+  const uint8_t* base = plane + y * inputStride_ + static_cast<ptrdiff_t>(x) * (inputBpp_ / 8);
   *skipNext = false;
   if (!colour()) {
     SampleSums sums;
@@ -242,11 +261,12 @@ bool CPatternMatch::Evaluate(Scratch& s, int x, int y) {
       bestR = r;
     }
   }
-  if (!(best1 > preselectThreshold_) || bestR < 0) return true;
+  if (!(best1 > stageOneShare_ * preselectThreshold_) || bestR < 0) return true;
 
   // Stage 2: hill climb over positions and neighbouring coarse angles, set 2.
   int cx = x, cy = y, cr = bestR;
-  int step = 4, radius = 10;
+  // The first grid holds the point stage 1 scored.
+  int step = 4, radius = 8;
   float best2 = 0;
   int bx = 0, by = 0, br = 0, bu = 0, bv = 0;
   for (;;) {
@@ -282,7 +302,6 @@ bool CPatternMatch::Evaluate(Scratch& s, int x, int y) {
       step = 1;
       radius = 1;
     } else {
-      if (step == 4) radius = 8;
       cx = bx;
       cy = by;
       cr = br;
@@ -321,9 +340,10 @@ bool CPatternMatch::Evaluate(Scratch& s, int x, int y) {
           if (seen) continue;
           const float theta = static_cast<float>(angleOf(j)) * kDegToRad;
           const float sn = std::sin(theta), cs = std::cos(theta);
-          const float ev = std::fabs((patternWidth_ / 2) * sn) + std::fabs((patternHeight_ / 2) * cs);
-          const float eh = std::fabs((patternWidth_ / 2) * cs) + std::fabs((patternHeight_ / 2) * sn);
-          if (!(py + ev <= inputHeight_ - 1 && py - ev >= 0 && px + eh < inputWidth_ - 1 && px - eh >= 0)) continue;
+          const OffsetBox corners = TurnedCorners(sn, cs);
+          if (!Inside(px, py, corners.dxMin, corners.dxMax, corners.dyMin, corners.dyMax, inputWidth_, inputHeight_)) {
+            continue;
+          }
           seen = 1;
           const int f = j - jBase + k;
           ptrdiff_t* bytesAt = s.fineBytes.data() + static_cast<size_t>(f) * n3;
@@ -370,7 +390,8 @@ bool CPatternMatch::Evaluate(Scratch& s, int x, int y) {
   // on every pattern pixel.
   const Refined m = Refine(s, b3x, b3y, angleOf(b3j));
   if (m.score < minScore_) return true;
-  return Store(s, MatchRecord{m.x, m.y, m.angle, static_cast<float>(m.score)}, br);
+  Store(s, MatchRecord{m.x, m.y, m.angle, static_cast<float>(m.score)}, br);
+  return true;
 }
 
 bool CPatternMatch::InRegion(int x, int y) const {
@@ -462,8 +483,9 @@ double CPatternMatch::FullScore(const Scratch& s, int x, int y) const {
 // From stage 3's best (x, y, angle in degrees): first every position within
 // 2 px at that angle and a degree either side, then a climb over the
 // neighbours by pixels and whole degrees, on the correlation of all pattern
-// pixels, within 16 px of the start, inside the region and the allowed
-// angles. The best place found is the match. Sampled scores
+// pixels, within 32 px of the start, inside the region and the allowed
+// angles; where it stops, places 2, 4 and 8 px away are tried before it ends.
+// The best place found is the match. Sampled scores
 // of a smooth pattern leave stage 3 several pixels beside the peak, and
 // stage 3's angles lie on a grid set by the coarse angle a climb happened to
 // take; whole degrees give one answer whichever candidate arrives.
@@ -489,44 +511,57 @@ bool CPatternMatch::Better(const Refined& l, const Refined& r) const {
 }
 
 CPatternMatch::Refined CPatternMatch::Refine(Scratch& s, int x, int y, int angle) const {
-  constexpr int kReach = 16;
-  constexpr int kTurns = 16;  // angles whose places are remembered as tried
-  uint8_t seen[2 * kReach + 1][2 * kReach + 1][2 * kTurns + 1] = {};
+  // A climb over a smooth pattern's broad peak may have far to go.
+  constexpr int kReach = 32, kSide = 2 * kReach + 1;
+  constexpr int kTurns = 8;  // angles whose places are remembered as tried
+  std::vector<uint8_t>& seen = s.refineSeen;
+  seen.assign(static_cast<size_t>(kSide) * kSide * (2 * kTurns + 1), 0);
   const int lowest = std::min(angle, lower360_ - 360), highest = std::max(angle, upper_);
   Refined best{x, y, angle, -2};
+  // Scores the place at angle a (its corners turned as `corners`) unless it
+  // was tried, lies off the frame or the region, or beyond the reach.
+  const auto consider = [&](int px, int py, int a, const OffsetBox& corners) {
+    if (std::abs(px - x) > kReach || std::abs(py - y) > kReach) return;
+    // Further turns are tried again if met again: the climb still ends,
+    // as every step is to a strictly better place.
+    if (std::abs(a - angle) <= kTurns) {
+      uint8_t& done = seen[(static_cast<size_t>(py - y + kReach) * kSide + (px - x + kReach)) * (2 * kTurns + 1) +
+                           (a - angle + kTurns)];
+      if (done) return;
+      done = 1;
+    }
+    if (!Inside(px, py, corners.dxMin, corners.dxMax, corners.dyMin, corners.dyMax, inputWidth_, inputHeight_)) return;
+    if (!InRegion(px, py)) return;
+    TurnPattern(s, a);
+    const OffsetBox& box = s.fullBox;
+    if (!Inside(px, py, box.dxMin, box.dxMax, box.dyMin, box.dyMax, inputWidth_, inputHeight_)) return;
+    const Refined here{px, py, a, FullScore(s, px, py)};
+    if (Better(here, best)) best = here;
+  };
+  const auto cornersAt = [&](int a) {
+    const float theta = static_cast<float>(a) * kDegToRad;
+    return TurnedCorners(std::sin(theta), std::cos(theta));
+  };
   int cx = x, cy = y, ca = angle, radius = 2;
   for (;;) {
     for (int a = std::max(lowest, ca - 1); a <= std::min(highest, ca + 1); ++a) {
-      bool turned = false;
-      // Stage 3's fit test at this angle.
-      const float theta = static_cast<float>(a) * kDegToRad;
-      const float sn = std::sin(theta), cs = std::cos(theta);
-      const float ev = std::fabs((patternWidth_ / 2) * sn) + std::fabs((patternHeight_ / 2) * cs);
-      const float eh = std::fabs((patternWidth_ / 2) * cs) + std::fabs((patternHeight_ / 2) * sn);
+      const OffsetBox corners = cornersAt(a);
       for (int py = cy - radius; py <= cy + radius; ++py) {
-        for (int px = cx - radius; px <= cx + radius; ++px) {
-          if (std::abs(px - x) > kReach || std::abs(py - y) > kReach) continue;
-          // Further turns are tried again if met again: the climb still ends,
-          // as every step is to a strictly better place.
-          if (std::abs(a - angle) <= kTurns) {
-            uint8_t& done = seen[py - y + kReach][px - x + kReach][a - angle + kTurns];
-            if (done) continue;
-            done = 1;
-          }
-          if (!(py + ev <= inputHeight_ - 1 && py - ev >= 0 && px + eh < inputWidth_ - 1 && px - eh >= 0)) continue;
-          if (!InRegion(px, py)) continue;
-          if (!turned) {
-            TurnPattern(s, a);
-            turned = true;
-          }
-          const OffsetBox& box = s.fullBox;
-          if (!Inside(px, py, box.dxMin, box.dxMax, box.dyMin, box.dyMax, inputWidth_, inputHeight_)) continue;
-          const Refined here{px, py, a, FullScore(s, px, py)};
-          if (Better(here, best)) best = here;
-        }
+        for (int px = cx - radius; px <= cx + radius; ++px) consider(px, py, a, corners);
       }
     }
-    if (best.x == cx && best.y == cy && best.angle == ca) break;
+    if (best.x == cx && best.y == cy && best.angle == ca) {
+      // A smooth or flat pattern scores nearly alike over a few pixels, with
+      // small bumps on the way to its peak: places 2, 4 and 8 px away at the
+      // same angle are tried before the climb stops.
+      const OffsetBox corners = cornersAt(ca);
+      for (int d = 2; d <= 8 && best.x == cx && best.y == cy; d *= 2) {
+        for (int py = cy - d; py <= cy + d; py += d) {
+          for (int px = cx - d; px <= cx + d; px += d) consider(px, py, ca, corners);
+        }
+      }
+      if (best.x == cx && best.y == cy) break;
+    }
     cx = best.x;
     cy = best.y;
     ca = best.angle;
@@ -542,7 +577,6 @@ int64_t CPatternMatch::MergeReach2() const {
 }
 
 bool MatchTable::Add(const MatchRecord& m, int64_t nearLimit) {
-  if (full()) return false;
   const auto near = [&](const MatchRecord& r) {
     const int64_t dx = r.x - m.x, dy = r.y - m.y;
     return dx * dx + dy * dy < nearLimit;
@@ -562,15 +596,24 @@ bool MatchTable::Add(const MatchRecord& m, int64_t nearLimit) {
   }
   count = kept;
   if (slot >= 0) return false;
-  records[count++] = m;
+  if (!full()) {
+    records[count++] = m;
+    return true;
+  }
+  // Full: the weakest record (the last of equal ones) gives way to a better
+  // match, so that look-alikes met first never crowd out the best.
+  int weakest = 0;
+  for (int i = 1; i < count; ++i) {
+    if (!(records[weakest].score < records[i].score)) weakest = i;
+  }
+  if (!(records[weakest].score < m.score)) return false;
+  std::copy(records + weakest + 1, records + count, records + weakest);
+  records[count - 1] = m;
   return true;
 }
 
-// False when the band's table is full: the band stops.
-bool CPatternMatch::Store(Scratch& s, const MatchRecord& m, int coarseIndex) {
-  if (s.found->full()) return false;
+void CPatternMatch::Store(Scratch& s, const MatchRecord& m, int coarseIndex) {
   if (s.found->Add(m, MergeReach2())) MarkSurroundings(s, m, coarseIndex);
-  return !s.found->full();
 }
 
 // The match's own neighbourhood is not searched again at its coarse angle, and
