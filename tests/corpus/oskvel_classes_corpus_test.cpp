@@ -3,88 +3,13 @@
 // shape's class is the one the classifier gives it on the pattern frame.
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <map>
-#include <sstream>
-#include <string>
-#include <vector>
-
-#include "corpus_runner.h"
-#include "module_run.h"
-#include "pose_judge.h"
+#include "shape_classes.h"
 
 namespace {
 
-// The pattern frame's shapes and their centres (modules' coordinates of the
-// 160 x 160 frame the cases draw).
-const std::map<std::string, TPoint> kPatternShapes = {
-    {"disc", {40, 119}}, {"square", {120, 119}}, {"triangle", {40, 39}}, {"bar", {120, 39}}};
-
-// A result belongs to a shape whose centre lies within 10 px of its own (the
-// result gives the middle of its extent, a turned triangle's lies off the
-// centre drawn; the shapes are 60 px apart).
-constexpr double kNear = 10;
-
-struct Result {
-  int cls;
-  TPoint centre;
-};
-
-std::vector<Result> Classify(const talvix::FrameBuffer& frame, const talvix::FrameBuffer& pattern, bool* ok) {
-  module_test::MethodRun run("oskvel", "classifier_in_rectangular_region");
-  run.ctx.setFrame(u"Input frame", frame);
-  run.ctx.setFrame(u"Pattern frame", pattern);
-  for (const char16_t* n : {u"Horizontal template scanline number", u"Vertical template scanline number",
-                            u"Horizontal camera scanline number", u"Vertical camera scanline number"})
-    run.ctx.setNumbers(n, {60});
-  run.ctx.setFlags(u"Object color", {true});
-  run.ctx.setFlags(u"Show results", {false});
-  *ok = run().ok;
-  const auto classes = run.ctx.numbers(u"Result classes");
-  const auto rects = run.ctx.rectangles(u"Result rectangles");
-  std::vector<Result> out;
-  for (size_t i = 0; i < std::min(classes.size(), rects.size()); ++i)
-    out.push_back({static_cast<int>(classes[i]), {rects[i].cx, rects[i].cy}});
-  return out;
-}
-
-const Result* Near(const std::vector<Result>& results, TPoint p) {
-  for (const Result& r : results)
-    if (std::hypot(r.centre.x - p.x, r.centre.y - p.y) <= kNear) return &r;
-  return nullptr;
-}
-
 TEST(Corpus, OskvelClasses) {
   corpus::Family family("oskvel_classes");
-  family.run([&](const corpus::Case& c, std::string* answer) {
-    const talvix::FrameBuffer pattern = corpus::PatternPicture(c, 8);
-    bool ok = false;
-    const std::vector<Result> own = Classify(pattern, pattern, &ok);
-    std::map<std::string, int> classOf;
-    for (const auto& [kind, centre] : kPatternShapes) {
-      const Result* r = Near(own, centre);
-      EXPECT_NE(r, nullptr) << "the pattern frame's " << kind << " has no class";
-      classOf[kind] = r ? r->cls : -1;
-    }
-    const std::vector<Result> found = Classify(c.picture(8), pattern, &ok);
-    if (!ok || found.empty()) return corpus::Verdict::kNone;
-    std::ostringstream text;
-    for (const auto& [kind, cls] : classOf) text << kind << "=" << cls << " ";
-    for (const Result& r : found) text << r.cls << "@" << r.centre.x << "," << r.centre.y << ";";
-    *answer = text.str();
-    std::stringstream truth(c.truth());
-    std::string part;
-    size_t objects = 0;
-    bool right = true;
-    while (std::getline(truth, part, ';')) {
-      ++objects;
-      const size_t a = part.find(','), b = part.find(',', a + 1);
-      const TPoint centre{std::stod(part.substr(a + 1, b - a - 1)), std::stod(part.substr(b + 1))};
-      const Result* r = Near(found, centre);
-      right = right && r && r->cls == classOf[part.substr(0, a)];
-    }
-    return right && found.size() == objects ? corpus::Verdict::kRight : corpus::Verdict::kWrong;
-  });
+  family.run([&](const corpus::Case& c, std::string* answer) { return shape_classes::Judge(c, nullptr, answer); });
 }
 
 }  // namespace
