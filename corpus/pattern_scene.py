@@ -32,6 +32,20 @@ def _photo(name, colour):
     return bgr if colour else cv2.cvtColor(bgr, cv2.COLOR_BGR2GRAY)
 
 
+def photo_cut(case, colour, name=None):
+    """The case's cut (its x, y, w, h cells) of a photograph, its own unless named."""
+    x, y, w, h = (int(case[k]) for k in ("x", "y", "w", "h"))
+    return photo(name or case["photo"], colour)[y:y + h, x:x + w].copy()
+
+
+def case_inputs(case):
+    """The case's "inputs" cell, "name=v[,v...];name=...", as lists of numbers by name."""
+    out = {}
+    for cell in filter(None, case["inputs"].split(";")):
+        key, _, values = cell.partition("=")
+        out[key] = [float(v) for v in values.split(",")]
+    return out
+
 def drawing(kind, w, h, seed, colour):
     """A pattern drawn from nothing: sharp shapes, a word, or a smooth texture."""
     rng = np.random.default_rng(seed)

@@ -16,20 +16,6 @@ import pattern_scene as ps  # noqa: E402
 F = np.float32
 
 
-def picture(case, photo=None):
-    colour = case["depth"] != "8"
-    x, y, w, h = (int(case[k]) for k in ("x", "y", "w", "h"))
-    return ps.photo(photo or case["photo"], colour)[y:y + h, x:x + w].copy()
-
-
-def inputs(case):
-    out = {}
-    for cell in filter(None, case["inputs"].split(";")):
-        key, _, values = cell.partition("=")
-        out[key] = [float(v) for v in values.split(",")]
-    return out
-
-
 def shifted(img, dy, dx):
     """img moved so that (y, x) holds img[y + dy, x + dx], and where that lies
     inside the frame."""
@@ -263,7 +249,7 @@ def edge_detect(m, sd, level):
 
 
 def oracle(case, m):
-    op, a = case["op"], inputs(case)
+    op, a = case["op"], ps.case_inputs(case)
     if op == "blur":
         r, p = int(a["Kernel radius"][0]), F(a["Pass-through rating"][0])
         if int(p) == 1:
@@ -308,12 +294,12 @@ def oracle(case, m):
 
 
 def draw(case, out_path):
-    img = picture(case)
+    img = ps.photo_cut(case, case["depth"] != "8")
     cv2.imwrite(out_path, img)
     if case["module"] == "wostra":
         truth = img  # this host's service answers the input in 32 bits
     elif case["op"] == "flat_field":
-        white = picture(case, case["white"])
+        white = ps.photo_cut(case, case["depth"] != "8", case["white"])
         cv2.imwrite(out_path[:-4] + ".white.png", white)
         truth = flat_field(img[::-1], white[::-1])[::-1]
     else:

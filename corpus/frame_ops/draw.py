@@ -11,12 +11,6 @@ sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import pattern_scene as ps  # noqa: E402
 
 
-def picture(case):
-    colour = case["depth"] == "32"
-    x, y, w, h = (int(case[k]) for k in ("x", "y", "w", "h"))
-    return ps.photo(case["photo"], colour)[y:y + h, x:x + w].copy()
-
-
 def windows(img, r, reverse_rows):
     """Each pixel's clipped square window: (shifted picture, inside mask) per
     offset, rows in the order of memory rows (the bottom row first) when
@@ -175,6 +169,6 @@ def oracle(case, img):
 
 
 def draw(case, out_path):
-    img = picture(case)
+    img = ps.photo_cut(case, case["depth"] == "32")
     cv2.imwrite(out_path, img)
     cv2.imwrite(out_path[:-4] + ".truth.png", np.ascontiguousarray(oracle(case, img)))

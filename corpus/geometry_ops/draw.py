@@ -22,20 +22,6 @@ for _fn in (LIBM.sinf, LIBM.cosf):
     _fn.restype, _fn.argtypes = ctypes.c_float, [ctypes.c_float]
 
 
-def picture(case):
-    colour = case["depth"] != "8"
-    x, y, w, h = (int(case[k]) for k in ("x", "y", "w", "h"))
-    return ps.photo(case["photo"], colour)[y:y + h, x:x + w].copy()
-
-
-def inputs(case):
-    out = {}
-    for cell in filter(None, case["inputs"].split(";")):
-        key, _, values = cell.partition("=")
-        out[key] = [float(v) for v in values.split(",")]
-    return out
-
-
 def planes(m):
     return m[:, :, None] if m.ndim == 2 else m
 
@@ -182,7 +168,7 @@ def resample(m, tw, td, mode):
 
 
 def oracle(case, m):
-    op, a = case["op"], inputs(case)
+    op, a = case["op"], ps.case_inputs(case)
     if op == "rotate":
         return rotate(m, a)
     if op == "translate":
@@ -202,7 +188,7 @@ def oracle(case, m):
 
 
 def draw(case, out_path):
-    img = picture(case)
+    img = ps.photo_cut(case, case["depth"] != "8")
     cv2.imwrite(out_path, img)
     truth, care = oracle(case, img[::-1]), None
     if isinstance(truth, tuple):

@@ -18,20 +18,6 @@ import pattern_scene as ps  # noqa: E402
 EPS = 1e-4  # a margin well above single precision on values of 0..1 (hues: degrees)
 
 
-def picture(case):
-    colour = case["depth"] != "8"
-    x, y, w, h = (int(case[k]) for k in ("x", "y", "w", "h"))
-    return ps.photo(case["photo"], colour)[y:y + h, x:x + w].copy()
-
-
-def inputs(case):
-    out = {}
-    for cell in filter(None, case["inputs"].split(";")):
-        key, _, values = cell.partition("=")
-        out[key] = [float(v) for v in values.split(",")]
-    return out
-
-
 def texels(m):
     """R, G, B planes of 0..1 (memory rows)."""
     if m.ndim == 2:
@@ -159,7 +145,7 @@ def region(shape, a, care):
 
 
 def oracle(case, m):
-    op, a = case["op"], inputs(case)
+    op, a = case["op"], ps.case_inputs(case)
     t = texels(m)
     care = np.ones(m.shape[:2], bool)
     if op == "gpu_HSL_filter":
@@ -184,7 +170,7 @@ def oracle(case, m):
 
 
 def draw(case, out_path):
-    img = picture(case)
+    img = ps.photo_cut(case, case["depth"] != "8")
     cv2.imwrite(out_path, img)
     truth, care = oracle(case, img[::-1])
     cv2.imwrite(out_path[:-4] + ".truth.png", np.ascontiguousarray(truth[::-1]))

@@ -6,39 +6,16 @@
 // software on CI.
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "case_inputs.h"
 #include "corpus_runner.h"
 #include "gl_test_util.h"
 #include "module_run.h"
 #include "pixel_judge.h"
 
 namespace {
-
-// "name=v[,v...];name=..." into the run's number, flag and colour inputs.
-void SetInputs(module_test::MethodRun& op, const std::string& cells) {
-  std::istringstream in(cells);
-  std::string cell;
-  while (std::getline(in, cell, ';')) {
-    const size_t eq = cell.find('=');
-    std::vector<double> v;
-    std::istringstream list(cell.substr(eq + 1));
-    std::string item;
-    while (std::getline(list, item, ',')) v.push_back(std::stod(item));
-    const std::u16string name = corpus::Utf16(cell.substr(0, eq));
-    if (op.ctx.typeOf(name) == ptFlag) {
-      op.ctx.setFlags(name, {v[0] != 0});
-    } else if (op.ctx.typeOf(name) == ptRectangularRegion) {
-      op.ctx.setRegions(name, {TRectangularRegion{v[0], v[1], v[2], v[3], v[4]}});
-    } else if (op.ctx.typeOf(name) == ptColor) {
-      op.ctx.setColors(name, {TColor{v[0], v[1], v[2], 1}});
-    } else {
-      op.ctx.setNumbers(name, v);
-    }
-  }
-}
 
 TEST(Corpus, GpuFilters) {
   REQUIRE_GL();
@@ -48,7 +25,7 @@ TEST(Corpus, GpuFilters) {
     module_test::MethodRun op(c.at("module"), c.at("op"));
     op.ctx.setFrame(u"input frame", c.picture(bpp));
     op.ctx.setFlags(u"draw outputs into the image", {false});
-    SetInputs(op, c.at("inputs"));
+    corpus::SetInputs(op, c.at("inputs"));
     if (!op().ok) return corpus::Verdict::kNone;
     return corpus::JudgeFrame(c, op.ctx.frame(u"output frame"), 32, answer, static_cast<int>(c.number("tolerance")));
   });
