@@ -115,6 +115,15 @@ def coverage(w, h, inside):
     return hits / 16
 
 
+def covered_picture(case, w, h, inside):
+    """The case's fg over its bg where `inside` (x, y up from the bottom row)
+    covers each pixel, as a top-down picture under the case's camera."""
+    cover = coverage(w, h, inside)
+    fg, bg = float(case["fg"]), float(case["bg"])
+    img = np.clip(bg * (1 - cover) + fg * cover + 0.5, 0, 255).astype(np.uint8)[::-1].copy()
+    return camera(img, case["camera"], int(case["seed"]))
+
+
 def turn_about(cx, cy, angle, scale):
     """The 2 x 3 map that turns (positive: anticlockwise as shown) and scales about a point."""
     return cv2.getRotationMatrix2D((float(cx), float(cy)), float(angle), float(scale))

@@ -23,10 +23,7 @@ def picture(case):
         v = -(x - rx) * math.sin(t) + (y - ry) * math.cos(t)
         return u >= amp * np.sin(2 * math.pi * v / period + phase) + slope * v + u0
 
-    cover = ps.coverage(w, h, inside)
-    fg, bg = float(case["fg"]), float(case["bg"])
-    img = np.clip(bg * (1 - cover) + fg * cover + 0.5, 0, 255).astype(np.uint8)[::-1].copy()
-    return ps.camera(img, case["camera"], int(case["seed"]))
+    return ps.covered_picture(case, w, h, inside)
 
 
 def draw(case, out_path):

@@ -20,10 +20,7 @@ def picture(case):
         d = np.hypot(x - cx, y - cy)
         return np.any([(d >= lo) & (d <= hi) for lo, hi in bands], axis=0)
 
-    cover = ps.coverage(w, h, inside)
-    fg, bg = float(case["fg"]), float(case["bg"])
-    img = np.clip(bg * (1 - cover) + fg * cover + 0.5, 0, 255).astype(np.uint8)[::-1].copy()
-    return ps.camera(img, case["camera"], int(case["seed"]))
+    return ps.covered_picture(case, w, h, inside)
 
 
 def draw(case, out_path):

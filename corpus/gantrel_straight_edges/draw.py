@@ -24,10 +24,7 @@ def picture(case):
             covered = covered | (np.hypot(x - sx, y - sy) <= r)
         return covered
 
-    cover = ps.coverage(w, h, inside)
-    fg, bg = float(case["fg"]), float(case["bg"])
-    img = np.clip(bg * (1 - cover) + fg * cover + 0.5, 0, 255).astype(np.uint8)[::-1].copy()
-    return ps.camera(img, case["camera"], int(case["seed"]))
+    return ps.covered_picture(case, w, h, inside)
 
 
 def draw(case, out_path):
