@@ -251,6 +251,36 @@ TEST(ModhostBadInput, JpegHuffmanTableOfTooManyCodesIsRefused) {
   EXPECT_NE(error.find("its Huffman table at byte 8 claims 594 codes"), std::string::npos) << error;
 }
 
+// A 16-bit PGM/PPM read at a depth of other channels is converted as its
+// 8-bit twin (the high bytes) is, without the decoder's conversion of its
+// samples as bytes, which read past the decoded buffer.
+TEST(ModhostBadInput, SixteenBitPnmAtEveryDepthReadsAsItsEightBitTwin) {
+  TempDir dir;
+  for (const char kind : {'5', '6'}) {
+    const int samples = 5 * 3 * (kind == '6' ? 3 : 1);
+    std::string wide = std::string("P") + kind + " 5 3 65535\n", narrow = std::string("P") + kind + " 5 3 255\n";
+    for (int i = 0; i < samples; ++i) {
+      const int high = (i * 53 + 17) % 256;
+      wide += static_cast<char>(high);
+      wide += static_cast<char>(i * 7);
+      narrow += static_cast<char>(high);
+    }
+    const std::string widePath = dir / "wide.pnm", narrowPath = dir / "narrow.pnm";
+    std::ofstream(widePath, std::ios::binary) << wide;
+    std::ofstream(narrowPath, std::ios::binary) << narrow;
+    for (const int bpp : {0, 8, 24, 32}) {
+      SCOPED_TRACE(testing::Message() << "P" << kind << " at " << bpp);
+      std::string error;
+      const talvix::FrameBuffer got = modhost::ReadImage(widePath, bpp, &error);
+      ASSERT_EQ(error, "");
+      const talvix::FrameBuffer want = modhost::ReadImage(narrowPath, bpp, &error);
+      ASSERT_EQ(got.bpp(), want.bpp());
+      for (int y = 0; y < 3; ++y)
+        EXPECT_EQ(0, std::memcmp(got.row(y), want.row(y), static_cast<size_t>(5 * got.bpp() / 8))) << "row " << y;
+    }
+  }
+}
+
 // A JPEG holding fewer bytes than the blocks of its frame take at the least
 // (a bit each) is cut: refused before the decoder fills the claimed frame
 // with nothing, whichever component is the largest; a whole one is read.

@@ -36,6 +36,24 @@ void SwapRedBlue(const uint8_t* src, int width, int channels, uint8_t* dst, std:
   }
 }
 
+// Grey (1) or RGB (3) samples to 1, 3 or 4 channels, by the decoder's rules
+// for 8-bit pictures: grey repeated, alpha opaque, grey from RGB weighted.
+std::vector<uint8_t> ConvertChannels(const uint8_t* src, int from, int to, size_t pixels) {
+  std::vector<uint8_t> out(pixels * static_cast<size_t>(to));
+  uint8_t* dst = out.data();
+  for (size_t i = 0; i < pixels; ++i, src += from, dst += to) {
+    if (from == 1) {
+      for (int c = 0; c < std::min(to, 3); ++c) dst[c] = src[0];
+    } else if (to == 1) {
+      dst[0] = static_cast<uint8_t>((src[0] * 77 + src[1] * 150 + src[2] * 29) >> 8);
+    } else {
+      std::copy(src, src + 3, dst);
+    }
+    if (to == 4) dst[3] = 255;
+  }
+  return out;
+}
+
 uint32_t Le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
 uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
@@ -252,6 +270,7 @@ talvix::FrameBuffer ReadImage(const std::string& path, int bpp, std::string* err
   }
   // A cut PNG or JPEG is told after a pixel claim its header can still make.
   std::string pngCut, jpegCut;
+  bool pnm = false;
   {
     std::ifstream file(path, std::ios::binary);
     uint8_t head[4096];
@@ -260,6 +279,7 @@ talvix::FrameBuffer ReadImage(const std::string& path, int bpp, std::string* err
     const uintmax_t size = std::filesystem::file_size(path, ec);
     if (file.gcount() > 0 && !ec) {
       const size_t headLen = static_cast<size_t>(file.gcount());
+      pnm = headLen >= 2 && head[0] == 'P' && (head[1] == '5' || head[1] == '6');
       if (std::string problem = TruncationProblem(head, headLen, size); !problem.empty()) {
         *error = (problem.rfind("the file", 0) == 0 ? "truncated picture: " : "damaged picture: ") + problem;
         return {};
@@ -300,8 +320,29 @@ talvix::FrameBuffer ReadImage(const std::string& path, int bpp, std::string* err
   if (bpp == 0) bpp = fileChannels <= 2 ? 8 : 32;  // grey with or without alpha is grey
   const int channels = bpp / 8;
   int n = 0;
-  std::unique_ptr<unsigned char, StbFree> pixels(stbi_load(path.c_str(), &w, &d, &n, channels));
-  if (!pixels) {
+  // The decoder keeps a 16-bit PGM/PPM's samples as the file's bytes, most
+  // significant first, and then takes them for numbers of the other order,
+  // and converts their channels as if they were bytes, past its buffer. Such
+  // a picture is taken as it is stored, its samples' high bytes read here
+  // and its channels converted as the decoder converts 8-bit pictures.
+  std::vector<uint8_t> wide;
+  const uint8_t* decoded = nullptr;
+  std::unique_ptr<unsigned char, StbFree> pixels;
+  if (pnm && stbi_is_16_bit(path.c_str())) {
+    std::unique_ptr<unsigned char, StbFree> samples(
+        reinterpret_cast<unsigned char*>(stbi_load_16(path.c_str(), &w, &d, &n, 0)));
+    if (samples) {
+      const size_t count = static_cast<size_t>(w) * d * n;
+      std::vector<uint8_t> high(count);
+      for (size_t i = 0; i < count; ++i) high[i] = samples.get()[2 * i];
+      wide = n == channels ? std::move(high) : ConvertChannels(high.data(), n, channels, static_cast<size_t>(w) * d);
+      decoded = wide.data();
+    }
+  } else {
+    pixels.reset(stbi_load(path.c_str(), &w, &d, &n, channels));
+    decoded = pixels.get();
+  }
+  if (!decoded) {
     *error = stbi_failure_reason() ? stbi_failure_reason() : "cannot decode the picture";
     return {};
   }
@@ -309,7 +350,7 @@ talvix::FrameBuffer ReadImage(const std::string& path, int bpp, std::string* err
   const size_t fileStride = static_cast<size_t>(w) * channels;
   for (int y = 0; y < d; ++y) {
     // File row 0 is the top line; frame row 0 the bottom one.
-    SwapRedBlue(pixels.get() + static_cast<size_t>(d - 1 - y) * fileStride, w, channels, f.row(y), uint8_t{255});
+    SwapRedBlue(decoded + static_cast<size_t>(d - 1 - y) * fileStride, w, channels, f.row(y), uint8_t{255});
   }
   return f;
 }
