@@ -372,7 +372,7 @@ int LinesAcross(int count, double extent) {
 // one label, its record and its trace length; the joined particle is valid
 // as its longest piece is (a piece that ran into another piece of the same
 // border lost to it, which says nothing of the whole).
-void CQualifierMain::JoinPieces(int objects, int endCount, int lengths[], bool valid[]) {
+void CQualifierMain::JoinPieces(int objects, int endCount, int lengths[], bool valid[], int gap) {
   std::vector<TracePiece> pieces(static_cast<size_t>(objects));
   for (int label = 0; label < objects; ++label) {
     if (lengths[label] <= 0 || !objectRecords || label >= recordCapacity || !objectRecords[label]) continue;
@@ -380,7 +380,7 @@ void CQualifierMain::JoinPieces(int objects, int endCount, int lengths[], bool v
     const bool small = lengths[label] <= 40 || (r.maxX - r.minX + 5) * (r.maxY - r.minY + 5) < 257;
     pieces[static_cast<size_t>(label)] = {lengths[label], small, r.minX, r.minY, r.maxX, r.maxY};
   }
-  const std::vector<int> root = JoinTraces(Mark(), endPoints, endCount, pieces);
+  const std::vector<int> root = JoinTraces(Mark(), endPoints, endCount, pieces, gap);
   std::vector<int> longest(root.size(), -1);
   for (int label = 0; label < objects; ++label) {
     const int r = root[static_cast<size_t>(label)];
@@ -417,7 +417,7 @@ void CQualifierMain::BeginContrast(const Frame* frame) {
 }
 
 bool CQualifierMain::DetectParticles(const Frame* frame, const TRectangularRegion* rect, const TRingRegion* ring,
-                                     int hCount, int vCount, int threshold, bool objectColour,
+                                     int hCount, int vCount, EdgeScale edges, bool objectColour,
                                      std::vector<Feature>* features) {
   features->clear();
   particles.clear();
@@ -445,18 +445,20 @@ bool CQualifierMain::DetectParticles(const Frame* frame, const TRectangularRegio
   bool open[kLabelSlots] = {};
   void* owner = static_cast<CBorderDetection*>(this);
   if (ring) {
-    DetectBorderInRingRegion(frame, Mark(), ring, owner, nullptr, threshold,
-                             LinesAcross(hCount, std::abs(ring->r2 - ring->r1)), -1, false, CollectEdgePoint,
-                             &endCount, lengths, valid, open);
+    DetectBorderInRingRegion(frame, Mark(), ring, owner, nullptr, edges.threshold,
+                             LinesAcross(hCount, std::abs(ring->r2 - ring->r1)), -1, false, CollectEdgePoint, &endCount,
+                             lengths, valid, open);
   } else {
     // Without a region the vertical lines take the horizontal count too.
     const int h = LinesAcross(hCount, rect ? rect->height : d);
     const int v = LinesAcross(rect ? vCount : hCount, rect ? rect->width : w);
-    DetectBorderInRectRegion(frame, Mark(), rect, owner, nullptr, threshold, h, v, -1, false, CollectEdgePoint,
+    DetectBorderInRectRegion(frame, Mark(), rect, owner, nullptr, edges.threshold, h, v, -1, false, CollectEdgePoint,
                              &endCount, lengths, valid, open);
   }
   const int objects = std::min(objectCount, static_cast<int>(kLabelSlots));
-  JoinPieces(objects, endCount, lengths, valid);
+  // Ends of a trace broken on a soft edge lie apart as far as it is wide.
+  JoinPieces(objects, endCount, lengths, valid,
+             static_cast<int>(std::lround(kMaxJoinGap * std::max(1.0, edges.width / 2.0))));
   for (int label = 0; label < objects; ++label) {
     if (lengths[label] <= 0 || !objectRecords || label >= recordCapacity || !objectRecords[label]) continue;
     Particle p;
