@@ -20,6 +20,10 @@ constexpr double kStepToContrast = 1.4142135623730951;
 // Soft edges are traced along the pixels within this share of their
 // steepest contrast: a narrow band about the middle of the ramp.
 constexpr double kRidgeShare = 0.85;
+// Ramps wider than this blur a small shape's outline until its measures
+// drift towards another class: such a frame is taken as it is, so its
+// shapes go unclassified rather than misclassified.
+constexpr double kWidestRamp = 16.0;
 
 // The grey of one profile (a row or a column), as the contrast takes it.
 void ReadProfile(const Frame* f, bool row, int at, std::vector<int>& out) {
@@ -81,8 +85,9 @@ EdgeScale ScaleForEdges(const Frame* frame, int threshold) {
   // Where the threshold lies below the band about the middle of the ramp,
   // the traces run there already and the frame is taken as it is.
   const int band = static_cast<int>(kRidgeShare * mid->ridge);
-  if (mid->share >= kSharpShare || band >= threshold) return sharp;
-  return EdgeScale{std::max(1, band), 2.0 / mid->share};
+  const double width = 2.0 / mid->share;
+  if (mid->share >= kSharpShare || band >= threshold || width > kWidestRamp) return sharp;
+  return EdgeScale{std::max(1, band), width};
 }
 
 }  // namespace oskvel
