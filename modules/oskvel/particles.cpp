@@ -25,6 +25,9 @@ constexpr double kClosedShare = 0.9;
 // An outline holds at least one pixel clear of it per this many pixels of its
 // walk (a bar 3 pixels wide holds about one per two).
 constexpr size_t kInsidePerOutline = 4;
+// On soft edges a particle fewer than this many ramp widths across is a
+// piece of a border the trace closed round, or too blurred to measure.
+constexpr double kLeastRampsAcross = 4.0;
 
 // The contrast callback of the detection: one sample per scanned pixel, its
 // contrast when above the threshold, else zeros.
@@ -475,6 +478,7 @@ bool CQualifierMain::DetectParticles(const Frame* frame, const TRectangularRegio
     if (!p.closed || std::any_of(p.holes.begin(), p.holes.end(),
                                  [&](int h) { return !particles[static_cast<size_t>(h)].closed; }))
       continue;
+    if (edges.width > 2.0 && std::min(p.width, p.height) < kLeastRampsAcross * edges.width) continue;
     Feature f{p.cx, p.cy, p.width, p.height, 0.0, {}, static_cast<uint8_t>(p.centroidByte ? 1 : 0)};
     const double maxR = p.maxRadius > 0 ? p.maxRadius : 1.0;
     f.f[0] = static_cast<float>(static_cast<double>(p.perimeter) * p.perimeter / (std::max(p.area, 1) * kFourPi));

@@ -719,3 +719,40 @@ TEST(Classifier, ADrawingScaledUpIsClassifiedAsAtASmallerScale) {
 }
 
 }  // namespace
+
+namespace {
+
+// A drawing scaled up and blurred until its traces wander across the ramps:
+// pieces of a border then close round thin particles, and small shapes measure
+// nearer another class. Each shape gets its own class or none, and nothing is
+// found where no shape lies.
+TEST(Classifier, ABlurredDrawingScaledUpGetsNoWrongClass) {
+  const FrameBuffer pattern = Scene(160, 150, 8, kPattern);
+  const std::vector<Result> classes = OwnClasses(pattern);
+  ASSERT_EQ(classes.size(), kPattern.size());
+  const std::vector<Placed> layout = {
+      {kTriangle, 10, 60}, {kBar, 60, 60}, {kTriangle, 110, 60}, {kDisc, 60, 110}, {kSquare, 60, 10}};
+  const FrameBuffer scene = Scene(160, 150, 8, layout);
+  struct Case {
+    int k;
+    double sigma;
+  };
+  for (const Case& t : {Case{3, 6.0}, Case{5, 8.0}, Case{6, 4.5}}) {
+    SCOPED_TRACE("scaled up " + std::to_string(t.k) + " times, blurred by " + std::to_string(t.sigma));
+    Classifier c;
+    SetCounts(c.ctx);
+    c.ctx.setFrame(u"Input frame", oskvel_test::Blurred(CubicUp(scene, t.k), t.sigma));
+    c.ctx.setFrame(u"Pattern frame", pattern);
+    c();
+    for (const Result& e : Results(c.ctx)) {
+      const auto at = std::find_if(layout.begin(), layout.end(), [&](const Placed& p) {
+        return e.rect.cx > p.x * t.k && e.rect.cx < (p.x + 31) * t.k && e.rect.cy > p.y * t.k &&
+               e.rect.cy < (p.y + 31) * t.k;
+      });
+      ASSERT_NE(at, layout.end()) << "a class at " << e.rect.cx << ", " << e.rect.cy;
+      EXPECT_EQ(e.cls, ClassOf(classes, kPattern, at->shape)) << "shape " << at->shape;
+    }
+  }
+}
+
+}  // namespace
