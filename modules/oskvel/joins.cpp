@@ -60,7 +60,7 @@ void Bridge(Mark& m, int x0, int y0, int x1, int y1, int label, const std::vecto
 }  // namespace
 
 std::vector<int> JoinTraces(Frame* mark, const BorderEndPoint* ends, int endCount,
-                            const std::vector<TracePiece>& pieces) {
+                            const std::vector<TracePiece>& pieces, int gap) {
   const int labels = static_cast<int>(std::min<size_t>(pieces.size(), CBorderDetection::kLabelSlots));
   std::vector<int> parent(static_cast<size_t>(labels));
   for (int l = 0; l < labels; ++l) parent[static_cast<size_t>(l)] = l;
@@ -91,7 +91,7 @@ std::vector<int> JoinTraces(Frame* mark, const BorderEndPoint* ends, int endCoun
   // itself.
   for (size_t i = 0; i + 1 < open.size(); i += 2) {
     End &a = open[i], &b = open[i + 1];
-    if (Gap(a.x, a.y, b.x, b.y) > kMaxJoinGap) continue;
+    if (Gap(a.x, a.y, b.x, b.y) > gap) continue;
     Bridge(m, a.x, a.y, b.x, b.y, a.label, pieces, parent);
     a.used = b.used = true;
   }
@@ -108,15 +108,15 @@ std::vector<int> JoinTraces(Frame* mark, const BorderEndPoint* ends, int endCoun
   }
   for (End& a : open) {
     if (a.used) continue;
-    int best = -1, bestD = kMaxJoinGap * kMaxJoinGap * 2 + 1, bx = 0, by = 0;
+    int best = -1, bestD = gap * gap * 2 + 1, bx = 0, by = 0;
     End* bestEnd = nullptr;
     for (End& b : open) {
-      if (b.used || b.label == a.label || Gap(a.x, a.y, b.x, b.y) > kMaxJoinGap) continue;
+      if (b.used || b.label == a.label || Gap(a.x, a.y, b.x, b.y) > gap) continue;
       const int d = (b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y);
       if (d < bestD) best = b.label, bestD = d, bx = b.x, by = b.y, bestEnd = &b;
     }
-    for (int y = a.y - kMaxJoinGap; y <= a.y + kMaxJoinGap; ++y) {
-      for (int x = a.x - kMaxJoinGap; x <= a.x + kMaxJoinGap; ++x) {
+    for (int y = a.y - gap; y <= a.y + gap; ++y) {
+      for (int x = a.x - gap; x <= a.x + gap; ++x) {
         if (!m.In(x, y)) continue;
         const int l = m.At(x, y);
         if (l == a.label || !isPiece(l) || !pieces[static_cast<size_t>(l)].small) continue;

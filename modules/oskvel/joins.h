@@ -16,17 +16,19 @@ struct TracePiece {
   int minX = 0, minY = 0, maxX = -1, maxY = -1;  // box of its mark pixels
 };
 
-// Ends further apart than this are not joined.
+// Ends further apart than this are not joined, on sharp edges; a soft edge
+// leaves wider gaps where its traces stop (at a blurred tip), and the gap
+// grows with the edge's width.
 inline constexpr int kMaxJoinGap = 8;
 
 // A piece is open when its two end points (its entries in `ends`) lie
 // apart. The ends of an open piece that lie close are bridged; an end left
 // open joins the nearest free end of another open piece, or the nearest pixel
-// of a small piece, within kMaxJoinGap. A bridge is a straight run of the
+// of a small piece, within `gap` pixels. A bridge is a straight run of the
 // label over free pixels, and a small piece it crosses joins too. Joined
 // pieces take the lowest label of their group in the mark frame. Answers,
 // per label, the label it now belongs to (itself when it joined nothing).
 std::vector<int> JoinTraces(Frame* mark, const BorderEndPoint* ends, int endCount,
-                            const std::vector<TracePiece>& pieces);
+                            const std::vector<TracePiece>& pieces, int gap = kMaxJoinGap);
 
 }  // namespace oskvel

@@ -25,6 +25,9 @@ constexpr double kClosedShare = 0.9;
 // An outline holds at least one pixel clear of it per this many pixels of its
 // walk (a bar 3 pixels wide holds about one per two).
 constexpr size_t kInsidePerOutline = 4;
+// On soft edges a particle fewer than this many ramp widths across is a
+// piece of a border the trace closed round, or too blurred to measure.
+constexpr double kLeastRampsAcross = 4.0;
 
 // The contrast callback of the detection: one sample per scanned pixel, its
 // contrast when above the threshold, else zeros.
@@ -372,7 +375,7 @@ int LinesAcross(int count, double extent) {
 // one label, its record and its trace length; the joined particle is valid
 // as its longest piece is (a piece that ran into another piece of the same
 // border lost to it, which says nothing of the whole).
-void CQualifierMain::JoinPieces(int objects, int endCount, int lengths[], bool valid[]) {
+void CQualifierMain::JoinPieces(int objects, int endCount, int lengths[], bool valid[], int gap) {
   std::vector<TracePiece> pieces(static_cast<size_t>(objects));
   for (int label = 0; label < objects; ++label) {
     if (lengths[label] <= 0 || !objectRecords || label >= recordCapacity || !objectRecords[label]) continue;
@@ -380,7 +383,7 @@ void CQualifierMain::JoinPieces(int objects, int endCount, int lengths[], bool v
     const bool small = lengths[label] <= 40 || (r.maxX - r.minX + 5) * (r.maxY - r.minY + 5) < 257;
     pieces[static_cast<size_t>(label)] = {lengths[label], small, r.minX, r.minY, r.maxX, r.maxY};
   }
-  const std::vector<int> root = JoinTraces(Mark(), endPoints, endCount, pieces);
+  const std::vector<int> root = JoinTraces(Mark(), endPoints, endCount, pieces, gap);
   std::vector<int> longest(root.size(), -1);
   for (int label = 0; label < objects; ++label) {
     const int r = root[static_cast<size_t>(label)];
@@ -417,7 +420,7 @@ void CQualifierMain::BeginContrast(const Frame* frame) {
 }
 
 bool CQualifierMain::DetectParticles(const Frame* frame, const TRectangularRegion* rect, const TRingRegion* ring,
-                                     int hCount, int vCount, int threshold, bool objectColour,
+                                     int hCount, int vCount, EdgeScale edges, bool objectColour,
                                      std::vector<Feature>* features) {
   features->clear();
   particles.clear();
@@ -445,18 +448,20 @@ bool CQualifierMain::DetectParticles(const Frame* frame, const TRectangularRegio
   bool open[kLabelSlots] = {};
   void* owner = static_cast<CBorderDetection*>(this);
   if (ring) {
-    DetectBorderInRingRegion(frame, Mark(), ring, owner, nullptr, threshold,
-                             LinesAcross(hCount, std::abs(ring->r2 - ring->r1)), -1, false, CollectEdgePoint,
-                             &endCount, lengths, valid, open);
+    DetectBorderInRingRegion(frame, Mark(), ring, owner, nullptr, edges.threshold,
+                             LinesAcross(hCount, std::abs(ring->r2 - ring->r1)), -1, false, CollectEdgePoint, &endCount,
+                             lengths, valid, open);
   } else {
     // Without a region the vertical lines take the horizontal count too.
     const int h = LinesAcross(hCount, rect ? rect->height : d);
     const int v = LinesAcross(rect ? vCount : hCount, rect ? rect->width : w);
-    DetectBorderInRectRegion(frame, Mark(), rect, owner, nullptr, threshold, h, v, -1, false, CollectEdgePoint,
+    DetectBorderInRectRegion(frame, Mark(), rect, owner, nullptr, edges.threshold, h, v, -1, false, CollectEdgePoint,
                              &endCount, lengths, valid, open);
   }
   const int objects = std::min(objectCount, static_cast<int>(kLabelSlots));
-  JoinPieces(objects, endCount, lengths, valid);
+  // Ends of a trace broken on a soft edge lie apart as far as it is wide.
+  JoinPieces(objects, endCount, lengths, valid,
+             static_cast<int>(std::lround(kMaxJoinGap * std::max(1.0, edges.width / 2.0))));
   for (int label = 0; label < objects; ++label) {
     if (lengths[label] <= 0 || !objectRecords || label >= recordCapacity || !objectRecords[label]) continue;
     Particle p;
@@ -473,6 +478,7 @@ bool CQualifierMain::DetectParticles(const Frame* frame, const TRectangularRegio
     if (!p.closed || std::any_of(p.holes.begin(), p.holes.end(),
                                  [&](int h) { return !particles[static_cast<size_t>(h)].closed; }))
       continue;
+    if (edges.width > 2.0 && std::min(p.width, p.height) < kLeastRampsAcross * edges.width) continue;
     Feature f{p.cx, p.cy, p.width, p.height, 0.0, {}, static_cast<uint8_t>(p.centroidByte ? 1 : 0)};
     const double maxR = p.maxRadius > 0 ? p.maxRadius : 1.0;
     f.f[0] = static_cast<float>(static_cast<double>(p.perimeter) * p.perimeter / (std::max(p.area, 1) * kFourPi));

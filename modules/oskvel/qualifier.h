@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "border/border_detection.h"
+#include "edges.h"
 #include "frame/run_args.h"
 #include "talvix.h"
 
@@ -65,7 +66,7 @@ class CQualifierMain : public CBorderDetection {
   // Finds, traces and measures the particles of frame; features get the
   // accepted ones. False when none was accepted.
   bool DetectParticles(const Frame* frame, const TRectangularRegion* rect, const TRingRegion* ring, int hCount,
-                       int vCount, int threshold, bool objectColour, std::vector<Feature>* features);
+                       int vCount, EdgeScale edges, bool objectColour, std::vector<Feature>* features);
 
   const bool mode;  // true: rectangular region, false: ring region
 
@@ -105,7 +106,7 @@ class CQualifierMain : public CBorderDetection {
   void TraceParticle(const Frame* frame, int label, int steps, int frameWidth, Particle* p);
   void ScanArea(const Frame* frame, const TRectangularRegion* region, size_t index);
   void ScanRings(size_t index);
-  void JoinPieces(int objects, int endCount, int lengths[], bool valid[]);
+  void JoinPieces(int objects, int endCount, int lengths[], bool valid[], int gap);
 };
 
 }  // namespace oskvel

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "edges.h"
 #include "frame/input_params.h"
 #include "qualifier.h"
 
@@ -91,7 +92,7 @@ bool CQualifierMain::Run(const RunArgs& a) {
       patternDirty || showPattern) {
     cachedStamp = stamp, cachedTH = th, cachedTV = tv, cachedT = t, cachedColour = colour;
     // The pattern is searched without a region, so its vertical lines use TH.
-    if (!DetectParticles(pattern, nullptr, nullptr, th, tv, t, colour, &patternFeatures)) {
+    if (!DetectParticles(pattern, nullptr, nullptr, th, tv, ScaleForEdges(pattern, t), colour, &patternFeatures)) {
       patternDirty = true;
       return a.fail(u"No detected classifier in the pattern image");
     }
@@ -113,7 +114,7 @@ bool CQualifierMain::Run(const RunArgs& a) {
     return true;
   }
 
-  if (!DetectParticles(input, region, ring, ch, cv, t, colour, &sourceFeatures))
+  if (!DetectParticles(input, region, ring, ch, cv, ScaleForEdges(input, t), colour, &sourceFeatures))
     return a.fail(u"No recognized classifiable shape in the source image");
 
   const frame::ParamName numberName = frame::OutputName(a, 0), classesName = frame::OutputName(a, 1),

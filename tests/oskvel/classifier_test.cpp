@@ -647,3 +647,112 @@ TEST(Classifier, Catalogue) {
 }
 
 }  // namespace
+
+namespace {
+
+// Keys' cubic weight (a = -0.5), as picture tools scale up with.
+double Cubic(double t) {
+  t = std::fabs(t);
+  if (t < 1) return (1.5 * t - 2.5) * t * t + 1;
+  if (t < 2) return ((-0.5 * t + 2.5) * t - 4) * t + 2;
+  return 0;
+}
+
+// The 8-bit frame scaled up k times with cubic interpolation: its edges
+// become ramps about k pixels wide.
+FrameBuffer CubicUp(const FrameBuffer& f, int k) {
+  const int w = f.width(), d = f.depth(), W = w * k, D = d * k;
+  std::vector<double> rows(static_cast<size_t>(W) * d);
+  auto taps = [&](int i, int n, auto&& use) {
+    const double s = (i + 0.5) / k - 0.5;
+    const int base = static_cast<int>(std::floor(s));
+    for (int j = base - 1; j <= base + 2; ++j) use(std::clamp(j, 0, n - 1), Cubic(s - j));
+  };
+  for (int y = 0; y < d; ++y)
+    for (int x = 0; x < W; ++x) {
+      double acc = 0;
+      taps(x, w, [&](int j, double c) { acc += c * *f.pixel(j, y); });
+      rows[static_cast<size_t>(y) * W + x] = acc;
+    }
+  FrameBuffer out = FrameBuffer::make(W, D, 8, 0);
+  for (int y = 0; y < D; ++y)
+    for (int x = 0; x < W; ++x) {
+      double acc = 0;
+      taps(y, d, [&](int j, double c) { acc += c * rows[static_cast<size_t>(j) * W + x]; });
+      *out.pixel(x, y) = static_cast<uint8_t>(std::clamp(std::lround(acc), 0L, 255L));
+    }
+  return out;
+}
+
+// A drawing of a disc, a triangle and a bar scaled up 3 and 10 times with
+// cubic interpolation: the ramps of its edges grow with it, and each shape
+// keeps its class at both sizes (the larger was left without any class when
+// a fixed gradient and a fixed gap in pixels decided where its traces ran and
+// joined).
+TEST(Classifier, ADrawingScaledUpIsClassifiedAsAtASmallerScale) {
+  const std::vector<Placed> layout = {{kDisc, 20, 20}, {kTriangle, 20, 90}, {kBar, 80, 90}};
+  const FrameBuffer pattern = Scene(160, 150, 8, layout);
+  const std::vector<Result> classes = OwnClasses(pattern);
+  ASSERT_EQ(classes.size(), layout.size());
+  for (int k : {3, 10}) {
+    SCOPED_TRACE("scaled up " + std::to_string(k) + " times");
+    Classifier c(1);
+    c.ctx.setFrame(u"Input frame", CubicUp(pattern, k));
+    c.ctx.setFrame(u"Pattern frame", pattern);
+    c.ctx.setNumbers(u"Horizontal template scanline number", {60});
+    c.ctx.setNumbers(u"Vertical template scanline number", {60});
+    c.ctx.setNumbers(u"Scanline number", {60});
+    c.ctx.setFlags(u"Object color", {true});
+    c.ctx.setRingRegions(u"Examination region", {TRingRegion{80.0 * k, 75.0 * k, 0, 120.0 * k, 0, 360}});
+    const talvix::RunResult r = c();
+    ASSERT_TRUE(r.ok) << talvix::ToUtf8(r.error);
+    const std::vector<Result> found = Results(c.ctx);
+    EXPECT_EQ(found.size(), layout.size());
+    for (const Placed& p : layout) {
+      int cls = -1;
+      for (const Result& e : found)
+        if (e.rect.cx > p.x * k && e.rect.cx < (p.x + 31) * k && e.rect.cy > p.y * k && e.rect.cy < (p.y + 31) * k)
+          cls = e.cls;
+      EXPECT_EQ(cls, ClassOf(classes, layout, p.shape)) << "shape " << p.shape;
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A drawing scaled up and blurred until its traces wander across the ramps:
+// pieces of a border then close round thin particles, and small shapes measure
+// nearer another class. Each shape gets its own class or none, and nothing is
+// found where no shape lies.
+TEST(Classifier, ABlurredDrawingScaledUpGetsNoWrongClass) {
+  const FrameBuffer pattern = Scene(160, 150, 8, kPattern);
+  const std::vector<Result> classes = OwnClasses(pattern);
+  ASSERT_EQ(classes.size(), kPattern.size());
+  const std::vector<Placed> layout = {
+      {kTriangle, 10, 60}, {kBar, 60, 60}, {kTriangle, 110, 60}, {kDisc, 60, 110}, {kSquare, 60, 10}};
+  const FrameBuffer scene = Scene(160, 150, 8, layout);
+  struct Case {
+    int k;
+    double sigma;
+  };
+  for (const Case& t : {Case{3, 6.0}, Case{5, 8.0}, Case{6, 4.5}}) {
+    SCOPED_TRACE("scaled up " + std::to_string(t.k) + " times, blurred by " + std::to_string(t.sigma));
+    Classifier c;
+    SetCounts(c.ctx);
+    c.ctx.setFrame(u"Input frame", oskvel_test::Blurred(CubicUp(scene, t.k), t.sigma));
+    c.ctx.setFrame(u"Pattern frame", pattern);
+    c();
+    for (const Result& e : Results(c.ctx)) {
+      const auto at = std::find_if(layout.begin(), layout.end(), [&](const Placed& p) {
+        return e.rect.cx > p.x * t.k && e.rect.cx < (p.x + 31) * t.k && e.rect.cy > p.y * t.k &&
+               e.rect.cy < (p.y + 31) * t.k;
+      });
+      ASSERT_NE(at, layout.end()) << "a class at " << e.rect.cx << ", " << e.rect.cy;
+      EXPECT_EQ(e.cls, ClassOf(classes, kPattern, at->shape)) << "shape " << at->shape;
+    }
+  }
+}
+
+}  // namespace

@@ -148,7 +148,7 @@ struct Detected {
 
 void Detect(const FrameBuffer& f, Detected* d) {
   // One line per pixel each way; bright objects.
-  d->ok = d->q.DetectParticles(f.frame(), nullptr, nullptr, f.depth(), f.width(), 72, true, &d->features);
+  d->ok = d->q.DetectParticles(f.frame(), nullptr, nullptr, f.depth(), f.width(), {72, 2.0}, true, &d->features);
 }
 
 const oskvel::Particle* Largest(const Detected& d) {
@@ -256,7 +256,7 @@ TEST(ParticleFeatures, AcceptedOutlinesAreWalkedOnce) {
       SCOPED_TRACE(testing::Message() << "sigma " << sigma << ", threshold " << threshold);
       oskvel::CQualifierMain q{true};
       std::vector<oskvel::Feature> features;
-      q.DetectParticles(f.frame(), nullptr, nullptr, 100, 100, threshold, true, &features);
+      q.DetectParticles(f.frame(), nullptr, nullptr, 100, 100, {threshold, 2.0}, true, &features);
       // Sharp or lightly blurred, each shape is one whole particle.
       if (sigma <= 1) {
         EXPECT_EQ(features.size(), 3u);
