@@ -253,7 +253,8 @@ TEST(ModhostBadInput, JpegHuffmanTableOfTooManyCodesIsRefused) {
 
 // A 16-bit PGM/PPM read at a depth of other channels is converted as its
 // 8-bit twin (the high bytes) is, without the decoder's conversion of its
-// samples as bytes, which read past the decoded buffer.
+// samples as bytes, which read past the decoded buffer; and only a file that
+// starts as one is read as one.
 TEST(ModhostBadInput, SixteenBitPnmAtEveryDepthReadsAsItsEightBitTwin) {
   TempDir dir;
   for (const char kind : {'5', '6'}) {
@@ -279,6 +280,13 @@ TEST(ModhostBadInput, SixteenBitPnmAtEveryDepthReadsAsItsEightBitTwin) {
         EXPECT_EQ(0, std::memcmp(got.row(y), want.row(y), static_cast<size_t>(5 * got.bpp() / 8))) << "row " << y;
     }
   }
+  // Past a buffer's worth of fill bytes the decoder, reading the file
+  // itself, found a header the checks never saw: no picture starts so.
+  const std::string filled = dir / "filled.ppm";
+  std::ofstream(filled, std::ios::binary) << std::string(128, '\xFF') + "P6 46 9 9999\n" + std::string(64, 'x');
+  std::string error;
+  EXPECT_TRUE(modhost::ReadImage(filled, 32, &error).empty());
+  EXPECT_NE(error, "");
 }
 
 // A JPEG holding fewer bytes than the blocks of its frame take at the least

@@ -302,8 +302,31 @@ talvix::FrameBuffer ReadImage(const std::string& path, int bpp, std::string* err
       }
     }
   }
+  // The decoder is given the whole file: reading a file itself, it tells
+  // the format again from whatever its buffer holds after a failed try, so
+  // a file of fill bytes could be taken for another format found past them,
+  // one that the checks above, made from the file's first bytes, never saw.
+  std::vector<uint8_t> bytes;
+  {
+    std::ifstream file(path, std::ios::binary);
+    std::error_code ec;
+    const uintmax_t size = std::filesystem::file_size(path, ec);
+    if (!file || ec) {
+      *error = "cannot read the file";
+      return {};
+    }
+    if (size > static_cast<uintmax_t>(INT_MAX)) {
+      *error = "the file holds " + std::to_string(size) + " bytes, more than the " + std::to_string(INT_MAX) +
+               " a picture file may have here";
+      return {};
+    }
+    bytes.resize(static_cast<size_t>(size));
+    file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
+    bytes.resize(static_cast<size_t>(file.gcount()));
+  }
+  const int byteCount = static_cast<int>(bytes.size());
   int w = 0, d = 0, fileChannels = 0;
-  if (!stbi_info(path.c_str(), &w, &d, &fileChannels)) {
+  if (!stbi_info_from_memory(bytes.data(), byteCount, &w, &d, &fileChannels)) {
     *error = !pngCut.empty() ? pngCut : stbi_failure_reason() ? stbi_failure_reason() : "unknown image format";
     return {};
   }
@@ -328,9 +351,9 @@ talvix::FrameBuffer ReadImage(const std::string& path, int bpp, std::string* err
   std::vector<uint8_t> wide;
   const uint8_t* decoded = nullptr;
   std::unique_ptr<unsigned char, StbFree> pixels;
-  if (pnm && stbi_is_16_bit(path.c_str())) {
+  if (pnm && stbi_is_16_bit_from_memory(bytes.data(), byteCount)) {
     std::unique_ptr<unsigned char, StbFree> samples(
-        reinterpret_cast<unsigned char*>(stbi_load_16(path.c_str(), &w, &d, &n, 0)));
+        reinterpret_cast<unsigned char*>(stbi_load_16_from_memory(bytes.data(), byteCount, &w, &d, &n, 0)));
     if (samples) {
       const size_t count = static_cast<size_t>(w) * d * n;
       std::vector<uint8_t> high(count);
@@ -339,7 +362,7 @@ talvix::FrameBuffer ReadImage(const std::string& path, int bpp, std::string* err
       decoded = wide.data();
     }
   } else {
-    pixels.reset(stbi_load(path.c_str(), &w, &d, &n, channels));
+    pixels.reset(stbi_load_from_memory(bytes.data(), byteCount, &w, &d, &n, channels));
     decoded = pixels.get();
   }
   if (!decoded) {
