@@ -55,6 +55,6 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 # The headless context runs on Mesa's EGL with its software rasteriser.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libc6, libstdc++6, libgcc-s1, libgomp1, libcairo2, libglew2.2, libopengl0, libegl1, libegl-mesa0, libgl1-mesa-dri")
+    "libc6, libstdc++6, libgcc-s1, libgomp1, libcairo2, libjpeg62-turbo, libglew2.2, libopengl0, libegl1, libegl-mesa0, libgl1-mesa-dri")
 set(CPACK_STRIP_FILES ON)
 include(CPack)

@@ -14,6 +14,8 @@
 #include <optional>
 #include <vector>
 
+#include "jpeg_read.h"
+
 namespace modhost {
 namespace {
 
@@ -270,7 +272,7 @@ talvix::FrameBuffer ReadImage(const std::string& path, int bpp, std::string* err
   }
   // A cut PNG or JPEG is told after a pixel claim its header can still make.
   std::string pngCut, jpegCut;
-  bool pnm = false;
+  bool pnm = false, jpeg = false;
   {
     std::ifstream file(path, std::ios::binary);
     uint8_t head[4096];
@@ -285,6 +287,7 @@ talvix::FrameBuffer ReadImage(const std::string& path, int bpp, std::string* err
         return {};
       }
       if (head[0] == 0xFF) {
+        jpeg = true;
         const JpegWalk walk = WalkJpeg(file);
         if (!walk.problem.empty()) {
           *error = "damaged picture: " + walk.problem;
@@ -361,6 +364,14 @@ talvix::FrameBuffer ReadImage(const std::string& path, int bpp, std::string* err
       wide = n == channels ? std::move(high) : ConvertChannels(high.data(), n, channels, static_cast<size_t>(w) * d);
       decoded = wide.data();
     }
+  } else if (jpeg) {
+    std::string problem;
+    wide = DecodeJpeg(bytes.data(), bytes.size(), channels, &w, &d, &problem);
+    if (wide.empty()) {
+      *error = problem;
+      return {};
+    }
+    decoded = wide.data();
   } else {
     pixels.reset(stbi_load_from_memory(bytes.data(), byteCount, &w, &d, &n, channels));
     decoded = pixels.get();
