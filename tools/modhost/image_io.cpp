@@ -38,24 +38,6 @@ void SwapRedBlue(const uint8_t* src, int width, int channels, uint8_t* dst, std:
   }
 }
 
-// Grey (1) or RGB (3) samples to 1, 3 or 4 channels, by the decoder's rules
-// for 8-bit pictures: grey repeated, alpha opaque, grey from RGB weighted.
-std::vector<uint8_t> ConvertChannels(const uint8_t* src, int from, int to, size_t pixels) {
-  std::vector<uint8_t> out(pixels * static_cast<size_t>(to));
-  uint8_t* dst = out.data();
-  for (size_t i = 0; i < pixels; ++i, src += from, dst += to) {
-    if (from == 1) {
-      for (int c = 0; c < std::min(to, 3); ++c) dst[c] = src[0];
-    } else if (to == 1) {
-      dst[0] = static_cast<uint8_t>((src[0] * 77 + src[1] * 150 + src[2] * 29) >> 8);
-    } else {
-      std::copy(src, src + 3, dst);
-    }
-    if (to == 4) dst[3] = 255;
-  }
-  return out;
-}
-
 uint32_t Le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
 uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
@@ -361,7 +343,12 @@ talvix::FrameBuffer ReadImage(const std::string& path, int bpp, std::string* err
       const size_t count = static_cast<size_t>(w) * d * n;
       std::vector<uint8_t> high(count);
       for (size_t i = 0; i < count; ++i) high[i] = samples.get()[2 * i];
-      wide = n == channels ? std::move(high) : ConvertChannels(high.data(), n, channels, static_cast<size_t>(w) * d);
+      if (n == channels) {
+        wide = std::move(high);
+      } else {
+        wide.resize(static_cast<size_t>(w) * d * channels);
+        ConvertSamples(high.data(), n, wide.data(), channels, static_cast<size_t>(w) * d);
+      }
       decoded = wide.data();
     }
   } else if (jpeg) {

@@ -38,27 +38,26 @@ uint8_t Blinn(unsigned x, unsigned y) {
 
 uint8_t Grey(const uint8_t* rgb) { return static_cast<uint8_t>((rgb[0] * 77 + rgb[1] * 150 + rgb[2] * 29) >> 8); }
 
-// One decoded row of `in` samples to `out` channels.
-void Convert(const uint8_t* src, int in, uint8_t* dst, int out, int width) {
-  for (int x = 0; x < width; ++x, src += in, dst += out) {
+}  // namespace
+
+void ConvertSamples(const uint8_t* src, int from, uint8_t* dst, int to, size_t pixels) {
+  for (size_t i = 0; i < pixels; ++i, src += from, dst += to) {
     uint8_t rgb[3];
-    if (in == 4) {
+    if (from == 4) {
       for (int c = 0; c < 3; ++c) rgb[c] = Blinn(src[c], src[3]);
-    } else if (in == 3) {
+    } else if (from == 3) {
       std::copy(src, src + 3, rgb);
     } else {
       rgb[0] = rgb[1] = rgb[2] = src[0];
     }
-    if (out == 1) {
-      dst[0] = in == 1 ? src[0] : Grey(rgb);
+    if (to == 1) {
+      dst[0] = from == 1 ? src[0] : Grey(rgb);
     } else {
       std::copy(rgb, rgb + 3, dst);
-      if (out == 4) dst[3] = 255;
+      if (to == 4) dst[3] = 255;
     }
   }
 }
-
-}  // namespace
 
 std::vector<uint8_t> DecodeJpeg(const uint8_t* data, size_t size, int channels, int* width, int* height,
                                 std::string* error) {
@@ -96,7 +95,8 @@ std::vector<uint8_t> DecodeJpeg(const uint8_t* data, size_t size, int channels, 
     const int y = static_cast<int>(d.info.output_scanline);
     JSAMPROW rows[1] = {row.data()};
     jpeg_read_scanlines(&d.info, rows, 1);
-    Convert(row.data(), in, out.data() + static_cast<size_t>(y) * w * channels, channels, w);
+    ConvertSamples(row.data(), in, out.data() + static_cast<size_t>(y) * w * channels, channels,
+                   static_cast<size_t>(w));
   }
   jpeg_finish_decompress(&d.info);
   *width = w;

@@ -15,6 +15,12 @@ namespace modhost {
 // luma of a YCbCr picture and by the host's weights from an RGB one; CMYK
 // pictures (as stored inverted) are scaled by their black. Empty with *error
 // set when the file cannot be decoded.
+// `pixels` pixels of `from` samples (1 grey, 3 RGB, 4 CMYK as stored
+// inverted) to `to` channels (1, 3, or 4 with alpha 255), by the host's
+// rules: grey repeated, grey from RGB weighted 77, 150 and 29 of 256, CMYK
+// scaled by its black.
+void ConvertSamples(const uint8_t* src, int from, uint8_t* dst, int to, size_t pixels);
+
 std::vector<uint8_t> DecodeJpeg(const uint8_t* data, size_t size, int channels, int* width, int* height,
                                 std::string* error);
 
