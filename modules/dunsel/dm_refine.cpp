@@ -300,6 +300,10 @@ void RefineCandidate(SymbolCandidate& c, const ScanFamily& horizontal, const Sca
   }
   c.modules1 = c1 + 1;
   c.modules2 = c2 + 1;
+  // Counts of no symbol size are no symbol: such a candidate, often an L
+  // made of one leg and a clock track that the scan lines cross in step,
+  // must not take the place of the symbol's own L among the duplicates.
+  if (!FindSymbolSize(c.modules2, c.modules1)) c.valid = false;
 }
 
 void RemoveDuplicateCandidates(std::vector<SymbolCandidate>& candidates, const Frame* frame) {
