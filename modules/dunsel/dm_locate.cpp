@@ -84,12 +84,21 @@ bool CReadBarcode2D::LocateDataMatrix(void* ctx, const Frame* frame, TRectangula
                                          candidates_);
     locationWork_.pairs += work.pairs;
     locationWork_.extents += work.extents;
-    for (SymbolCandidate& c : candidates_)
-      if (c.valid) RefineCandidate(c, families_[kHorizontal], families_[kVertical], slot(0), lc);
-    RemoveDuplicateCandidates(candidates_, frame);
-    // The search ends with the first symbol read.
-    for (SymbolCandidate& c : candidates_)
-      if (c.valid && TryCandidate(ctx, frame, c, negative, showResults, level)) return true;
+    // A second look when the pass read nothing: each of its Ls again, every
+    // side and leg fitted to all the edge points on it. A side through two
+    // edge points turns with their pixel of jitter, so far that under noise
+    // a corner or the far modules are missed; the first look stays as it
+    // was, so what it reads is read as before.
+    for (const bool fitted : {false, true}) {
+      for (SymbolCandidate& c : candidates_) {
+        if (fitted) c.valid = true;  // every candidate of the pairing was
+        if (c.valid) RefineCandidate(c, families_[kHorizontal], families_[kVertical], slot(0), lc, fitted);
+      }
+      RemoveDuplicateCandidates(candidates_, frame);
+      // The search ends with the first symbol read.
+      for (SymbolCandidate& c : candidates_)
+        if (c.valid && TryCandidate(ctx, frame, c, negative, showResults, level)) return true;
+    }
   }
   return false;
 }

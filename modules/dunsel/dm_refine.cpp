@@ -3,6 +3,7 @@
 // Also the duplicate removal and the module threshold.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "dm_location.h"
 #include "dm_profile.h"
@@ -42,24 +43,50 @@ void WalkLine(const LocateContext& lc, SampleSlot& slot, TLine line, ScanStop st
 }
 
 // A side line from the first edges met on a family of lines across the
-// candidate's region, walked from outside the symbol towards it.
+// candidate's region, walked from outside the symbol towards it. Fitted, a
+// line's edge counts only with an edge beside it, and the line is fitted to
+// all of them; false when no line was fitted (the line then goes through
+// two of them as unfitted).
 bool SideLine(const LocateContext& lc, SampleSlot& slot, const TRectangularRegion& region, int count, double angle,
-              bool clip, bool fromEnd, double line[4]) {
-  const int start = static_cast<int>(std::max(region.width, region.height));
-  EdgeGroup outer(start), middle(start), firstHalf(start), secondHalf(start);
+              bool clip, bool fromEnd, bool fitted, double line[4]) {
+  struct Hit {
+    int e = -1;  // index of the line's first edge, -1 for a line not walked
+    double x = 0, y = 0;
+  };
+  std::vector<Hit> hits(static_cast<size_t>(std::max(count, 0)));
+  double walkX = 0, walkY = 0;
   for (int l = 0; l < count; ++l) {
     int x0, y0, x1, y1;
     if (!GetScanRectangularRegionLine(lc.frame, &region, count, l, angle, &x0, &y0, &x1, &y1)) continue;
     TLine t{double(x0), double(y0), double(x1), double(y1)};
     if (clip) ClipLine(lc.frame, lc.region, x0, y0, x1, y1, &t.x0, &t.y0, &t.x1, &t.y1);
     if (fromEnd) t = TLine{t.x1, t.y1, t.x0, t.y0};
+    if (const double len = std::hypot(t.x1 - t.x0, t.y1 - t.y0); len > 0 && walkX == 0 && walkY == 0)
+      walkX = (t.x1 - t.x0) / len, walkY = (t.y1 - t.y0) / len;
     WalkLine(lc, slot, t, lc.negative ? ScanStop::AtFirstRising : ScanStop::AtFirstFalling);
     const int e = FindFirstEdge(slot, slot.count, lc.negative);
-    if (e < 0) continue;
-    const double x = slot.sampleX[static_cast<size_t>(e)], y = slot.sampleY[static_cast<size_t>(e)];
-    (l <= count / 4 || l >= 3 * count / 4 ? outer : middle).Add(e, x, y);
-    (l <= count / 2 ? firstHalf : secondHalf).Add(e, x, y);
+    if (e >= 0)
+      hits[static_cast<size_t>(l)] = {e, double(slot.sampleX[static_cast<size_t>(e)]),
+                                      double(slot.sampleY[static_cast<size_t>(e)])};
   }
+  // Noise in the margin puts a lone edge before the side on a line here and
+  // there, and the nearest edge wins; the side itself is met on a line
+  // beside it too, within the jitter of a pixel either way.
+  auto beside = [&](int l, int m) {
+    return m >= 0 && m < count && hits[static_cast<size_t>(m)].e >= 0 &&
+           std::abs(hits[static_cast<size_t>(m)].e - hits[static_cast<size_t>(l)].e) <= 2;
+  };
+  const int start = static_cast<int>(std::max(region.width, region.height));
+  EdgeGroup outer(start), middle(start), firstHalf(start), secondHalf(start);
+  std::vector<TPoint> points;
+  for (int l = 0; l < count; ++l) {
+    const Hit& h = hits[static_cast<size_t>(l)];
+    if (h.e < 0 || (fitted && !beside(l, l - 1) && !beside(l, l + 1))) continue;
+    (l <= count / 4 || l >= 3 * count / 4 ? outer : middle).Add(h.e, h.x, h.y);
+    (l <= count / 2 ? firstHalf : secondHalf).Add(h.e, h.x, h.y);
+    if (fitted) points.push_back({h.x, h.y});
+  }
+  if (fitted && FitOuterEdge(points, walkX, walkY, line)) return true;
   const double pairs[4][4] = {{outer.first[0], outer.first[1], outer.second[0], outer.second[1]},
                               {middle.first[0], middle.first[1], middle.second[0], middle.second[1]},
                               {firstHalf.first[0], firstHalf.first[1], firstHalf.second[0], firstHalf.second[1]},
@@ -69,7 +96,7 @@ bool SideLine(const LocateContext& lc, SampleSlot& slot, const TRectangularRegio
   line[2] = -1;
   line[3] = region.cy + region.height / 2;
   SelectLegLine(pairs, line);
-  return true;
+  return !fitted;
 }
 
 bool Regular(int a, int b, int c) {
@@ -186,7 +213,7 @@ P2 Unit(P2 a, P2 b) {
 }  // namespace
 
 void RefineCandidate(SymbolCandidate& c, const ScanFamily& horizontal, const ScanFamily& vertical, SampleSlot& slot,
-                     const LocateContext& lc) {
+                     const LocateContext& lc, bool fitted) {
   const TRectangularRegion& r = c.region;
   // 1. Sides of comparable length.
   if (std::min(r.width, r.height) / std::max(r.width, r.height) < lc.legRatio) {
@@ -196,16 +223,26 @@ void RefineCandidate(SymbolCandidate& c, const ScanFamily& horizontal, const Sca
   // 2. The sides opposite the legs.
   const int o = c.orientation;
   double side1[4], side2[4];
-  SideLine(lc, slot, r, static_cast<int>(r.height), 0.0, true, o <= 2, side1);
-  SideLine(lc, slot, r, static_cast<int>(r.width), -90.0, false, o == 2 || o == 3, side2);
+  SideLine(lc, slot, r, static_cast<int>(r.height), 0.0, true, o <= 2, fitted, side1);
+  SideLine(lc, slot, r, static_cast<int>(r.width), -90.0, false, o == 2 || o == 3, fitted, side2);
   // 3. Corners.
   const LegSegment& i = horizontal.segments[static_cast<size_t>(c.horizontalLeg)];
   const LegSegment& j = vertical.segments[static_cast<size_t>(c.verticalLeg)];
+  // A leg's segment ends on two marks, each a pixel's jitter off its edge;
+  // fitted, the legs are measured across as the sides are, from outside.
+  double legI[4] = {double(i.x0), double(i.y0), double(i.x2), double(i.y2)};
+  double legJ[4] = {double(j.x0), double(j.y0), double(j.x2), double(j.y2)};
+  if (fitted) {
+    double fit[4];
+    if (SideLine(lc, slot, r, static_cast<int>(r.height), 0.0, true, o > 2, true, fit)) std::copy(fit, fit + 4, legI);
+    if (SideLine(lc, slot, r, static_cast<int>(r.width), -90.0, false, o == 1 || o == 4, true, fit))
+      std::copy(fit, fit + 4, legJ);
+  }
   float fx[4], fy[4];  // far end of i, far corner, far end of j, vertex
-  LineIntersection(side2[0], side2[1], side2[2], side2[3], i.x0, i.y0, i.x2, i.y2, &fx[0], &fy[0]);
+  LineIntersection(side2[0], side2[1], side2[2], side2[3], legI[0], legI[1], legI[2], legI[3], &fx[0], &fy[0]);
   LineIntersection(side2[0], side2[1], side2[2], side2[3], side1[0], side1[1], side1[2], side1[3], &fx[1], &fy[1]);
-  LineIntersection(j.x0, j.y0, j.x2, j.y2, side1[0], side1[1], side1[2], side1[3], &fx[2], &fy[2]);
-  LineIntersection(j.x0, j.y0, j.x2, j.y2, i.x0, i.y0, i.x2, i.y2, &fx[3], &fy[3]);
+  LineIntersection(legJ[0], legJ[1], legJ[2], legJ[3], side1[0], side1[1], side1[2], side1[3], &fx[2], &fy[2]);
+  LineIntersection(legJ[0], legJ[1], legJ[2], legJ[3], legI[0], legI[1], legI[2], legI[3], &fx[3], &fy[3]);
   for (int k = 0; k < 4; ++k) {
     if (!(fx[k] > 0) || !(fy[k] > 0) || fx[k] >= lc.width || fy[k] >= lc.depth) {
       c.valid = false;
