@@ -32,6 +32,39 @@ def fill(row, r, i):
                module=round(module, 2), truth=data)
 
 
+# Turned symbols of small modules under sensor noise, square and
+# rectangular, as a reader lost them: a finder leg's edge is a staircase with
+# a pixel's jitter there, and noise in the margin meets the side lines.
+# encoder, options, data, module, angle, blur, noise, contrast.
+TURNED_NOISY = [
+    ("iec16022", "-s 20x20", "V5ZuAx2zrI-flC0TyiWJBs", 5.74, 210, 0.6, 5.0, 0.58),
+    ("iec16022", "-s 36x16", "soOLbqjK6glKOXCP4f6Nt8.iIjTp0", 3.57, 98, 1.0, 3.95, 0.86),
+    ("iec16022", "-s 16x16", "-Rv4R.39E0EFr", 3.36, 347, 0.0, 1.57, 0.81),
+    ("dmtxwrite", "-s 24x24", "4sHH1VsHQ1ngbaZbO7GPSdALXLG8Jwafx", 3.86, 54, 1.0, 4.87, 0.91),
+    ("zint", "--vers=7", "hyIm8BYxP 4g2CbgWkgpMXw6vDan", 3.25, 204, 0.6, 5.31, 0.52),
+    ("zint", "--vers=27", "LOT 778-21", 3.5, 10, 0.6, 4.0, 1.0),
+    ("dmtxwrite", "-s 12x26", "Turned ten 12", 3.2, 10, 0.0, 5.0, 0.9),
+    ("iec16022", "-s 26x12", "RECT 0042", 4.0, 190, 0.6, 3.0, 1.0),
+    ("zint", "--square", "Noisy 14 deg", 3.5, 14, 0.0, 4.0, 1.0),
+    ("dmtxwrite", "", "Turn137 x", 3.2, 137, 0.0, 3.0, 1.0),
+    ("iec16022", "", "149 degrees ok", 3.8, 149, 0.6, 4.0, 1.0),
+    ("zint", "--vers=29", "Sixteen by 36 rect", 3.4, 281, 0.6, 5.0, 0.7),
+    ("dmtxwrite", "-s 16x48", "Long rectangle 16", 3.3, 333, 0.0, 4.0, 0.8),
+    ("iec16022", "-s 18x18", "Eighteen sq", 3.0, 47, 0.0, 6.0, 0.9),
+    ("zint", "--vers=6", "Twenty by twenty 20", 4.5, 123, 1.0, 6.0, 0.6),
+    ("dmtxwrite", "-s 12x36", "Twelve by 36", 3.6, 275, 0.0, 2.0, 1.0),
+]
+
+
+def turned_noisy():
+    for i, (encoder, options, data, module, angle, blur, noise, contrast) in enumerate(TURNED_NOISY):
+        yield {"name": f"turnnoise_{i:02d}", "variation": "turnnoise", "encoder": encoder,
+               "symbology": "DATAMATRIX" if encoder == "zint" else "", "options": options, "data": data,
+               "module": module, "angle": angle, "blur": blur or "", "noise": noise, "contrast": contrast,
+               "truth": data}
+
+
 variations.write(os.path.join(variations.here(__file__), "cases.tsv"),
                  ["name", "variation", "encoder", "symbology", "options", "data", "module"]
-                 + variations.CAMERA_COLUMNS + ["truth"], variations.rows("datamatrix", 10, fill, upright=180))
+                 + variations.CAMERA_COLUMNS + ["truth"],
+                 variations.rows("datamatrix", 10, fill, upright=180) + list(turned_noisy()))
