@@ -84,14 +84,16 @@ bool CReadBarcode2D::LocateDataMatrix(void* ctx, const Frame* frame, TRectangula
                                          candidates_);
     locationWork_.pairs += work.pairs;
     locationWork_.extents += work.extents;
-    // A second look when the pass read nothing: each of its Ls again, every
-    // side and leg fitted to all the edge points on it. A side through two
-    // edge points turns with their pixel of jitter, so far that under noise
-    // a corner or the far modules are missed; the first look stays as it
-    // was, so what it reads is read as before.
+    // A second look when the pass read nothing: its Ls whose first clock
+    // track counted modules, every side and leg fitted to all the edge
+    // points on it. A side through two edge points turns with their pixel
+    // of jitter, so far under noise that a corner or the far modules are
+    // missed; the first look stays as it was, so what it reads is read as
+    // before, and an L whose track shows no modules (most in a texture or a
+    // photograph) costs nothing more.
     for (const bool fitted : {false, true}) {
       for (SymbolCandidate& c : candidates_) {
-        if (fitted) c.valid = true;  // every candidate of the pairing was
+        if (fitted) c.valid = c.tracked;
         if (c.valid) RefineCandidate(c, families_[kHorizontal], families_[kVertical], slot(0), lc, fitted);
       }
       RemoveDuplicateCandidates(candidates_, frame);

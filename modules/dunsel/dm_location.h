@@ -83,18 +83,25 @@ PairWork PairFinderLegs(const ScanFamily& horizontal, const ScanFamily& vertical
                         const LocateContext& lc, int64_t extentBudget, std::vector<SymbolCandidate>& out);
 
 // Sides, corners, squareness and clock tracks of a candidate; clears valid
-// when one of them fails. Fitted: each side and leg is the line fitted to
-// all the edge points on it (FitOuterEdge) instead of one through two of
-// them, the legs measured as the sides are.
+// when one of them fails or the module counts name no symbol size. Fitted:
+// each side and leg is the line fitted to all the edge points on it
+// (FitOuterEdge) instead of one through two of them, the legs measured as
+// the sides are, by lines reaching a few pixels out of the region.
 void RefineCandidate(SymbolCandidate& c, const ScanFamily& horizontal, const ScanFamily& vertical, SampleSlot& slot,
                      const LocateContext& lc, bool fitted = false);
 
-// The outermost straight edge of the first edge points that parallel lines,
-// walked in the unit direction (walkX, walkY), met: the line along which
-// most of them lie with none outside it, fitted to those by least squares.
-// line = its two ends; false when no such edge runs a third of the points'
-// width.
+// The symbol's side among the first edge points that parallel lines, walked
+// in the unit direction (walkX, walkY), met: the band two pixels deep,
+// turned up to about 14 degrees against the lines, that holds most of them
+// (the outer of equal ones), fitted to its points by least squares. line =
+// its two ends; false under four points or when they run less than a third
+// of the points' width.
 bool FitOuterEdge(const std::vector<TPoint>& points, double walkX, double walkY, double line[4]);
+
+// Module centres along a clock track moved onto the smooth curve (x and y
+// each of second degree in the index, a tilted symbol's spacing changing
+// along it) that fits them by least squares; fewer than 6 stay.
+void SmoothClockPoints(float* xs, float* ys, int n);
 
 // A side line fitted to edge points: pairs[k] = {x, y of the first point,
 // x, y of the second}; line = {x, y of the first end, x, y of the second},

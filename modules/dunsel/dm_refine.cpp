@@ -42,6 +42,9 @@ void WalkLine(const LocateContext& lc, SampleSlot& slot, TLine line, ScanStop st
   ScanLine(lc.frame, nullptr, &line, 1, &scan, CollectScanSample);
 }
 
+// How far the lines of a fitted side reach out of the candidate's region.
+constexpr double kFittedReach = 6;
+
 // A side line from the first edges met on a family of lines across the
 // candidate's region, walked from outside the symbol towards it. Fitted, a
 // line's edge counts only with an edge beside it, and the line is fitted to
@@ -59,7 +62,16 @@ bool SideLine(const LocateContext& lc, SampleSlot& slot, const TRectangularRegio
     int x0, y0, x1, y1;
     if (!GetScanRectangularRegionLine(lc.frame, &region, count, l, angle, &x0, &y0, &x1, &y1)) continue;
     TLine t{double(x0), double(y0), double(x1), double(y1)};
-    if (clip) ClipLine(lc.frame, lc.region, x0, y0, x1, y1, &t.x0, &t.y0, &t.x1, &t.y1);
+    if (fitted) {
+      // The region ends a few pixels past the side the extent found, a
+      // turned leg's far end inside it: fitted, the lines start outside.
+      const double len = std::hypot(t.x1 - t.x0, t.y1 - t.y0);
+      if (len > 0) {
+        const double ex = kFittedReach * (t.x1 - t.x0) / len, ey = kFittedReach * (t.y1 - t.y0) / len;
+        t = TLine{t.x0 - ex, t.y0 - ey, t.x1 + ex, t.y1 + ey};
+      }
+    }
+    if (clip) ClipLine(lc.frame, lc.region, t.x0, t.y0, t.x1, t.y1, &t.x0, &t.y0, &t.x1, &t.y1);
     if (fromEnd) t = TLine{t.x1, t.y1, t.x0, t.y0};
     if (const double len = std::hypot(t.x1 - t.x0, t.y1 - t.y0); len > 0 && walkX == 0 && walkY == 0)
       walkX = (t.x1 - t.x0) / len, walkY = (t.y1 - t.y0) / len;
@@ -215,6 +227,7 @@ P2 Unit(P2 a, P2 b) {
 void RefineCandidate(SymbolCandidate& c, const ScanFamily& horizontal, const ScanFamily& vertical, SampleSlot& slot,
                      const LocateContext& lc, bool fitted) {
   const TRectangularRegion& r = c.region;
+  c.tracked = false;
   // 1. Sides of comparable length.
   if (std::min(r.width, r.height) / std::max(r.width, r.height) < lc.legRatio) {
     c.valid = false;
@@ -301,12 +314,19 @@ void RefineCandidate(SymbolCandidate& c, const ScanFamily& horizontal, const Sca
     c.valid = false;
     return;
   }
+  c.tracked = true;
   const int t2 = BestTrackOffset(lc, slot, corners[1], corners[3], in2, static_cast<int>(r.width) / 8 - 3, notedDark,
                                  best2);
   // 6. Module centres along both tracks.
   int dark = 0, light = 0;
   c.columnPoints = ClockPoints(lc, slot, corners[2], corners[3], in1, t1, c.columnX.data(), c.columnY.data(), dark, light);
   c.rowPoints = t2 < 0 ? 0 : ClockPoints(lc, slot, corners[1], corners[3], in2, t2, c.rowX.data(), c.rowY.data(), dark, light);
+  if (fitted) {
+    // A run's ends each stray by a pixel's jitter under noise, its centre
+    // by most of one, a third of a small module.
+    SmoothClockPoints(c.columnX.data(), c.columnY.data(), c.columnPoints);
+    SmoothClockPoints(c.rowX.data(), c.rowY.data(), c.rowPoints);
+  }
   c.darkWidth = lc.negative ? light : dark;
   c.lightWidth = lc.negative ? dark : light;
   // 7. Counts in the band of the nearest ECC 200 aspect ratio.
@@ -337,6 +357,14 @@ void RefineCandidate(SymbolCandidate& c, const ScanFamily& horizontal, const Sca
   }
   c.modules1 = c1 + 1;
   c.modules2 = c2 + 1;
+  // Fitted, a track line reaching 8 pixels past the corners can count one
+  // window of noise in the margin; its module centres, walked 5 past them,
+  // then count one run less, and those name the size.
+  if (fitted && !FindSymbolSize(c.modules2, c.modules1) && std::abs(c.columnPoints - c1) <= 1 &&
+      std::abs(c.rowPoints - c2) <= 1 && FindSymbolSize(c.rowPoints + 1, c.columnPoints + 1)) {
+    c.modules1 = c.columnPoints + 1;
+    c.modules2 = c.rowPoints + 1;
+  }
   // Counts of no symbol size are no symbol: such a candidate, often an L
   // made of one leg and a clock track that the scan lines cross in step,
   // must not take the place of the symbol's own L among the duplicates.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 #include <string>
 #include <vector>
@@ -115,6 +116,68 @@ TEST(DataMatrixGeometry, SideLineFit) {
     dunsel::SelectLegLine(pairs, line);
     for (int k = 0; k < 4; ++k) EXPECT_DOUBLE_EQ(line[k], c.expected[k]) << c.what << " " << k;
   }
+}
+
+// The second look's sides: lines walked along +x from the left meet the
+// side at x = 40 + 0.0875 y (turned 5 degrees, a staircase once rounded),
+// with a pixel's jitter; what else they meet differs by case.
+TEST(DataMatrixGeometry, OuterEdgeFit) {
+  enum Extra { kNone, kLightModules, kMarginNoise, kShortStretch, kFewPoints };
+  struct Case {
+    const char* what;
+    Extra extra;
+    bool fits;
+  };
+  const Case cases[] = {
+      {"a leg's edge", kNone, true},
+      {"a clock track: every other module's edge a module further in", kLightModules, true},
+      {"pairs of noise edges in the margin", kMarginNoise, true},
+      {"an edge along a fifth of the lines, the others scattered deep", kShortStretch, false},
+      {"three points", kFewPoints, false},
+  };
+  auto side = [](double y) { return 40 + 0.0875 * y; };
+  for (const Case& c : cases) {
+    std::vector<TPoint> points;
+    const int lines = c.extra == kFewPoints ? 3 : 100;
+    for (int y = 0; y < lines; ++y) {
+      double x = std::round(side(y)) + (y * 7 % 3) - 1;
+      if (c.extra == kLightModules && y / 4 % 2 == 1) x += 4;
+      if (c.extra == kShortStretch && y >= 20) x += 10 + (y * 37 % 41);
+      points.push_back({x, double(y)});
+    }
+    if (c.extra == kMarginNoise)
+      for (int y : {20, 21, 60, 61}) points[static_cast<size_t>(y)].x -= 8;
+    double line[4];
+    ASSERT_EQ(dunsel::FitOuterEdge(points, 1, 0, line), c.fits) << c.what;
+    if (!c.fits) continue;
+    for (int e = 0; e < 2; ++e) EXPECT_NEAR(line[2 * e], side(line[2 * e + 1]), 0.6) << c.what << " end " << e;
+    EXPECT_GT(std::abs(line[3] - line[1]), 60) << c.what;
+  }
+}
+
+TEST(DataMatrixGeometry, ClockPointsSmoothed) {
+  // 3.5 px modules along a track turned 30 degrees, the spacing growing by
+  // 1 % a module as on a tilted label.
+  const int n = 20;
+  std::vector<float> xs(n), ys(n), tx(n), ty(n);
+  for (int k = 0; k < n; ++k) {
+    const double along = 3.5 * k * (1 + 0.005 * k);
+    tx[k] = static_cast<float>(10 + along * 0.866), ty[k] = static_cast<float>(5 + along * 0.5);
+  }
+  xs = tx, ys = ty;
+  dunsel::SmoothClockPoints(xs.data(), ys.data(), n);
+  for (int k = 0; k < n; ++k) EXPECT_NEAR(xs[k], tx[k], 1e-3) << "a smooth track stays, point " << k;
+  // Run ends a pixel off either way move the centres by up to 0.8 px.
+  for (int k = 0; k < n; ++k) xs[k] = tx[k] + (k % 3 - 1) * 0.8f, ys[k] = ty[k] - (k % 2 ? 0.8f : -0.8f);
+  dunsel::SmoothClockPoints(xs.data(), ys.data(), n);
+  for (int k = 0; k < n; ++k) {
+    EXPECT_NEAR(xs[k], tx[k], 0.45) << "jittered, point " << k;
+    EXPECT_NEAR(ys[k], ty[k], 0.45) << "jittered, point " << k;
+  }
+  std::vector<float> few = {1, 5, 2, 9, 3};
+  std::vector<float> fewY = few;
+  dunsel::SmoothClockPoints(few.data(), fewY.data(), 5);
+  EXPECT_EQ(few, (std::vector<float>{1, 5, 2, 9, 3})) << "too few to smooth";
 }
 
 // The finder reads the rows and columns its scan lines follow from the

@@ -193,6 +193,33 @@ TEST(DataMatrixRun, TurnedNoisySymbolsOfSmallModules) {
   }
 }
 
+// The same family where the two edge points a side line goes through stray
+// by a pixel of noise and turn it off the symbol, so that a corner or the
+// far modules are missed, and a clock track's run ends stray as far: the
+// first six an earlier build read and a later one lost, the others read by
+// neither.
+TEST(DataMatrixRun, TurnedNoisySymbolsWhoseSidesStrayByAPixel) {
+  struct Case {
+    int version;  // zint's: 4, 6, 8 the 16, 20, 24 squares, 27 and 29 the 12 x 26 and 16 x 36 rectangles
+    double module, angle, noise;
+  };
+  const Case cases[] = {
+      {6, 4.0, 353, 5},  {8, 3.5, 24, 8},   {8, 3.5, 52, 5},  {8, 3.5, 108, 5}, {29, 3.5, 115, 8},
+      {29, 3.5, 129, 8}, {4, 3.5, 143, 5},  {6, 3.0, 269, 5}, {8, 3.5, 178, 5}, {27, 3.0, 66, 5},
+      {27, 3.5, 255, 5}, {27, 4.0, 213, 5}, {29, 3.5, 31, 5},
+  };
+  const std::string text = "Noisy label 2345";
+  for (const Case& c : cases) {
+    const DmMatrix m = dunsel_test::ZintDataMatrix(text, DmOptions{.size = c.version});
+    DmRender r = Around(m, c.module, c.angle);
+    r.noise = c.noise;
+    r.blur = 0.5;
+    r.seed = static_cast<uint32_t>(c.angle);
+    EXPECT_EQ(Read(dunsel_test::RenderDataMatrix(m, r)), text)
+        << m.rows << "x" << m.cols << " at " << c.module << " px, " << c.angle << " deg, noise " << c.noise;
+  }
+}
+
 TEST(DataMatrixRun, ExactlyOneOfASymbolAndItsMirrorImageReads) {
   for (int version : {2, 8, 25}) {
     const DmMatrix m = dunsel_test::ZintDataMatrix(kText, DmOptions{.size = version});
