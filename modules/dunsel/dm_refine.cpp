@@ -228,6 +228,7 @@ void RefineCandidate(SymbolCandidate& c, const ScanFamily& horizontal, const Sca
                      const LocateContext& lc, bool fitted) {
   const TRectangularRegion& r = c.region;
   c.tracked = false;
+  c.fitted = fitted;
   // 1. Sides of comparable length.
   if (std::min(r.width, r.height) / std::max(r.width, r.height) < lc.legRatio) {
     c.valid = false;

@@ -40,6 +40,21 @@ void Insert(std::vector<int>& list, int& filled, int value, bool largest) {
   if (filled < n) ++filled;
 }
 
+// Six times the grey about a pixel: itself twice and its four neighbours.
+int CrossOfFive(const Frame* image, int x, int y) {
+  return static_cast<int>(2 * frame::GetPixelIntensity(image, x, y) + frame::GetPixelIntensity(image, x - 1, y) +
+                          frame::GetPixelIntensity(image, x + 1, y) + frame::GetPixelIntensity(image, x, y - 1) +
+                          frame::GetPixelIntensity(image, x, y + 1));
+}
+
+// The grey at a point between pixel centres, from the four around it.
+double Interpolated(const Frame* image, double x, double y) {
+  const int x0 = static_cast<int>(std::floor(x)), y0 = static_cast<int>(std::floor(y));
+  const double ax = x - x0, ay = y - y0;
+  auto at = [&](int dx, int dy) { return static_cast<double>(frame::GetPixelIntensity(image, x0 + dx, y0 + dy)); };
+  return (1 - ay) * ((1 - ax) * at(0, 0) + ax * at(1, 0)) + ay * ((1 - ax) * at(0, 1) + ax * at(1, 1));
+}
+
 }  // namespace
 
 bool CodewordReader::Read(const Frame* image, const SymbolCandidate& c, const DmSize& size, bool negative,
@@ -71,11 +86,11 @@ bool CodewordReader::Read(const Frame* image, const SymbolCandidate& c, const Dm
       const Vec colPoint{c.columnX[static_cast<size_t>(column)], c.columnY[static_cast<size_t>(column)]};
       const Vec centre = Cross(rowPoint, r, colPoint, col);
       const int x = static_cast<int>(centre.x + 0.5), y = static_cast<int>(centre.y + 0.5);
-      const int value = static_cast<int>(2 * frame::GetPixelIntensity(image, x, y) +
-                                         frame::GetPixelIntensity(image, x - 1, y) +
-                                         frame::GetPixelIntensity(image, x + 1, y) +
-                                         frame::GetPixelIntensity(image, x, y - 1) +
-                                         frame::GetPixelIntensity(image, x, y + 1));
+      // The cross about the nearest pixel reaches 1.5 pixels from the centre,
+      // half a small module, where a dark neighbour's blur takes a light
+      // module below the threshold; the second look reads the centre itself.
+      const int value =
+          c.fitted ? static_cast<int>(6 * Interpolated(image, centre.x, centre.y) + 0.5) : CrossOfFive(image, x, y);
       const bool dark = value < 6 * threshold;
       bits_[static_cast<size_t>(k) * dataCols + j] = dark != negative ? 1 : 0;
       Insert(brightest_, brightFilled, value / 6, true);

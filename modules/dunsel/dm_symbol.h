@@ -38,6 +38,7 @@ struct SymbolCandidate {
   double clockSides[8] = {};  // first side x0, y0, x1, y1, then the second
   bool valid = false;
   bool tracked = false;  // the refinement counted modules along the first clock track
+  bool fitted = false;   // refined by the second look, which samples module centres interpolated
   float cornerX[4] = {}, cornerY[4] = {};
   int modules1 = 0, modules2 = 0;  // along the first and the second track
   int darkWidth = 0, lightWidth = 0;

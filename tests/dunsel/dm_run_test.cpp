@@ -195,9 +195,10 @@ TEST(DataMatrixRun, TurnedNoisySymbolsOfSmallModules) {
 
 // The same family where the two edge points a side line goes through stray
 // by a pixel of noise and turn it off the symbol, so that a corner or the
-// far modules are missed, and a clock track's run ends stray as far: the
-// first six an earlier build read and a later one lost, the others read by
-// neither.
+// far modules are missed, a clock track's run ends stray as far, and the
+// cross of pixels a module is sampled by reaches into its neighbour: the
+// first six and the last two an earlier build read and a later one lost,
+// the others read by neither.
 TEST(DataMatrixRun, TurnedNoisySymbolsWhoseSidesStrayByAPixel) {
   struct Case {
     int version;  // zint's: 4, 6, 8 the 16, 20, 24 squares, 27 and 29 the 12 x 26 and 16 x 36 rectangles
@@ -206,7 +207,7 @@ TEST(DataMatrixRun, TurnedNoisySymbolsWhoseSidesStrayByAPixel) {
   const Case cases[] = {
       {6, 4.0, 353, 5},  {8, 3.5, 24, 8},   {8, 3.5, 52, 5},  {8, 3.5, 108, 5}, {29, 3.5, 115, 8},
       {29, 3.5, 129, 8}, {4, 3.5, 143, 5},  {6, 3.0, 269, 5}, {8, 3.5, 178, 5}, {27, 3.0, 66, 5},
-      {27, 3.5, 255, 5}, {27, 4.0, 213, 5}, {29, 3.5, 31, 5},
+      {27, 3.5, 255, 5}, {27, 4.0, 213, 5}, {29, 3.5, 31, 5}, {8, 3.5, 52, 8},  {27, 3.5, 227, 8},
   };
   const std::string text = "Noisy label 2345";
   for (const Case& c : cases) {
