@@ -1,6 +1,11 @@
 #include "dm_profile.h"
 
+#include <cstdint>
 #include <cstdlib>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace dunsel {
 
@@ -56,6 +61,50 @@ bool CollectScanSample(void* user, int x, int y, unsigned value) {
   return !(one || two);
 }
 
+namespace {
+
+// RisingAt (bit 0) and FallingAt (bit 1) of samples i..i+3 of d, where
+// i - 1..i + 5 exist, as four bits each.
+#if defined(__SSE2__)
+inline void EdgesAt4(const int* d, int i, unsigned& rising, unsigned& falling) {
+  const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i - 1));
+  const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+  const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i + 1));
+  const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i + 2));
+  const __m128i two = _mm_add_epi32(here, next);
+  const __m128i ones = _mm_set1_epi32(-1);
+  auto ge = [&](__m128i a, __m128i b) { return _mm_xor_si128(_mm_cmplt_epi32(a, b), ones); };
+  // Rising: a step above 15 or two above 20 where the differences peak.
+  const __m128i upBefore = ge(here, before), strictBefore = _mm_cmpgt_epi32(here, before);
+  const __m128i r1 = _mm_and_si128(
+      _mm_and_si128(_mm_cmpgt_epi32(here, _mm_set1_epi32(15)), upBefore),
+      _mm_or_si128(_mm_cmpgt_epi32(here, next), _mm_and_si128(strictBefore, ge(here, next))));
+  const __m128i r2 = _mm_and_si128(
+      _mm_and_si128(_mm_cmpgt_epi32(two, _mm_set1_epi32(20)), upBefore),
+      _mm_or_si128(_mm_cmpgt_epi32(next, after), _mm_and_si128(strictBefore, ge(next, after))));
+  // Falling: the same downwards.
+  const __m128i downBefore = ge(before, here), strictBelow = _mm_cmplt_epi32(here, before);
+  const __m128i f1 = _mm_and_si128(
+      _mm_and_si128(_mm_cmplt_epi32(here, _mm_set1_epi32(-15)), downBefore),
+      _mm_or_si128(_mm_cmplt_epi32(here, next), _mm_and_si128(strictBelow, ge(next, here))));
+  const __m128i f2 = _mm_and_si128(
+      _mm_and_si128(_mm_cmplt_epi32(two, _mm_set1_epi32(-20)), downBefore),
+      _mm_or_si128(_mm_cmplt_epi32(next, after), _mm_and_si128(strictBelow, ge(after, next))));
+  rising = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(r1, r2))));
+  falling = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(f1, f2))));
+}
+#else
+inline void EdgesAt4(const int* d, int i, unsigned& rising, unsigned& falling) {
+  rising = falling = 0;
+  for (int k = 0; k < 4; ++k) {
+    rising |= static_cast<unsigned>(RisingAt(d, i + k)) << k;
+    falling |= static_cast<unsigned>(FallingAt(d, i + k)) << k;
+  }
+}
+#endif
+
+}  // namespace
+
 void MarkEdges(SampleSlot& s, int n, int minDistance) {
   if (n <= 0) return;
   Differences(s, n);
@@ -68,11 +117,9 @@ void MarkEdges(SampleSlot& s, int n, int minDistance) {
   }
   for (int i = 0; i < n; ++i) m[i] = 0;
   int last = -3, lastMark = 0, merged = -1;
-  for (int i = 1; i <= n - 3; ++i) {
-    // Neither a step nor a two-step beyond the limits: no edge at i.
-    if (d[i] <= 15 && d[i] >= -15 && d[i] + d[i + 1] <= 20 && d[i] + d[i + 1] >= -20) continue;
-    const bool rising = RisingAt(d, i), falling = !rising && FallingAt(d, i);
-    if (!rising && !falling) continue;
+  // The edges of i = 1..n - 3 in order; the tests of 64 samples at a time
+  // find them (where the tail's would read past the differences, fewer).
+  auto edge = [&](int i, bool rising) __attribute__((always_inline)) {
     const int mark = rising ? kRisingMark : kFallingMark;
     const int distance = i - last;
     if (distance >= minDistance) {
@@ -92,6 +139,32 @@ void MarkEdges(SampleSlot& s, int n, int minDistance) {
       last = i;
       lastMark = m[i];
     }
+  };
+  int i = 1;
+  for (; i + 64 + 1 <= n - 1; i += 64) {
+    uint64_t rising = 0, falling = 0;
+    for (int g = 0; g < 16; ++g) {
+      unsigned r, f;
+      EdgesAt4(d, i + 4 * g, r, f);
+      rising |= static_cast<uint64_t>(r) << (4 * g);
+      falling |= static_cast<uint64_t>(f) << (4 * g);
+    }
+    for (uint64_t any = rising | falling; any != 0; any &= any - 1) {
+      const int k = __builtin_ctzll(any);
+      edge(i + k, ((rising >> k) & 1) != 0);
+    }
+  }
+  for (; i + 5 <= n - 1; i += 4) {
+    unsigned rising, falling;
+    EdgesAt4(d, i, rising, falling);
+    for (unsigned any = rising | falling; any != 0; any &= any - 1) {
+      const int k = __builtin_ctz(any);
+      edge(i + k, ((rising >> k) & 1) != 0);
+    }
+  }
+  for (; i <= n - 3; ++i) {
+    const bool rising = RisingAt(d, i);
+    if (rising || FallingAt(d, i)) edge(i, rising);
   }
   m[0] = m[n - 1] = m[n - 2] = 0;
 }

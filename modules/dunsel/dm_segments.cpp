@@ -167,12 +167,16 @@ struct PathScore {
   }
   return m;
 }
-[[gnu::always_inline]] inline PathScore ScoreOf(uint32_t m, uint32_t own, int span) {
-  const int exact = static_cast<int>(m & 0xffff), near = static_cast<int>(m >> 16);
-  const int exact0 = static_cast<int>(own & 0xffff), near0 = static_cast<int>(own >> 16);
-  return PathScore{static_cast<int16_t>(4 * (near + near0) - span - 1),
-                   static_cast<int16_t>(2 * (exact + exact0) - span - 1), static_cast<int16_t>(4 * near - span),
-                   static_cast<int16_t>(2 * exact - span)};
+// The score of a path of `span` pixels missing m; as it comes first it also
+// counts its first mark, whose misses own add to u and v `firstU` and
+// `firstV` (OwnScore).
+[[gnu::always_inline]] inline PathScore ScoreOf(uint32_t m, int span, int firstU, int firstV) {
+  const int u = 4 * static_cast<int>(m >> 16) - span, v = 2 * static_cast<int>(m & 0xffff) - span;
+  return PathScore{static_cast<int16_t>(u + firstU), static_cast<int16_t>(v + firstV), static_cast<int16_t>(u),
+                   static_cast<int16_t>(v)};
+}
+[[gnu::always_inline]] inline std::pair<int, int> OwnScore(uint32_t own) {
+  return {4 * static_cast<int>(own >> 16) - 1, 2 * static_cast<int>(own & 0xffff) - 1};
 }
 // Whether half-way pixels of the path from a to b round up (see kHalfUpFrom).
 [[gnu::always_inline]] inline bool HalfUp(const Mark& a, const Mark& b) {
@@ -193,20 +197,21 @@ PathScore Score(const Mark& a, const Mark& b, uint32_t own, const MissTable& tab
   } else {
     m = CountMissesExactly(a, b, shapes.offsets(false) + shape.pixels, shape.span, table, misses);
   }
-  return ScoreOf(m, own, shape.span);
+  const auto [firstU, firstV] = OwnScore(own);
+  return ScoreOf(m, shape.span, firstU, firstV);
 }
 
 constexpr int16_t kNoPath = INT16_MAX / 2;
 
 // The marks of a line's bits within columns c - w..c + w (w < 32), as bits
 // from c - w on.
-uint64_t WindowBits(const uint64_t* bits, int c, int w) {
+[[gnu::always_inline]] inline uint64_t WindowBits(const uint64_t* bits, int c, int w) {
   const int at = c - w + 64, word = at >> 6, shift = at & 63;
   const uint64_t v = (bits[word] >> shift) | ((bits[word + 1] << 1) << (63 - shift));
   return v & ((uint64_t{2} << (2 * w)) - 1);
 }
 // The first and one past the last list place of the window's marks.
-std::pair<int, int> WindowMarks(uint64_t window, const int* index, int c, int w) {
+[[gnu::always_inline]] inline std::pair<int, int> WindowMarks(uint64_t window, const int* index, int c, int w) {
   if (window == 0) return {0, 0};
   return {index[c - w + __builtin_ctzll(window)], index[c - w + 63 - __builtin_clzll(window)] + 1};
 }
@@ -262,6 +267,7 @@ struct PathGap {
       toLo[i] = lo;
       first[i] = static_cast<int>(score - scores.data());
       const uint32_t own = table.of[misses.at(ma.x, ma.y)];
+      const auto [firstU, firstV] = OwnScore(own);
       int16_t lu = kNoPath, lv = kNoPath;
       if (axial) {
         const uint8_t* pixel0 =
@@ -275,7 +281,7 @@ struct PathGap {
                                  ? CountMisses(pixel0, up + shape.pixels, shape, own, table)
                                  : CountMissesExactly(ma, mb, shapes.offsets(false) + shape.pixels, shape.span,
                                                       table, misses);
-          *score = ScoreOf(m, own, shape.span);
+          *score = ScoreOf(m, shape.span, firstU, firstV);
           lu = std::min(lu, score->u2);
           lv = std::min(lv, score->v2);
           reachU[static_cast<size_t>(j)] = std::min(reachU[static_cast<size_t>(j)], score->u1);
@@ -301,9 +307,15 @@ struct PathGap {
 
 // What the segment building keeps from run to run: the path shapes of each
 // pass (for planes of one width) and the paths of two gaps.
+// A middle mark of a triple, its column and its place in its polarity's list.
+struct Middle {
+  int col, polarity, index;
+};
+
 struct SegmentScratch {
   PathShapes shapes[3];
   PathGap gaps[2][2];
+  std::vector<Middle> middles;
 };
 
 }  // namespace
@@ -410,19 +422,25 @@ void ScanEdgeMatrix(ScanFamily& f, SampleSlot& slot, const LocateContext& lc, in
     const int* marks = slot.barSpace.data();
     const int* xs = slot.sampleX.data();
     const int* ys = slot.sampleY.data();
-    // The walks run between marks: their bounds are the plane's.
-    for (int c = 0; c < copy; ++c) {
-      if (marks[c] == 0) continue;
-      const int pol = marks[c] == kRisingMark ? 1 : 0;
-      index[c] = static_cast<int>(lists[pol]->size());
-      lists[pol]->push_back({c, xs[c], ys[c]});
-      bits[pol][(c + 64) >> 6] |= uint64_t{1} << ((c + 64) & 63);
-      if (f.maxX < f.minX) {
-        f.minX = f.maxX = xs[c];
-        f.minY = f.maxY = ys[c];
+    // The walks run between marks: their bounds are the plane's. The marks
+    // are found 64 samples at a time.
+    for (int c0 = 0; c0 < copy; c0 += 64) {
+      const int count = std::min(64, copy - c0);
+      uint64_t marked = 0;
+      for (int j = 0; j < count; ++j) marked |= static_cast<uint64_t>(marks[c0 + j] != 0) << j;
+      for (; marked != 0; marked &= marked - 1) {
+        const int c = c0 + __builtin_ctzll(marked);
+        const int pol = marks[c] == kRisingMark ? 1 : 0;
+        index[c] = static_cast<int>(lists[pol]->size());
+        lists[pol]->push_back({c, xs[c], ys[c]});
+        bits[pol][(c + 64) >> 6] |= uint64_t{1} << ((c + 64) & 63);
+        if (f.maxX < f.minX) {
+          f.minX = f.maxX = xs[c];
+          f.minY = f.maxY = ys[c];
+        }
+        f.minX = std::min(f.minX, xs[c]), f.maxX = std::max(f.maxX, xs[c]);
+        f.minY = std::min(f.minY, ys[c]), f.maxY = std::max(f.maxY, ys[c]);
       }
-      f.minX = std::min(f.minX, xs[c]), f.maxX = std::max(f.maxX, xs[c]);
-      f.minY = std::min(f.minY, ys[c]), f.maxY = std::max(f.maxY, ys[c]);
     }
     // A line's pixels run monotonically from its first to its last.
     if (copy > 0) {
@@ -456,6 +474,7 @@ bool BuildLegSegments(ScanFamily& f, int direction, int k, const EdgeMissPlane& 
   // up for each other, which a texture's seldom do; its pairs are tried, in
   // the list's order, only then and only with paths that its other side's
   // best can make up for.
+  std::vector<Middle>& middles = scratch.middles;
   const int rowTriples = (f.lines - 1) / k - 1;
   PathGap (&gaps)[2][2] = scratch.gaps;  // [gap % 2][polarity]; gap j joins lines j k and (j + 1) k
   auto lay = [&](int j) {
@@ -469,22 +488,28 @@ bool BuildLegSegments(ScanFamily& f, int direction, int k, const EdgeMissPlane& 
     const int p = t * k, q = p + k, r = q + k;
     const int64_t ayAll = f.lineCoord[static_cast<size_t>(q)] - f.lineCoord[static_cast<size_t>(r)];
     const int64_t byAll = f.lineCoord[static_cast<size_t>(q)] - f.lineCoord[static_cast<size_t>(p)];
-    // The middle marks in column order, both polarities.
-    const std::vector<Mark>* middles[2] = {&f.byPolarity[0][static_cast<size_t>(q)],
-                                           &f.byPolarity[1][static_cast<size_t>(q)]};
-    size_t next[2] = {0, 0};
-    while (next[0] < middles[0]->size() || next[1] < middles[1]->size()) {
-      const int pol = next[0] == middles[0]->size() ? 1
-                      : next[1] == middles[1]->size()
-                          ? 0
-                          : ((*middles[1])[next[1]].col < (*middles[0])[next[0]].col ? 1 : 0);
-      const size_t iq = next[pol]++;
+    // The middle marks whose paths can make up for each other, by polarity,
+    // then in column order.
+    size_t split = 0;
+    middles.clear();
+    for (int pol = 0; pol < 2; ++pol) {
       const PathGap& g0 = gaps[t % 2][pol];
       const PathGap& g1 = gaps[(t + 1) % 2][pol];
-      const int reachU = g0.reachU[iq], reachV = g0.reachV[iq], leaveU = g1.leaveU[iq], leaveV = g1.leaveV[iq];
-      if (reachU + leaveU > 0 || reachV + leaveV > 0) continue;
-      const Mark& mq = (*middles[pol])[iq];
-      if (mq.col < 1) continue;
+      const std::vector<Mark>& Q = f.byPolarity[pol][static_cast<size_t>(q)];
+      for (size_t iq = 0; iq < Q.size(); ++iq)
+        if (g0.reachU[iq] + g1.leaveU[iq] <= 0 && g0.reachV[iq] + g1.leaveV[iq] <= 0 && Q[iq].col >= 1)
+          middles.push_back(Middle{Q[iq].col, pol, static_cast<int>(iq)});
+      if (pol == 0) split = middles.size();
+    }
+    std::inplace_merge(middles.begin(), middles.begin() + static_cast<ptrdiff_t>(split), middles.end(),
+                       [](const Middle& a, const Middle& b) { return a.col < b.col; });
+    for (const Middle& middle : middles) {
+      const int pol = middle.polarity;
+      const size_t iq = static_cast<size_t>(middle.index);
+      const PathGap& g0 = gaps[t % 2][pol];
+      const PathGap& g1 = gaps[(t + 1) % 2][pol];
+      const int reachU = g0.reachU[iq], reachV = g0.reachV[iq];
+      const Mark& mq = f.byPolarity[pol][static_cast<size_t>(q)][iq];
       const std::vector<Mark>& P = *g0.from;
       const std::vector<Mark>& R = *g1.to;
       const auto [pLo, pHi] = WindowMarks(WindowBits(f.bitsOf(pol, p), mq.col, window), f.indexOf(p), mq.col, window);
