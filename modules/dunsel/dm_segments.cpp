@@ -422,8 +422,7 @@ void ScanEdgeMatrix(ScanFamily& f, SampleSlot& slot, const LocateContext& lc, in
     const int* marks = slot.barSpace.data();
     const int* xs = slot.sampleX.data();
     const int* ys = slot.sampleY.data();
-    // The walks run between marks: their bounds are the plane's. The marks
-    // are found 64 samples at a time.
+    // The marks, found 64 samples at a time.
     for (int c0 = 0; c0 < copy; c0 += 64) {
       const int count = std::min(64, copy - c0);
       uint64_t marked = 0;
@@ -434,15 +433,11 @@ void ScanEdgeMatrix(ScanFamily& f, SampleSlot& slot, const LocateContext& lc, in
         index[c] = static_cast<int>(lists[pol]->size());
         lists[pol]->push_back({c, xs[c], ys[c]});
         bits[pol][(c + 64) >> 6] |= uint64_t{1} << ((c + 64) & 63);
-        if (f.maxX < f.minX) {
-          f.minX = f.maxX = xs[c];
-          f.minY = f.maxY = ys[c];
-        }
-        f.minX = std::min(f.minX, xs[c]), f.maxX = std::max(f.maxX, xs[c]);
-        f.minY = std::min(f.minY, ys[c]), f.maxY = std::max(f.maxY, ys[c]);
       }
     }
-    // A line's pixels run monotonically from its first to its last.
+    // The walks run between marks: their bounds are the plane's. A line's
+    // pixels run monotonically from its first to its last, so its ends bound
+    // its marks too.
     if (copy > 0) {
       const int xa = std::min(xs[0], xs[copy - 1]), xb = std::max(xs[0], xs[copy - 1]);
       const int ya = std::min(ys[0], ys[copy - 1]), yb = std::max(ys[0], ys[copy - 1]);
