@@ -451,7 +451,7 @@ void ScanEdgeMatrix(ScanFamily& f, SampleSlot& slot, const LocateContext& lc, in
   }
 }
 
-bool BuildLegSegments(ScanFamily& f, int direction, int k, const EdgeMissPlane& misses) {
+bool FindLegTriples(ScanFamily& f, int direction, int k, const EdgeMissPlane& misses) {
   f.segments.clear();
   f.tripleStart.clear();
   if (2 * k >= f.lines) return false;
@@ -525,7 +525,11 @@ bool BuildLegSegments(ScanFamily& f, int direction, int k, const EdgeMissPlane& 
     }
   }
   f.tripleStart.push_back(static_cast<int>(f.segments.size()));
-  if (f.segments.empty()) return false;
+  return !f.segments.empty();
+}
+
+bool BuildLegSegments(ScanFamily& f, int direction, int k, const EdgeMissPlane& misses) {
+  if (!FindLegTriples(f, direction, k, misses)) return false;
 
   // Chaining: a segment takes over a later one that starts with its last two
   // points and goes on straight; only segments that took one over remain.
