@@ -382,63 +382,98 @@ void ScanEdgeMatrix(ScanFamily& f, SampleSlot& slot, const LocateContext& lc, in
   if (f.axes.size() < static_cast<size_t>(f.lines)) f.axes.resize(static_cast<size_t>(f.lines));
   for (auto& m : f.byPolarity)
     if (m.size() < static_cast<size_t>(f.lines)) m.resize(static_cast<size_t>(f.lines));
-  for (int i = 0; i < f.lines; ++i) {
-    std::vector<ScanFamily::Mark>* lists[2] = {&f.byPolarity[0][static_cast<size_t>(i)],
-                                               &f.byPolarity[1][static_cast<size_t>(i)]};
-    uint64_t* bits[2] = {const_cast<uint64_t*>(f.bitsOf(0, i)), const_cast<uint64_t*>(f.bitsOf(1, i))};
-    int* index = f.markIndex.data() + static_cast<size_t>(i) * f.columns;
-    for (int pol = 0; pol < 2; ++pol) {
-      lists[pol]->clear();
-      std::fill(bits[pol], bits[pol] + f.markWords, 0);
-    }
-    ScanFamily::Axis& axis = f.axes[static_cast<size_t>(i)];
-    axis = ScanFamily::Axis{false, 0, 0, 0};
-    int x0, y0, x1, y1;
-    if (!GetScanRectangularRegionLine(lc.frame, lc.region, f.lines, i, angle, &x0, &y0, &x1, &y1)) {
-      f.lineCoord[static_cast<size_t>(i)] = direction == kHorizontal ? y0 : x0;
-      continue;
-    }
-    f.lineCoord[static_cast<size_t>(i)] = direction == kHorizontal ? y0 : x0;
-    if (const double len = std::hypot(x1 - x0, y1 - y0); len > 0) {
-      f.stepX = (x1 - x0) / len;
-      f.stepY = (y1 - y0) / len;
-    }
-    TLine line{};
-    ClipLine(lc.frame, lc.region, x0, y0, x1, y1, &line.x0, &line.y0, &line.x1, &line.y1);
-    slot.count = 0;
-    ProfileScan scan{&slot};
-    const bool axial = ScanRowOrColumn(lc.frame, line, slot);
-    if (!axial) ScanLine(lc.frame, nullptr, &line, 1, &scan, CollectScanSample);
-    const int n = slot.count;
-    if (axial && n >= 2) {
-      const bool row = slot.sampleY[0] == slot.sampleY[1];
-      const int start = row ? slot.sampleX[0] : slot.sampleY[0];
-      axis = ScanFamily::Axis{row, (row ? slot.sampleX[1] : slot.sampleY[1]) - start, start,
-                              row ? slot.sampleY[0] : slot.sampleX[0]};
-    }
-    MarkEdges(slot, n, 3);
-    // A turned line can hold more samples than a row has columns.
-    const int copy = std::min(n, f.columns);
-    const int* marks = slot.barSpace.data();
-    const int* xs = slot.sampleX.data();
-    const int* ys = slot.sampleY.data();
-    // The marks, found 64 samples at a time.
-    for (int c0 = 0; c0 < copy; c0 += 64) {
-      const int count = std::min(64, copy - c0);
-      uint64_t marked = 0;
-      for (int j = 0; j < count; ++j) marked |= static_cast<uint64_t>(marks[c0 + j] != 0) << j;
-      for (; marked != 0; marked &= marked - 1) {
-        const int c = c0 + __builtin_ctzll(marked);
-        const int pol = marks[c] == kRisingMark ? 1 : 0;
-        index[c] = static_cast<int>(lists[pol]->size());
-        lists[pol]->push_back({c, xs[c], ys[c]});
-        bits[pol][(c + 64) >> 6] |= uint64_t{1} << ((c + 64) & 63);
+  // Lines are scanned eight at a time, their edges marked side by side
+  // while the lines before held many at irregular spacings (see
+  // MarkEdges8): a regular pattern's edges are foretold well enough one by
+  // one.
+  SampleSlot* slots[8] = {&slot};
+  for (size_t l = 0; l < f.laneSlots.size(); ++l) {
+    slots[l + 1] = &f.laneSlots[l];
+    if (f.laneSlots[l].capacity() < slot.capacity()) f.laneSlots[l].Resize(slot.capacity());
+  }
+  int64_t marksBefore = 0, samplesBefore = 0, regularBefore = 0;
+  for (int i0 = 0; i0 < f.lines; i0 += 8) {
+    const int lanes = std::min(8, f.lines - i0);
+    int counts[8] = {};
+    for (int l = 0; l < lanes; ++l) {
+      const int i = i0 + l;
+      SampleSlot& s = *slots[l];
+      for (int pol = 0; pol < 2; ++pol) {
+        f.byPolarity[pol][static_cast<size_t>(i)].clear();
+        uint64_t* bits = const_cast<uint64_t*>(f.bitsOf(pol, i));
+        std::fill(bits, bits + f.markWords, 0);
       }
+      ScanFamily::Axis& axis = f.axes[static_cast<size_t>(i)];
+      axis = ScanFamily::Axis{false, 0, 0, 0};
+      int x0, y0, x1, y1;
+      if (!GetScanRectangularRegionLine(lc.frame, lc.region, f.lines, i, angle, &x0, &y0, &x1, &y1)) {
+        f.lineCoord[static_cast<size_t>(i)] = direction == kHorizontal ? y0 : x0;
+        continue;
+      }
+      f.lineCoord[static_cast<size_t>(i)] = direction == kHorizontal ? y0 : x0;
+      if (const double len = std::hypot(x1 - x0, y1 - y0); len > 0) {
+        f.stepX = (x1 - x0) / len;
+        f.stepY = (y1 - y0) / len;
+      }
+      TLine line{};
+      ClipLine(lc.frame, lc.region, x0, y0, x1, y1, &line.x0, &line.y0, &line.x1, &line.y1);
+      s.count = 0;
+      ProfileScan scan{&s};
+      const bool axial = ScanRowOrColumn(lc.frame, line, s);
+      if (!axial) ScanLine(lc.frame, nullptr, &line, 1, &scan, CollectScanSample);
+      const int n = s.count;
+      if (axial && n >= 2) {
+        const bool row = s.sampleY[0] == s.sampleY[1];
+        const int start = row ? s.sampleX[0] : s.sampleY[0];
+        axis = ScanFamily::Axis{row, (row ? s.sampleX[1] : s.sampleY[1]) - start, start,
+                                row ? s.sampleY[0] : s.sampleX[0]};
+      }
+      counts[l] = n;
     }
-    // The walks run between marks: their bounds are the plane's. A line's
-    // pixels run monotonically from its first to its last, so its ends bound
-    // its marks too.
-    if (copy > 0) {
+    if (marksBefore * 8 > samplesBefore && regularBefore * 2 < marksBefore) {
+      MarkEdges8(slots, counts, lanes, 3, f.laneScratch);
+    } else {
+      for (int l = 0; l < lanes; ++l)
+        if (counts[l] > 0) MarkEdges(*slots[l], counts[l], 3);
+    }
+    marksBefore = samplesBefore = regularBefore = 0;
+    for (int l = 0; l < lanes; ++l) {
+      const int i = i0 + l;
+      const SampleSlot& s = *slots[l];
+      const int n = counts[l];
+      if (n == 0) continue;
+      std::vector<ScanFamily::Mark>* lists[2] = {&f.byPolarity[0][static_cast<size_t>(i)],
+                                                 &f.byPolarity[1][static_cast<size_t>(i)]};
+      uint64_t* bits[2] = {const_cast<uint64_t*>(f.bitsOf(0, i)), const_cast<uint64_t*>(f.bitsOf(1, i))};
+      int* index = f.markIndex.data() + static_cast<size_t>(i) * f.columns;
+      // A turned line can hold more samples than a row has columns.
+      const int copy = std::min(n, f.columns);
+      const int* marks = s.barSpace.data();
+      const int* xs = s.sampleX.data();
+      const int* ys = s.sampleY.data();
+      // The marks, found 64 samples at a time; those as far from the last
+      // as it was from the one before are counted as regular.
+      int before = -1, gap = -1;
+      for (int c0 = 0; c0 < copy; c0 += 64) {
+        const int count = std::min(64, copy - c0);
+        uint64_t marked = 0;
+        for (int j = 0; j < count; ++j) marked |= static_cast<uint64_t>(marks[c0 + j] != 0) << j;
+        for (; marked != 0; marked &= marked - 1) {
+          const int c = c0 + __builtin_ctzll(marked);
+          regularBefore += c - before == gap;
+          gap = c - before;
+          before = c;
+          const int pol = marks[c] == kRisingMark ? 1 : 0;
+          index[c] = static_cast<int>(lists[pol]->size());
+          lists[pol]->push_back({c, xs[c], ys[c]});
+          bits[pol][(c + 64) >> 6] |= uint64_t{1} << ((c + 64) & 63);
+        }
+      }
+      marksBefore += static_cast<int64_t>(lists[0]->size() + lists[1]->size());
+      samplesBefore += copy;
+      // The walks run between marks: their bounds are the plane's. A line's
+      // pixels run monotonically from its first to its last, so its ends
+      // bound its marks too.
       const int xa = std::min(xs[0], xs[copy - 1]), xb = std::max(xs[0], xs[copy - 1]);
       const int ya = std::min(ys[0], ys[copy - 1]), yb = std::max(ys[0], ys[copy - 1]);
       if (f.maxX < f.minX) {

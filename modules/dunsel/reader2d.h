@@ -60,6 +60,8 @@ struct ScanFamily {
   }
   const int* indexOf(int line) const { return markIndex.data() + static_cast<size_t>(line) * columns; }
   std::shared_ptr<void> scratch;  // the segment building's buffers, kept from run to run
+  std::array<SampleSlot, 7> laneSlots;  // the scan's profiles of a batch's lines after the first
+  std::vector<int> laneScratch;
 };
 
 // Where the step of an edge mark is missed, for every pixel the walks of

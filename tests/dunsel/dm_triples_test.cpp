@@ -70,27 +70,57 @@ std::vector<int> ReferenceMarks(const std::vector<int>& v, int minDistance) {
   return m;
 }
 
+// Noise of any contrast, steps, ramps and plateaus, of any length.
+std::vector<int> RandomProfile(std::mt19937& rng, int& kind) {
+  const int n = 1 + static_cast<int>(rng() % 200);
+  kind = static_cast<int>(rng() % 4);
+  const int contrast = 1 + static_cast<int>(rng() % 255);
+  std::vector<int> v(static_cast<size_t>(n));
+  int level = static_cast<int>(rng() % 256);
+  for (int& x : v) {
+    if (kind == 0) level = static_cast<int>(rng() % (contrast + 1));
+    if (kind == 1 && rng() % 3 == 0) level = static_cast<int>(rng() % 256);
+    if (kind == 2) level = std::clamp(level + static_cast<int>(rng() % 41) - 20, 0, 255);
+    if (kind == 3) level = rng() % 2 ? 0 : (rng() % 4 ? 255 : 128);
+    x = level;
+  }
+  return v;
+}
+
 TEST(DataMatrixTriples, EdgeMarksOfRandomProfiles) {
   std::mt19937 rng(11);
   for (int run = 0; run < 3000; ++run) {
-    // Noise of any contrast, steps, ramps and plateaus, of any length.
-    const int n = 1 + static_cast<int>(rng() % 200), kind = static_cast<int>(rng() % 4);
-    const int contrast = 1 + static_cast<int>(rng() % 255);
-    std::vector<int> v(static_cast<size_t>(n));
-    int level = static_cast<int>(rng() % 256);
-    for (int& x : v) {
-      if (kind == 0) level = static_cast<int>(rng() % (contrast + 1));
-      if (kind == 1 && rng() % 3 == 0) level = static_cast<int>(rng() % 256);
-      if (kind == 2) level = std::clamp(level + static_cast<int>(rng() % 41) - 20, 0, 255);
-      if (kind == 3) level = rng() % 2 ? 0 : (rng() % 4 ? 255 : 128);
-      x = level;
-    }
+    int kind;
+    const std::vector<int> v = RandomProfile(rng, kind);
+    const int n = static_cast<int>(v.size());
     SampleSlot s;
     s.Resize(n);
     std::copy(v.begin(), v.end(), s.sampleValues.begin());
     dunsel::MarkEdges(s, n, 3);
     ASSERT_EQ(std::vector<int>(s.barSpace.begin(), s.barSpace.begin() + n), ReferenceMarks(v, 3))
         << "profile " << run << " of kind " << kind;
+  }
+  // Up to eight profiles at once, in vector lanes.
+  std::vector<int> scratch;
+  for (int run = 0; run < 500; ++run) {
+    const int lanes = 1 + static_cast<int>(rng() % 8);
+    std::vector<std::vector<int>> profiles;
+    SampleSlot slots[8];
+    SampleSlot* pointers[8];
+    int counts[8];
+    for (int l = 0; l < lanes; ++l) {
+      int kind;
+      profiles.push_back(RandomProfile(rng, kind));
+      counts[l] = static_cast<int>(profiles.back().size());
+      slots[l].Resize(counts[l]);
+      std::copy(profiles.back().begin(), profiles.back().end(), slots[l].sampleValues.begin());
+      pointers[l] = &slots[l];
+    }
+    dunsel::MarkEdges8(pointers, counts, lanes, 3, scratch);
+    for (int l = 0; l < lanes; ++l)
+      ASSERT_EQ(std::vector<int>(slots[l].barSpace.begin(), slots[l].barSpace.begin() + counts[l]),
+                ReferenceMarks(profiles[static_cast<size_t>(l)], 3))
+          << "batch " << run << ", profile " << l;
   }
 }
 
