@@ -266,7 +266,10 @@ __attribute__((target("avx2"))) void LaneEdges8(SampleSlot* const* slots, const 
   LaneEdges<Lanes8, 8>(slots, counts, lanes, most, scratch);
 }
 bool HasAvx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
   return has;
 }
 #endif
