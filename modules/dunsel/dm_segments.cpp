@@ -34,7 +34,9 @@ bool StraightWide(int64_t ax, int64_t ay, int64_t bx, int64_t by) {
 // floor(x0 + k / span * dx + 0.5), a whole quotient of (2 k dx + span) /
 // (2 span). Where a remainder is 0 (exactly half-way) the reals round it half
 // up far enough from the frame's origin (the offsets `up`); nearer to it such
-// a pixel is marked in `exact` and computed as the reals compute it.
+// a pixel is marked in `exact` where the reals may round it down for some x0
+// (RoundsDown, a few pixels of a few shapes) and computed as they compute it.
+// The offsets of a shape are padded with pixel 0's to a multiple of four.
 struct PathShape {
   int32_t pixels;  // start of the offsets of pixels 0..span in the pool
   int16_t span;
@@ -67,8 +69,8 @@ class PathShapes {
     // The root of a whole number is never half-way between two: rounding it
     // half up is lround of the hypotenuse.
     const int span = std::max(1, static_cast<int>(std::sqrt(static_cast<double>(dx * dx + dy * dy)) + 0.5));
-    PathShape shape{static_cast<int32_t>(up_.size()), static_cast<int16_t>(span), static_cast<int8_t>(3 - (span + 3) % 4),
-                    false};
+    PathShape shape{static_cast<int32_t>(up_.size()), static_cast<int16_t>(span),
+                    static_cast<int8_t>(3 - (span + 3) % 4), false};
     const int den = 2 * span;
     for (int k = 0; k <= span; ++k) {
       const int nx = 2 * k * dx + span, ny = 2 * k * dy + span;
@@ -122,7 +124,9 @@ constexpr int kHalfUpFrom = 300, kHalfUpSteps = 64;
 // path's count of its pixels 1..span serves both uses, the first mark's own
 // byte added where the path comes first. With n and e the near and exact
 // misses of a path and s the pixels it counts, the triple stands exactly when
-//   u1 + u2 <= 0 and v1 + v2 <= 0, for u = 4 n - s and v = 2 e - s.
+//   u1 + u2 <= 0 and v1 + v2 <= 0, for u = 4 n - s and v = 2 e - s
+// (whole misses are at most a quarter and a half of the whole pixels, or of
+// those rounded down to a whole quarter and half, alike).
 using Mark = ScanFamily::Mark;
 
 // The misses one byte of the plane counts for one polarity of the family:
@@ -139,8 +143,6 @@ struct PathScore {
   int16_t u1, v1, u2, v2;
 };
 
-// Counts the misses of the path from a to b and scores it; `own` holds the
-// misses of a's byte.
 // Misses of the path's pixels 1..span, four at a time: the padding pixels
 // are pixel 0, whose misses `own` are taken off again.
 [[gnu::always_inline]] inline uint32_t CountMisses(const uint8_t* first, const int32_t* offsets, const PathShape& shape,
@@ -154,7 +156,8 @@ struct PathScore {
 [[gnu::noinline]] uint32_t CountMissesExactly(const Mark& a, const Mark& b, const int32_t* offsets, int span,
                                               const MissTable& table, const EdgeMissPlane& misses) {
   const int dx = b.x - a.x, dy = b.y - a.y;
-  const uint8_t* first = misses.bits.data() + static_cast<ptrdiff_t>(a.y - misses.y0) * misses.width + (a.x - misses.x0);
+  const uint8_t* first =
+      misses.bits.data() + static_cast<ptrdiff_t>(a.y - misses.y0) * misses.width + (a.x - misses.x0);
   uint32_t m = 0;
   for (int k = 1; k <= span; ++k) {
     if (const int32_t o = offsets[k]; o != PathShapes::kHalfWay) {
@@ -305,13 +308,13 @@ struct PathGap {
   }
 };
 
-// What the segment building keeps from run to run: the path shapes of each
-// pass (for planes of one width) and the paths of two gaps.
 // A middle mark of a triple, its column and its place in its polarity's list.
 struct Middle {
   int col, polarity, index;
 };
 
+// What the segment building keeps from run to run: the path shapes of each
+// pass (for planes of one width), the paths of two gaps, the middle marks.
 struct SegmentScratch {
   PathShapes shapes[3];
   PathGap gaps[2][2];

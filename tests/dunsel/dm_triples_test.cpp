@@ -201,7 +201,8 @@ TEST(DataMatrixTriples, EveryPathCountedOnceGivesTheWalkedTriples) {
   frames.push_back({"grey noise", texture(240, 180, [&](int, int) { return rng() & 255; }), 0});
   frames.push_back({"noise of 0 and 255", texture(200, 150, [&](int, int) { return rng() & 1 ? 255 : 0; }), 0});
   frames.push_back({"1-px checkerboard", texture(200, 150, [](int x, int y) { return (x + y) % 2 ? 255 : 0; }), 0});
-  frames.push_back({"3-px checkerboard", texture(240, 180, [](int x, int y) { return (x / 3 + y / 3) % 2 ? 230 : 20; }), 0});
+  frames.push_back(
+      {"3-px checkerboard", texture(240, 180, [](int x, int y) { return (x / 3 + y / 3) % 2 ? 230 : 20; }), 0});
   frames.push_back({"5-px checkerboard aslant", texture(240, 180, [](int x, int y) {
                       const double u = x * 0.866 + y * 0.5, v = y * 0.866 - x * 0.5;
                       return (static_cast<int>(std::floor(u / 5)) + static_cast<int>(std::floor(v / 5))) % 2 ? 220 : 30;
@@ -211,8 +212,8 @@ TEST(DataMatrixTriples, EveryPathCountedOnceGivesTheWalkedTriples) {
   // from failing.
   frames.push_back({"stripes aslant with noise", texture(240, 180, [&](int x, int y) {
                       const double u = x * 0.966 + y * 0.259;
-                      return std::clamp((static_cast<int>(std::floor(u / 7)) % 2 ? 200 : 50) + static_cast<int>(rng() % 61) - 30,
-                                        0, 255);
+                      const int stripe = static_cast<int>(std::floor(u / 7)) % 2 ? 200 : 50;
+                      return std::clamp(stripe + static_cast<int>(rng() % 61) - 30, 0, 255);
                     }), 0});
   const dunsel_test::DmMatrix m = dunsel_test::ZintDataMatrix("Triples", dunsel_test::DmOptions{.size = 10});
   dunsel_test::DmRender r;
