@@ -49,9 +49,16 @@ enum EdgeMissBits : uint8_t { kExactRising = 1, kExactFalling = 2, kNearRising =
 void BuildEdgeMisses(const Frame* frame, const std::array<ScanFamily, 2>& families, std::vector<uint8_t>& grey,
                      EdgeMissPlane& plane);
 
-// Segments of three marks on every k-th line whose edge runs on between
-// the lines, chained into longer ones; false when the lines gave no segment
-// at all.
+// The segments of three marks, one on each of lines q - k, q and q + k for
+// q = k, 2 k, ..., of one polarity within 8 k columns of the middle one and
+// straight within 45 degrees, whose edge runs on between the lines (see
+// dm_segments.cpp): listed by q, then by the middle mark's column, the last's
+// and the first's, with the first segment of each q in tripleStart; false
+// when there is none.
+bool FindLegTriples(ScanFamily& f, int direction, int k, const EdgeMissPlane& misses);
+
+// FindLegTriples's segments chained into longer ones; false when the lines
+// gave no segment at all.
 bool BuildLegSegments(ScanFamily& f, int direction, int k, const EdgeMissPlane& misses);
 
 // Joins segments that continue one another across a gap of up to `gap`.

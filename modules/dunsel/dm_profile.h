@@ -3,6 +3,8 @@
 // edge marks or signed run lengths into barSpace.
 #pragma once
 
+#include <vector>
+
 #include "method.h"
 
 namespace dunsel {
@@ -25,6 +27,11 @@ bool CollectScanSample(void* user, int x, int y, unsigned value);
 // minDistance apart with one polarity merge half-way, closer ones keep the
 // stronger.
 void MarkEdges(SampleSlot& s, int n, int minDistance);
+
+// MarkEdges of up to eight profiles at once, `counts` samples each, in
+// vector lanes: the same marks, for less where the profiles hold edges at
+// most samples (noise). `scratch` is the lanes' buffer.
+void MarkEdges8(SampleSlot* const* slots, const int* counts, int lanes, int minDistance, std::vector<int>& scratch);
 
 // Signed run lengths between edges (dark positive, light negative) into
 // barSpace; the index of the last run, -1 without edge or under 4 samples.

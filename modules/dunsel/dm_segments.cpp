@@ -34,25 +34,43 @@ bool StraightWide(int64_t ax, int64_t ay, int64_t bx, int64_t by) {
 // floor(x0 + k / span * dx + 0.5), a whole quotient of (2 k dx + span) /
 // (2 span). Where a remainder is 0 (exactly half-way) the reals round it half
 // up far enough from the frame's origin (the offsets `up`); nearer to it such
-// a pixel is marked in `exact` and computed as the reals compute it.
+// a pixel is marked in `exact` where the reals may round it down for some x0
+// (RoundsDown, a few pixels of a few shapes) and computed as they compute it.
+// The offsets of a shape are padded with pixel 0's to a multiple of four.
 struct PathShape {
-  int span;
-  int pixels;  // start of the offsets of pixels 0..span in the pool
+  int32_t pixels;  // start of the offsets of pixels 0..span in the pool
+  int16_t span;
+  int8_t padding;  // offsets past the span, of pixel 0, making the count a multiple of 4
+  bool exact;      // some pixel of `exact` is kHalfWay
 };
 class PathShapes {
  public:
   static constexpr int32_t kHalfWay = INT32_MIN;
-  PathShapes(ptrdiff_t row, int reach) : row_(row), reach_(reach) {
-    index_.assign(static_cast<size_t>(2 * reach + 1) * (2 * reach + 1), PathShape{0, -1});
+  // Shapes for a plane of rows `row` apart, those within `reach` held.
+  void Reset(ptrdiff_t row, int reach) {
+    if (row == row_ && reach == reach_) return;
+    row_ = row;
+    reach_ = reach;
+    index_.assign(static_cast<size_t>(2 * reach + 1) * (2 * reach + 1), PathShape{-1, 0, 0, false});
+    up_.clear();
+    exact_.clear();
   }
   PathShape Of(int dx, int dy) {
     const bool held = std::abs(dx) <= reach_ && std::abs(dy) <= reach_;
     const size_t key = held ? static_cast<size_t>(dy + reach_) * (2 * reach_ + 1) + (dx + reach_) : 0;
-    if (held && index_[key].pixels >= 0) return index_[key];
+    if (held && index_[key].pixels >= 0) [[likely]]
+      return index_[key];
+    return Make(dx, dy, held, key);
+  }
+  const int32_t* offsets(bool halfUp) const { return halfUp ? up_.data() : exact_.data(); }
+
+ private:
+  [[gnu::noinline]] PathShape Make(int dx, int dy, bool held, size_t key) {
     // The root of a whole number is never half-way between two: rounding it
     // half up is lround of the hypotenuse.
     const int span = std::max(1, static_cast<int>(std::sqrt(static_cast<double>(dx * dx + dy * dy)) + 0.5));
-    const PathShape shape{span, static_cast<int>(up_.size())};
+    PathShape shape{static_cast<int32_t>(up_.size()), static_cast<int16_t>(span),
+                    static_cast<int8_t>(3 - (span + 3) % 4), false};
     const int den = 2 * span;
     for (int k = 0; k <= span; ++k) {
       const int nx = 2 * k * dx + span, ny = 2 * k * dy + span;
@@ -60,16 +78,28 @@ class PathShapes {
       if (rx < 0) rx += den, --qx;
       if (ry < 0) ry += den, --qy;
       up_.push_back(static_cast<int32_t>(qy * row_ + qx));
-      exact_.push_back(rx == 0 || ry == 0 ? kHalfWay : up_.back());
+      exact_.push_back(RoundsDown(k, span, dx, rx) || RoundsDown(k, span, dy, ry) ? kHalfWay : up_.back());
+      shape.exact = shape.exact || exact_.back() == kHalfWay;
+    }
+    for (int k = 0; k < shape.padding; ++k) {
+      up_.push_back(0);
+      exact_.push_back(0);
     }
     if (held) index_[key] = shape;
     return shape;
   }
-  const int32_t* offsets(bool halfUp) const { return halfUp ? up_.data() : exact_.data(); }
-
- private:
-  ptrdiff_t row_;
-  int reach_;
+  // Whether the reals may round the coordinate of pixel k of (d, span) down
+  // from a half-way point c + k / span * d + 1/2 (a whole number, remainder 0)
+  // for some c >= 0: only when k / span * d falls below its exact value in
+  // doubles, as it seldom does; otherwise c + k / span * d + 0.5 reaches the
+  // whole number for every c, rounding being monotonic.
+  static bool RoundsDown(int k, int span, int d, int remainder) {
+    if (remainder != 0) return false;
+    const double exact = (2.0 * k * d) / (2.0 * span);  // an odd multiple of 1/2, held exactly
+    return static_cast<double>(k) / span * d < exact;
+  }
+  ptrdiff_t row_ = -1;
+  int reach_ = -1;
   std::vector<PathShape> index_;
   std::vector<int32_t> up_, exact_;
 };
@@ -82,77 +112,214 @@ constexpr int kHalfUpFrom = 300, kHalfUpSteps = 64;
 // A finder leg is a straight solid bar, so its edge is crossed wherever a scan
 // line would cross the leg, not only on the lines that traced it; a texture's
 // three marks line up by chance and the edge comes and goes between them.
-// The walk of a path from one mark to the next (the first mark counted when
-// asked), counting the pixels at which the step of the marks' polarity, as a
-// scan line of the family sees it, is missed: between the pixel and the next
-// (exact) and within a pixel of that (near). A point is the last sample
-// before its step, so the edge lies half a step on. A walk stops as soon as
-// its misses pass what a pairing allows, and goes on from there when a later
-// pairing allows more: noise fails most paths part way, and no
-// pixel of a path is read twice.
-struct EdgeWalk {
-  int x0 = 0, y0 = 0, dx = 0, dy = 0, span = 0;
-  int k = 0, samples = 0;  // next pixel, pixels the whole walk counts
-  int exact = 0, near = 0;
-  bool started = false;
-  bool halfUp = false;  // half-way pixels round up
-  ptrdiff_t base = 0;   // the first pixel's byte in the plane
-  int pixels = 0;       // of the path's shape in the pool
-  void Start(int ax, int ay, int bx, int by, bool withFirst, const EdgeMissPlane& misses, PathShapes& shapes) {
-    x0 = ax;
-    y0 = ay;
-    dx = bx - ax;
-    dy = by - ay;
-    const PathShape shape = shapes.Of(dx, dy);
-    span = shape.span;
-    pixels = shape.pixels;
-    k = withFirst ? 0 : 1;
-    samples = span + 1 - k;
-    exact = near = 0;
-    started = true;
-    base = static_cast<ptrdiff_t>(y0 - misses.y0) * misses.width + (x0 - misses.x0);
-    halfUp = std::min({ax, bx, ay, by}) >= kHalfUpFrom && std::abs(dx) <= kHalfUpSteps && std::abs(dy) <= kHalfUpSteps;
+// A triple of marks p, q, r stands when the path p -> q -> r (q counted once)
+// misses the step of the marks' polarity, as a scan line of the family sees
+// it, at no more than half its pixels between the pixel and the next (exact)
+// and at no more than a quarter of them within a pixel of that (near). A
+// point is the last sample before its step, so the edge lies half a step on.
+//
+// The path p -> q is the path a -> b from a mark of one line to a mark of
+// the line k on, as is q -> r; the triple counts the first's pixels 0..span
+// and the second's pixels 1..span. Pixel 0 of a path is its first mark: a
+// path's count of its pixels 1..span serves both uses, the first mark's own
+// byte added where the path comes first. With n and e the near and exact
+// misses of a path and s the pixels it counts, the triple stands exactly when
+//   u1 + u2 <= 0 and v1 + v2 <= 0, for u = 4 n - s and v = 2 e - s
+// (whole misses are at most a quarter and a half of the whole pixels, or of
+// those rounded down to a whole quarter and half, alike).
+using Mark = ScanFamily::Mark;
+
+// The misses one byte of the plane counts for one polarity of the family:
+// exact in the low half, near in the high.
+struct MissTable {
+  uint32_t of[256];
+  MissTable(int exactBit, int nearBit) {
+    for (int b = 0; b < 256; ++b) of[b] = ((b & exactBit) != 0 ? 1u : 0u) + ((b & nearBit) != 0 ? 1u << 16 : 0u);
   }
 };
-// Walks on until the path ends or its misses pass either limit.
-[[gnu::always_inline]] inline void WalkUntil(EdgeWalk& w, int exactLimit, int nearLimit, int exactBit, int nearBit,
-                                             const EdgeMissPlane& misses, const PathShapes& shapes) {
-  int k = w.k, exact = w.exact, near = w.near;
-  const uint8_t* bits = misses.bits.data() + w.base;
-  const int32_t* offsets = shapes.offsets(w.halfUp) + w.pixels;
-  for (; k <= w.span && exact <= exactLimit && near <= nearLimit; ++k) {
-    int b;
-    if (const int32_t o = offsets[k]; o != PathShapes::kHalfWay) [[likely]] {
-      b = bits[o];
+
+// u and v of a path as it comes first and second in a triple.
+struct PathScore {
+  int16_t u1, v1, u2, v2;
+};
+
+// Misses of the path's pixels 1..span, four at a time: the padding pixels
+// are pixel 0, whose misses `own` are taken off again.
+[[gnu::always_inline]] inline uint32_t CountMisses(const uint8_t* first, const int32_t* offsets, const PathShape& shape,
+                                                   uint32_t own, const MissTable& table) {
+  uint32_t m = 0 - shape.padding * own;
+  for (const int32_t *o = offsets + 1, *end = o + shape.span + shape.padding; o != end; o += 4)
+    m += table.of[first[o[0]]] + table.of[first[o[1]]] + table.of[first[o[2]]] + table.of[first[o[3]]];
+  return m;
+}
+// The same where some pixels are decided as the reals decide them.
+[[gnu::noinline]] uint32_t CountMissesExactly(const Mark& a, const Mark& b, const int32_t* offsets, int span,
+                                              const MissTable& table, const EdgeMissPlane& misses) {
+  const int dx = b.x - a.x, dy = b.y - a.y;
+  const uint8_t* first =
+      misses.bits.data() + static_cast<ptrdiff_t>(a.y - misses.y0) * misses.width + (a.x - misses.x0);
+  uint32_t m = 0;
+  for (int k = 1; k <= span; ++k) {
+    if (const int32_t o = offsets[k]; o != PathShapes::kHalfWay) {
+      m += table.of[first[o]];
     } else {
-      const double t = static_cast<double>(k) / w.span;
-      const int px = static_cast<int>(std::floor(w.x0 + t * w.dx + 0.5));
-      const int py = static_cast<int>(std::floor(w.y0 + t * w.dy + 0.5));
-      b = misses.at(px, py);
+      const double t = static_cast<double>(k) / span;
+      m += table.of[misses.at(static_cast<int>(std::floor(a.x + t * dx + 0.5)),
+                              static_cast<int>(std::floor(a.y + t * dy + 0.5)))];
     }
-    exact += (b & exactBit) != 0;
-    near += (b & nearBit) != 0;
   }
-  w.k = k;
-  w.exact = exact;
-  w.near = near;
+  return m;
+}
+// The score of a path of `span` pixels missing m; as it comes first it also
+// counts its first mark, whose misses own add to u and v `firstU` and
+// `firstV` (OwnScore).
+[[gnu::always_inline]] inline PathScore ScoreOf(uint32_t m, int span, int firstU, int firstV) {
+  const int u = 4 * static_cast<int>(m >> 16) - span, v = 2 * static_cast<int>(m & 0xffff) - span;
+  return PathScore{static_cast<int16_t>(u + firstU), static_cast<int16_t>(v + firstV), static_cast<int16_t>(u),
+                   static_cast<int16_t>(v)};
+}
+[[gnu::always_inline]] inline std::pair<int, int> OwnScore(uint32_t own) {
+  return {4 * static_cast<int>(own >> 16) - 1, 2 * static_cast<int>(own & 0xffff) - 1};
+}
+// Whether half-way pixels of the path from a to b round up (see kHalfUpFrom).
+[[gnu::always_inline]] inline bool HalfUp(const Mark& a, const Mark& b) {
+  const int dx = b.x - a.x, dy = b.y - a.y;
+  return std::min({a.x, b.x, a.y, b.y}) >= kHalfUpFrom && std::abs(dx) <= kHalfUpSteps && std::abs(dy) <= kHalfUpSteps;
 }
 
-// A straight edge's step falls between the point and the next pixel at least
-// at every other pixel of the path, and within a pixel of that at three
-// quarters of them; a staircase of squares (a board seen aslant) strays a
-// pixel either way at most of its steps, and noise at half its pixels.
-bool EdgeRunsAlong(EdgeWalk& first, EdgeWalk& second, int exactBit, int nearBit, const EdgeMissPlane& misses,
-                   const PathShapes& shapes) {
-  const int samples = first.samples + second.samples;
-  const int exactMost = samples / 2, nearMost = samples / 4;
-  WalkUntil(second, exactMost, nearMost, exactBit, nearBit, misses, shapes);
-  if (second.exact > exactMost || second.near > nearMost) return false;
-  WalkUntil(first, exactMost - second.exact, nearMost - second.near, exactBit, nearBit, misses, shapes);
-  // A walk stops early only past a limit, so both halves are whole here when
-  // the pair stands.
-  return first.exact + second.exact <= exactMost && first.near + second.near <= nearMost;
+// Counts the misses of the path from a to b and scores it; `own` holds the
+// misses of a's byte.
+PathScore Score(const Mark& a, const Mark& b, uint32_t own, const MissTable& table, const EdgeMissPlane& misses,
+                PathShapes& shapes) {
+  const PathShape shape = shapes.Of(b.x - a.x, b.y - a.y);
+  uint32_t m;
+  if (!shape.exact || HalfUp(a, b)) {
+    const uint8_t* first =
+        misses.bits.data() + static_cast<ptrdiff_t>(a.y - misses.y0) * misses.width + (a.x - misses.x0);
+    m = CountMisses(first, shapes.offsets(true) + shape.pixels, shape, own, table);
+  } else {
+    m = CountMissesExactly(a, b, shapes.offsets(false) + shape.pixels, shape.span, table, misses);
+  }
+  const auto [firstU, firstV] = OwnScore(own);
+  return ScoreOf(m, shape.span, firstU, firstV);
 }
+
+constexpr int16_t kNoPath = INT16_MAX / 2;
+
+// The marks of a line's bits within columns c - w..c + w (w < 32), as bits
+// from c - w on.
+[[gnu::always_inline]] inline uint64_t WindowBits(const uint64_t* bits, int c, int w) {
+  const int at = c - w + 64, word = at >> 6, shift = at & 63;
+  const uint64_t v = (bits[word] >> shift) | ((bits[word + 1] << 1) << (63 - shift));
+  return v & ((uint64_t{2} << (2 * w)) - 1);
+}
+// The first and one past the last list place of the window's marks.
+[[gnu::always_inline]] inline std::pair<int, int> WindowMarks(uint64_t window, const int* index, int c, int w) {
+  if (window == 0) return {0, 0};
+  return {index[c - w + __builtin_ctzll(window)], index[c - w + 63 - __builtin_clzll(window)] + 1};
+}
+
+// The paths of one polarity from the marks of a line to those of the line k
+// on within the window, scored; and for each mark the least u and v of the
+// paths that leave it (where it is the middle of a triple, they come
+// second) and of those that reach it (first).
+struct PathGap {
+  const std::vector<Mark>* from = nullptr;
+  const std::vector<Mark>* to = nullptr;
+  std::vector<int> toLo, first;  // per mark of `from`: its first mark of `to` and its first path
+  std::vector<PathScore> scores;
+  std::vector<int16_t> leaveU, leaveV;  // per mark of `from`: least u2, v2 of its paths
+  std::vector<int16_t> reachU, reachV;  // per mark of `to`: least u1, v1 of the paths to it
+  std::vector<PathShape> byColumns;     // of the paths from a column, by the other's column
+  void Lay(const ScanFamily& f, int polarity, int lineA, int lineB, int window, const MissTable& table,
+           const EdgeMissPlane& misses, PathShapes& shapes) {
+    const std::vector<Mark>& a = f.byPolarity[polarity][static_cast<size_t>(lineA)];
+    const std::vector<Mark>& b = f.byPolarity[polarity][static_cast<size_t>(lineB)];
+    from = &a;
+    to = &b;
+    const size_t na = a.size(), nb = b.size();
+    toLo.resize(na);
+    first.resize(na);
+    leaveU.resize(na);
+    leaveV.resize(na);
+    reachU.assign(nb, kNoPath);
+    reachV.assign(nb, kNoPath);
+    const size_t most = na * static_cast<size_t>(2 * window + 1);
+    if (scores.size() < most) scores.resize(most);
+    byColumns.resize(static_cast<size_t>(2 * window + 1));
+    const uint64_t* bitsB = f.bitsOf(polarity, lineB);
+    const int* indexB = f.indexOf(lineB);
+    // Along rows or columns every path of the gap crosses the same distance
+    // between the lines and its shape follows from its marks' columns.
+    const ScanFamily::Axis& axisA = f.axes[static_cast<size_t>(lineA)];
+    const ScanFamily::Axis& axisB = f.axes[static_cast<size_t>(lineB)];
+    const int across = axisB.fixed - axisA.fixed, shift = axisB.start - axisA.start;
+    const bool axial = axisA.step != 0 && axisA.step == axisB.step && axisA.row == axisB.row &&
+                       std::abs(across) <= kHalfUpSteps && std::abs(shift) + window <= kHalfUpSteps;
+    if (axial) {
+      for (int d = -window; d <= window; ++d) {
+        const int along = shift + axisA.step * d;
+        byColumns[static_cast<size_t>(d + window)] = axisA.row ? shapes.Of(along, across) : shapes.Of(across, along);
+      }
+    }
+    const int32_t* up = shapes.offsets(true);
+    PathScore* score = scores.data();
+    for (size_t i = 0; i < na; ++i) {
+      const Mark& ma = a[i];
+      const auto [lo, hi] = WindowMarks(WindowBits(bitsB, ma.col, window), indexB, ma.col, window);
+      toLo[i] = lo;
+      first[i] = static_cast<int>(score - scores.data());
+      const uint32_t own = table.of[misses.at(ma.x, ma.y)];
+      const auto [firstU, firstV] = OwnScore(own);
+      int16_t lu = kNoPath, lv = kNoPath;
+      if (axial) {
+        const uint8_t* pixel0 =
+            misses.bits.data() + static_cast<ptrdiff_t>(ma.y - misses.y0) * misses.width + (ma.x - misses.x0);
+        const bool far = std::min(ma.x, ma.y) >= kHalfUpFrom;
+        const PathShape* shapeAt = byColumns.data() + window - ma.col;
+        for (int j = lo; j < hi; ++j, ++score) {
+          const Mark& mb = b[static_cast<size_t>(j)];
+          const PathShape& shape = shapeAt[mb.col];
+          const uint32_t m = !shape.exact || (far && std::min(mb.x, mb.y) >= kHalfUpFrom)
+                                 ? CountMisses(pixel0, up + shape.pixels, shape, own, table)
+                                 : CountMissesExactly(ma, mb, shapes.offsets(false) + shape.pixels, shape.span,
+                                                      table, misses);
+          *score = ScoreOf(m, shape.span, firstU, firstV);
+          lu = std::min(lu, score->u2);
+          lv = std::min(lv, score->v2);
+          reachU[static_cast<size_t>(j)] = std::min(reachU[static_cast<size_t>(j)], score->u1);
+          reachV[static_cast<size_t>(j)] = std::min(reachV[static_cast<size_t>(j)], score->v1);
+        }
+      } else {
+        for (int j = lo; j < hi; ++j, ++score) {
+          *score = Score(ma, b[static_cast<size_t>(j)], own, table, misses, shapes);
+          lu = std::min(lu, score->u2);
+          lv = std::min(lv, score->v2);
+          reachU[static_cast<size_t>(j)] = std::min(reachU[static_cast<size_t>(j)], score->u1);
+          reachV[static_cast<size_t>(j)] = std::min(reachV[static_cast<size_t>(j)], score->v1);
+        }
+      }
+      leaveU[i] = lu;
+      leaveV[i] = lv;
+    }
+  }
+  const PathScore& score(int i, int j) const {
+    return scores[static_cast<size_t>(first[static_cast<size_t>(i)] + j - toLo[static_cast<size_t>(i)])];
+  }
+};
+
+// A middle mark of a triple, its column and its place in its polarity's list.
+struct Middle {
+  int col, polarity, index;
+};
+
+// What the segment building keeps from run to run: the path shapes of each
+// pass (for planes of one width), the paths of two gaps, the middle marks.
+struct SegmentScratch {
+  PathShapes shapes[3];
+  PathGap gaps[2][2];
+  std::vector<Middle> middles;
+};
 
 }  // namespace
 
@@ -209,67 +376,107 @@ void ScanEdgeMatrix(ScanFamily& f, SampleSlot& slot, const LocateContext& lc, in
   f.minX = f.minY = 0;
   f.maxX = f.maxY = -1;
   f.columns = along > 0 ? static_cast<int>(along) + 1 : 1;
+  f.markWords = f.columns / 64 + 4;
   const size_t cells = static_cast<size_t>(f.lines) * f.columns;
-  if (f.marks.size() < cells) {
-    f.marks.resize(cells);
-    f.xs.resize(cells);
-    f.ys.resize(cells);
-  }
+  if (f.markIndex.size() < cells) f.markIndex.resize(cells);
+  if (f.markBits.size() < 2 * static_cast<size_t>(f.lines) * f.markWords)
+    f.markBits.resize(2 * static_cast<size_t>(f.lines) * f.markWords);
   if (f.lineCoord.size() < static_cast<size_t>(f.lines)) f.lineCoord.resize(static_cast<size_t>(f.lines));
-  if (f.marked.size() < static_cast<size_t>(f.lines)) {
-    f.marked.resize(static_cast<size_t>(f.lines));
-    for (auto& m : f.byPolarity) m.resize(static_cast<size_t>(f.lines));
+  if (f.axes.size() < static_cast<size_t>(f.lines)) f.axes.resize(static_cast<size_t>(f.lines));
+  for (auto& m : f.byPolarity)
+    if (m.size() < static_cast<size_t>(f.lines)) m.resize(static_cast<size_t>(f.lines));
+  // Lines are scanned eight at a time, their edges marked side by side
+  // while the lines before held many at irregular spacings (see
+  // MarkEdges8): a regular pattern's edges are foretold well enough one by
+  // one.
+  SampleSlot* slots[8] = {&slot};
+  for (size_t l = 0; l < f.laneSlots.size(); ++l) {
+    slots[l + 1] = &f.laneSlots[l];
+    if (f.laneSlots[l].capacity() < slot.capacity()) f.laneSlots[l].Resize(slot.capacity());
   }
-  for (int i = 0; i < f.lines; ++i) {
-    int* marks = f.marks.data() + static_cast<size_t>(i) * f.columns;
-    int* xs = f.xs.data() + static_cast<size_t>(i) * f.columns;
-    int* ys = f.ys.data() + static_cast<size_t>(i) * f.columns;
-    // Positions are read only where a mark is, so only the marks of a row
-    // are cleared past its samples.
-    std::vector<ScanFamily::Mark>& marked = f.marked[static_cast<size_t>(i)];
-    std::vector<ScanFamily::Mark>& falling = f.byPolarity[0][static_cast<size_t>(i)];
-    std::vector<ScanFamily::Mark>& rising = f.byPolarity[1][static_cast<size_t>(i)];
-    marked.clear();
-    falling.clear();
-    rising.clear();
-    int x0, y0, x1, y1;
-    if (!GetScanRectangularRegionLine(lc.frame, lc.region, f.lines, i, angle, &x0, &y0, &x1, &y1)) {
-      f.lineCoord[static_cast<size_t>(i)] = direction == kHorizontal ? y0 : x0;
-      std::fill(marks, marks + f.columns, 0);
-      continue;
-    }
-    f.lineCoord[static_cast<size_t>(i)] = direction == kHorizontal ? y0 : x0;
-    if (const double len = std::hypot(x1 - x0, y1 - y0); len > 0) {
-      f.stepX = (x1 - x0) / len;
-      f.stepY = (y1 - y0) / len;
-    }
-    TLine line{};
-    ClipLine(lc.frame, lc.region, x0, y0, x1, y1, &line.x0, &line.y0, &line.x1, &line.y1);
-    slot.count = 0;
-    ProfileScan scan{&slot};
-    if (!ScanRowOrColumn(lc.frame, line, slot)) ScanLine(lc.frame, nullptr, &line, 1, &scan, CollectScanSample);
-    const int n = slot.count;
-    MarkEdges(slot, n, 3);
-    // A turned line can hold more samples than a row has columns.
-    const int copy = std::min(n, f.columns);
-    std::copy(slot.barSpace.begin(), slot.barSpace.begin() + copy, marks);
-    std::copy(slot.sampleX.begin(), slot.sampleX.begin() + copy, xs);
-    std::copy(slot.sampleY.begin(), slot.sampleY.begin() + copy, ys);
-    std::fill(marks + copy, marks + f.columns, 0);
-    // The walks run between marks: their bounds are the plane's.
-    for (int c = 0; c < copy; ++c) {
-      if (marks[c] == 0) continue;
-      marked.push_back({c, xs[c], ys[c]});
-      (marks[c] == kRisingMark ? rising : falling).push_back({c, xs[c], ys[c]});
-      if (f.maxX < f.minX) {
-        f.minX = f.maxX = xs[c];
-        f.minY = f.maxY = ys[c];
+  int64_t marksBefore = 0, samplesBefore = 0, regularBefore = 0;
+  for (int i0 = 0; i0 < f.lines; i0 += 8) {
+    const int lanes = std::min(8, f.lines - i0);
+    int counts[8] = {};
+    for (int l = 0; l < lanes; ++l) {
+      const int i = i0 + l;
+      SampleSlot& s = *slots[l];
+      for (int pol = 0; pol < 2; ++pol) {
+        f.byPolarity[pol][static_cast<size_t>(i)].clear();
+        uint64_t* bits = const_cast<uint64_t*>(f.bitsOf(pol, i));
+        std::fill(bits, bits + f.markWords, 0);
       }
-      f.minX = std::min(f.minX, xs[c]), f.maxX = std::max(f.maxX, xs[c]);
-      f.minY = std::min(f.minY, ys[c]), f.maxY = std::max(f.maxY, ys[c]);
+      ScanFamily::Axis& axis = f.axes[static_cast<size_t>(i)];
+      axis = ScanFamily::Axis{false, 0, 0, 0};
+      int x0, y0, x1, y1;
+      if (!GetScanRectangularRegionLine(lc.frame, lc.region, f.lines, i, angle, &x0, &y0, &x1, &y1)) {
+        f.lineCoord[static_cast<size_t>(i)] = direction == kHorizontal ? y0 : x0;
+        continue;
+      }
+      f.lineCoord[static_cast<size_t>(i)] = direction == kHorizontal ? y0 : x0;
+      if (const double len = std::hypot(x1 - x0, y1 - y0); len > 0) {
+        f.stepX = (x1 - x0) / len;
+        f.stepY = (y1 - y0) / len;
+      }
+      TLine line{};
+      ClipLine(lc.frame, lc.region, x0, y0, x1, y1, &line.x0, &line.y0, &line.x1, &line.y1);
+      s.count = 0;
+      ProfileScan scan{&s};
+      const bool axial = ScanRowOrColumn(lc.frame, line, s);
+      if (!axial) ScanLine(lc.frame, nullptr, &line, 1, &scan, CollectScanSample);
+      const int n = s.count;
+      if (axial && n >= 2) {
+        const bool row = s.sampleY[0] == s.sampleY[1];
+        const int start = row ? s.sampleX[0] : s.sampleY[0];
+        axis = ScanFamily::Axis{row, (row ? s.sampleX[1] : s.sampleY[1]) - start, start,
+                                row ? s.sampleY[0] : s.sampleX[0]};
+      }
+      counts[l] = n;
     }
-    // A line's pixels run monotonically from its first to its last.
-    if (copy > 0) {
+    if (marksBefore * 8 > samplesBefore && regularBefore * 2 < marksBefore) {
+      MarkEdges8(slots, counts, lanes, 3, f.laneScratch);
+    } else {
+      for (int l = 0; l < lanes; ++l)
+        if (counts[l] > 0) MarkEdges(*slots[l], counts[l], 3);
+    }
+    marksBefore = samplesBefore = regularBefore = 0;
+    for (int l = 0; l < lanes; ++l) {
+      const int i = i0 + l;
+      const SampleSlot& s = *slots[l];
+      const int n = counts[l];
+      if (n == 0) continue;
+      std::vector<ScanFamily::Mark>* lists[2] = {&f.byPolarity[0][static_cast<size_t>(i)],
+                                                 &f.byPolarity[1][static_cast<size_t>(i)]};
+      uint64_t* bits[2] = {const_cast<uint64_t*>(f.bitsOf(0, i)), const_cast<uint64_t*>(f.bitsOf(1, i))};
+      int* index = f.markIndex.data() + static_cast<size_t>(i) * f.columns;
+      // A turned line can hold more samples than a row has columns.
+      const int copy = std::min(n, f.columns);
+      const int* marks = s.barSpace.data();
+      const int* xs = s.sampleX.data();
+      const int* ys = s.sampleY.data();
+      // The marks, found 64 samples at a time; those as far from the last
+      // as it was from the one before are counted as regular.
+      int before = -1, gap = -1;
+      for (int c0 = 0; c0 < copy; c0 += 64) {
+        const int count = std::min(64, copy - c0);
+        uint64_t marked = 0;
+        for (int j = 0; j < count; ++j) marked |= static_cast<uint64_t>(marks[c0 + j] != 0) << j;
+        for (; marked != 0; marked &= marked - 1) {
+          const int c = c0 + __builtin_ctzll(marked);
+          regularBefore += c - before == gap;
+          gap = c - before;
+          before = c;
+          const int pol = marks[c] == kRisingMark ? 1 : 0;
+          index[c] = static_cast<int>(lists[pol]->size());
+          lists[pol]->push_back({c, xs[c], ys[c]});
+          bits[pol][(c + 64) >> 6] |= uint64_t{1} << ((c + 64) & 63);
+        }
+      }
+      marksBefore += static_cast<int64_t>(lists[0]->size() + lists[1]->size());
+      samplesBefore += copy;
+      // The walks run between marks: their bounds are the plane's. A line's
+      // pixels run monotonically from its first to its last, so its ends
+      // bound its marks too.
       const int xa = std::min(xs[0], xs[copy - 1]), xb = std::max(xs[0], xs[copy - 1]);
       const int ya = std::min(ys[0], ys[copy - 1]), yb = std::max(ys[0], ys[copy - 1]);
       if (f.maxX < f.minX) {
@@ -282,78 +489,85 @@ void ScanEdgeMatrix(ScanFamily& f, SampleSlot& slot, const LocateContext& lc, in
   }
 }
 
-bool BuildLegSegments(ScanFamily& f, int direction, int k, const EdgeMissPlane& misses) {
+bool FindLegTriples(ScanFamily& f, int direction, int k, const EdgeMissPlane& misses) {
   f.segments.clear();
   f.tripleStart.clear();
   if (2 * k >= f.lines) return false;
   const int window = 8 * k;
-  const int cols = f.columns;
-  // The marks of each line, in order: most of a row is unmarked.
-  using Mark = ScanFamily::Mark;
-  std::vector<EdgeWalk> toP;
   const int shift = 4 * direction;
   // A path joins marks at most a window apart along lines 7 k or so apart.
-  PathShapes shapes(misses.width, window + 8 * k + 2);
-  // The windows slide along the rows as the middle marks do: each line's
-  // first and last mark in the window only move on.
-  struct Window {
-    const std::vector<Mark>* marks;
-    size_t first = 0, last = 0;
-    void Slide(int lo, int hi) {
-      const std::vector<Mark>& m = *marks;
-      while (first < m.size() && m[first].col < lo) ++first;
-      if (last < first) last = first;
-      while (last < m.size() && m[last].col <= hi) ++last;
-    }
+  if (!f.scratch) f.scratch = std::make_shared<SegmentScratch>();
+  SegmentScratch& scratch = *static_cast<SegmentScratch*>(f.scratch.get());
+  PathShapes& shapes = scratch.shapes[k % 3];
+  shapes.Reset(misses.width, window + 8 * k + 2);
+  const MissTable tables[2] = {{kExactFalling << shift, kNearFalling << shift},
+                               {kExactRising << shift, kNearRising << shift}};
+  // Every path is scored once. A middle mark has a standing triple only when
+  // the least u (and v) of the paths reaching it and of those leaving it make
+  // up for each other, which a texture's seldom do; its pairs are tried, in
+  // the list's order, only then and only with paths that its other side's
+  // best can make up for.
+  std::vector<Middle>& middles = scratch.middles;
+  const int rowTriples = (f.lines - 1) / k - 1;
+  PathGap (&gaps)[2][2] = scratch.gaps;  // [gap % 2][polarity]; gap j joins lines j k and (j + 1) k
+  auto lay = [&](int j) {
+    for (int pol = 0; pol < 2; ++pol)
+      gaps[j % 2][pol].Lay(f, pol, j * k, (j + 1) * k, window, tables[pol], misses, shapes);
   };
-  for (int q = k; q + k < f.lines; q += k) {
-    const int p = q - k, r = q + k;
+  lay(0);
+  for (int t = 0; t < rowTriples; ++t) {
+    lay(t + 1);
     f.tripleStart.push_back(static_cast<int>(f.segments.size()));
+    const int p = t * k, q = p + k, r = q + k;
     const int64_t ayAll = f.lineCoord[static_cast<size_t>(q)] - f.lineCoord[static_cast<size_t>(r)];
     const int64_t byAll = f.lineCoord[static_cast<size_t>(q)] - f.lineCoord[static_cast<size_t>(p)];
-    Window windows[2][2];  // [polarity][p or r]
+    // The middle marks whose paths can make up for each other, by polarity,
+    // then in column order.
+    size_t split = 0;
+    middles.clear();
     for (int pol = 0; pol < 2; ++pol) {
-      windows[pol][0].marks = &f.byPolarity[pol][static_cast<size_t>(p)];
-      windows[pol][1].marks = &f.byPolarity[pol][static_cast<size_t>(r)];
+      const PathGap& g0 = gaps[t % 2][pol];
+      const PathGap& g1 = gaps[(t + 1) % 2][pol];
+      const std::vector<Mark>& Q = f.byPolarity[pol][static_cast<size_t>(q)];
+      for (size_t iq = 0; iq < Q.size(); ++iq)
+        if (g0.reachU[iq] + g1.leaveU[iq] <= 0 && g0.reachV[iq] + g1.leaveV[iq] <= 0 && Q[iq].col >= 1)
+          middles.push_back(Middle{Q[iq].col, pol, static_cast<int>(iq)});
+      if (pol == 0) split = middles.size();
     }
-    for (const Mark& mq : f.marked[static_cast<size_t>(q)]) {
-      const int c = mq.col;
-      if (c < 1) continue;
-      const bool rising = f.at(f.marks, q, c) == kRisingMark;
-      const int exactBit = (rising ? kExactRising : kExactFalling) << shift;
-      const int nearBit = (rising ? kNearRising : kNearFalling) << shift;
-      const int qx = mq.x, qy = mq.y;
-      // Only marks of the same polarity meet; the window is kept inside the
-      // row.
-      const int lo = std::max(0, c - window), hi = std::min(cols - 1, c + window);
-      Window& wp = windows[rising][0];
-      Window& wr = windows[rising][1];
-      wp.Slide(lo, hi);
-      wr.Slide(lo, hi);
-      const Mark* pFirst = wp.marks->data() + wp.first;
-      const Mark* pLast = wp.marks->data() + wp.last;
-      const Mark* rFirst = wr.marks->data() + wr.first;
-      const Mark* rLast = wr.marks->data() + wr.last;
-      // Each half path is walked once, when a straight triple first needs it,
-      // not once per pairing with the other half.
-      toP.assign(static_cast<size_t>(pLast - pFirst), EdgeWalk{});
-      for (const Mark* jt = rFirst; jt != rLast; ++jt) {
-        const int64_t ax = c - jt->col, ay = ayAll;
-        const int rx = jt->x, ry = jt->y;
-        EdgeWalk toR;
-        for (const Mark* lt = pFirst; lt != pLast; ++lt) {
-          if (!StraightWide(ax, ay, c - lt->col, byAll)) continue;
-          if (!toR.started) toR.Start(qx, qy, rx, ry, false, misses, shapes);
-          EdgeWalk& fromP = toP[static_cast<size_t>(lt - pFirst)];
-          if (!fromP.started) fromP.Start(lt->x, lt->y, qx, qy, true, misses, shapes);
-          if (!EdgeRunsAlong(fromP, toR, exactBit, nearBit, misses, shapes)) continue;
-          f.segments.push_back(LegSegment{lt->x, qx, rx, lt->y, qy, ry, rising, true});
+    std::inplace_merge(middles.begin(), middles.begin() + static_cast<ptrdiff_t>(split), middles.end(),
+                       [](const Middle& a, const Middle& b) { return a.col < b.col; });
+    for (const Middle& middle : middles) {
+      const int pol = middle.polarity;
+      const size_t iq = static_cast<size_t>(middle.index);
+      const PathGap& g0 = gaps[t % 2][pol];
+      const PathGap& g1 = gaps[(t + 1) % 2][pol];
+      const int reachU = g0.reachU[iq], reachV = g0.reachV[iq];
+      const Mark& mq = f.byPolarity[pol][static_cast<size_t>(q)][iq];
+      const std::vector<Mark>& P = *g0.from;
+      const std::vector<Mark>& R = *g1.to;
+      const auto [pLo, pHi] = WindowMarks(WindowBits(f.bitsOf(pol, p), mq.col, window), f.indexOf(p), mq.col, window);
+      const auto [rLo, rHi] = WindowMarks(WindowBits(f.bitsOf(pol, r), mq.col, window), f.indexOf(r), mq.col, window);
+      const PathScore* seconds = g1.scores.data() + g1.first[iq];
+      for (int l = rLo; l < rHi; ++l) {
+        const PathScore& second = seconds[l - rLo];
+        if (second.u2 + reachU > 0 || second.v2 + reachV > 0) continue;
+        const Mark& mr = R[static_cast<size_t>(l)];
+        for (int i = pLo; i < pHi; ++i) {
+          const PathScore& first = g0.score(i, static_cast<int>(iq));
+          if (first.u1 + second.u2 > 0 || first.v1 + second.v2 > 0) continue;
+          const Mark& mp = P[static_cast<size_t>(i)];
+          if (!StraightWide(mq.col - mr.col, ayAll, mq.col - mp.col, byAll)) continue;
+          f.segments.push_back(LegSegment{mp.x, mq.x, mr.x, mp.y, mq.y, mr.y, pol == 1, true});
         }
       }
     }
   }
   f.tripleStart.push_back(static_cast<int>(f.segments.size()));
-  if (f.segments.empty()) return false;
+  return !f.segments.empty();
+}
+
+bool BuildLegSegments(ScanFamily& f, int direction, int k, const EdgeMissPlane& misses) {
+  if (!FindLegTriples(f, direction, k, misses)) return false;
 
   // Chaining: a segment takes over a later one that starts with its last two
   // points and goes on straight; only segments that took one over remain.

@@ -32,21 +32,36 @@ struct LegSegment {
 // line, and the segments found in them.
 struct ScanFamily {
   int lines = 0;    // N
-  int columns = 0;  // C, the row stride
-  std::vector<int> marks, xs, ys;
+  int columns = 0;  // C, the samples a line holds at most
   std::vector<int> lineCoord;  // y0 (horizontal) or x0 (vertical) of each line
   double stepX = 1, stepY = 0;  // unit direction the lines are walked in
   int minX = 0, minY = 0, maxX = -1, maxY = -1;  // bounds of the marks held
   std::vector<LegSegment> segments;
   std::vector<int> tripleStart;  // first segment of each row triple, and the end
-  // The marks of each line in column order, all of them and those of each
-  // polarity (0 falling, 1 rising), reused by the passes.
+  // The marks of each line in column order by polarity (0 falling, 1
+  // rising), reused by the passes; the columns that hold them as bits, from a
+  // word before column 0 on; and each mark's place in its list, by column.
   struct Mark {
     int col, x, y;
   };
-  std::vector<std::vector<Mark>> marked;
   std::array<std::vector<std::vector<Mark>>, 2> byPolarity;
-  int at(const std::vector<int>& m, int row, int col) const { return m[static_cast<size_t>(row) * columns + col]; }
+  // A line read along a row or a column: the pixel of column c is `start` +
+  // `step` c along it, at `fixed` across it; step 0 for other lines.
+  struct Axis {
+    bool row;
+    int step, start, fixed;
+  };
+  std::vector<Axis> axes;
+  int markWords = 0;  // per line and polarity
+  std::vector<uint64_t> markBits;
+  std::vector<int> markIndex;  // read only where a mark is
+  const uint64_t* bitsOf(int polarity, int line) const {
+    return markBits.data() + (static_cast<size_t>(polarity) * lines + line) * markWords;
+  }
+  const int* indexOf(int line) const { return markIndex.data() + static_cast<size_t>(line) * columns; }
+  std::shared_ptr<void> scratch;  // the segment building's buffers, kept from run to run
+  std::array<SampleSlot, 7> laneSlots;  // the scan's profiles of a batch's lines after the first
+  std::vector<int> laneScratch;
 };
 
 // Where the step of an edge mark is missed, for every pixel the walks of

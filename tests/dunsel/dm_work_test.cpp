@@ -96,6 +96,21 @@ TEST(DataMatrixWork, TexturesAnswerNotFoundWithinTheRegionsBound) {
   }
 }
 
+// Seconds of one run on a 1000 x 1000 texture: now about 0.02 at most (the
+// 1-px board, the buffers made afresh), 0.14 in the AddressSanitizer's debug
+// build and 0.4 under ThreadSanitizer; the bounds leave room for a slower or
+// loaded machine.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define DM_WORK_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || defined(DM_WORK_SANITIZED) || !defined(NDEBUG)
+constexpr double kMostCpuPerTexture = 1.0;
+#else
+constexpr double kMostCpuPerTexture = 0.1;
+#endif
+
 // A finder leg's edge runs on between the scan lines; a texture's chance
 // alignments do not, so its segments never reach the pairing, which once
 // tried about 16 million pairs per pass on these frames and scanned the
@@ -108,9 +123,7 @@ TEST(DataMatrixWork, TexturesLeaveThePairingNothingToTry) {
     EXPECT_EQ(run.answer, "<Data matrix not found>");
     EXPECT_LE(run.reader.locationWork().pairs, 10000);
     EXPECT_LE(run.reader.locationWork().extents, 10);
-    // Seconds per run once; about 40 ms now (the noise), so this bound
-    // leaves room for sanitizers and a loaded machine.
-    EXPECT_LT(cpu, 1.0);
+    EXPECT_LT(cpu, kMostCpuPerTexture);
   }
 }
 
