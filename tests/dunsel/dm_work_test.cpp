@@ -98,17 +98,17 @@ TEST(DataMatrixWork, TexturesAnswerNotFoundWithinTheRegionsBound) {
 
 // Seconds of one run on a 1000 x 1000 texture: now about 0.02 at most (the
 // 1-px board, the buffers made afresh), 0.14 in the AddressSanitizer's debug
-// build and 0.4 under ThreadSanitizer; the bounds leave room for a slower or
-// loaded machine.
+// build and 0.4 under ThreadSanitizer; the bounds leave ten times that for a
+// slower or loaded machine.
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
 #define DM_WORK_SANITIZED 1
 #endif
 #endif
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || defined(DM_WORK_SANITIZED) || !defined(NDEBUG)
-constexpr double kMostCpuPerTexture = 1.0;
+constexpr double kMostCpuPerTexture = 4.0;
 #else
-constexpr double kMostCpuPerTexture = 0.1;
+constexpr double kMostCpuPerTexture = 0.2;
 #endif
 
 // A finder leg's edge runs on between the scan lines; a texture's chance
