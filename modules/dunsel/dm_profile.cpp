@@ -232,6 +232,8 @@ template <class V, int L>
     const V half = (at + last) >> 1;
     const V cleared = DM_PICK(merged > none, merged, last);
     const V clearing = merge | replace;
+    // Unrolled, so that the window stays in registers.
+#pragma GCC unroll 5
     for (int k = 0; k < 5; ++k) window[k] &= ~(clearing & (cleared == DM_SPLAT(i - 5 + k)));
     window[3] = DM_PICK(merge, mark, window[3]);
     window[5] = (accept & mark) | (replace & replaced);
@@ -241,6 +243,7 @@ template <class V, int L>
     last = DM_PICK(moved, at, last);
     lastStep = DM_PICK(moved, step, lastStep);
     if (i >= 5) __builtin_memcpy(m + L * (i - 5), &window[0], sizeof(V));
+#pragma GCC unroll 5
     for (int k = 0; k < 5; ++k) window[k] = window[k + 1];
   }
   for (int k = 0; k < 5; ++k)
