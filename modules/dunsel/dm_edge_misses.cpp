@@ -4,6 +4,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "dm_location.h"
 #include "frame/run_args.h"
@@ -38,7 +43,7 @@ uint8_t Nibble(uint8_t h, uint8_t bf, uint8_t nx, uint8_t af) {
 }
 
 void MissNibbles(const uint8_t* here, const uint8_t* before, const uint8_t* next, const uint8_t* after, uint8_t* out,
-                 int n, int shift) {
+                 int n) {
   int x = 0;
   const Bytes cap = {235, 235, 235, 235, 235, 235, 235, 235, 235, 235, 235, 235, 235, 235, 235, 235};
   const Bytes add = cap - cap + 20;
@@ -50,13 +55,40 @@ void MissNibbles(const uint8_t* here, const uint8_t* before, const uint8_t* next
                          (reinterpret_cast<Bytes>(plus20(nx) >= h) & static_cast<uint8_t>(kExactFalling)) |
                          (reinterpret_cast<Bytes>(plus20(bf) >= af) & static_cast<uint8_t>(kNearRising)) |
                          (reinterpret_cast<Bytes>(plus20(af) >= bf) & static_cast<uint8_t>(kNearFalling));
-    Bytes o = shift == 0 ? nibble : (Load(out + x) | (nibble << 4));
-    std::memcpy(out + x, &o, sizeof o);
+    std::memcpy(out + x, &nibble, sizeof nibble);
   }
-  for (; x < n; ++x) {
-    const uint8_t nibble = Nibble(here[x], before[x], next[x], after[x]);
-    out[x] = static_cast<uint8_t>((shift == 0 ? 0 : out[x]) | (nibble << shift));
+  for (; x < n; ++x) out[x] = Nibble(here[x], before[x], next[x], after[x]);
+}
+
+// The n x m nibbles at `in` (rows `inRow` apart) as m x n at `out` (rows
+// `outRow` apart), each moved to the high half of its byte: eight by eight
+// in byte lanes (three rounds interleave two rows' bytes, then pairs, then
+// fours, leaving two columns a register), the rest one by one.
+void TransposeUp(const uint8_t* in, ptrdiff_t inRow, int n, int m, uint8_t* out, ptrdiff_t outRow) {
+  int c = 0;
+#if defined(__SSE2__)
+  if (n == 8) {
+    const __m128i high = _mm_set1_epi8(static_cast<char>(0xf0));
+    auto row = [&](int i) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + i * inRow + c)); };
+    auto put = [&](int j, __m128i columns) {
+      columns = _mm_and_si128(_mm_slli_epi16(columns, 4), high);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out + (c + j) * outRow), columns);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out + (c + j + 1) * outRow), _mm_unpackhi_epi64(columns, columns));
+    };
+    for (; c + 8 <= m; c += 8) {
+      const __m128i a0 = _mm_unpacklo_epi8(row(0), row(1)), a1 = _mm_unpacklo_epi8(row(2), row(3));
+      const __m128i a2 = _mm_unpacklo_epi8(row(4), row(5)), a3 = _mm_unpacklo_epi8(row(6), row(7));
+      const __m128i b0 = _mm_unpacklo_epi16(a0, a1), b1 = _mm_unpackhi_epi16(a0, a1);
+      const __m128i b2 = _mm_unpacklo_epi16(a2, a3), b3 = _mm_unpackhi_epi16(a2, a3);
+      put(0, _mm_unpacklo_epi32(b0, b2));
+      put(2, _mm_unpackhi_epi32(b0, b2));
+      put(4, _mm_unpacklo_epi32(b1, b3));
+      put(6, _mm_unpackhi_epi32(b1, b3));
+    }
   }
+#endif
+  for (; c < m; ++c)
+    for (int i = 0; i < n; ++i) out[c * outRow + i] = static_cast<uint8_t>(in[i * inRow + c] << 4);
 }
 
 // Grey levels of the pixels x0..x1, y0..y1 of the frame, rows `stride`
@@ -88,7 +120,8 @@ void BuildEdgeMisses(const Frame* frame, const std::array<ScanFamily, 2>& famili
   plane.width = x1 >= x0 ? x1 - x0 + 1 : 0;
   plane.depth = y1 >= y0 ? y1 - y0 + 1 : 0;
   if (plane.width == 0 || plane.depth == 0) return;
-  plane.bits.resize(static_cast<size_t>(plane.width) * plane.depth);
+  plane.bits.resize(static_cast<size_t>(plane.width) * plane.depth + 2 * EdgeMissPlane::kPad);
+  plane.across.resize(plane.bits.size());
 
   // The grey levels read: an 8-bit frame's own rows; a 32-bit frame's
   // (R + G + B) / 3 over the plane and two pixels around it. Outside the
@@ -97,7 +130,8 @@ void BuildEdgeMisses(const Frame* frame, const std::array<ScanFamily, 2>& famili
   const int width = GetFrameWidth(frame), depth = GetFrameDepth(frame), bpp = GetFrameBPP(frame);
   const uint8_t* data = GetFrameDataAddr(const_cast<Frame*>(frame));
   if (!data || (bpp != 8 && bpp != 32) || width <= 0 || depth <= 0) {
-    std::fill(plane.bits.begin(), plane.bits.end(), 0xff);
+    std::fill(plane.bits.begin(), plane.bits.end(), 0x0f);
+    std::fill(plane.across.begin(), plane.across.end(), 0xf0);
     return;
   }
   Source src{data, bpp == 8 ? ((width + 3) & ~3) : 0, 0, 0, width - 1, depth - 1};
@@ -114,38 +148,53 @@ void BuildEdgeMisses(const Frame* frame, const std::array<ScanFamily, 2>& famili
     src.data = grey.data();
   }
 
-  StepOffsets offsets[2] = {{families[0].stepX, families[0].stepY}, {families[1].stepX, families[1].stepY}};
-  frame::ForRows(plane.depth, plane.width, [&](int row) {
-    const int y = plane.y0 + row;
-    uint8_t* out = plane.bits.data() + static_cast<size_t>(row) * plane.width;
-    for (int d = 0; d < 2; ++d) {
-      const StepOffsets& o = offsets[d];
-      const int shift = 4 * d;
-      // The pixels whose neighbours all lie in the source run in byte lanes;
-      // the few by its edges are read one by one.
-      int xa = plane.x0 + plane.width, xb = xa - 1;
-      bool rowsIn = y >= src.y0 && y <= src.y1;
-      for (int i = 0; i < 3; ++i) rowsIn = rowsIn && y + o.y[i] >= src.y0 && y + o.y[i] <= src.y1;
-      if (rowsIn) {
-        xa = std::max(plane.x0, src.x0 + kMargin);
-        xb = std::min(plane.x0 + plane.width - 1, src.x1 - kMargin);
-      }
-      if (xa <= xb) {
-        auto at = [&](int dx, int dy) { return src.row(y + dy) + (xa + dx - src.x0); };
-        MissNibbles(at(0, 0), at(o.x[0], o.y[0]), at(o.x[1], o.y[1]), at(o.x[2], o.y[2]), out + (xa - plane.x0),
-                    xb - xa + 1, shift);
-      }
-      for (int x = plane.x0; x < plane.x0 + plane.width; ++x) {
-        if (x >= xa && x <= xb) x = xb + 1;
-        if (x >= plane.x0 + plane.width) break;
-        const uint8_t nibble = Nibble(static_cast<uint8_t>(src.at(x, y)),
-                                      static_cast<uint8_t>(src.at(x + o.x[0], y + o.y[0])),
-                                      static_cast<uint8_t>(src.at(x + o.x[1], y + o.y[1])),
-                                      static_cast<uint8_t>(src.at(x + o.x[2], y + o.y[2])));
-        uint8_t& b = out[x - plane.x0];
-        b = static_cast<uint8_t>((shift == 0 ? 0 : b) | (nibble << shift));
-      }
+  const StepOffsets offsets[2] = {{families[0].stepX, families[0].stepY}, {families[1].stepX, families[1].stepY}};
+  // One family's nibbles of row y of the plane.
+  auto missRow = [&](int y, int d, uint8_t* out) {
+    const StepOffsets& o = offsets[d];
+    // The pixels whose neighbours all lie in the source run in byte lanes;
+    // the few by its edges are read one by one.
+    int xa = plane.x0 + plane.width, xb = xa - 1;
+    bool rowsIn = y >= src.y0 && y <= src.y1;
+    for (int i = 0; i < 3; ++i) rowsIn = rowsIn && y + o.y[i] >= src.y0 && y + o.y[i] <= src.y1;
+    if (rowsIn) {
+      xa = std::max(plane.x0, src.x0 + kMargin);
+      xb = std::min(plane.x0 + plane.width - 1, src.x1 - kMargin);
     }
+    if (xa <= xb) {
+      auto at = [&](int dx, int dy) { return src.row(y + dy) + (xa + dx - src.x0); };
+      MissNibbles(at(0, 0), at(o.x[0], o.y[0]), at(o.x[1], o.y[1]), at(o.x[2], o.y[2]), out + (xa - plane.x0),
+                  xb - xa + 1);
+    }
+    for (int x = plane.x0; x < plane.x0 + plane.width; ++x) {
+      if (x >= xa && x <= xb) x = xb + 1;
+      if (x >= plane.x0 + plane.width) break;
+      out[x - plane.x0] = Nibble(
+          static_cast<uint8_t>(src.at(x, y)), static_cast<uint8_t>(src.at(x + o.x[0], y + o.y[0])),
+          static_cast<uint8_t>(src.at(x + o.x[1], y + o.y[1])), static_cast<uint8_t>(src.at(x + o.x[2], y + o.y[2])));
+    }
+  };
+  // Bands of rows: the vertical family's rows of a band are turned into
+  // runs of its transposed copy.
+  constexpr int kBand = 64;
+  const int bands = (plane.depth + kBand - 1) / kBand;
+  const int threads = frame::ThreadsFor(static_cast<long>(plane.depth) * plane.width);
+  if (plane.bandRows.size() < static_cast<size_t>(threads)) plane.bandRows.resize(static_cast<size_t>(threads));
+  frame::ForEach(bands, 1, threads, [&](int band, int slot) {
+    std::vector<uint8_t>& vertical = plane.bandRows[static_cast<size_t>(slot)];
+    if (vertical.size() < static_cast<size_t>(kBand) * plane.width)
+      vertical.resize(static_cast<size_t>(kBand) * plane.width);
+    const int first = band * kBand, rows = std::min(kBand, plane.depth - first);
+    for (int r = 0; r < rows; ++r) {
+      missRow(plane.y0 + first + r, kHorizontal, plane.rows() + static_cast<size_t>(first + r) * plane.width);
+      missRow(plane.y0 + first + r, kVertical, vertical.data() + static_cast<size_t>(r) * plane.width);
+    }
+    // Eight by eight, a column's whole run written before the next.
+    for (int c = 0; c < plane.width; c += 8)
+      for (int r = 0; r < rows; r += 8)
+        TransposeUp(vertical.data() + static_cast<size_t>(r) * plane.width + c, plane.width, std::min(8, rows - r),
+                    std::min(8, plane.width - c), plane.columns() + static_cast<size_t>(c) * plane.depth + first + r,
+                    plane.depth);
   });
 }
 

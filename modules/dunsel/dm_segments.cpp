@@ -5,9 +5,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "dm_location.h"
+#include "dm_path_lanes.h"
 #include "dm_profile.h"
 
 namespace dunsel {
@@ -129,11 +131,33 @@ constexpr int kHalfUpFrom = 300, kHalfUpSteps = 64;
 // those rounded down to a whole quarter and half, alike).
 using Mark = ScanFamily::Mark;
 
+// A family's miss bytes as its walks read them, a mark at (u, v): the
+// horizontal family's as the plane's rows hold them, the vertical family's
+// from its transposed copy, so that the paths from one mark to the next
+// line's, which run across the lines, read neighbouring bytes either way.
+struct MissView {
+  const uint8_t* data;
+  ptrdiff_t row;
+  int u0, v0;
+  bool swap;
+  MissView(const EdgeMissPlane& plane, int direction)
+      : data(direction == kVertical ? plane.columns() : plane.rows()),
+        row(direction == kVertical ? plane.depth : plane.width),
+        u0(direction == kVertical ? plane.y0 : plane.x0),
+        v0(direction == kVertical ? plane.x0 : plane.y0),
+        swap(direction == kVertical) {}
+  int u(const Mark& m) const { return swap ? m.y : m.x; }
+  int v(const Mark& m) const { return swap ? m.x : m.y; }
+  const uint8_t* pixel(int u, int v) const { return data + static_cast<ptrdiff_t>(v - v0) * row + (u - u0); }
+  const uint8_t* pixel(const Mark& m) const { return pixel(u(m), v(m)); }
+};
+
 // The misses one byte of the plane counts for one polarity of the family:
 // exact in the low half, near in the high.
 struct MissTable {
   uint32_t of[256];
-  MissTable(int exactBit, int nearBit) {
+  uint8_t exact, near;
+  MissTable(int exactBit, int nearBit) : exact(static_cast<uint8_t>(exactBit)), near(static_cast<uint8_t>(nearBit)) {
     for (int b = 0; b < 256; ++b) of[b] = ((b & exactBit) != 0 ? 1u : 0u) + ((b & nearBit) != 0 ? 1u << 16 : 0u);
   }
 };
@@ -154,18 +178,17 @@ struct PathScore {
 }
 // The same where some pixels are decided as the reals decide them.
 [[gnu::noinline]] uint32_t CountMissesExactly(const Mark& a, const Mark& b, const int32_t* offsets, int span,
-                                              const MissTable& table, const EdgeMissPlane& misses) {
-  const int dx = b.x - a.x, dy = b.y - a.y;
-  const uint8_t* first =
-      misses.bits.data() + static_cast<ptrdiff_t>(a.y - misses.y0) * misses.width + (a.x - misses.x0);
+                                              const MissTable& table, const MissView& misses) {
+  const int au = misses.u(a), av = misses.v(a), du = misses.u(b) - au, dv = misses.v(b) - av;
+  const uint8_t* first = misses.pixel(au, av);
   uint32_t m = 0;
   for (int k = 1; k <= span; ++k) {
     if (const int32_t o = offsets[k]; o != PathShapes::kHalfWay) {
       m += table.of[first[o]];
     } else {
       const double t = static_cast<double>(k) / span;
-      m += table.of[misses.at(static_cast<int>(std::floor(a.x + t * dx + 0.5)),
-                              static_cast<int>(std::floor(a.y + t * dy + 0.5)))];
+      m += table.of[*misses.pixel(static_cast<int>(std::floor(au + t * du + 0.5)),
+                                  static_cast<int>(std::floor(av + t * dv + 0.5)))];
     }
   }
   return m;
@@ -189,14 +212,12 @@ struct PathScore {
 
 // Counts the misses of the path from a to b and scores it; `own` holds the
 // misses of a's byte.
-PathScore Score(const Mark& a, const Mark& b, uint32_t own, const MissTable& table, const EdgeMissPlane& misses,
+PathScore Score(const Mark& a, const Mark& b, uint32_t own, const MissTable& table, const MissView& misses,
                 PathShapes& shapes) {
-  const PathShape shape = shapes.Of(b.x - a.x, b.y - a.y);
+  const PathShape shape = shapes.Of(misses.u(b) - misses.u(a), misses.v(b) - misses.v(a));
   uint32_t m;
   if (!shape.exact || HalfUp(a, b)) {
-    const uint8_t* first =
-        misses.bits.data() + static_cast<ptrdiff_t>(a.y - misses.y0) * misses.width + (a.x - misses.x0);
-    m = CountMisses(first, shapes.offsets(true) + shape.pixels, shape, own, table);
+    m = CountMisses(misses.pixel(a), shapes.offsets(true) + shape.pixels, shape, own, table);
   } else {
     m = CountMissesExactly(a, b, shapes.offsets(false) + shape.pixels, shape.span, table, misses);
   }
@@ -226,13 +247,17 @@ constexpr int16_t kNoPath = INT16_MAX / 2;
 struct PathGap {
   const std::vector<Mark>* from = nullptr;
   const std::vector<Mark>* to = nullptr;
-  std::vector<int> toLo, first;  // per mark of `from`: its first mark of `to` and its first path
-  std::vector<PathScore> scores;
-  std::vector<int16_t> leaveU, leaveV;  // per mark of `from`: least u2, v2 of its paths
-  std::vector<int16_t> reachU, reachV;  // per mark of `to`: least u1, v1 of the paths to it
-  std::vector<PathShape> byColumns;     // of the paths from a column, by the other's column
+  std::vector<int> toLo, first;            // per mark of `from`: its first mark of `to` and its first path
+  std::vector<ScorePair> firsts, seconds;  // per path: its scores as it comes first and second
+  std::vector<ScorePair> leave;            // per mark of `from`: the least seconds of its paths
+  std::vector<ScorePair> reach;            // per mark of `to`: the least firsts of the paths to it
+  std::vector<ScorePair> leaves;           // per lane of a run: see CountLanes
+  std::vector<PathShape> byColumns;        // of the paths from a column, by the other's column
+  std::vector<int> along;                  // of the same: how far they move along the lines
+  std::vector<uint8_t> pathShape;          // per path: its shape's place in byColumns
+  std::vector<uint8_t> laneSlot;           // per lane of a run: its mark's slot
   void Lay(const ScanFamily& f, int polarity, int lineA, int lineB, int window, const MissTable& table,
-           const EdgeMissPlane& misses, PathShapes& shapes) {
+           const MissView& misses, PathShapes& shapes, LaneShapeCache& laneShapes) {
     const std::vector<Mark>& a = f.byPolarity[polarity][static_cast<size_t>(lineA)];
     const std::vector<Mark>& b = f.byPolarity[polarity][static_cast<size_t>(lineB)];
     from = &a;
@@ -240,12 +265,13 @@ struct PathGap {
     const size_t na = a.size(), nb = b.size();
     toLo.resize(na);
     first.resize(na);
-    leaveU.resize(na);
-    leaveV.resize(na);
-    reachU.assign(nb, kNoPath);
-    reachV.assign(nb, kNoPath);
+    leave.resize(na);
+    reach.assign(nb, Pair(kNoPath, kNoPath));
     const size_t most = na * static_cast<size_t>(2 * window + 1);
-    if (scores.size() < most) scores.resize(most);
+    if (firsts.size() < most) {
+      firsts.resize(most);
+      seconds.resize(most);
+    }
     byColumns.resize(static_cast<size_t>(2 * window + 1));
     const uint64_t* bitsB = f.bitsOf(polarity, lineB);
     const int* indexB = f.indexOf(lineB);
@@ -257,54 +283,152 @@ struct PathGap {
     const bool axial = axisA.step != 0 && axisA.step == axisB.step && axisA.row == axisB.row &&
                        std::abs(across) <= kHalfUpSteps && std::abs(shift) + window <= kHalfUpSteps;
     if (axial) {
+      along.resize(static_cast<size_t>(2 * window + 1));
       for (int d = -window; d <= window; ++d) {
-        const int along = shift + axisA.step * d;
-        byColumns[static_cast<size_t>(d + window)] = axisA.row ? shapes.Of(along, across) : shapes.Of(across, along);
+        const int moved = shift + axisA.step * d;
+        along[static_cast<size_t>(d + window)] = moved;
+        byColumns[static_cast<size_t>(d + window)] =
+            axisA.row != misses.swap ? shapes.Of(moved, across) : shapes.Of(across, moved);
+      }
+      // The lines run along the rows the walks read.
+      if (axisA.row != misses.swap && LanesAvailable()) {
+        if (const LaneShapes* lanes = laneShapes.Of(along, across)) {
+          LayInLanes(a, b, bitsB, indexB, window, across, table, misses, shapes, *lanes);
+          return;
+        }
       }
     }
     const int32_t* up = shapes.offsets(true);
-    PathScore* score = scores.data();
+    size_t path = 0;
     for (size_t i = 0; i < na; ++i) {
       const Mark& ma = a[i];
       const auto [lo, hi] = WindowMarks(WindowBits(bitsB, ma.col, window), indexB, ma.col, window);
       toLo[i] = lo;
-      first[i] = static_cast<int>(score - scores.data());
-      const uint32_t own = table.of[misses.at(ma.x, ma.y)];
+      first[i] = static_cast<int>(path);
+      const uint32_t own = table.of[*misses.pixel(ma)];
       const auto [firstU, firstV] = OwnScore(own);
       int16_t lu = kNoPath, lv = kNoPath;
       if (axial) {
-        const uint8_t* pixel0 =
-            misses.bits.data() + static_cast<ptrdiff_t>(ma.y - misses.y0) * misses.width + (ma.x - misses.x0);
+        const uint8_t* pixel0 = misses.pixel(ma);
         const bool far = std::min(ma.x, ma.y) >= kHalfUpFrom;
         const PathShape* shapeAt = byColumns.data() + window - ma.col;
-        for (int j = lo; j < hi; ++j, ++score) {
+        for (int j = lo; j < hi; ++j, ++path) {
           const Mark& mb = b[static_cast<size_t>(j)];
           const PathShape& shape = shapeAt[mb.col];
-          const uint32_t m = !shape.exact || (far && std::min(mb.x, mb.y) >= kHalfUpFrom)
-                                 ? CountMisses(pixel0, up + shape.pixels, shape, own, table)
-                                 : CountMissesExactly(ma, mb, shapes.offsets(false) + shape.pixels, shape.span,
-                                                      table, misses);
-          *score = ScoreOf(m, shape.span, firstU, firstV);
-          lu = std::min(lu, score->u2);
-          lv = std::min(lv, score->v2);
-          reachU[static_cast<size_t>(j)] = std::min(reachU[static_cast<size_t>(j)], score->u1);
-          reachV[static_cast<size_t>(j)] = std::min(reachV[static_cast<size_t>(j)], score->v1);
+          const uint32_t m =
+              !shape.exact || (far && std::min(mb.x, mb.y) >= kHalfUpFrom)
+                  ? CountMisses(pixel0, up + shape.pixels, shape, own, table)
+                  : CountMissesExactly(ma, mb, shapes.offsets(false) + shape.pixels, shape.span, table, misses);
+          Put(path, static_cast<size_t>(j), ScoreOf(m, shape.span, firstU, firstV), lu, lv);
         }
       } else {
-        for (int j = lo; j < hi; ++j, ++score) {
-          *score = Score(ma, b[static_cast<size_t>(j)], own, table, misses, shapes);
-          lu = std::min(lu, score->u2);
-          lv = std::min(lv, score->v2);
-          reachU[static_cast<size_t>(j)] = std::min(reachU[static_cast<size_t>(j)], score->u1);
-          reachV[static_cast<size_t>(j)] = std::min(reachV[static_cast<size_t>(j)], score->v1);
-        }
+        for (int j = lo; j < hi; ++j, ++path)
+          Put(path, static_cast<size_t>(j), Score(ma, b[static_cast<size_t>(j)], own, table, misses, shapes), lu, lv);
       }
-      leaveU[i] = lu;
-      leaveV[i] = lv;
+      leave[i] = Pair(lu, lv);
     }
   }
-  const PathScore& score(int i, int j) const {
-    return scores[static_cast<size_t>(first[static_cast<size_t>(i)] + j - toLo[static_cast<size_t>(i)])];
+  // A path's scores, and the least of those leaving its first mark (lu, lv)
+  // and reaching its last.
+  [[gnu::always_inline]] void Put(size_t path, size_t j, const PathScore& sc, int16_t& lu, int16_t& lv) {
+    firsts[path] = Pair(sc.u1, sc.v1);
+    seconds[path] = Pair(sc.u2, sc.v2);
+    lu = std::min(lu, sc.u2);
+    lv = std::min(lv, sc.v2);
+    reach[j] = MinPair(reach[j], firsts[path]);
+  }
+  // Lay's paths of an axial gap whose lines run along the rows, listed and
+  // scored in lanes (ListPaths, CountLanes): runs of paths whose starts lie
+  // close enough together that their pixels fall in 128 bytes of every row,
+  // a mark's paths in one run.
+  void LayInLanes(const std::vector<Mark>& a, const std::vector<Mark>& b, const uint64_t* bitsB, const int* indexB,
+                  int window, int across, const MissTable& table, const MissView& misses, PathShapes& shapes,
+                  const LaneShapes& lanes) {
+    constexpr int kLanes = LaneShapes::kLanes;
+    static_assert(sizeof(Mark) == 3 * sizeof(int));
+    const size_t na = a.size();
+    if (na == 0) return;
+    if (pathShape.size() < firsts.size() + kLanes) pathShape.resize(firsts.size() + kLanes);
+    const size_t paths =
+        ListPaths(&a[0].col, 3, na, bitsB, indexB, window, toLo.data(), first.data(), pathShape.data());
+    laneSlot.resize(2 * kLanes);
+    leaves.resize(kLanes);
+    std::fill(leave.begin(), leave.end(), Pair(kNoPath, kNoPath));
+    bool exactShapes = false;
+    for (const PathShape& ps : byColumns) exactShapes = exactShapes || ps.exact;
+    const int spread = 127 - 2 * lanes.reach;
+    const ptrdiff_t step = across > 0 ? misses.row : -misses.row;
+    // Per mark slot of the run: its mark, start, own scores, and its first
+    // path's mark of `to` less its first lane.
+    int slotMark[kLanes + 1], slotU[kLanes + 1], slotTo[kLanes + 1], slotStart[kLanes + 1];
+    alignas(64) uint8_t slotBase[kLanes];
+    alignas(64) int8_t slotOwnU[kLanes + 1], slotOwnV[kLanes + 1];
+    int n = 0, slots = 0, lowest = 0, highest = 0, nearest = INT32_MAX;
+    size_t at = 0;  // the run's first path
+    auto score = [&] {
+      if (n == 0) return;
+      const int from = lowest - lanes.reach;
+      for (int s = 0; s < slots; ++s) slotBase[s] = static_cast<uint8_t>(slotU[s] - from);
+      CountLanes(lanes, misses.pixel(from, misses.v(a[0])), step, pathShape.data() + at, laneSlot.data(),
+                 LaneMarks{slotBase, slotOwnU, slotOwnV}, n, table.exact, table.near,
+                 LaneScores{firsts.data() + at, seconds.data() + at, leaves.data()});
+      // Near the frame's origin some shapes' pixels are counted again as
+      // the reals round them; a path's marks lie within 64 pixels.
+      if (exactShapes && nearest < kHalfUpFrom + 64) [[unlikely]] {
+        for (int l = 0; l < n; ++l) {
+          const int s = laneSlot[static_cast<size_t>(l)];
+          const Mark& ma = a[static_cast<size_t>(slotMark[s])];
+          const Mark& mb = b[static_cast<size_t>(slotTo[s] + l)];
+          const PathShape& ps = byColumns[pathShape[at + static_cast<size_t>(l)]];
+          if (!ps.exact || (std::min(ma.x, ma.y) >= kHalfUpFrom && std::min(mb.x, mb.y) >= kHalfUpFrom)) continue;
+          const uint32_t m = CountMissesExactly(ma, mb, shapes.offsets(false) + ps.pixels, ps.span, table, misses);
+          const PathScore sc = ScoreOf(m, ps.span, slotOwnU[s], slotOwnV[s]);
+          const size_t p = at + static_cast<size_t>(l);
+          firsts[p] = Pair(sc.u1, sc.v1);
+          seconds[p] = Pair(sc.u2, sc.v2);
+        }
+        // The slots' least seconds again.
+        for (int l = 0; l < n; ++l) {
+          const ScorePair sc = seconds[at + static_cast<size_t>(l)];
+          leaves[static_cast<size_t>(l)] =
+              l > 0 && laneSlot[static_cast<size_t>(l) - 1] == laneSlot[static_cast<size_t>(l)]
+                  ? MinPair(leaves[static_cast<size_t>(l) - 1], sc)
+                  : sc;
+        }
+      }
+      for (int l = 0; l < n; ++l) {
+        const size_t j = static_cast<size_t>(slotTo[laneSlot[static_cast<size_t>(l)]] + l);
+        reach[j] = MinPair(reach[j], firsts[at + static_cast<size_t>(l)]);
+      }
+      slotStart[slots] = n;
+      for (int s = 0; s < slots; ++s)
+        leave[static_cast<size_t>(slotMark[s])] = leaves[static_cast<size_t>(slotStart[s + 1] - 1)];
+      at += static_cast<size_t>(n);
+      n = slots = 0;
+      nearest = INT32_MAX;
+    };
+    for (size_t i = 0; i < na; ++i) {
+      const Mark& ma = a[i];
+      const int count = (i + 1 < na ? first[i + 1] : static_cast<int>(paths)) - first[i], u = misses.u(ma);
+      if (n + count > kLanes || (n > 0 && std::max(highest, u) - std::min(lowest, u) > spread)) score();
+      lowest = n == 0 ? u : std::min(lowest, u);
+      highest = n == 0 ? u : std::max(highest, u);
+      nearest = std::min(nearest, std::min(ma.x, ma.y));
+      const auto [ownU, ownV] = OwnScore(table.of[*misses.pixel(ma)]);
+      slotMark[slots] = static_cast<int>(i);
+      slotU[slots] = u;
+      slotTo[slots] = toLo[i] - n;
+      slotStart[slots] = n;
+      slotOwnU[slots] = static_cast<int8_t>(ownU);
+      slotOwnV[slots] = static_cast<int8_t>(ownV);
+      std::memset(laneSlot.data() + n, slots, kLanes);
+      slots += count > 0;
+      n += count;
+    }
+    score();
+  }
+  ScorePair firstOf(int i, int j) const {
+    return firsts[static_cast<size_t>(first[static_cast<size_t>(i)] + j - toLo[static_cast<size_t>(i)])];
   }
 };
 
@@ -317,6 +441,7 @@ struct Middle {
 // pass (for planes of one width), the paths of two gaps, the middle marks.
 struct SegmentScratch {
   PathShapes shapes[3];
+  LaneShapeCache lanes;
   PathGap gaps[2][2];
   std::vector<Middle> middles;
 };
@@ -489,7 +614,7 @@ void ScanEdgeMatrix(ScanFamily& f, SampleSlot& slot, const LocateContext& lc, in
   }
 }
 
-bool FindLegTriples(ScanFamily& f, int direction, int k, const EdgeMissPlane& misses) {
+bool FindLegTriples(ScanFamily& f, int direction, int k, const EdgeMissPlane& plane) {
   f.segments.clear();
   f.tripleStart.clear();
   if (2 * k >= f.lines) return false;
@@ -499,7 +624,8 @@ bool FindLegTriples(ScanFamily& f, int direction, int k, const EdgeMissPlane& mi
   if (!f.scratch) f.scratch = std::make_shared<SegmentScratch>();
   SegmentScratch& scratch = *static_cast<SegmentScratch*>(f.scratch.get());
   PathShapes& shapes = scratch.shapes[k % 3];
-  shapes.Reset(misses.width, window + 8 * k + 2);
+  const MissView misses(plane, direction);
+  shapes.Reset(misses.row, window + 8 * k + 2);
   const MissTable tables[2] = {{kExactFalling << shift, kNearFalling << shift},
                                {kExactRising << shift, kNearRising << shift}};
   // Every path is scored once. A middle mark has a standing triple only when
@@ -509,10 +635,10 @@ bool FindLegTriples(ScanFamily& f, int direction, int k, const EdgeMissPlane& mi
   // best can make up for.
   std::vector<Middle>& middles = scratch.middles;
   const int rowTriples = (f.lines - 1) / k - 1;
-  PathGap (&gaps)[2][2] = scratch.gaps;  // [gap % 2][polarity]; gap j joins lines j k and (j + 1) k
+  PathGap(&gaps)[2][2] = scratch.gaps;  // [gap % 2][polarity]; gap j joins lines j k and (j + 1) k
   auto lay = [&](int j) {
     for (int pol = 0; pol < 2; ++pol)
-      gaps[j % 2][pol].Lay(f, pol, j * k, (j + 1) * k, window, tables[pol], misses, shapes);
+      gaps[j % 2][pol].Lay(f, pol, j * k, (j + 1) * k, window, tables[pol], misses, shapes, scratch.lanes);
   };
   lay(0);
   for (int t = 0; t < rowTriples; ++t) {
@@ -530,7 +656,8 @@ bool FindLegTriples(ScanFamily& f, int direction, int k, const EdgeMissPlane& mi
       const PathGap& g1 = gaps[(t + 1) % 2][pol];
       const std::vector<Mark>& Q = f.byPolarity[pol][static_cast<size_t>(q)];
       for (size_t iq = 0; iq < Q.size(); ++iq)
-        if (g0.reachU[iq] + g1.leaveU[iq] <= 0 && g0.reachV[iq] + g1.leaveV[iq] <= 0 && Q[iq].col >= 1)
+        if (PairU(g0.reach[iq]) + PairU(g1.leave[iq]) <= 0 && PairV(g0.reach[iq]) + PairV(g1.leave[iq]) <= 0 &&
+            Q[iq].col >= 1)
           middles.push_back(Middle{Q[iq].col, pol, static_cast<int>(iq)});
       if (pol == 0) split = middles.size();
     }
@@ -541,20 +668,21 @@ bool FindLegTriples(ScanFamily& f, int direction, int k, const EdgeMissPlane& mi
       const size_t iq = static_cast<size_t>(middle.index);
       const PathGap& g0 = gaps[t % 2][pol];
       const PathGap& g1 = gaps[(t + 1) % 2][pol];
-      const int reachU = g0.reachU[iq], reachV = g0.reachV[iq];
+      const int reachU = PairU(g0.reach[iq]), reachV = PairV(g0.reach[iq]);
       const Mark& mq = f.byPolarity[pol][static_cast<size_t>(q)][iq];
       const std::vector<Mark>& P = *g0.from;
       const std::vector<Mark>& R = *g1.to;
       const auto [pLo, pHi] = WindowMarks(WindowBits(f.bitsOf(pol, p), mq.col, window), f.indexOf(p), mq.col, window);
       const auto [rLo, rHi] = WindowMarks(WindowBits(f.bitsOf(pol, r), mq.col, window), f.indexOf(r), mq.col, window);
-      const PathScore* seconds = g1.scores.data() + g1.first[iq];
+      const size_t seconds = static_cast<size_t>(g1.first[iq]);
       for (int l = rLo; l < rHi; ++l) {
-        const PathScore& second = seconds[l - rLo];
-        if (second.u2 + reachU > 0 || second.v2 + reachV > 0) continue;
+        const ScorePair second = g1.seconds[seconds + static_cast<size_t>(l - rLo)];
+        const int u2 = PairU(second), v2 = PairV(second);
+        if (u2 + reachU > 0 || v2 + reachV > 0) continue;
         const Mark& mr = R[static_cast<size_t>(l)];
         for (int i = pLo; i < pHi; ++i) {
-          const PathScore& first = g0.score(i, static_cast<int>(iq));
-          if (first.u1 + second.u2 > 0 || first.v1 + second.v2 > 0) continue;
+          const ScorePair first = g0.firstOf(i, static_cast<int>(iq));
+          if (PairU(first) + u2 > 0 || PairV(first) + v2 > 0) continue;
           const Mark& mp = P[static_cast<size_t>(i)];
           if (!StraightWide(mq.col - mr.col, ayAll, mq.col - mp.col, byAll)) continue;
           f.segments.push_back(LegSegment{mp.x, mq.x, mr.x, mp.y, mq.y, mr.y, pol == 1, true});
@@ -598,7 +726,8 @@ bool BuildLegSegments(ScanFamily& f, int direction, int k, const EdgeMissPlane& 
            it != last && (*it)[0] == a.x1 && (*it)[1] == a.y1 && (*it)[2] == a.x2 && (*it)[3] == a.y2; ++it) {
         const LegSegment& b = s[static_cast<size_t>((*it)[4])];
         if (Straight(a.x1 - a.x0, a.y1 - a.y0, a.x1 - b.x2, a.y1 - b.y2, 0.1))
-          reach[static_cast<size_t>(i)] = std::max(reach[static_cast<size_t>(i)], 1 + reach[static_cast<size_t>((*it)[4])]);
+          reach[static_cast<size_t>(i)] =
+              std::max(reach[static_cast<size_t>(i)], 1 + reach[static_cast<size_t>((*it)[4])]);
       }
     }
   }

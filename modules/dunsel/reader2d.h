@@ -31,10 +31,10 @@ struct LegSegment {
 // Edge marks and sample positions of one family of scan lines, one row per
 // line, and the segments found in them.
 struct ScanFamily {
-  int lines = 0;    // N
-  int columns = 0;  // C, the samples a line holds at most
-  std::vector<int> lineCoord;  // y0 (horizontal) or x0 (vertical) of each line
-  double stepX = 1, stepY = 0;  // unit direction the lines are walked in
+  int lines = 0;                                 // N
+  int columns = 0;                               // C, the samples a line holds at most
+  std::vector<int> lineCoord;                    // y0 (horizontal) or x0 (vertical) of each line
+  double stepX = 1, stepY = 0;                   // unit direction the lines are walked in
   int minX = 0, minY = 0, maxX = -1, maxY = -1;  // bounds of the marks held
   std::vector<LegSegment> segments;
   std::vector<int> tripleStart;  // first segment of each row triple, and the end
@@ -59,18 +59,32 @@ struct ScanFamily {
     return markBits.data() + (static_cast<size_t>(polarity) * lines + line) * markWords;
   }
   const int* indexOf(int line) const { return markIndex.data() + static_cast<size_t>(line) * columns; }
-  std::shared_ptr<void> scratch;  // the segment building's buffers, kept from run to run
+  std::shared_ptr<void> scratch;        // the segment building's buffers, kept from run to run
   std::array<SampleSlot, 7> laneSlots;  // the scan's profiles of a batch's lines after the first
   std::vector<int> laneScratch;
 };
 
 // Where the step of an edge mark is missed, for every pixel the walks of
-// both families can reach: one byte per pixel of the marks' bounds, four
-// bits per family (see EdgeMissBits).
+// both families can reach, a byte per pixel of the marks' bounds for each
+// family's four bits (see EdgeMissBits): the vertical family's in the high
+// half and transposed, so that its walks read along the array's rows as the
+// horizontal family's do.
 struct EdgeMissPlane {
+  // Bytes before and after each array: walks that load a run of a row's
+  // bytes at a time may read past the plane's first and last rows.
+  static constexpr ptrdiff_t kPad = 128;
   int x0 = 0, y0 = 0, width = 0, depth = 0;
-  std::vector<uint8_t> bits;
-  uint8_t at(int x, int y) const { return bits[static_cast<size_t>(y - y0) * width + (x - x0)]; }
+  std::vector<uint8_t> bits;                   // the horizontal family's nibbles, row by row
+  std::vector<uint8_t> across;                 // the vertical family's, column by column
+  std::vector<std::vector<uint8_t>> bandRows;  // per thread: the vertical family's rows before they are turned
+  uint8_t* rows() { return bits.data() + kPad; }
+  const uint8_t* rows() const { return bits.data() + kPad; }
+  uint8_t* columns() { return across.data() + kPad; }
+  const uint8_t* columns() const { return across.data() + kPad; }
+  uint8_t at(int x, int y) const {
+    return rows()[static_cast<size_t>(y - y0) * width + (x - x0)] |
+           columns()[static_cast<size_t>(x - x0) * depth + (y - y0)];
+  }
 };
 
 // Work of the location's pairing: pairs of a horizontal-scan and a
@@ -92,8 +106,8 @@ class CReadBarcode2D : public CMethod {
 
  private:
   friend struct DmLocation;
-  bool LocateDataMatrix(void* ctx, const Frame* frame, TRectangularRegion* region, bool negative, int width,
-                        int depth, bool showResults);
+  bool LocateDataMatrix(void* ctx, const Frame* frame, TRectangularRegion* region, bool negative, int width, int depth,
+                        bool showResults);
   bool TryCandidate(void* ctx, const Frame* frame, SymbolCandidate& c, bool negative, bool showResults, int level);
   void DrawOutline(void* ctx, const SymbolCandidate& c);
 

@@ -15,6 +15,7 @@
 
 #include "datamatrix_render.h"
 #include "dm_location.h"
+#include "dm_path_lanes.h"
 #include "dm_profile.h"
 #include "reader2d.h"
 
@@ -207,6 +208,9 @@ TEST(DataMatrixTriples, EveryPathCountedOnceGivesTheWalkedTriples) {
                       const double u = x * 0.866 + y * 0.5, v = y * 0.866 - x * 0.5;
                       return (static_cast<int>(std::floor(u / 5)) + static_cast<int>(std::floor(v / 5))) % 2 ? 220 : 30;
                     }), 0});
+  // Pixels 300 and more from the origin round half-way points up however
+  // the reals err (a different counting).
+  frames.push_back({"grey noise, far from the origin", texture(480, 400, [&](int, int) { return rng() & 255; }), 0});
   frames.push_back({"grey noise in a turned region", texture(240, 180, [&](int, int) { return rng() & 255; }), 30});
   // Long straight edges make triples by the thousand, many a pixel or two
   // from failing.
@@ -245,10 +249,17 @@ TEST(DataMatrixTriples, EveryPathCountedOnceGivesTheWalkedTriples) {
         std::vector<LegSegment> want;
         std::vector<int> wantStarts;
         ReferenceTriples(families[d], d, k, misses, want, wantStarts);
-        const bool found = dunsel::FindLegTriples(families[d], d, k, misses);
-        EXPECT_EQ(found, !want.empty()) << "k " << k << ", family " << d;
-        EXPECT_EQ(Listed(families[d].segments), Listed(want)) << "k " << k << ", family " << d;
-        EXPECT_EQ(families[d].tripleStart, wantStarts) << "k " << k << ", family " << d;
+        // Paths counted in lanes where the processor has them, and one by one.
+        for (const bool lanes : {true, false}) {
+          dunsel::UseLanes(lanes);
+          const bool found = dunsel::FindLegTriples(families[d], d, k, misses);
+          const std::string where = "k " + std::to_string(k) + ", family " + std::to_string(d) +
+                                    (lanes && dunsel::LanesAvailable() ? ", in lanes" : "");
+          EXPECT_EQ(found, !want.empty()) << where;
+          EXPECT_EQ(Listed(families[d].segments), Listed(want)) << where;
+          EXPECT_EQ(families[d].tripleStart, wantStarts) << where;
+        }
+        dunsel::UseLanes(true);
         total += want.size();
       }
   }

@@ -15,6 +15,7 @@ target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/modules/dunsel/bar_runs.cpp
                                  ${CMAKE_SOURCE_DIR}/modules/dunsel/dm_finder.cpp
                                  ${CMAKE_SOURCE_DIR}/modules/dunsel/dm_segments.cpp
                                  ${CMAKE_SOURCE_DIR}/modules/dunsel/dm_edge_misses.cpp
+                                 ${CMAKE_SOURCE_DIR}/modules/dunsel/dm_path_lanes.cpp
                                  ${CMAKE_SOURCE_DIR}/modules/dunsel/dm_refine.cpp
                                  ${CMAKE_SOURCE_DIR}/modules/dunsel/dm_edge_fit.cpp
                                  ${CMAKE_SOURCE_DIR}/modules/dunsel/dm_locate.cpp
