@@ -42,8 +42,10 @@ uint8_t Nibble(uint8_t h, uint8_t bf, uint8_t nx, uint8_t af) {
                               (plus20(bf) >= af ? kNearRising : 0) | (plus20(af) >= bf ? kNearFalling : 0));
 }
 
+// One family's nibbles of n pixels into `out`, or into its bytes' high
+// halves (shift 4).
 void MissNibbles(const uint8_t* here, const uint8_t* before, const uint8_t* next, const uint8_t* after, uint8_t* out,
-                 int n) {
+                 int n, int shift) {
   int x = 0;
   const Bytes cap = {235, 235, 235, 235, 235, 235, 235, 235, 235, 235, 235, 235, 235, 235, 235, 235};
   const Bytes add = cap - cap + 20;
@@ -55,9 +57,13 @@ void MissNibbles(const uint8_t* here, const uint8_t* before, const uint8_t* next
                          (reinterpret_cast<Bytes>(plus20(nx) >= h) & static_cast<uint8_t>(kExactFalling)) |
                          (reinterpret_cast<Bytes>(plus20(bf) >= af) & static_cast<uint8_t>(kNearRising)) |
                          (reinterpret_cast<Bytes>(plus20(af) >= bf) & static_cast<uint8_t>(kNearFalling));
-    std::memcpy(out + x, &nibble, sizeof nibble);
+    const Bytes o = shift == 0 ? nibble : (Load(out + x) | (nibble << 4));
+    std::memcpy(out + x, &o, sizeof o);
   }
-  for (; x < n; ++x) out[x] = Nibble(here[x], before[x], next[x], after[x]);
+  for (; x < n; ++x) {
+    const uint8_t nibble = Nibble(here[x], before[x], next[x], after[x]);
+    out[x] = static_cast<uint8_t>(shift == 0 ? nibble : out[x] | (nibble << 4));
+  }
 }
 
 // The n x m nibbles at `in` (rows `inRow` apart) as m x n at `out` (rows
@@ -121,7 +127,15 @@ void BuildEdgeMisses(const Frame* frame, const std::array<ScanFamily, 2>& famili
   plane.depth = y1 >= y0 ? y1 - y0 + 1 : 0;
   if (plane.width == 0 || plane.depth == 0) return;
   plane.bits.resize(static_cast<size_t>(plane.width) * plane.depth + 2 * EdgeMissPlane::kPad);
-  plane.across.resize(plane.bits.size());
+  // Only a texture's marks make paths enough for the vertical family's
+  // walks to gain by reading along rows more than turning its bits costs
+  // (a photograph's or a label's make a mark per thousands of pixels).
+  int64_t verticalMarks = 0;
+  for (const auto& lists : families[kVertical].byPolarity)
+    for (int i = 0; i < families[kVertical].lines; ++i)
+      verticalMarks += static_cast<int64_t>(lists[static_cast<size_t>(i)].size());
+  plane.transposed = verticalMarks * 256 > static_cast<int64_t>(plane.width) * plane.depth;
+  if (plane.transposed) plane.across.resize(plane.bits.size());
 
   // The grey levels read: an 8-bit frame's own rows; a 32-bit frame's
   // (R + G + B) / 3 over the plane and two pixels around it. Outside the
@@ -130,8 +144,8 @@ void BuildEdgeMisses(const Frame* frame, const std::array<ScanFamily, 2>& famili
   const int width = GetFrameWidth(frame), depth = GetFrameDepth(frame), bpp = GetFrameBPP(frame);
   const uint8_t* data = GetFrameDataAddr(const_cast<Frame*>(frame));
   if (!data || (bpp != 8 && bpp != 32) || width <= 0 || depth <= 0) {
-    std::fill(plane.bits.begin(), plane.bits.end(), 0x0f);
-    std::fill(plane.across.begin(), plane.across.end(), 0xf0);
+    std::fill(plane.bits.begin(), plane.bits.end(), 0xff);
+    plane.transposed = false;
     return;
   }
   Source src{data, bpp == 8 ? ((width + 3) & ~3) : 0, 0, 0, width - 1, depth - 1};
@@ -150,7 +164,7 @@ void BuildEdgeMisses(const Frame* frame, const std::array<ScanFamily, 2>& famili
 
   const StepOffsets offsets[2] = {{families[0].stepX, families[0].stepY}, {families[1].stepX, families[1].stepY}};
   // One family's nibbles of row y of the plane.
-  auto missRow = [&](int y, int d, uint8_t* out) {
+  auto missRow = [&](int y, int d, uint8_t* out, int shift) {
     const StepOffsets& o = offsets[d];
     // The pixels whose neighbours all lie in the source run in byte lanes;
     // the few by its edges are read one by one.
@@ -164,16 +178,26 @@ void BuildEdgeMisses(const Frame* frame, const std::array<ScanFamily, 2>& famili
     if (xa <= xb) {
       auto at = [&](int dx, int dy) { return src.row(y + dy) + (xa + dx - src.x0); };
       MissNibbles(at(0, 0), at(o.x[0], o.y[0]), at(o.x[1], o.y[1]), at(o.x[2], o.y[2]), out + (xa - plane.x0),
-                  xb - xa + 1);
+                  xb - xa + 1, shift);
     }
     for (int x = plane.x0; x < plane.x0 + plane.width; ++x) {
       if (x >= xa && x <= xb) x = xb + 1;
       if (x >= plane.x0 + plane.width) break;
-      out[x - plane.x0] = Nibble(
+      const uint8_t nibble = Nibble(
           static_cast<uint8_t>(src.at(x, y)), static_cast<uint8_t>(src.at(x + o.x[0], y + o.y[0])),
           static_cast<uint8_t>(src.at(x + o.x[1], y + o.y[1])), static_cast<uint8_t>(src.at(x + o.x[2], y + o.y[2])));
+      uint8_t& b = out[x - plane.x0];
+      b = static_cast<uint8_t>(shift == 0 ? nibble : b | (nibble << 4));
     }
   };
+  if (!plane.transposed) {
+    frame::ForRows(plane.depth, plane.width, [&](int row) {
+      uint8_t* out = plane.rows() + static_cast<size_t>(row) * plane.width;
+      missRow(plane.y0 + row, kHorizontal, out, 0);
+      missRow(plane.y0 + row, kVertical, out, 4);
+    });
+    return;
+  }
   // Bands of rows: the vertical family's rows of a band are turned into
   // runs of its transposed copy.
   constexpr int kBand = 64;
@@ -186,8 +210,8 @@ void BuildEdgeMisses(const Frame* frame, const std::array<ScanFamily, 2>& famili
       vertical.resize(static_cast<size_t>(kBand) * plane.width);
     const int first = band * kBand, rows = std::min(kBand, plane.depth - first);
     for (int r = 0; r < rows; ++r) {
-      missRow(plane.y0 + first + r, kHorizontal, plane.rows() + static_cast<size_t>(first + r) * plane.width);
-      missRow(plane.y0 + first + r, kVertical, vertical.data() + static_cast<size_t>(r) * plane.width);
+      missRow(plane.y0 + first + r, kHorizontal, plane.rows() + static_cast<size_t>(first + r) * plane.width, 0);
+      missRow(plane.y0 + first + r, kVertical, vertical.data() + static_cast<size_t>(r) * plane.width, 0);
     }
     // Eight by eight, a column's whole run written before the next.
     for (int c = 0; c < plane.width; c += 8)

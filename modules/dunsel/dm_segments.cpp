@@ -131,21 +131,22 @@ constexpr int kHalfUpFrom = 300, kHalfUpSteps = 64;
 // those rounded down to a whole quarter and half, alike).
 using Mark = ScanFamily::Mark;
 
-// A family's miss bytes as its walks read them, a mark at (u, v): the
-// horizontal family's as the plane's rows hold them, the vertical family's
-// from its transposed copy, so that the paths from one mark to the next
-// line's, which run across the lines, read neighbouring bytes either way.
+// A family's miss bytes as its walks read them, a mark at (u, v): as the
+// plane's rows hold them, or the vertical family's from its transposed copy
+// where the plane has one, so that its paths, which run across the lines,
+// read neighbouring bytes as the horizontal family's do.
 struct MissView {
   const uint8_t* data;
   ptrdiff_t row;
   int u0, v0;
   bool swap;
   MissView(const EdgeMissPlane& plane, int direction)
-      : data(direction == kVertical ? plane.columns() : plane.rows()),
-        row(direction == kVertical ? plane.depth : plane.width),
-        u0(direction == kVertical ? plane.y0 : plane.x0),
-        v0(direction == kVertical ? plane.x0 : plane.y0),
-        swap(direction == kVertical) {}
+      : data(Swaps(plane, direction) ? plane.columns() : plane.rows()),
+        row(Swaps(plane, direction) ? plane.depth : plane.width),
+        u0(Swaps(plane, direction) ? plane.y0 : plane.x0),
+        v0(Swaps(plane, direction) ? plane.x0 : plane.y0),
+        swap(Swaps(plane, direction)) {}
+  static bool Swaps(const EdgeMissPlane& plane, int direction) { return direction == kVertical && plane.transposed; }
   int u(const Mark& m) const { return swap ? m.y : m.x; }
   int v(const Mark& m) const { return swap ? m.x : m.y; }
   const uint8_t* pixel(int u, int v) const { return data + static_cast<ptrdiff_t>(v - v0) * row + (u - u0); }

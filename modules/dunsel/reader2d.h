@@ -65,25 +65,27 @@ struct ScanFamily {
 };
 
 // Where the step of an edge mark is missed, for every pixel the walks of
-// both families can reach, a byte per pixel of the marks' bounds for each
-// family's four bits (see EdgeMissBits): the vertical family's in the high
-// half and transposed, so that its walks read along the array's rows as the
-// horizontal family's do.
+// both families can reach: a byte per pixel of the marks' bounds, each
+// family's four bits (see EdgeMissBits) in a half. Where the vertical
+// family's marks are many, its half is held transposed in an array of its
+// own, so that its walks read along the array's rows as the horizontal
+// family's do.
 struct EdgeMissPlane {
   // Bytes before and after each array: walks that load a run of a row's
   // bytes at a time may read past the plane's first and last rows.
   static constexpr ptrdiff_t kPad = 128;
   int x0 = 0, y0 = 0, width = 0, depth = 0;
-  std::vector<uint8_t> bits;                   // the horizontal family's nibbles, row by row
-  std::vector<uint8_t> across;                 // the vertical family's, column by column
+  bool transposed = false;      // the vertical family's half in `across`
+  std::vector<uint8_t> bits;    // row by row: the horizontal family's half, and the vertical's if not transposed
+  std::vector<uint8_t> across;  // column by column: the vertical family's half
   std::vector<std::vector<uint8_t>> bandRows;  // per thread: the vertical family's rows before they are turned
   uint8_t* rows() { return bits.data() + kPad; }
   const uint8_t* rows() const { return bits.data() + kPad; }
   uint8_t* columns() { return across.data() + kPad; }
   const uint8_t* columns() const { return across.data() + kPad; }
   uint8_t at(int x, int y) const {
-    return rows()[static_cast<size_t>(y - y0) * width + (x - x0)] |
-           columns()[static_cast<size_t>(x - x0) * depth + (y - y0)];
+    const uint8_t b = rows()[static_cast<size_t>(y - y0) * width + (x - x0)];
+    return transposed ? b | columns()[static_cast<size_t>(x - x0) * depth + (y - y0)] : b;
   }
 };
 

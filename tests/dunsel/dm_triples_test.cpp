@@ -227,6 +227,12 @@ TEST(DataMatrixTriples, EveryPathCountedOnceGivesTheWalkedTriples) {
   r.noise = 30;
   frames.push_back({"a turned symbol on noise", dunsel_test::RenderDataMatrix(m, r), 0});
   frames.push_back({"a turned symbol in a turned region", dunsel_test::RenderDataMatrix(m, r), 25});
+  // Few marks: the vertical family's bits stay beside the horizontal's.
+  r.noise = 0;
+  r.width = 640;
+  r.depth = 480;
+  r.module = 3;
+  frames.push_back({"a turned symbol on a plain ground", dunsel_test::RenderDataMatrix(m, r), 0});
 
   size_t total = 0;
   for (Frame& c : frames) {
