@@ -116,7 +116,7 @@ namespace {
 
 // The misses of the bytes of a row's 128 at `row` that the lanes in `in`
 // pick, at their start and `columns` on, added to e and n.
-DM_LANES [[gnu::always_inline]] inline void AddPicked(__mmask64 in, __m512i starts, __m512i columns, __m512i lo,
+[[gnu::always_inline]] DM_LANES inline void AddPicked(__mmask64 in, __m512i starts, __m512i columns, __m512i lo,
                                                       __m512i hi, __m512i exactBits, __m512i nearBits, __m512i& e,
                                                       __m512i& n) {
   const __m512i one = _mm512_set1_epi8(1);
