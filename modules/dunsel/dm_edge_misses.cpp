@@ -121,6 +121,7 @@ void BuildEdgeMisses(const Frame* frame, const std::array<ScanFamily, 2>& famili
     x0 = std::min(x0, f.minX), y0 = std::min(y0, f.minY);
     x1 = std::max(x1, f.maxX), y1 = std::max(y1, f.maxY);
   }
+  plane.transposed = false;
   plane.x0 = x0;
   plane.y0 = y0;
   plane.width = x1 >= x0 ? x1 - x0 + 1 : 0;

@@ -79,10 +79,11 @@ struct EdgeMissPlane {
   std::vector<uint8_t> bits;    // row by row: the horizontal family's half, and the vertical's if not transposed
   std::vector<uint8_t> across;  // column by column: the vertical family's half
   std::vector<std::vector<uint8_t>> bandRows;  // per thread: the vertical family's rows before they are turned
-  uint8_t* rows() { return bits.data() + kPad; }
-  const uint8_t* rows() const { return bits.data() + kPad; }
-  uint8_t* columns() { return across.data() + kPad; }
-  const uint8_t* columns() const { return across.data() + kPad; }
+  // Null while the array is empty (a plane without pixels).
+  uint8_t* rows() { return bits.empty() ? nullptr : bits.data() + kPad; }
+  const uint8_t* rows() const { return bits.empty() ? nullptr : bits.data() + kPad; }
+  uint8_t* columns() { return across.empty() ? nullptr : across.data() + kPad; }
+  const uint8_t* columns() const { return across.empty() ? nullptr : across.data() + kPad; }
   uint8_t at(int x, int y) const {
     const uint8_t b = rows()[static_cast<size_t>(y - y0) * width + (x - x0)];
     return transposed ? b | columns()[static_cast<size_t>(x - x0) * depth + (y - y0)] : b;
