@@ -1,8 +1,7 @@
 """Writes cases.tsv of oskvel's classifier: copies of the pattern frame's
 four shapes moved, turned and under camera variations. The truth names each
-copy's shape and centre, "kind,x,y;..." in the modules' coordinates; the
-test takes each shape's class from the classifier's own run on the pattern
-frame."""
+copy's shape and centre, "kind,x,y;..." in the modules' coordinates;
+"classes" holds the class each shape's pattern particle defines."""
 import os
 import sys
 
@@ -10,8 +9,9 @@ import numpy as np
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import variations  # noqa: E402
+from shape_scene import pattern_classes  # noqa: E402
 
-COLUMNS = ["name", "variation", "fw", "fh", "shapes", "camera", "seed", "truth"]
+COLUMNS = ["name", "variation", "fw", "fh", "shapes", "camera", "seed", "truth", "classes"]
 KINDS = ["disc", "square", "triangle", "bar"]
 
 
@@ -35,7 +35,10 @@ def cases():
 
 
 def main():
-    variations.write_table(__file__, COLUMNS, cases())
+    rows = cases()
+    for row in rows:
+        row["classes"] = pattern_classes()
+    variations.write_table(__file__, COLUMNS, rows)
 
 
 if __name__ == "__main__":
