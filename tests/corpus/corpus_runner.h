@@ -79,8 +79,6 @@ class Family {
   // naming the table's file and row.
   void run(const std::function<Verdict(const Case&, std::string* answer)>& judge);
 
-  const std::map<std::string, Outcome>& measured() const { return measured_; }
-
  private:
   void finish();
 
@@ -100,8 +98,8 @@ struct Review {
 Review Compare(const std::string& family, const std::vector<Case>& cases,
                const std::map<std::string, Outcome>& measured, const std::map<std::string, Outcome>& recorded);
 
-// A family's recorded verdicts by picture name; fails the test when the
-// record cannot be read.
+// A family's recorded verdicts by picture name; *error says what could not
+// be read.
 std::map<std::string, Outcome> ReadRecord(const std::string& path, std::string* error);
 
 // What a corpus test needs from the build: the source and binary trees.
