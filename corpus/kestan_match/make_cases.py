@@ -30,6 +30,9 @@ def cases():
     line(rows, "absent", m, "camera", "absent", 120, 100, at=(200.0, 200.0),
          drawing=pc.absent_cut("camera", False, "astronaut", 120, 100, 0, 4000))
     line(rows, "absent", m, "coffee", "absent", 120, 100, drawing="texture", at=(200.0, 200.0))
+    # Milder contrast, which it reads, so that a loss there shows.
+    for i, look in enumerate(["contrast:0.7", "contrast:0.55"]):
+        line(rows, "contrast", m, ["camera", "coffee"][i], "turn", 120, 100, angle=20.0 * i + 10, camera=look)
     return rows
 
 
