@@ -58,9 +58,9 @@ inline std::vector<Result> Classify(const talvix::FrameBuffer& frame, const talv
   return out;
 }
 
-inline const Result* Near(const std::vector<Result>& results, TPoint p) {
+inline const Result* Near(const std::vector<Result>& results, TPoint p, double near) {
   for (const Result& r : results)
-    if (std::hypot(r.centre.x - p.x, r.centre.y - p.y) <= kNear) return &r;
+    if (std::hypot(r.centre.x - p.x, r.centre.y - p.y) <= near) return &r;
   return nullptr;
 }
 
@@ -91,7 +91,8 @@ inline corpus::Verdict Judge(const corpus::Case& c, const TRingRegion* ring, std
     ++objects;
     const size_t a = part.find(','), b = part.find(',', a + 1);
     const TPoint centre{std::stod(part.substr(a + 1, b - a - 1)), std::stod(part.substr(b + 1))};
-    const Result* r = Near(found, centre);
+    // A scene scaled up by "zoom" moves the middles as far times that.
+    const Result* r = Near(found, centre, kNear * c.number("zoom", 1));
     const auto kind = classOf.find(part.substr(0, a));
     if (kind == classOf.end()) throw std::invalid_argument("no class for " + part.substr(0, a));
     right = right && r && r->cls == kind->second;
