@@ -76,7 +76,7 @@ def run_batch(build, names, cases, workdir):
         for n in names:
             f.write(cases[n][2] + "\n")
     out = os.path.join(workdir, tag + ".cg")
-    env = dict(os.environ, OMP_NUM_THREADS="1", LP_NUM_THREADS="0")
+    env = dict(os.environ, OMP_NUM_THREADS="1", LP_NUM_THREADS="0", MESA_SHADER_CACHE_DISABLE="true")
     cmd = ["valgrind", "--tool=callgrind", "--instr-atstart=no", "--dump-line=no", "--dump-instr=no",
            "--callgrind-out-file=" + out, os.path.join(build, "bin", "cost_probe"),
            "--modules", os.path.join(build, "modules"), batch_file]
