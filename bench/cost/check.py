@@ -82,16 +82,17 @@ def run_batch(build, names, cases, workdir):
            "--modules", os.path.join(build, "modules"), batch_file]
     with open(out + ".log", "w+", encoding="utf-8") as log_file:
         p = subprocess.Popen(cmd, env=env, cwd=workdir, stdout=log_file, stderr=subprocess.STDOUT)
+        # Waited for here rather than by Popen, for the child's CPU time.
         _, status, usage = os.wait4(p.pid, 0)
         p.returncode = os.waitstatus_to_exitcode(status)
         log_file.seek(0)
         log = log_file.read()
     cpu = usage.ru_utime + usage.ru_stime
     if p.returncode != 0:
-        return None, log, cpu
+        return None, "\n".join(l for l in log.splitlines() if not l.startswith("==")), cpu
     answers = dict(line.split(" ", 1) for line in log.splitlines() if " " in line and not line.startswith("=="))
     figures = {}
-    for dump in glob.glob(out + ".*"):
+    for dump in glob.glob(out + ".[0-9]*"):
         name = total = None
         with open(dump, encoding="utf-8", errors="replace") as f:
             for line in f:
