@@ -156,6 +156,7 @@ def main():
         if answer != cases[n][1]:
             failures.append(f"{n}: answered {answer}, its case expects {cases[n][1]}: the figure means nothing")
 
+    print(f"{len(batches)} batches, {cpu_total:.0f} s of CPU under valgrind")
     record = {row[0]: int(row[1]) for row in read_tsv(RECORD) if len(row) >= 2} if os.path.exists(RECORD) else {}
     lower = []
     print(f"{'case':<34} {'record':>15} {'now':>15}  now/record")
