@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """The cost record: instructions of each hot path against bench/cost/record.tsv.
 
 Each case of cases.tsv (a module's main method on a corpus or sample picture,
