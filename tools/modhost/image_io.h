@@ -10,15 +10,22 @@
 
 namespace modhost {
 
-// Reads a PNG, JPEG, BMP or PGM/PPM file. bpp 0 takes the depth from the
-// picture (grey: 8, colour: 32); 8, 24 or 32 forces one. 32-bit frames get
-// alpha 255. Empty with *error set when the file cannot be read.
-talvix::FrameBuffer ReadImage(const std::string& path, int bpp, std::string* error);
+// What the signature at the start of a file says it is.
+enum class PictureFormat { kNone, kPng, kJpeg, kBmp, kPnm };
+PictureFormat FormatOf(const uint8_t* head, size_t n);
 
-// For an uncompressed BMP or a binary PGM/PPM whose first bytes are `head`:
-// the reason when the file of `fileSize` bytes is shorter than the pixel data
-// its header declares; empty when it holds them or the format is another.
-std::string TruncationProblem(const uint8_t* head, size_t headLen, uintmax_t fileSize);
+struct ReadOptions {
+  // A cut or damaged file is read as far as its decoder gets, the rest of
+  // the frame left as the decoder leaves it; the problem is a warning.
+  bool partial = false;
+};
+
+// Reads a PNG, JPEG, BMP or PBM/PGM/PPM file. bpp 0 takes the depth from the
+// picture (grey: 8, colour: 32); 8, 24 or 32 forces one. 32-bit frames get
+// alpha 255. Empty with *error set, naming the cause, when the file cannot
+// be read or is cut or damaged; a partial read sets *warning instead.
+talvix::FrameBuffer ReadImage(const std::string& path, int bpp, std::string* error, const ReadOptions& options = {},
+                              std::string* warning = nullptr);
 
 // The most pixels a picture read may claim (16384 x 16384, a frame of 1 GiB at
 // 32 bits): far above any camera's picture, and the decoder allocates by the
