@@ -129,6 +129,9 @@ Decoded DecodePng(const DecodeRequest& request) {
   }
   // The host's own limit on the pixels comes first; the library's is lower.
   png_set_user_limits(png, 0x7fffffff, 0x7fffffff);
+  // Pixel data read in small steps: a cut file's rows are decoded up to
+  // where it ends, and said so.
+  png_set_compression_buffer_size(png, 256);
   const bool ok = Decode(&s, png, info);
   png_destroy_read_struct(&png, &info, nullptr);
   if (!ok && request.partial && !s.result.frame.empty()) {

@@ -1,6 +1,7 @@
 #include "run_command.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -74,6 +75,12 @@ std::string FrameFileName(const std::u16string& name, std::set<std::string>& use
   return file + ".png";
 }
 
+// A number as a user writes it: 7, not 7.0.
+std::string NumberText(double x) {
+  if (x == std::floor(x) && std::fabs(x) < 1e15) return std::to_string(static_cast<long long>(x));
+  return Json(x).dump();
+}
+
 // Fills every input the command line left off that lists a default, as a
 // host fills them before a run; what each took, by name.
 Json FillDefaults(std::vector<InputValues>& values, Json& hostWarnings) {
@@ -107,8 +114,8 @@ void WarnOutsideOptions(const InputValues& v, Json& hostWarnings) {
   for (double x : v.fields) {
     if (std::find(options.begin(), options.end(), x) != options.end()) continue;
     std::string list;
-    for (double o : options) list += (list.empty() ? "" : ", ") + Json(o).dump();
-    hostWarnings.push_back("input " + Quoted(v.param.name) + ": " + Json(x).dump() + " is not among its listed options (" +
+    for (double o : options) list += (list.empty() ? "" : ", ") + NumberText(o);
+    hostWarnings.push_back("input " + Quoted(v.param.name) + ": " + NumberText(x) + " is not among its listed options (" +
                            list + "); it is passed to the method as given");
   }
 }
@@ -225,7 +232,8 @@ Json RunReport(const RunRequest& request) {
   Json defaults = request.noDefaults ? Json::object() : FillDefaults(values, hostWarnings);
   if (request.showDefaults) {
     for (const auto& [name, value] : defaults.items()) {
-      std::cerr << "modhost: input \"" << name << "\" left off: its listed default " << value.dump() << '\n';
+      const std::string text = value.is_number() ? NumberText(value.get<double>()) : value.dump();
+      std::cerr << "modhost: input \"" << name << "\" left off: its listed default " << text << '\n';
     }
   }
 
