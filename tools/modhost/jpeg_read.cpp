@@ -37,7 +37,8 @@ struct State {
   Decoded result;
   std::vector<uint8_t> row;  // samples the library cannot put in the frame's layout
   bool created = false;
-  bool scanning = false;  // past the start of decompression
+  bool scanning = false;      // past the start of decompression
+  bool claimRefused = false;  // the frame header claims more pixels than a picture may have
 };
 
 State* Of(j_common_ptr info) { return reinterpret_cast<ErrorManager*>(info->err)->state; }
@@ -62,34 +63,33 @@ std::string ClaimProblem(j_common_ptr info) {
   std::longjmp(s->jump, 1);
 }
 
-// Level -1 is a warning; the others are trace messages.
+// What a warning means for the picture; a refusal when no partial read is
+// asked for.
+std::string WarningProblem(State* s, j_common_ptr info) {
+  auto* d = reinterpret_cast<j_decompress_ptr>(info);
+  if (std::string claim = ClaimProblem(info); !claim.empty()) {
+    s->claimRefused = true;
+    return claim;
+  }
+  if (info->err->msg_code != JWRN_JPEG_EOF) return "damaged picture: " + Message(info);
+  if (s->scanning && !jpeg_has_multiple_scans(d)) {
+    return "truncated picture: " + EndsAfter(d->output_scanline, d->output_height);
+  }
+  if (d->input_scan_number == 0) return "truncated picture: the file ends before its coded data";
+  return "truncated picture: the file ends in scan " + std::to_string(d->input_scan_number) + " of its coded data";
+}
+
+// Level -1 is a warning; the others are trace messages. No object that
+// needs destroying is alive at the long jump.
 void OnMessage(j_common_ptr info, int level) {
   if (level >= 0) return;
   State* s = Of(info);
   if (!s->result.warning.empty()) return;
-  auto* d = reinterpret_cast<j_decompress_ptr>(info);
-  std::string what;
-  if (info->err->msg_code == JWRN_JPEG_EOF) {
-    if (s->scanning && !jpeg_has_multiple_scans(d)) {
-      what = EndsAfter(d->output_scanline, d->output_height);
-    } else if (d->input_scan_number == 0) {
-      what = "the file ends before its coded data";
-    } else {
-      what = "the file ends in scan " + std::to_string(d->input_scan_number) + " of its coded data";
-    }
-    what = "truncated picture: " + what;
-  } else {
-    what = "damaged picture: " + Message(info);
-  }
-  if (std::string claim = ClaimProblem(info); !claim.empty()) {
-    s->result.error = claim;
-    std::longjmp(s->jump, 1);
-  }
-  if (!s->request->partial) {
-    s->result.error = what;
-    std::longjmp(s->jump, 1);
-  }
-  s->result.warning = what;
+  s->result.warning = WarningProblem(s, info);
+  if (s->request->partial && !s->claimRefused) return;
+  s->result.error = std::move(s->result.warning);
+  s->result.warning.clear();
+  std::longjmp(s->jump, 1);
 }
 
 // The frame is made by the header; 0 when the header refuses it.
