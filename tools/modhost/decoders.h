@@ -33,4 +33,9 @@ Decoded DecodeBmp(const DecodeRequest& request);
 // "the file ends after 60 % of its pixel data", for `done` of `total` units.
 std::string EndsAfter(uint64_t done, uint64_t total);
 
+// A file of `size` bytes that its pixels' data, `least` bytes at the fewest,
+// cannot fit in: why it is refused before its frame is made (a few bytes
+// can claim a frame of a gigabyte); empty when it may hold them.
+std::string TooShortFor(uint64_t size, uint64_t least);
+
 }  // namespace modhost

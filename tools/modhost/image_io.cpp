@@ -57,6 +57,12 @@ std::string EndsAfter(uint64_t done, uint64_t total) {
   return "the file ends after " + std::to_string(percent) + " % of its pixel data";
 }
 
+std::string TooShortFor(uint64_t size, uint64_t least) {
+  if (size >= least) return {};
+  return "truncated picture: the file holds " + std::to_string(size) + " bytes, fewer than the " +
+         std::to_string(least) + " that its pixel data takes at least";
+}
+
 PictureFormat FormatOf(const uint8_t* head, size_t n) {
   if (n >= 8 && std::memcmp(head, "\x89PNG\r\n\x1a\n", 8) == 0) return PictureFormat::kPng;
   if (n >= 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF) return PictureFormat::kJpeg;

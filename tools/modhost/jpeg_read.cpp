@@ -119,6 +119,18 @@ bool Decode(State* s) {
   } else {
     info.out_color_space = bpp == 8 ? JCS_GRAYSCALE : bpp == 24 ? JCS_EXT_BGR : JCS_EXT_BGRX;
   }
+  // Every 8 x 8 block of a component is coded in a bit at the least (no
+  // Huffman code is shorter): a file below that for its largest component
+  // is cut, however the library would fill what is missing.
+  uint64_t blocks = 0;
+  for (int c = 0; c < info.num_components; ++c) {
+    const jpeg_component_info& comp = info.comp_info[c];
+    blocks = std::max(blocks, uint64_t{comp.width_in_blocks} * comp.height_in_blocks);
+  }
+  if (std::string problem = TooShortFor(s->request->size, blocks / 8); !problem.empty() && !s->request->partial) {
+    s->result.error = problem;
+    return false;
+  }
   jpeg_start_decompress(&info);
   s->scanning = true;
   const int w = static_cast<int>(info.output_width), h = static_cast<int>(info.output_height);

@@ -62,6 +62,13 @@ bool Decode(State* s, png_structp png, png_infop info) {
     s->result.error = problem;
     return false;
   }
+  // Deflate packs at most 1032 bytes into one: a file shorter than its rows
+  // (each with its filter byte) so packed is cut, however the rest decodes.
+  const uint64_t packed = (uint64_t{png_get_rowbytes(png, info)} + 1) * h / 1032;
+  if (std::string problem = TooShortFor(s->request->size, packed); !problem.empty() && !s->request->partial) {
+    s->result.error = problem;
+    return false;
+  }
   const int type = png_get_color_type(png, info);
   const bool grey = (type & PNG_COLOR_MASK_COLOR) == 0;
   int bpp = s->request->bpp;
@@ -80,6 +87,7 @@ bool Decode(State* s, png_structp png, png_infop info) {
   }
   const int passes = png_set_interlace_handling(png);
   png_read_update_info(png, info);
+
   s->result.frame = talvix::FrameBuffer::make(static_cast<int>(w), static_cast<int>(h), bpp);
   talvix::FrameBuffer& f = s->result.frame;
   if (viaRgb) s->rgb.resize(static_cast<size_t>(w) * 3 * h);

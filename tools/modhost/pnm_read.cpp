@@ -93,9 +93,19 @@ Decoded DecodePnm(const DecodeRequest& request) {
   int bpp = request.bpp;
   if (bpp == 0) bpp = colour ? 32 : 8;
   const int width = static_cast<int>(w), depth = static_cast<int>(h), channels = colour ? 3 : 1;
-  out.frame = talvix::FrameBuffer::make(width, depth, bpp);
   const size_t rowSamples = static_cast<size_t>(width) * channels;
   const size_t sampleBytes = maxval > 255 ? 2 : 1;
+  // A raw file's rows have a fixed size; a plain one's samples take a byte
+  // each at the least (a digit; PBM needs no space between its digits).
+  const uint64_t rowBytes = bits && !plain ? (static_cast<uint64_t>(width) + 7) / 8
+                            : plain        ? rowSamples * (bits ? 1 : 2) - (bits ? 0 : 1)
+                                           : rowSamples * sampleBytes;
+  const uint64_t held = request.size - r.at;
+  if (!request.partial && held < rowBytes * depth) {
+    out.error = plain ? TooShortFor(held, rowBytes * depth) : "truncated picture: " + EndsAfter(held / rowBytes, depth);
+    return out;
+  }
+  out.frame = talvix::FrameBuffer::make(width, depth, bpp);
   // The 8-bit value of every sample, by the maximum value, rounded.
   std::vector<uint8_t> scale(maxval + 1);
   for (uint64_t v = 0; v <= maxval; ++v) scale[v] = static_cast<uint8_t>((v * 255 + maxval / 2) / maxval);
