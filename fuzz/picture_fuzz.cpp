@@ -29,9 +29,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!f) return 0;
   std::fwrite(data, 1, n, f);
   std::fclose(f);
+  // A partial read makes the whole frame a few bytes claim: up to 2^22
+  // pixels here, where each costs an instrumented run its time.
+  modhost::ReadOptions read;
+  if (options & 16) read = {.partial = true, .maxPixels = int64_t{1} << 22};
   std::string error, warning;
-  const talvix::FrameBuffer frame =
-      modhost::ReadImage(Path("in"), bpp, &error, modhost::ReadOptions{(options & 16) != 0}, &warning);
+  const talvix::FrameBuffer frame = modhost::ReadImage(Path("in"), bpp, &error, read, &warning);
   // The writer is fuzzed on frames of up to 2^18 pixels: a few bytes of a
   // compressed file can hold millions, whose instrumented deflate alone
   // outlasts the run's time limit.

@@ -50,7 +50,7 @@ Decoded DecodeBmp(const DecodeRequest& request) {
   }
   // The header is checked before anything is decoded: a damaged or hostile
   // file of a few bytes can claim more pixels than the machine holds.
-  if (std::string problem = PixelCountProblem(w, d); !problem.empty()) {
+  if (std::string problem = PixelCountProblem(w, d, request.maxPixels); !problem.empty()) {
     out.error = problem;
     return out;
   }

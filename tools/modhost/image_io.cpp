@@ -35,10 +35,10 @@ void SwapRedBlue(const uint8_t* src, int width, int channels, uint8_t* dst, std:
 
 }  // namespace
 
-std::string PixelCountProblem(int64_t w, int64_t d) {
-  if (w > 0 && d > 0 && w <= kMaxPicturePixels / d) return {};
+std::string PixelCountProblem(int64_t w, int64_t d, int64_t limit) {
+  if (w > 0 && d > 0 && w <= limit / d) return {};
   return "its header claims " + std::to_string(w) + " x " + std::to_string(d) + " pixels, more than the " +
-         std::to_string(kMaxPicturePixels) + " (2^28) that a picture may have here";
+         std::to_string(limit) + (limit == kMaxPicturePixels ? " (2^28)" : "") + " that a picture may have here";
 }
 
 std::string PngSizeProblem(int64_t w, int64_t d, int channels) {
@@ -108,7 +108,7 @@ talvix::FrameBuffer ReadImage(const std::string& path, int bpp, std::string* err
       return {};
     }
   }
-  DecodeRequest request{bytes.data(), bytes.size(), bpp, options.partial};
+  DecodeRequest request{bytes.data(), bytes.size(), bpp, options.partial, std::min(options.maxPixels, kMaxPicturePixels)};
   Decoded decoded;
   switch (FormatOf(bytes.data(), bytes.size())) {
     case PictureFormat::kPng:

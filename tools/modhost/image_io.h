@@ -10,6 +10,11 @@
 
 namespace modhost {
 
+// The most pixels a picture read may claim (16384 x 16384, a frame of 1 GiB at
+// 32 bits): far above any camera's picture, and the decoder allocates by the
+// header's claim before it reads a pixel.
+inline constexpr int64_t kMaxPicturePixels = int64_t{1} << 28;
+
 // What the signature at the start of a file says it is.
 enum class PictureFormat { kNone, kPng, kJpeg, kBmp, kPnm };
 PictureFormat FormatOf(const uint8_t* head, size_t n);
@@ -18,6 +23,9 @@ struct ReadOptions {
   // A cut or damaged file is read as far as its decoder gets, the rest of
   // the frame left as the decoder leaves it; the problem is a warning.
   bool partial = false;
+  // Fewer pixels than the host's limit, for a caller that cannot wait for
+  // a frame of a gigabyte (the fuzz target's partial reads).
+  int64_t maxPixels = kMaxPicturePixels;
 };
 
 // Reads a PNG, JPEG, BMP or PBM/PGM/PPM file. bpp 0 takes the depth from the
@@ -27,14 +35,9 @@ struct ReadOptions {
 talvix::FrameBuffer ReadImage(const std::string& path, int bpp, std::string* error, const ReadOptions& options = {},
                               std::string* warning = nullptr);
 
-// The most pixels a picture read may claim (16384 x 16384, a frame of 1 GiB at
-// 32 bits): far above any camera's picture, and the decoder allocates by the
-// header's claim before it reads a pixel.
-inline constexpr int64_t kMaxPicturePixels = int64_t{1} << 28;
-
 // Why a picture whose header claims w x d pixels is not read; empty when
 // it may be.
-std::string PixelCountProblem(int64_t w, int64_t d);
+std::string PixelCountProblem(int64_t w, int64_t d, int64_t limit = kMaxPicturePixels);
 
 // Why a picture of w x d pixels with `channels` bytes each cannot be written
 // as a PNG (the encoder counts its bytes in an int); empty when it can.

@@ -53,7 +53,8 @@ std::string Message(j_common_ptr info) {
 // is wrong with such a file, its claim alone refuses it.
 std::string ClaimProblem(j_common_ptr info) {
   auto* d = reinterpret_cast<j_decompress_ptr>(info);
-  return d->image_width > 0 && d->image_height > 0 ? PixelCountProblem(d->image_width, d->image_height) : std::string();
+  if (d->image_width == 0 || d->image_height == 0) return {};
+  return PixelCountProblem(d->image_width, d->image_height, Of(info)->request->maxPixels);
 }
 
 [[noreturn]] void OnError(j_common_ptr info) {
@@ -100,7 +101,7 @@ bool Decode(State* s) {
   s->created = true;
   jpeg_mem_src(&info, s->request->data, static_cast<unsigned long>(s->request->size));
   jpeg_read_header(&info, TRUE);
-  if (std::string problem = PixelCountProblem(info.image_width, info.image_height); !problem.empty()) {
+  if (std::string problem = PixelCountProblem(info.image_width, info.image_height, s->request->maxPixels); !problem.empty()) {
     s->result.error = problem;
     return false;
   }

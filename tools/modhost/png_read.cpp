@@ -58,7 +58,7 @@ bool Decode(State* s, png_structp png, png_infop info) {
   png_set_read_fn(png, s, OnRead);
   png_read_info(png, info);
   const png_uint_32 w = png_get_image_width(png, info), h = png_get_image_height(png, info);
-  if (std::string problem = PixelCountProblem(w, h); !problem.empty()) {
+  if (std::string problem = PixelCountProblem(w, h, s->request->maxPixels); !problem.empty()) {
     s->result.error = problem;
     return false;
   }
@@ -122,7 +122,7 @@ Decoded DecodePng(const DecodeRequest& request) {
   // signature, then the length and type of IHDR, then width and height.
   if (request.size >= 24 && std::equal(request.data + 12, request.data + 16, "IHDR")) {
     const uint32_t w = Be32(request.data + 16), h = Be32(request.data + 20);
-    const std::string problem = w > 0 && h > 0 ? PixelCountProblem(w, h) : std::string();
+    const std::string problem = w > 0 && h > 0 ? PixelCountProblem(w, h, request.maxPixels) : std::string();
     if (!problem.empty()) {
       s.result.error = problem;
       return std::move(s.result);
