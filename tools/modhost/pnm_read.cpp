@@ -95,14 +95,15 @@ Decoded DecodePnm(const DecodeRequest& request) {
   const int width = static_cast<int>(w), depth = static_cast<int>(h), channels = colour ? 3 : 1;
   const size_t rowSamples = static_cast<size_t>(width) * channels;
   const size_t sampleBytes = maxval > 255 ? 2 : 1;
-  // A raw file's rows have a fixed size; a plain one's samples take a byte
-  // each at the least (a digit; PBM needs no space between its digits).
+  // A raw file's rows have a fixed size; a plain one's samples take a digit
+  // each and white space between them at the least (PBM's digits need none).
   const uint64_t rowBytes = bits && !plain ? (static_cast<uint64_t>(width) + 7) / 8
                             : plain        ? rowSamples * (bits ? 1 : 2) - (bits ? 0 : 1)
                                            : rowSamples * sampleBytes;
   const uint64_t held = request.size - r.at;
   if (!request.partial && held < rowBytes * depth) {
-    out.error = plain ? TooShortFor(held, rowBytes * depth) : "truncated picture: " + EndsAfter(held / rowBytes, depth);
+    out.error = plain ? TooShortFor(request.size, r.at + rowBytes * depth)
+                      : "truncated picture: " + EndsAfter(held / rowBytes, depth);
     return out;
   }
   out.frame = talvix::FrameBuffer::make(width, depth, bpp);
