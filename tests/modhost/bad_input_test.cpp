@@ -296,6 +296,42 @@ TEST(ModhostBadInput, PicturesClaimingTooManyPixelsAreRefused) {
   }
 }
 
+// A few bytes claiming a frame within the pixel limit but holding far less
+// than its pixels take are refused before the frame is made, by a bound
+// each format sets: a bit a JPEG block, deflate's largest ratio for a PNG,
+// a PNM's row size.
+TEST(ModhostBadInput, FilesTooShortForTheirClaimAreRefusedBeforeTheirFrameIsMade) {
+  // JPEG: start of image, a baseline frame header of 16384 x 16384 grey and
+  // the start of its scan.
+  std::vector<uint8_t> jpeg = {0xFF, 0xD8, 0xFF, 0xC0, 0, 11, 8, 0x40, 0,    0x40, 0, 1, 1, 0x11, 0,
+                               0xFF, 0xDA, 0,    8,    1, 1,  0, 0,    0x3F, 0};
+  jpeg.resize(600, 0);
+  // PNG: the signature, an IHDR of 16000 x 16000 grey (its CRC right) and the
+  // start of a pixel data chunk.
+  std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0,    0,    0,    13,   'I', 'H', 'D',
+                              'R',  0,   0,   0x3E, 0x80, 0,    0,    0x3E, 0x80, 8,    0,    0,    0,   0,   0x64,
+                              0x15, 0x80, 0x02, 0, 0, 0, 16, 'I', 'D', 'A', 'T'};
+  png.resize(png.size() + 16, 0);
+  const struct {
+    const char* file;
+    std::vector<uint8_t> bytes;
+    const char* error;
+  } cases[] = {
+      {"short.jpg", jpeg, "truncated picture: the file holds 600 bytes, fewer than the 524288 that its pixel data takes"},
+      {"short.png", png, "truncated picture: the file holds 57 bytes, fewer than the 248077 that its pixel data takes"},
+      {"short.pgm", Text("P5 16384 16384 255\n"), "truncated picture: the file ends after 0 % of its pixel data"},
+      {"short.pbm", Text("P1 16384 16384 0 1"), "truncated picture: the file holds 18 bytes, fewer than the"},
+  };
+  TempDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    WriteBytes(dir / c.file, c.bytes);
+    std::string error;
+    EXPECT_TRUE(modhost::ReadImage(dir / c.file, 0, &error).empty());
+    EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+  }
+}
+
 TEST(ModhostBadInput, PngSizeLimits) {
   struct Case {
     int64_t w, d;
