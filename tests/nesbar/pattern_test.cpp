@@ -120,7 +120,10 @@ TEST(GreyPattern, FoundWhereItWasPlaced) {
     SCOPED_TRACE(c.name);
     module_test::MethodRun run("nesbar", "gpu_pattern");
     const FrameBuffer picture = Picture(128, 96, 3, c.places);
-    const std::vector<TRectangle> found = Find(run, picture, pattern, c.search, 5);
+    // Over a whole turn the pattern turned by 125 degrees, 25 pixels off the
+    // copy, correlates 0.698 with the picture: at 0.7 asked, its sample
+    // points may reach it, and it is a match.
+    const std::vector<TRectangle> found = Find(run, picture, pattern, c.search, 5, 0.75);
     ASSERT_EQ(found.size(), c.places.size());
     const auto scores = run.ctx.numbers(u"found correlation");
     const auto scales = run.ctx.numbers(u"found scale");
