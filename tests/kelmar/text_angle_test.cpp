@@ -280,3 +280,44 @@ TEST(TextAngle, TextureWithoutLinesIsNotFound) {
 }
 
 }  // namespace
+
+namespace {
+
+// A region that holds no pixel of the frame is refused, however far away its
+// centre lies (beyond any int too); one that overlaps the frame by a corner
+// is searched as before.
+TEST(TextAngle, RegionOutsideTheFrameIsRefused) {
+  const talvix::FrameBuffer f = RenderText(520, 460, Paragraph(10));
+  const struct {
+    TRectangularRegion region;
+    bool refused;
+  } cases[] = {
+      {{1e12, 230, 300, 150, 0}, true},
+      {{260, -2147483649.0, 300, 150, 0}, true},
+      {{-1e12, 1e12, 300, 150, 30}, true},
+      {{-200, 230, 300, 150, 0}, true},
+      {{260, 700, 300, 150, 0}, true},
+      {{-100, -40, 300, 150, 0}, false},
+      {{260, 230, 300, 150, 0}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.region.cx << ", " << c.region.cy);
+    // With the threshold given and automatic: the automatic one of no pixels
+    // would end the run before the region is placed.
+    for (const std::vector<double>& threshold : {std::vector<double>{0.5}, std::vector<double>{}}) {
+      Instance inst(5);
+      inst.ctx.setFrame(u"Input frame", f);
+      inst.ctx.setRegions(u"Region", {c.region});
+      if (!threshold.empty()) inst.ctx.setNumbers(u"Threshold", threshold);
+      const talvix::RunResult r = inst.run();
+      if (c.refused) {
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.error, u"error: Region is defined out of frame");
+      } else {
+        EXPECT_NE(r.error, u"error: Region is defined out of frame");
+      }
+    }
+  }
+}
+
+}  // namespace

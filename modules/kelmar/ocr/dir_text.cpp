@@ -20,6 +20,7 @@ namespace {
 enum Input { kInFrame = 0, kInRegion = 1, kInThreshold = 2, kInNegative = 3 };
 
 constexpr std::u16string_view kNoText = u"Text not found";
+constexpr std::u16string_view kOutOfFrame = u"error: Region is defined out of frame";
 // Per mille of clear lines the best angle must have above the median angle.
 constexpr int kMinPeak = 120;
 
@@ -55,6 +56,16 @@ bool DetectTextPixel(void* user, int, int, unsigned value) {
   return false;
 }
 
+// The region, its sides already cut to the frame's reach, holds no pixel of
+// the frame: its centre lies further from the frame than half its diagonal
+// (and a pixel). Such a centre may lie beyond any int the work frame's
+// placement converts it to.
+bool MissesFrame(const TRectangularRegion& r, int width, int depth) {
+  const double halfDiagonal = 0.5 * std::hypot(r.width, r.height) + 1;
+  const double dx = std::max({0.0, -r.cx, r.cx - width}), dy = std::max({0.0, -r.cy, r.cy - depth});
+  return !(std::hypot(dx, dy) <= halfDiagonal);
+}
+
 // Pixels a walk between two points visits: one per step of the longer axis.
 int WalkPixels(double x0, double y0, double x1, double y1) {
   const double dx = std::floor(x1 + 0.5) - std::floor(x0 + 0.5), dy = std::floor(y1 + 0.5) - std::floor(y0 + 0.5);
@@ -86,6 +97,7 @@ bool CMatchDirText::Run(const frame::RunArgs& a) {
     if (!GetRectangularRegion(a.ctx, 63, regionName.c_str(), 0, &r) || !r) return false;
     region = RegionPartInFrame(*r, width, depth);
     frame::WarnArrayInput(a.ctx, 63, regionName.c_str());
+    if (MissesFrame(region, width, depth)) return a.fail(kOutOfFrame);
   }
 
   float threshold = 0;
