@@ -321,3 +321,36 @@ TEST(TextAngle, RegionOutsideTheFrameIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// Isolated specks of dust in the gaps between level lines, strung along a
+// slope of 2 degrees: at the text's own angle they block every line through
+// a gap, at the slope only one. The dot of an i and the letters stay.
+TEST(TextAngle, SpecksBetweenLevelLinesDoNotPullTheAngle) {
+  const talvix::FrameBuffer clean = RenderText(520, 460, Paragraph(0));
+  // The first and last blank rows of each gap between two lines of ink.
+  std::vector<std::pair<int, int>> gaps;
+  int lastInk = -1;
+  for (int y = 0; y < clean.depth(); ++y) {
+    bool ink = false;
+    for (int x = 0; x < clean.width() && !ink; ++x) ink = clean.pixel(x, y)[0] < 128;
+    if (!ink) continue;
+    if (lastInk >= 0 && y - lastInk > 5) gaps.emplace_back(lastInk + 1, y - 1);
+    lastInk = y;
+  }
+  ASSERT_EQ(gaps.size(), 3u);
+  for (const int slope : {1, -1}) {
+    talvix::FrameBuffer f = clean;
+    for (const auto& [top, bottom] : gaps) {
+      for (int y = top + 1; y < bottom; y += 2) {
+        const int x = 260 + slope * 29 * (y - (top + bottom) / 2);
+        f.pixel(x, y)[0] = f.pixel(x + 1, y)[0] = f.pixel(x, y + 1)[0] = f.pixel(x + 1, y + 1)[0] = 0;
+      }
+    }
+    SCOPED_TRACE(slope);
+    EXPECT_LE(Gap(Measure(f, {{260, 230, 300, 150, 0}}), 0), 0.5);
+  }
+}
+
+}  // namespace

@@ -11,6 +11,7 @@
 #include "frame/image_stats.h"
 #include "frame/run_args.h"
 #include "region_in_frame.h"
+#include "ocr/speck_filter.h"
 #include "ocr/text_angle_choice.h"
 
 namespace kelmar {
@@ -26,6 +27,7 @@ constexpr int kMinPeak = 120;
 
 struct CopyRecord {
   uint8_t* rows;
+  uint8_t* inRegion;  // side x side flags: the region's pixels
   int side;
   ptrdiff_t stride;
   double cx, cy;
@@ -36,8 +38,10 @@ bool CopyRegionPixel(void* user, int x, int y, unsigned value) {
   const CopyRecord* c = static_cast<const CopyRecord*>(user);
   const int row = static_cast<int>(y - c->cy + c->side / 2.0);
   const int col = x - static_cast<int>(c->cx) + static_cast<int>(c->side / 2.0);
-  if (row >= 0 && row < c->side && col >= 0 && col < c->side)
+  if (row >= 0 && row < c->side && col >= 0 && col < c->side) {
     c->rows[row * c->stride + col] = static_cast<uint8_t>(value);
+    c->inRegion[static_cast<size_t>(row) * c->side + col] = 1;
+  }
   return true;
 }
 
@@ -140,8 +144,11 @@ bool CMatchDirText::Run(const frame::RunArgs& a) {
   uint8_t* rows = GetFrameDataAddr(work);
   // The margins take the background's value of the polarity.
   for (int y = 0; y < side; ++y) std::memset(rows + y * stride, negative ? 0 : 255, static_cast<size_t>(side));
-  CopyRecord copy{rows, side, stride, region.cx, region.cy};
+  inRegion_.assign(static_cast<size_t>(side) * side, 0);
+  CopyRecord copy{rows, inRegion_.data(), side, stride, region.cx, region.cy};
   ScanRectangularRegion(input, &region, 1, &copy, CopyRegionPixel);
+  const int level = frame::TruncateToInt(threshold);
+  DropSpecks(rows, side, stride, inRegion_.data(), level, negative, negative ? 0 : 255, &labels_);
 
   // The copy moves the region by whole pixels; a line's crossing of it is
   // its part inside this rectangle. The margins are neither text nor ground,
@@ -150,7 +157,6 @@ bool CMatchDirText::Run(const frame::RunArgs& a) {
                                   region.cy + std::floor(side / 2.0 - region.cy), w, h, region.angle};
   int counts[kTrialAngles] = {};
   bool anyHit[kTrialAngles] = {};
-  const int level = frame::TruncateToInt(threshold);
   frame::ForEach(kTrialAngles, 1, frame::Threads(), [&](int i) {
     const TRectangularRegion trial{static_cast<double>(side / 2), static_cast<double>(side / 2),
                                    static_cast<double>(lines), static_cast<double>(lines), region.angle + (i - 45)};
