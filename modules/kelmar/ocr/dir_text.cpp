@@ -2,6 +2,7 @@
 
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cmath>
 #include <cstring>
@@ -31,16 +32,19 @@ struct CopyRecord {
   int side;
   ptrdiff_t stride;
   double cx, cy;
+  int x0 = INT_MAX, y0 = INT_MAX, x1 = -1, y1 = -1;  // the pixels copied
 };
 
 // Region pixels go to the work frame with the region's centre at its centre.
 bool CopyRegionPixel(void* user, int x, int y, unsigned value) {
-  const CopyRecord* c = static_cast<const CopyRecord*>(user);
+  CopyRecord* c = static_cast<CopyRecord*>(user);
   const int row = static_cast<int>(y - c->cy + c->side / 2.0);
   const int col = x - static_cast<int>(c->cx) + static_cast<int>(c->side / 2.0);
   if (row >= 0 && row < c->side && col >= 0 && col < c->side) {
     c->rows[row * c->stride + col] = static_cast<uint8_t>(value);
     c->inRegion[static_cast<size_t>(row) * c->side + col] = 1;
+    c->x0 = std::min(c->x0, col), c->x1 = std::max(c->x1, col);
+    c->y0 = std::min(c->y0, row), c->y1 = std::max(c->y1, row);
   }
   return true;
 }
@@ -148,7 +152,15 @@ bool CMatchDirText::Run(const frame::RunArgs& a) {
   CopyRecord copy{rows, inRegion_.data(), side, stride, region.cx, region.cy};
   ScanRectangularRegion(input, &region, 1, &copy, CopyRegionPixel);
   const int level = frame::TruncateToInt(threshold);
-  DropSpecks(rows, side, stride, inRegion_.data(), level, negative, negative ? 0 : 255, &labels_);
+  // Only the region's pixels can hold a speck; a rim of one pixel around them
+  // shows the blobs touching its edge.
+  if (copy.x1 >= 0) {
+    const int x0 = std::max(0, copy.x0 - 1), y0 = std::max(0, copy.y0 - 1);
+    const int x1 = std::min(side - 1, copy.x1 + 1), y1 = std::min(side - 1, copy.y1 + 1);
+    const SpeckPlane plane{rows + y0 * stride + x0, stride, inRegion_.data() + static_cast<ptrdiff_t>(y0) * side + x0,
+                           side, x1 - x0 + 1, y1 - y0 + 1};
+    DropSpecks(plane, level, negative, negative ? 0 : 255, &labels_);
+  }
 
   // The copy moves the region by whole pixels; a line's crossing of it is
   // its part inside this rectangle. The margins are neither text nor ground,

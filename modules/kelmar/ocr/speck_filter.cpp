@@ -32,18 +32,18 @@ void Join(std::vector<Blob>& blobs, int a, int b) {
 
 }  // namespace
 
-void DropSpecks(uint8_t* rows, int side, ptrdiff_t stride, const uint8_t* inRegion, int level, bool negative,
-                uint8_t ground, std::vector<int32_t>* labels) {
+void DropSpecks(const SpeckPlane& p, int level, bool negative, uint8_t ground, std::vector<int32_t>* labels) {
+  const int width = p.width, height = p.height;
   const auto ink = [&](uint8_t v) { return negative ? v >= level : v <= level; };
   std::vector<int32_t>& label = *labels;
-  label.assign(static_cast<size_t>(side) * side, -1);
+  label.assign(static_cast<size_t>(width) * height, -1);
   std::vector<Blob> blobs;
   // One pass labels each ink pixel from its four neighbours met before it.
-  for (int y = 0; y < side; ++y) {
-    const uint8_t* row = rows + y * stride;
-    int32_t* here = label.data() + static_cast<size_t>(y) * side;
-    const int32_t* above = y > 0 ? here - side : nullptr;
-    for (int x = 0; x < side; ++x) {
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* row = p.rows + y * p.stride;
+    int32_t* here = label.data() + static_cast<size_t>(y) * width;
+    const int32_t* above = y > 0 ? here - width : nullptr;
+    for (int x = 0; x < width; ++x) {
       if (!ink(row[x])) continue;
       int own = -1;
       const auto meet = [&](int32_t other) {
@@ -58,7 +58,7 @@ void DropSpecks(uint8_t* rows, int side, ptrdiff_t stride, const uint8_t* inRegi
       if (above) {
         if (x > 0) meet(above[x - 1]);
         meet(above[x]);
-        if (x + 1 < side) meet(above[x + 1]);
+        if (x + 1 < width) meet(above[x + 1]);
       }
       if (own < 0) {
         own = static_cast<int>(blobs.size());
@@ -86,11 +86,13 @@ void DropSpecks(uint8_t* rows, int side, ptrdiff_t stride, const uint8_t* inRegi
   const int reach = std::max(1, median / 2);
   const auto alone = [&](int root) {
     const Blob& b = blobs[root];
-    for (int y = std::max(0, b.y0 - reach); y <= std::min(side - 1, b.y1 + reach); ++y) {
-      const int32_t* here = label.data() + static_cast<size_t>(y) * side;
-      const uint8_t* in = inRegion + static_cast<size_t>(y) * side;
+    // Past the plane's edge lies no region.
+    if (b.x0 == 0 || b.y0 == 0 || b.x1 == width - 1 || b.y1 == height - 1) return false;
+    for (int y = std::max(0, b.y0 - reach); y <= std::min(height - 1, b.y1 + reach); ++y) {
+      const int32_t* here = label.data() + static_cast<size_t>(y) * width;
+      const uint8_t* in = p.inRegion + y * p.inStride;
       const bool nextTo = y >= b.y0 - 1 && y <= b.y1 + 1;
-      for (int x = std::max(0, b.x0 - reach); x <= std::min(side - 1, b.x1 + reach); ++x) {
+      for (int x = std::max(0, b.x0 - reach); x <= std::min(width - 1, b.x1 + reach); ++x) {
         if (here[x] >= 0 && Root(blobs, here[x]) != root) return false;
         if (nextTo && x >= b.x0 - 1 && x <= b.x1 + 1 && !in[x]) return false;
       }
@@ -98,10 +100,10 @@ void DropSpecks(uint8_t* rows, int side, ptrdiff_t stride, const uint8_t* inRegi
     return true;
   };
   std::vector<int8_t> drop(blobs.size(), -1);  // per root: unknown, keep, drop
-  for (int y = 0; y < side; ++y) {
-    uint8_t* row = rows + y * stride;
-    const int32_t* here = label.data() + static_cast<size_t>(y) * side;
-    for (int x = 0; x < side; ++x) {
+  for (int y = 0; y < height; ++y) {
+    uint8_t* row = p.rows + y * p.stride;
+    const int32_t* here = label.data() + static_cast<size_t>(y) * width;
+    for (int x = 0; x < width; ++x) {
       if (here[x] < 0) continue;
       const int root = Root(blobs, here[x]);
       if (drop[root] < 0) {
