@@ -1,8 +1,8 @@
 #!/usr/bin/python3
-"""The README's read-rate table, made from the corpus's records.
+"""The corpus README's read-rate table, made from the corpus's records.
 
-  readme_table.py                    writes the table into README.md
-  readme_table.py --check            fails when README.md's table is not it
+  readme_table.py                    writes the table into corpus/README.md
+  readme_table.py --check            fails when corpus/README.md's table is not it
   readme_table.py --peers BUILD_DIR  runs the peers on BUILD_DIR/corpus
                                      first and records their totals
 
@@ -10,7 +10,7 @@ This suite's column counts the verdicts recorded in each family's
 verdicts.tsv; the peers' columns are corpus/peers/totals.tsv, which --peers
 rewrites from build/bin/corpus_peers and the OpenCV peers' runs. The rows,
 their order and each method's words are tools/readme_rows.tsv. The table
-stands in README.md between the two marker lines below.
+stands in corpus/README.md between the two marker lines below.
 """
 import csv
 import os
@@ -19,7 +19,7 @@ import sys
 
 HERE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 ROOT = os.path.dirname(HERE)
-README = os.path.join(ROOT, "README.md")
+README = os.path.join(ROOT, "corpus", "README.md")
 TOTALS = os.path.join(HERE, "peers", "totals.tsv")
 BEGIN = "<!-- corpus table: corpus/tools/readme_table.py writes it -->"
 END = "<!-- end of the corpus table -->"
@@ -96,13 +96,13 @@ def main(argv):
     with open(README, encoding="utf-8") as f:
         text = f.read()
     if BEGIN not in text or END not in text:
-        sys.exit(f"README.md has no corpus table markers ({BEGIN})")
+        sys.exit(f"corpus/README.md has no corpus table markers ({BEGIN})")
     head, rest = text.split(BEGIN + "\n", 1)
     old, tail = rest.split(END, 1)
     new = table()
     if check:
         if old != new:
-            sys.exit("README.md's corpus table is not the record's: run corpus/tools/readme_table.py")
+            sys.exit("corpus/README.md's corpus table is not the record's: run corpus/tools/readme_table.py")
         return 0
     with open(README, "w", encoding="utf-8") as f:
         f.write(head + BEGIN + "\n" + new + END + tail)
