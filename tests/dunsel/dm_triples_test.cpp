@@ -15,7 +15,7 @@
 
 #include "datamatrix_render.h"
 #include "datamatrix/dm_location.h"
-#include "datamatrix/dm_path_lanes.h"
+#include "datamatrix/dm_path_scores_avx512.h"
 #include "datamatrix/dm_profile.h"
 #include "datamatrix/reader2d.h"
 
