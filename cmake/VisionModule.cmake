@@ -1,19 +1,37 @@
 # vision_add_module(NAME [NO_FRAME] [GPU] [LIBS lib...]): one shared library
-# per module, named after the module (NAME.so), from every .cpp in
-# modules/NAME and its subdirectories, landing in the build's module
+# per module, named after the module (NAME.so), landing in the build's module
 # directory. NO_FRAME leaves the module frame out (a module with exports of
 # its own); GPU marks a module whose methods run on the camera's OpenGL
 # context.
+#
+# Every .cpp in modules/NAME and its subdirectories but exports.cpp goes into
+# the static library NAME_core, compiled once: the module takes all of it, and
+# the module's tests, the fuzz targets and the benchmarks link it for the
+# parts they drive directly. exports.cpp, the module's C interface, stays out:
+# its symbols are the same in every module, and two cores must go into one
+# executable side by side. Compile options of the module's code belong on
+# NAME_core; the core's include directory is the module's folder.
 function(vision_add_module name)
   cmake_parse_arguments(ARG "NO_FRAME;GPU" "" "LIBS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  add_library(${name} SHARED ${sources})
-  set_target_properties(${name} PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${VISION_MODULE_DIR})
-  target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  set(exports ${CMAKE_CURRENT_SOURCE_DIR}/exports.cpp)
+  list(REMOVE_ITEM sources ${exports})
+  add_library(${name}_core STATIC ${sources})
+  set_target_properties(${name}_core PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  target_include_directories(${name}_core PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
   if(ARG_NO_FRAME)
-    target_link_libraries(${name} PRIVATE talvix OpenMP::OpenMP_CXX ${ARG_LIBS})
+    target_link_libraries(${name}_core PUBLIC talvix OpenMP::OpenMP_CXX ${ARG_LIBS})
   else()
-    target_link_libraries(${name} PRIVATE $<LINK_LIBRARY:WHOLE_ARCHIVE,frame> talvix OpenMP::OpenMP_CXX ${ARG_LIBS})
+    target_link_libraries(${name}_core PUBLIC frame talvix OpenMP::OpenMP_CXX ${ARG_LIBS})
+  endif()
+
+  add_library(${name} SHARED ${exports})
+  set_target_properties(${name} PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${VISION_MODULE_DIR})
+  target_link_libraries(${name} PRIVATE $<LINK_LIBRARY:WHOLE_ARCHIVE,${name}_core>)
+  if(NOT ARG_NO_FRAME)
+    # The core names frame too: the module takes all of it either way.
+    target_link_libraries(${name} PRIVATE $<LINK_LIBRARY:WHOLE_ARCHIVE,frame>)
+    set_target_properties(${name} PROPERTIES LINK_LIBRARY_OVERRIDE_frame WHOLE_ARCHIVE)
   endif()
   vision_link_complete(${name})
   vision_register_module(${name})

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "decoder/decoder.h"
-#include "row_decoder.h"
-#include "symbol_tables.h"
+#include "oned/row_decoder.h"
+#include "oned/symbol_tables.h"
 
 namespace {
 

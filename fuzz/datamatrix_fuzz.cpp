@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "dm_codewords.h"
-#include "dm_decode.h"
-#include "dm_symbol.h"
-#include "galois.h"
+#include "datamatrix/dm_codewords.h"
+#include "datamatrix/dm_decode.h"
+#include "datamatrix/dm_symbol.h"
+#include "datamatrix/galois.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const dunsel::GaloisField gf;

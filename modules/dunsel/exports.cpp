@@ -3,12 +3,12 @@
 #include <new>
 
 #include "catalogue.h"
+#include "datamatrix/reader2d.h"
 #include "frame/catalogue_exports.h"
 #include "frame/module_frame.h"
 #include "frame/run_boundary.h"
 #include "module_api.h"
-#include "reader1d.h"
-#include "reader2d.h"
+#include "oned/reader1d.h"
 
 using dunsel::kCatalogue;
 
@@ -43,9 +43,8 @@ MODULE_API bool RunMethod(intptr_t handle, void* hostContext, intptr_t inputList
   dunsel::CMethod* m = Object(handle);
   if (!m) return false;
   const frame::RunArgs args{hostContext, inputList, inputNames, outputList, outputNames, errLen, errBuf};
-  return frame::RunGuarded(args, [&] {
-    return m->Run(hostContext, inputList, inputNames, outputList, outputNames, errLen, errBuf);
-  });
+  return frame::RunGuarded(
+      args, [&] { return m->Run(hostContext, inputList, inputNames, outputList, outputNames, errLen, errBuf); });
 }
 
 MODULE_API void DoneMethod(intptr_t handle) { delete Object(handle); }

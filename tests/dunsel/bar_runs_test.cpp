@@ -1,6 +1,6 @@
 // The bar/space classification of one scan line and the sub-sample element
 // widths, on hand-made profiles.
-#include "bar_runs.h"
+#include "oned/bar_runs.h"
 
 #include <gtest/gtest.h>
 

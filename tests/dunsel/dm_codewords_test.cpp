@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "dm_decode.h"
+#include "datamatrix/dm_decode.h"
 #include "dm_grid.h"
 
 namespace {

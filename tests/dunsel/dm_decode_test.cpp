@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "dm_decode.h"
+#include "datamatrix/dm_decode.h"
 #include "dm_grid.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "datamatrix_render.h"
-#include "dm_codewords.h"
+#include "datamatrix/dm_codewords.h"
 
 namespace dunsel_test {
 

@@ -1,6 +1,6 @@
 // The Data Matrix location's profile and geometry primitives: edge marks,
 // run lengths, line crossings and the side-line fit.
-#include "dm_location.h"
+#include "datamatrix/dm_location.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "dm_profile.h"
+#include "datamatrix/dm_profile.h"
 #include "talvix/host.hpp"
 
 namespace {

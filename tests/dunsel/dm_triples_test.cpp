@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "datamatrix_render.h"
-#include "dm_location.h"
-#include "dm_path_lanes.h"
-#include "dm_profile.h"
-#include "reader2d.h"
+#include "datamatrix/dm_location.h"
+#include "datamatrix/dm_path_scores_avx512.h"
+#include "datamatrix/dm_profile.h"
+#include "datamatrix/reader2d.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 
 #include "cpu_time.h"
 #include "datamatrix_render.h"
-#include "dm_location.h"
+#include "datamatrix/dm_location.h"
 #include "dunsel_symbols.h"
-#include "reader2d.h"
+#include "datamatrix/reader2d.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "dunsel_symbols.h"
-#include "line_votes.h"
+#include "oned/line_votes.h"
 #include "talvix.h"
 
 namespace {

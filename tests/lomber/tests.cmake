@@ -1,7 +1,6 @@
 # The colour arithmetic is also tested on its own, against Python's colorsys
-# and hand-worked histograms.
-target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/modules/lomber/colour.cpp)
-target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/modules/lomber)
+# and hand-worked histograms, from the module's core.
+target_link_libraries(${target} PRIVATE lomber_core)
 # Connected components of OpenCV check the regions the matching grows.
 find_path(LOMBER_OPENCV_INCLUDE opencv2/core.hpp PATH_SUFFIXES opencv4)
 find_library(LOMBER_OPENCV_CORE opencv_core)

@@ -5,11 +5,9 @@ list(APPEND area_properties LABELS gpu)
 # shaders: an inverting HSL_filter, a Denoise_filter that adds one grey level
 # per pass, and no Grayscale_filter (its set-up fails).
 set(mirvok_probe_dir ${CMAKE_BINARY_DIR}/gpu-fixtures/mirvok-probe)
-file(GLOB mirvok_probe_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/modules/mirvok/*.cpp)
-add_library(mirvok_probe SHARED ${mirvok_probe_sources})
+add_library(mirvok_probe SHARED ${PROJECT_SOURCE_DIR}/modules/mirvok/exports.cpp)
 set_target_properties(mirvok_probe PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${mirvok_probe_dir})
-target_include_directories(mirvok_probe PRIVATE ${PROJECT_SOURCE_DIR}/modules/mirvok)
-target_link_libraries(mirvok_probe PRIVATE frame gpu talvix OpenMP::OpenMP_CXX)
+target_link_libraries(mirvok_probe PRIVATE $<LINK_LIBRARY:WHOLE_ARCHIVE,mirvok_core>)
 vision_link_complete(mirvok_probe)
 set(mirvok_probe_outputs "")
 foreach(source ${PROJECT_SOURCE_DIR}/modules/mirvok/shaders/Vertex.vsh ${CMAKE_CURRENT_LIST_DIR}/probe/HSL_filter.fsh

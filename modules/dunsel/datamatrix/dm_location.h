@@ -52,7 +52,7 @@ void BuildEdgeMisses(const Frame* frame, const std::array<ScanFamily, 2>& famili
 // The segments of three marks, one on each of lines q - k, q and q + k for
 // q = k, 2 k, ..., of one polarity within 8 k columns of the middle one and
 // straight within 45 degrees, whose edge runs on between the lines (see
-// dm_segments.cpp): listed by q, then by the middle mark's column, the last's
+// dm_path_scores.h): listed by q, then by the middle mark's column, the last's
 // and the first's, with the first segment of each q in tripleStart; false
 // when there is none.
 bool FindLegTriples(ScanFamily& f, int direction, int k, const EdgeMissPlane& misses);

@@ -1,4 +1,4 @@
-#include "dm_path_lanes.h"
+#include "dm_path_scores_avx512.h"
 
 #include <atomic>
 #include <cmath>
@@ -8,26 +8,12 @@
 #include <immintrin.h>
 #endif
 
+#include "dm_paths.h"
+#include "frame/cpu_features.h"
+
 namespace dunsel {
 
 namespace {
-
-int FloorDiv(int n, int d) {
-  int q = n / d;
-  if (n % d != 0 && (n < 0) != (d < 0)) --q;
-  return q;
-}
-
-bool Supported() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-         __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vbmi2") &&
-         __builtin_cpu_supports("popcnt");
-#else
-  return false;
-#endif
-}
 
 std::atomic<bool> lanesOn{true};
 
@@ -39,7 +25,6 @@ bool LaneShapes::Set(const std::vector<int>& along, int across) {
   const int shapes = static_cast<int>(along.size());
   rows = std::abs(across);
   reach = 0;
-  fits_ = false;
   if (shapes > kLanes || rows == 0) return false;
   const size_t cells = static_cast<size_t>(rows + 1) * kLanes;
   first.assign(cells, 0);
@@ -50,13 +35,12 @@ bool LaneShapes::Set(const std::vector<int>& along, int across) {
   std::vector<int> met(static_cast<size_t>(rows + 1));
   for (int s = 0; s < shapes; ++s) {
     const int dx = along[static_cast<size_t>(s)], dy = across;
-    // The span as the paths' shapes take it.
-    const int span = std::max(1, static_cast<int>(std::sqrt(static_cast<double>(dx * dx + dy * dy)) + 0.5));
+    const int span = PathSpan(dx, dy);
     if (span >= 128) return false;
     spans[static_cast<size_t>(s)] = static_cast<uint8_t>(span);
     std::fill(met.begin(), met.end(), 0);
     for (int k = 1; k <= span; ++k) {
-      const int qx = FloorDiv(2 * k * dx + span, 2 * span), qy = FloorDiv(2 * k * dy + span, 2 * span);
+      const int qx = PathStep(k, dx, span).q, qy = PathStep(k, dy, span).q;
       const int t = std::abs(qy);
       if (t == 0 || t > rows || std::abs(qx) >= 64) return false;
       const size_t cell = static_cast<size_t>(t) * kLanes + static_cast<size_t>(s);
@@ -77,8 +61,7 @@ bool LaneShapes::Set(const std::vector<int>& along, int across) {
     for (int t = 1; t <= rows; ++t)
       if (met[static_cast<size_t>(t)] == 0) return false;
   }
-  fits_ = 2 * reach < 128;
-  return fits_;
+  return 2 * reach < kRunBytes;
 }
 
 const LaneShapes* LaneShapeCache::Of(const std::vector<int>& along, int across) {
@@ -97,7 +80,7 @@ const LaneShapes* LaneShapeCache::Of(const std::vector<int>& along, int across) 
 }
 
 bool LanesAvailable() {
-  static const bool supported = Supported();
+  static const bool supported = frame::Cpu().avx512Bytes;
   return supported && lanesOn.load(std::memory_order_relaxed);
 }
 
@@ -210,18 +193,16 @@ DM_LANES void CountLanes(const LaneShapes& g, const uint8_t* origin, ptrdiff_t s
     _mm512_mask_storeu_epi32(out.leaves + 16 * q, static_cast<__mmask16>(live >> (16 * q)), run[q]);
 }
 
-DM_LANES size_t ListPaths(const int* cols, ptrdiff_t stride, size_t marks, const uint64_t* bitsB, const int* indexB,
+DM_LANES size_t ListPaths(const ScanFamily::Mark* marks, size_t count, const uint64_t* bitsB, const int* indexB,
                           int window, int* toLo, int* first, uint8_t* shape) {
   alignas(64) uint8_t iota[64];
   for (int b = 0; b < 64; ++b) iota[b] = static_cast<uint8_t>(b);
   const __m512i shapes = _mm512_load_si512(iota);
-  const uint64_t inWindow = (uint64_t{2} << (2 * window)) - 1;
   size_t path = 0;
-  for (size_t i = 0; i < marks; ++i) {
-    const int c = cols[static_cast<ptrdiff_t>(i) * stride];
+  for (size_t i = 0; i < count; ++i) {
+    const int c = marks[i].col;
     // The window's columns as bits: bit s is column c - window + s.
-    const int at = c - window + 64, word = at >> 6, shift = at & 63;
-    const uint64_t w = ((bitsB[word] >> shift) | ((bitsB[word + 1] << 1) << (63 - shift))) & inWindow;
+    const uint64_t w = WindowBits(bitsB, c, window);
     const int firstColumn = w != 0 ? c - window + __builtin_ctzll(w) : c;
     const int lo = indexB[firstColumn];
     toLo[i] = w != 0 ? lo : 0;
@@ -235,7 +216,7 @@ DM_LANES size_t ListPaths(const int* cols, ptrdiff_t stride, size_t marks, const
 #pragma GCC diagnostic pop
 #endif
 #else
-size_t ListPaths(const int*, ptrdiff_t, size_t, const uint64_t*, const int*, int, int*, int*, uint8_t*) {
+size_t ListPaths(const ScanFamily::Mark*, size_t, const uint64_t*, const int*, int, int*, int*, uint8_t*) {
   std::abort();  // LanesAvailable() is false here
 }
 void CountLanes(const LaneShapes&, const uint8_t*, ptrdiff_t, const uint8_t*, const uint8_t*, const LaneMarks&, int,

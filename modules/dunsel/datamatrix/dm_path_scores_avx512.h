@@ -1,7 +1,7 @@
 // The misses of many paths of one gap between two scan lines, counted side
 // by side: 64 paths a vector, a byte each, one row of the gap at a time.
 // Where the processor lacks byte permutes across a vector the paths are
-// counted one by one (dm_segments.cpp).
+// counted one by one (dm_path_scores.cpp).
 #pragma once
 
 #include <algorithm>
@@ -13,6 +13,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "reader2d.h"
+
 namespace dunsel {
 
 // The pixels of a gap's path shapes row by row. A path leaves a mark on one
@@ -23,6 +25,8 @@ namespace dunsel {
 // shape or two.
 struct LaneShapes {
   static constexpr int kLanes = 64;
+  // A run's paths read the bytes of two vectors of every row.
+  static constexpr int kRunBytes = 2 * kLanes;
   int rows = 0;
   int reach = 0;                      // the most columns a pixel lies along from its path's start
   std::vector<int8_t> first, second;  // per row and shape: the columns of its first and second pixel
@@ -37,7 +41,6 @@ struct LaneShapes {
  private:
   std::vector<int> along_;
   int across_ = 0;
-  bool fits_ = false;
 };
 
 // The shapes of the few gaps a family's lines make (their spacing varies by
@@ -57,14 +60,14 @@ class LaneShapeCache {
 bool LanesAvailable();
 void UseLanes(bool on);
 
-// The paths from each of `marks` marks of a line (columns cols[0],
-// cols[stride], ...) to the marks of the next line within `window` columns
-// of it, whose columns are set in `bitsB` from a word before column 0 on and
-// whose list places `indexB` gives by column: the mark's first path in
-// first[i] and its first mark of the next line in toLo[i]; the paths' shapes
-// (the other mark's column less the mark's, plus the window) in order into
-// `shape`, which holds kLanes bytes more than the paths. Returns the paths.
-size_t ListPaths(const int* cols, ptrdiff_t stride, size_t marks, const uint64_t* bitsB, const int* indexB, int window,
+// The paths from each of the `count` marks of a line to the marks of the
+// next line within `window` columns of it, whose columns are set in `bitsB`
+// from a word before column 0 on and whose list places `indexB` gives by
+// column: the mark's first path in first[i] and its first mark of the next
+// line in toLo[i]; the paths' shapes (the other mark's column less the
+// mark's, plus the window) in order into `shape`, which holds kLanes bytes
+// more than the paths. Returns the paths.
+size_t ListPaths(const ScanFamily::Mark* marks, size_t count, const uint64_t* bitsB, const int* indexB, int window,
                  int* toLo, int* first, uint8_t* shape);
 
 // A path's u and v as it comes first or second in a triple: u in the low

@@ -1,13 +1,15 @@
 #include "dm_profile.h"
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+
+#include "frame/cpu_features.h"
 
 namespace dunsel {
 
@@ -17,14 +19,17 @@ void Differences(SampleSlot& s, int n) {
   const int* v = s.sampleValues.data();
   int* d = s.sampleGradient.data();
   for (int i = 0; i + 1 < n; ++i) d[i] = v[i + 1] - v[i];
-  if (n >= 2) d[n - 1] = d[n - 2];
-  else if (n == 1) d[0] = 0;
+  if (n >= 2)
+    d[n - 1] = d[n - 2];
+  else if (n == 1)
+    d[0] = 0;
 }
 
 // The step at i (and its two-step form with i + 1); i - 1 and i + 2 exist.
 bool RisingAt(const int* d, int i) {
   return (d[i] > 15 && d[i] >= d[i - 1] && (d[i] > d[i + 1] || (d[i] > d[i - 1] && d[i] >= d[i + 1]))) ||
-         (d[i] + d[i + 1] > 20 && d[i] >= d[i - 1] && (d[i + 1] > d[i + 2] || (d[i] > d[i - 1] && d[i + 1] >= d[i + 2])));
+         (d[i] + d[i + 1] > 20 && d[i] >= d[i - 1] &&
+          (d[i + 1] > d[i + 2] || (d[i] > d[i - 1] && d[i + 1] >= d[i + 2])));
 }
 bool FallingAt(const int* d, int i) {
   return (d[i] < -15 && d[i] <= d[i - 1] && (d[i] < d[i + 1] || (d[i] < d[i - 1] && d[i] <= d[i + 1]))) ||
@@ -78,20 +83,20 @@ inline void EdgesAt4(const int* d, int i, unsigned& rising, unsigned& falling) {
   auto ge = [&](__m128i a, __m128i b) { return _mm_xor_si128(_mm_cmplt_epi32(a, b), ones); };
   // Rising: a step above 15 or two above 20 where the differences peak.
   const __m128i upBefore = ge(here, before), strictBefore = _mm_cmpgt_epi32(here, before);
-  const __m128i r1 = _mm_and_si128(
-      _mm_and_si128(_mm_cmpgt_epi32(here, _mm_set1_epi32(15)), upBefore),
-      _mm_or_si128(_mm_cmpgt_epi32(here, next), _mm_and_si128(strictBefore, ge(here, next))));
-  const __m128i r2 = _mm_and_si128(
-      _mm_and_si128(_mm_cmpgt_epi32(two, _mm_set1_epi32(20)), upBefore),
-      _mm_or_si128(_mm_cmpgt_epi32(next, after), _mm_and_si128(strictBefore, ge(next, after))));
+  const __m128i r1 =
+      _mm_and_si128(_mm_and_si128(_mm_cmpgt_epi32(here, _mm_set1_epi32(15)), upBefore),
+                    _mm_or_si128(_mm_cmpgt_epi32(here, next), _mm_and_si128(strictBefore, ge(here, next))));
+  const __m128i r2 =
+      _mm_and_si128(_mm_and_si128(_mm_cmpgt_epi32(two, _mm_set1_epi32(20)), upBefore),
+                    _mm_or_si128(_mm_cmpgt_epi32(next, after), _mm_and_si128(strictBefore, ge(next, after))));
   // Falling: the same downwards.
   const __m128i downBefore = ge(before, here), strictBelow = _mm_cmplt_epi32(here, before);
-  const __m128i f1 = _mm_and_si128(
-      _mm_and_si128(_mm_cmplt_epi32(here, _mm_set1_epi32(-15)), downBefore),
-      _mm_or_si128(_mm_cmplt_epi32(here, next), _mm_and_si128(strictBelow, ge(next, here))));
-  const __m128i f2 = _mm_and_si128(
-      _mm_and_si128(_mm_cmplt_epi32(two, _mm_set1_epi32(-20)), downBefore),
-      _mm_or_si128(_mm_cmplt_epi32(next, after), _mm_and_si128(strictBelow, ge(after, next))));
+  const __m128i f1 =
+      _mm_and_si128(_mm_and_si128(_mm_cmplt_epi32(here, _mm_set1_epi32(-15)), downBefore),
+                    _mm_or_si128(_mm_cmplt_epi32(here, next), _mm_and_si128(strictBelow, ge(next, here))));
+  const __m128i f2 =
+      _mm_and_si128(_mm_and_si128(_mm_cmplt_epi32(two, _mm_set1_epi32(-20)), downBefore),
+                    _mm_or_si128(_mm_cmplt_epi32(next, after), _mm_and_si128(strictBelow, ge(after, next))));
   rising = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(r1, r2))));
   falling = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(f1, f2))));
 }
@@ -268,13 +273,6 @@ __attribute__((target("avx2"))) void LaneEdges8(SampleSlot* const* slots, const 
                                                 std::vector<int>& scratch) {
   LaneEdges<Lanes8, 8>(slots, counts, lanes, most, scratch);
 }
-bool HasAvx2() {
-  static const bool has = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-  }();
-  return has;
-}
 #endif
 
 }  // namespace
@@ -292,7 +290,7 @@ void MarkEdges8(SampleSlot* const* slots, const int* counts, int lanes, int minD
     return;
   }
 #if defined(__x86_64__) || defined(__i386__)
-  if (HasAvx2()) {
+  if (frame::Cpu().avx2) {
     LaneEdges8(slots, counts, lanes, most, scratch);
     return;
   }
