@@ -40,4 +40,5 @@ def fill(row, r, i):
 
 variations.write(os.path.join(variations.here(__file__), "cases.tsv"),
                  ["name", "variation", "symbology", "data", "module", "width", "height"] + variations.CAMERA_COLUMNS
-                 + ["truth"], variations.rows("gpu_barcode", 3, fill))
+                 + ["truth"] + variations.REALISM_COLUMNS,
+                 variations.rows("gpu_barcode", 3, fill) + variations.realism("gpu_barcode", fill, printed=("ink,glare",)))
