@@ -120,6 +120,22 @@ bool OnLightGround(const frame::FrameRows& f, const PlateGeometry& g, const Plat
   return all > 0 && 4 * light >= 3 * all;
 }
 
+// Whether ink crossing the whole strip (the plate's rim, a dark ground)
+// stands past the plate's end, between it and blob `b`: what stands past
+// that is not on the plate but beside it (text on a page, windows in a
+// wall). The end lies at `end` along the strip, the plate on the right of
+// it for `side` < 0.
+bool BorderBetween(const std::vector<PlateBlobBox>& boxes, const PlateBlobBox& b, int side, double end,
+                   double stripHeight) {
+  const double middle = b.left + b.width / 2;
+  for (const PlateBlobBox& o : boxes) {
+    if (o.label == b.label || o.top > 0.1 * stripHeight || o.top + o.height < 0.9 * stripHeight) continue;
+    const double across = o.left + o.width / 2;
+    if (side < 0 ? across > middle && across < end : across < middle && across > end) return true;
+  }
+  return false;
+}
+
 // Whether characters stand just past either end of the plate, in line with
 // its own: the sides found were a character's strokes or a shadow inside the
 // plate, and the text read would lack its ends ("TUV790W" read "V790W").
@@ -144,11 +160,13 @@ bool CharactersPastTheEnds(PlateSearch& s, const PlateGeometry& g, const PlateIn
     for (int y = std::max(0, strip.y0 - 1); y <= std::min(s.frame.depth - 1, strip.y1 + 1); ++y)
       std::fill_n(s.endLabels.begin() + static_cast<ptrdiff_t>(y) * s.frame.width + xa, xb - xa + 1, 0);
     s.endBlobs.Segment(s.frame, ink, strip, s.endLabels);
-    for (const PlateBlobBox& b : s.endBlobs.boxes()) {
+    const std::vector<PlateBlobBox>& boxes = s.endBlobs.boxes();
+    for (const PlateBlobBox& b : boxes) {
       const double middle = b.left + b.width / 2, gap = strip.region.height - b.top - b.height;
       if (side < 0 ? middle > reach : middle < overlap) continue;
       if (b.height < 0.8 * tall || b.height > 1.25 * tall || b.width > b.height || b.width < 0.1 * tall) continue;
       if (std::fabs(b.top - rim) <= 0.16 * tall && std::fabs(gap - rim) <= 0.2 * tall &&
+          !BorderBetween(boxes, b, side, side < 0 ? reach : overlap, strip.region.height) &&
           OnLightGround(s.frame, strip, b, ink.threshold))
         return true;
     }
