@@ -265,6 +265,22 @@ TEST(PlateRead, CharactersBesideTheRimAreNotThePlates) {
   }
 }
 
+// A "J" reaching below the others at the end of a plate is no character to
+// the alignment tests: the plate without it is not the plate's text, and is
+// not answered.
+TEST(PlateRead, PlateNotReadWithoutTheJAtItsEnd) {
+  for (const char16_t* text : {u"VNF3068NJ", u"KA7319J"})
+    for (const char* face : kelmar_test::kPlateFaces) {
+      kelmar_test::PlateScene scene;
+      scene.face = face;
+      scene.text = text;
+      const Reading r = Read(kelmar_test::DrawPlateScene(scene).frame, 1);
+      if (r.ok) {
+        EXPECT_EQ(r.text, text) << face;
+      }
+    }
+}
+
 TEST(PlateRead, GeometryGate) {
   struct Case {
     const char* what;

@@ -62,19 +62,24 @@ bool PaintPlateCharacters(void* user, int x, int y, unsigned) {
 // Whether characters were left out between the accepted ones: a gap wider
 // than 1.5 character heights (some two characters and their spaces), or a
 // blob of a character's height and shape that the alignment tests passed by
-// (a "J" reaching below the others). The text would then not be the
-// plate's.
-bool HasDroppedCharacters(const std::vector<PlateBlobBox>& blobs, const std::vector<int>& accepted, double tall) {
+// (a "J" reaching below the others), between them or less than a character
+// height past the first or the last, of the `examined` blobs. The text
+// would then not be the plate's.
+bool HasDroppedCharacters(const std::vector<PlateBlobBox>& blobs, int examined, const std::vector<int>& accepted,
+                          double tall) {
   std::vector<std::pair<double, double>> spans;
   for (int i : accepted) spans.emplace_back(blobs[i].left, blobs[i].left + blobs[i].width);
   std::sort(spans.begin(), spans.end());
   for (size_t i = 1; i < spans.size(); ++i)
     if (spans[i].first - spans[i - 1].second > 1.5 * tall) return true;
-  for (int i = 0; i < static_cast<int>(blobs.size()); ++i) {
+  for (int i = 0; i < examined; ++i) {
     const PlateBlobBox& b = blobs[i];
     if (std::find(accepted.begin(), accepted.end(), i) != accepted.end()) continue;
     if (b.height < 0.8 * tall || b.height > 1.5 * tall || b.width > b.height) continue;
     if (b.left > spans.front().second && b.left + b.width < spans.back().first) return true;
+    // Or just past the first or the last one: a "J" ending the plate.
+    const double before = spans.front().first - (b.left + b.width), after = b.left - spans.back().second;
+    if ((before >= 0 && before < tall) || (after >= 0 && after < tall)) return true;
   }
   return false;
 }
@@ -259,7 +264,8 @@ bool AcceptPlate(PlateSearch& s, int block, const int (&corners)[8], const Plate
   std::vector<PlateCharacterBox> boxes;
   std::vector<int> accepted;
   double widthSum = 0, heightSum = 0;
-  for (int i = 0; i < n && accepted.size() < 11; ++i) {
+  int examined = 0;  // blobs past the eleventh character are not looked at
+  for (int i = 0; i < n && accepted.size() < 11; i = ++examined) {
     const PlateBlobBox& b = blobs[i];
     if (b.width > 2 * b.height) continue;
     if (i == n - 1 && !boxes.empty()) {
@@ -283,7 +289,7 @@ bool AcceptPlate(PlateSearch& s, int block, const int (&corners)[8], const Plate
     heightSum += b.height;
   }
   if (accepted.size() <= 3 || widthSum / accepted.size() <= 7) return false;
-  if (HasDroppedCharacters(blobs, accepted, tall)) return false;
+  if (HasDroppedCharacters(blobs, examined, accepted, tall)) return false;
   for (auto& box : boxes)
     if (box.height < 0.88 * tall) {
       box.height = static_cast<float>(tall);
