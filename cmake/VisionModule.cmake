@@ -1,9 +1,11 @@
-# vision_add_module(NAME [NO_FRAME] [LIBS lib...]): one shared library per
-# module, named after the module (NAME.so), from every .cpp in modules/NAME and
-# its subdirectories, landing in the build's module directory. NO_FRAME leaves
-# the module frame out (a module with exports of its own).
+# vision_add_module(NAME [NO_FRAME] [GPU] [LIBS lib...]): one shared library
+# per module, named after the module (NAME.so), from every .cpp in
+# modules/NAME and its subdirectories, landing in the build's module
+# directory. NO_FRAME leaves the module frame out (a module with exports of
+# its own); GPU marks a module whose methods run on the camera's OpenGL
+# context.
 function(vision_add_module name)
-  cmake_parse_arguments(ARG "NO_FRAME" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "NO_FRAME;GPU" "" "LIBS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_library(${name} SHARED ${sources})
   set_target_properties(${name} PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${VISION_MODULE_DIR})
@@ -15,6 +17,9 @@ function(vision_add_module name)
   endif()
   vision_link_complete(${name})
   vision_register_module(${name})
+  if(ARG_GPU)
+    set_property(GLOBAL APPEND PROPERTY VISION_GPU_MODULES ${name})
+  endif()
 endfunction()
 
 # Remember every module so that tests and tools can depend on all of them.

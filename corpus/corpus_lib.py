@@ -39,11 +39,6 @@ cv2.setNumThreads(1)
 
 PHOTO_DIR = os.path.join(os.path.dirname(importlib.util.find_spec("skimage").origin), "data")
 
-# Photographs with enough texture to be a realistic ground, grey and colour.
-PHOTOS = ["astronaut.png", "camera.png", "coffee.png", "chelsea.png", "coins.png", "moon.png",
-          "page.png", "text.png", "rocket.jpg", "brick.png", "grass.png", "gravel.png",
-          "motorcycle_left.png", "retina.jpg", "cell.png", "ihc.png", "hubble_deep_field.jpg"]
-
 FONT_DIRS = ["/usr/share/fonts/truetype/dejavu", "/usr/share/fonts/opentype/urw-base35",
              "/usr/share/fonts/type1/urw-base35"]
 

@@ -1,11 +1,13 @@
 #!/usr/bin/python3
 """Draws the corpus pictures: generate.py OUT_DIR [family ...]
+                              generate.py --versions
 
 Every family is a folder beside this file with a cases.tsv (one picture a
 line) and a draw.py whose draw(case, out_path) draws one picture. The
 pictures go to OUT_DIR/<family>/<name>.png. A family whose inputs (its
 folder's files and the .py files beside this script) did not change since the
-last drawing is skipped: OUT_DIR/<family>/.stamp holds their digest.
+last drawing is skipped: OUT_DIR/<family>/.stamp holds their digest, which
+counts the drawing packages' versions too (--versions prints them).
 """
 
 import hashlib
@@ -42,15 +44,27 @@ def read_cases(path, family):
     return cases
 
 
+def package_versions():
+    """The drawing packages' versions: a new OpenCV or scikit-image may draw
+    other pixels."""
+    import PIL
+    import cv2
+    import numpy
+    import skimage
+    return (f"numpy {numpy.__version__}\nopencv {cv2.__version__}\n"
+            f"scikit-image {skimage.__version__}\npillow {PIL.__version__}\n")
+
+
 def digest(family):
     h = hashlib.sha256()
-    # counts.tsv is the tests' record, not an input of the drawing.
+    h.update(package_versions().encode())
+    # verdicts.tsv is the tests' record, not an input of the drawing.
     folder = os.path.join(HERE, family)
     # Every shared drawing module beside this script counts, so a helper
     # added later redraws the families too.
     inputs = [os.path.join(HERE, f) for f in sorted(os.listdir(HERE)) if f.endswith(".py")]
     inputs += [os.path.join(folder, f) for f in sorted(os.listdir(folder))
-               if f != "counts.tsv" and os.path.isfile(os.path.join(folder, f))]
+               if f != "verdicts.tsv" and os.path.isfile(os.path.join(folder, f))]
     for p in inputs:
         h.update(os.path.relpath(p, HERE).encode())
         with open(p, "rb") as f:
@@ -87,6 +101,9 @@ def main(argv):
     if len(argv) < 2:
         print(__doc__, file=sys.stderr)
         return 2
+    if argv[1] == "--versions":
+        print(package_versions(), end="")
+        return 0
     out_dir = argv[1]
     wanted = argv[2:] or families()
     unknown = [f for f in wanted if f not in families()]

@@ -4,7 +4,9 @@
 // names one module to fuzz alone; otherwise the bytes choose.
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -16,8 +18,17 @@
 
 namespace {
 
-constexpr const char* kCpuModules[] = {"ilvant", "gantrel", "kelmar", "dunsel", "forvik", "jorvel", "lomber",
-                                      "oskvel", "quisto", "rombek", "pranel", "selvor", "uvarek"};
+// The build's CPU modules, in name order (the seeds' first choice indexes them).
+std::vector<std::string> CpuModules() {
+  std::vector<std::string> names;
+  std::string list = VISION_CPU_MODULES;
+  for (size_t at = 0; at <= list.size();) {
+    const size_t comma = std::min(list.find(',', at), list.size());
+    if (comma > at) names.push_back(list.substr(at, comma - at));
+    at = comma + 1;
+  }
+  return names;
+}
 
 std::vector<std::unique_ptr<talvix::Module>>& Modules() {
   static std::vector<std::unique_ptr<talvix::Module>> modules;
@@ -26,9 +37,12 @@ std::vector<std::unique_ptr<talvix::Module>>& Modules() {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 // Numbers at the edges that earlier faults came from, and ordinary ones.
-constexpr double kNumbers[] = {0,    1,    -1,   0.5,  2,   3,   5,     10,    16,    50,        100,     255,
-                               256,  1000, 65536, -0.5, 1e9, -1e9, 2147483648.0, -2147483649.0, 1e300,
-                               -1e300, kInf, -kInf, std::numeric_limits<double>::quiet_NaN(), 1e-300, 0.999};
+constexpr double kNumbers[] = {0,      1,      -1,   0.5,          2,
+                               3,      5,      10,   16,           50,
+                               100,    255,    256,  1000,         65536,
+                               -0.5,   1e9,    -1e9, 2147483648.0, -2147483649.0,
+                               1e300,  -1e300, kInf, -kInf,        std::numeric_limits<double>::quiet_NaN(),
+                               1e-300, 0.999};
 
 double Number(FuzzedDataProvider& in) {
   switch (in.ConsumeIntegralInRange(0, 3)) {
@@ -108,12 +122,13 @@ std::u16string Text(FuzzedDataProvider& in) {
 }
 
 // Values for one input of the method.
-void SetInput(FuzzedDataProvider& in, talvix::RunContext& ctx, const talvix::ParamInfo& p, const talvix::FrameBuffer& f) {
+void SetInput(FuzzedDataProvider& in, talvix::RunContext& ctx, const talvix::ParamInfo& p,
+              const talvix::FrameBuffer& f) {
   // Bytes run out as 0: a single value, the method's frame, the first numbers.
   const int how = in.ConsumeIntegralInRange(0, 15);
   if (how == 12) return;  // unset
   if (how == 13) return ctx.setUnnamed(p.name);
-  if (how == 14 && p.type != 1) return ctx.setEmpty(p.name);
+  if (how == 14 && p.type != ptFrame) return ctx.setEmpty(p.name);
   const int n = how < 14 ? 1 : in.ConsumeIntegralInRange(2, 4);
   const int w = f.width(), d = f.depth();
   auto many = [&](auto make) {
@@ -122,46 +137,58 @@ void SetInput(FuzzedDataProvider& in, talvix::RunContext& ctx, const talvix::Par
     return v;
   };
   switch (p.type) {
-    case 1: {
+    case ptFrame: {
       if (in.ConsumeIntegralInRange(0, 3) != 3) return ctx.setFrame(p.name, f);
       // Another frame: a small one, possibly of another depth.
       const int bpp = in.PickValueInArray({8, 24, 32});
-      return ctx.setFrame(p.name, MakeFrame(in, in.ConsumeIntegralInRange(1, 64), in.ConsumeIntegralInRange(1, 64), bpp));
+      return ctx.setFrame(p.name,
+                          MakeFrame(in, in.ConsumeIntegralInRange(1, 64), in.ConsumeIntegralInRange(1, 64), bpp));
     }
-    case 2:
-      return ctx.setCoordinateSystems(p.name, many([&] { return TCoordinateSystem{Coordinate(in, w), Coordinate(in, d), Angle(in)}; }));
-    case 3:
+    case ptCoordinateSystem:
+      return ctx.setCoordinateSystems(p.name, many([&] {
+                                        return TCoordinateSystem{Coordinate(in, w), Coordinate(in, d), Angle(in)};
+                                      }));
+    case ptRectangularRegion:
       return ctx.setRegions(p.name, many([&] {
-        return TRectangularRegion{Coordinate(in, w), Coordinate(in, d), Coordinate(in, w), Coordinate(in, d), Angle(in)};
-      }));
-    case 5:
-      return ctx.setRectangles(p.name, many([&] {
-        return TRectangle{Coordinate(in, w), Coordinate(in, d), Coordinate(in, w), Coordinate(in, d), Angle(in)};
-      }));
-    case 4:
+                              return TRectangularRegion{Coordinate(in, w), Coordinate(in, d), Coordinate(in, w),
+                                                        Coordinate(in, d), Angle(in)};
+                            }));
+    case ptRectangle:
+      return ctx.setRectangles(
+          p.name, many([&] {
+            return TRectangle{Coordinate(in, w), Coordinate(in, d), Coordinate(in, w), Coordinate(in, d), Angle(in)};
+          }));
+    case ptRingRegion:
       return ctx.setRingRegions(p.name, many([&] {
-        return TRingRegion{Coordinate(in, w), Coordinate(in, d), Coordinate(in, w / 2), Coordinate(in, w / 2), Angle(in), Angle(in)};
-      }));
-    case 6:
+                                  return TRingRegion{Coordinate(in, w),     Coordinate(in, d), Coordinate(in, w / 2),
+                                                     Coordinate(in, w / 2), Angle(in),         Angle(in)};
+                                }));
+    case ptRing:
       return ctx.setRings(p.name, many([&] {
-        return TRing{Coordinate(in, w), Coordinate(in, d), Coordinate(in, w / 2), Coordinate(in, w / 2), Angle(in), Angle(in)};
-      }));
-    case 7:
+                            return TRing{Coordinate(in, w),     Coordinate(in, d), Coordinate(in, w / 2),
+                                         Coordinate(in, w / 2), Angle(in),         Angle(in)};
+                          }));
+    case ptPoint:
       return ctx.setPoints(p.name, many([&] { return TPoint{Coordinate(in, w), Coordinate(in, d)}; }));
-    case 8:
-      return ctx.setLines(p.name, many([&] { return TLine{Coordinate(in, w), Coordinate(in, d), Coordinate(in, w), Coordinate(in, d)}; }));
-    case 9:
+    case ptLine:
+      return ctx.setLines(p.name, many([&] {
+                            return TLine{Coordinate(in, w), Coordinate(in, d), Coordinate(in, w), Coordinate(in, d)};
+                          }));
+    case ptColor:
       return ctx.setColors(p.name, many([&] {
-        auto unit = [&] { return in.ConsumeIntegralInRange(0, 5) == 0 ? Number(in) : in.ConsumeProbability<double>(); };
-        return TColor{unit(), unit(), unit(), unit()};
-      }));
-    case 10:
+                             auto unit = [&] {
+                               return in.ConsumeIntegralInRange(0, 5) == 0 ? Number(in)
+                                                                           : in.ConsumeProbability<double>();
+                             };
+                             return TColor{unit(), unit(), unit(), unit()};
+                           }));
+    case ptNumber:
       return ctx.setNumbers(p.name, many([&] { return Number(in); }));
-    case 11:
+    case ptString:
       return ctx.setStrings(p.name, many([&] { return Text(in); }));
-    case 12:
+    case ptFlag:
       return ctx.setFlags(p.name, many([&] { return in.ConsumeBool(); }));
-    case 13:
+    case ptDataObject:
       return ctx.setData(p.name, in.ConsumeBytes<uint8_t>(in.ConsumeIntegralInRange(0, 2048)));
     default:
       return;
@@ -175,12 +202,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // not depend on the thread count.
   setenv("OMP_NUM_THREADS", "1", 0);
   const char* only = std::getenv("VISION_FUZZ_MODULE");
-  for (const char* name : kCpuModules) {
-    if (only && *only && std::string(only) != name) continue;
+  for (const std::string& name : CpuModules()) {
+    if (only && *only && only != name) continue;
     std::string error;
     auto m = talvix::Module::load(name, &error);
     if (!m) {
-      std::fprintf(stderr, "methods_fuzz: cannot load %s: %s\n", name, error.c_str());
+      std::fprintf(stderr, "methods_fuzz: cannot load %s: %s\n", name.c_str(), error.c_str());
       std::abort();
     }
     Modules().push_back(std::move(m));

@@ -1,5 +1,8 @@
 #!/usr/bin/python3
-"""Writes cases.tsv: EAN-13 and UPC-A labels (zint), eight a variation."""
+"""Writes cases.tsv: EAN-13 and UPC-A labels (zint), eight a variation; then
+labels drawn by the family's own encoder: "owncode" ones with their true
+check digit (which show that encoder is read), and "checkdigit" ones whose
+check digit is one off, a near miss that must read nothing."""
 
 import os
 import sys
@@ -28,6 +31,21 @@ def fill(row, r, i):
                truth=twelve + check_digit(twelve))
 
 
+def own(variation, i, r):
+    twelve = "".join(str(d) for d in r.integers(0, 10, 12))
+    check = int(check_digit(twelve))
+    row = {"name": f"{variation}_{i:02d}", "variation": variation, "module": round(float(r.uniform(2.5, 4)), 2)}
+    row.update(variations.camera("turn" if i % 2 else "clean", r))
+    if variation == "owncode":
+        row.update(bars=twelve + str(check), truth=twelve + str(check))
+    else:
+        row.update(bars=twelve + str((check + 1 + int(r.integers(0, 9))) % 10), truth="")
+    return row
+
+
+r = variations.generator("ean13 own encoder")
+rows = variations.rows("ean13", 8, fill)
+rows += [own("owncode", i, r) for i in range(2)] + [own("checkdigit", i, r) for i in range(4)]
 variations.write(os.path.join(variations.here(__file__), "cases.tsv"),
-                 ["name", "variation", "symbology", "data", "module"] + variations.CAMERA_COLUMNS + ["truth"],
-                 variations.rows("ean13", 8, fill))
+                 ["name", "variation", "symbology", "data", "module"] + variations.CAMERA_COLUMNS
+                 + ["truth", "bars"], rows)

@@ -37,6 +37,9 @@ def cases():
              at=(250.0, 200.0))
         part(rows, "absent", "plain", kind="absent", drawing="mirror:part", angle=40.0 * i, seed=80 + i,
              at=(250.0, 200.0))
+    # Milder noise and contrast, which it reads, so that a loss there shows.
+    for i, look in enumerate(["noise:3", "noise:5", "contrast:0.7", "contrast:0.55"]):
+        part(rows, look.split(":")[0], "plain", angle=17.0 * i + 5, camera=look, seed=90 + i)
     return rows
 
 

@@ -1,7 +1,9 @@
 """Writes cases.tsv of gantrel's edge detection along a line: bars across a
 line of given centre, turn and length; the truth is the drawing's own steps,
 "x,y,polarity;..." in the modules' coordinates in order along the line
-(polarity -1 for dark to light, 1 for light to dark, as the method counts)."""
+(polarity -1 for dark to light, 1 for light to dark, as the method counts).
+The "backward" cases scan the same drawings of the clean and blurred cases
+from the other end."""
 import math
 import os
 import sys
@@ -38,7 +40,24 @@ def cases():
         rows.append(dict(name="edges_%s_%03d" % (variation, i), variation=variation, fw=fw, fh=fh, cx=cx, cy=cy,
                          angle=angle, length=round(length, 2), first=levels[0], steps=steps, camera=look,
                          seed=700 + i, truth=truth))
-    return rows
+    return rows + [backward(r) for r in rows if r["variation"] in ("clean", "blur")]
+
+
+def backward(row):
+    """The same drawing along the line turned by half a turn: the steps from
+    the other end, the levels in the other order, the truth's edges in the
+    other order with the other polarity."""
+    length = row["length"]
+    steps = [(float(e), int(v)) for e, v in (s.split(":") for s in row["steps"].split(","))]
+    levels = [row["first"]] + [v for _, v in steps]
+    places = [e for e, _ in steps]
+    n = len(places)
+    back = ",".join("%.2f:%d" % (length - places[n - 1 - j], levels[n - 1 - j]) for j in range(n))
+    truth = ";".join("%s,%s,%d" % (x, y, -int(p)) for x, y, p in
+                     (e.split(",") for e in reversed(row["truth"].split(";"))))
+    angle = row["angle"] + 180 if row["angle"] <= 0 else row["angle"] - 180
+    return dict(row, name=row["name"].replace("edges_", "edges_backward_"), variation="backward",
+                angle=round(angle, 1), first=levels[-1], steps=back, truth=truth)
 
 
 def main():

@@ -1,7 +1,9 @@
 """Writes cases.tsv of kestan's feature match, each case with its truth; run
 with the system python when the case list changes. The pattern picture is
 the object whose features are saved; the frame holds it at any angle and
-scale. The GPU runs in software here: few cases."""
+scale. The GPU runs in software here: few cases. The "region" cases save
+the features from a region drawn round the pattern pasted in a photograph
+(the "save_in" cell)."""
 import os
 import sys
 
@@ -30,12 +32,23 @@ def cases():
     line(rows, "absent", m, "camera", "absent", 120, 100, at=(200.0, 200.0),
          drawing=pc.absent_cut("camera", False, "astronaut", 120, 100, 0, 4000))
     line(rows, "absent", m, "coffee", "absent", 120, 100, drawing="texture", at=(200.0, 200.0))
+    # Milder contrast, which it reads, so that a loss there shows.
+    for i, look in enumerate(["contrast:0.7", "contrast:0.55"]):
+        line(rows, "contrast", m, ["camera", "coffee"][i], "turn", 120, 100, angle=20.0 * i + 10, camera=look)
+    # Features saved from a region of a photograph the pattern is pasted in
+    # ("save_in": the photograph and the pasted pattern's top-left corner).
+    for i, (ground, x0, y0) in enumerate([("brick", 150, 90), ("gravel", 60, 200)]):
+        line(rows, "region", m, ["astronaut", "chelsea"][i], "turn", 120, 100, angle=-35.0 + 70 * i)
+        rows[-1]["save_in"] = "%s,%d,%d" % (ground, x0, y0)
     return rows
 
 
 def main():
     out = os.path.join(os.path.dirname(os.path.abspath(__file__)), "cases.tsv")
-    pc.write(out, cases(), [])
+    rows = cases()
+    for r in rows:
+        r.setdefault("save_in", "")
+    pc.write(out, rows, ["save_in"])
 
 
 if __name__ == "__main__":

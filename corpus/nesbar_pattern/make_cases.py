@@ -43,6 +43,19 @@ def cases():
     case(rows, "paste", b, "astronaut", "paste", 64, 64, angle=-47.0, drawing="shapes", camera="noise:8")
     case(rows, "scale", b, "rocket", "paste", 90, 30, scale=1.2, scales=(1.1, 1.3), drawing="word")
     case(rows, "absent", b, "coffee", "absent", 90, 30, drawing="word", at=(100.0, 100.0))
+    # Rotation ranges as given: one angle (begin = end), a range narrower
+    # than its step (searched at its ends and refined between), a wide range
+    # across 0 and one that leaves 0 out.
+    for meth, photo, kind, (pw, ph), angle, rng, drawing in (
+            (g, "rocket", "turn", (56, 48), 25.0, (25, 25, 5), "-"),
+            (g, "chelsea", "turn", (48, 48), 30.0, (20, 40, 30), "-"),
+            (g, "astronaut", "turn", (48, 48), 25.0, (-30, 30, 5), "-"),
+            (g, "coffee", "turn", (48, 40), -33.0, (-40, -20, 5), "-"),
+            (b, "camera", "paste", (56, 56), 22.0, (22, 22, 5), "shapes"),
+            (b, "astronaut", "paste", (64, 64), 37.0, (20, 40, 30), "shapes")):
+        line(rows, "range", meth, photo, kind, pw, ph, angle=angle, rot_begin=rng[0], rot_end=rng[1],
+             rot_step=rng[2], scale_begin=1.0, scale_end=1.0, scale_step=0.1, corr=0.7,
+             drawing=drawing)
     return rows
 
 

@@ -20,7 +20,15 @@ def placed(case):
     return out
 
 
+def zoomed(img, zoom):
+    """Scaled up with cubic interpolation: soft edges, ramps of several pixels."""
+    if zoom <= 1:
+        return img
+    return cv2.resize(img, (img.shape[1] * zoom, img.shape[0] * zoom), interpolation=cv2.INTER_CUBIC)
+
+
 def draw(case, out_path):
-    img = scene(int(case["fw"]), int(case["fh"]), placed(case))
+    zoom = int(case.get("zoom") or 1)
+    img = zoomed(scene(int(case["fw"]), int(case["fh"]), placed(case)), zoom)
     cv2.imwrite(out_path, ps.camera(img, case["camera"], int(case["seed"])))
-    cv2.imwrite(ps.pattern_path(out_path), scene(160, 160, [(k, x, y, 0.0) for k, x, y in PATTERN]))
+    cv2.imwrite(ps.pattern_path(out_path), zoomed(scene(160, 160, [(k, x, y, 0.0) for k, x, y in PATTERN]), zoom))

@@ -3,8 +3,9 @@ pattern frame's four shapes round a ring region's middle circle, moved,
 turned and under camera variations; (variation "outside") more of them at
 the region's centre and beyond its outer radius, which the region leaves
 out; (variation "part") copies round a region of a part of the turn. The
-truth names each copy inside the region by its shape and centre, "kind,x,y;..." in the modules' coordinates; the test takes each
-shape's class from the classifier's own run on the pattern frame."""
+truth names each copy inside the region by its shape and centre,
+"kind,x,y;..." in the modules' coordinates; "classes" holds the class each
+shape's pattern particle defines."""
 import math
 import os
 import sys
@@ -13,8 +14,10 @@ import numpy as np
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import variations  # noqa: E402
+from shape_scene import pattern_classes  # noqa: E402
 
-COLUMNS = ["name", "variation", "fw", "fh", "rx", "ry", "r1", "r2", "a1", "a2", "shapes", "camera", "seed", "truth"]
+COLUMNS = ["name", "variation", "fw", "fh", "rx", "ry", "r1", "r2", "a1", "a2", "shapes", "camera", "seed", "truth",
+           "classes"]
 KINDS = ["disc", "square", "triangle", "bar"]
 
 
@@ -77,7 +80,10 @@ def cases():
 
 
 def main():
-    variations.write_table(__file__, COLUMNS, cases())
+    rows = cases()
+    for row in rows:
+        row["classes"] = pattern_classes()
+    variations.write_table(__file__, COLUMNS, rows)
 
 
 if __name__ == "__main__":

@@ -57,6 +57,16 @@ def hough(img, ring):
     return rings
 
 
+def show(family, counts):
+    print(family)
+    total = {"right": 0, "wrong": 0, "none": 0}
+    for k, n in counts.items():
+        print("  %-26s %4d %4d %4d" % (k, n["right"], n["wrong"], n["none"]))
+        for v in total:
+            total[v] += n[v]
+    print("  %-26s %4d %4d %4d" % ("all", total["right"], total["wrong"], total["none"]))
+
+
 def forvik(corpus_dir):
     family = "forvik_circles"
     counts = OrderedDict()
@@ -75,9 +85,7 @@ def forvik(corpus_dir):
                         v = "right"
             key = case["method"].split("_")[0] + " " + case["variation"]
             counts.setdefault(key, {"right": 0, "wrong": 0, "none": 0})[v] += 1
-    print(family)
-    for k, n in counts.items():
-        print("  %-26s %4d %4d %4d" % (k, n["right"], n["wrong"], n["none"]))
+    show(family, counts)
 
 
 def main(argv):
@@ -93,9 +101,7 @@ def main(argv):
                 "right" if math.hypot(a[0] - tx, a[1] - ty) <= 2 and abs(a[2] - tr) <= 0.5 else "wrong")
             key = case["method"] + " " + case["variation"]
             counts.setdefault(key, {"right": 0, "wrong": 0, "none": 0})[v] += 1
-    print(family)
-    for k, n in counts.items():
-        print("  %-26s %4d %4d %4d" % (k, n["right"], n["wrong"], n["none"]))
+    show(family, counts)
 
 
 if __name__ == "__main__":

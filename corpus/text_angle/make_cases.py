@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Writes cases.tsv: paragraphs of four lines turned within the reader's
 range (-40 to 40 degrees); the truth is the turn in [0, 360). The region
-is upright within the paragraph, as a user draws it over a page."""
+is upright within the paragraph, as a user draws it over a page. The
+"specks" rows add that many dark specks of dust within the region."""
 
 import os
 import sys
@@ -33,6 +34,22 @@ def fill(row, r, i):
     row["truth"] = f"{float(row['angle']) % 360:g}"
 
 
+def specked(count):
+    """Level paragraphs (within the camera's upright 3 degrees) with a few
+    isolated specks of dust inside the region: specks beside the gaps between
+    lines must not pull the direction off."""
+    r = variations.generator("text_angle_specks")
+    out = []
+    for i in range(count):
+        row = {"name": f"specks_{i:02d}", "variation": "specks"}
+        row.update(variations.camera("clean", r))
+        fill(row, r, i)
+        row["specks"] = int(r.integers(2, 9))
+        out.append(row)
+    return out
+
+
 variations.write(os.path.join(variations.here(__file__), "cases.tsv"),
-                 ["name", "variation", "face", "size", "text", "region"] + variations.CAMERA_COLUMNS + ["truth"],
-                 variations.rows("text_angle", 6, fill))
+                 ["name", "variation", "face", "size", "text", "region"] + variations.CAMERA_COLUMNS +
+                 ["specks", "truth"],
+                 variations.rows("text_angle", 6, fill) + specked(24))

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <string>
 
+#include "frame/host_library.h"
+
 namespace frame {
 
 const double Sqrt3 = std::sqrt(3.0);
@@ -111,7 +113,8 @@ void WarnRealParameterCorrected(void* ctx, int nameLen, const char16_t* name, fl
 
 bool LoadHostLibrary() {
   // Never released: the host library stays mapped as long as the module.
-  return dlopen("libtalvix.so", RTLD_NOW | RTLD_NODELETE) != nullptr;
+  const std::string path = HostLibraryPath();
+  return !path.empty() && dlopen(path.c_str(), RTLD_NOW | RTLD_NODELETE) != nullptr;
 }
 
 namespace {

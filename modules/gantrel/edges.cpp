@@ -40,8 +40,8 @@ struct EdgeSearch {
   bool show;
   int width, depth;
   int* edgeCount;  // across all elements of the run
-
-  static int Mid(int a, int b) { return (a + b) / 2; }
+  bool smoothed;   // F of 2 or more: s[i] is the mean of i - h .. i + h - 1
+  int* lastEnd;    // the last sample of the latest edge's change
 
   void Write(int k, int edgePolarity) const {
     const int index = (*edgeCount)++;
@@ -54,20 +54,33 @@ struct EdgeSearch {
     }
   }
 
-  // The end of a rise (rising) or fall grows while the change goes on one or
-  // three samples further; the edge is the first sample past the mid level.
-  int PlaceForward(int start, int end, bool rising) const {
-    while (end < n - 3 && (rising ? (s[end + 1] > s[end] || s[end + 3] > s[end])
-                                  : (s[end + 1] < s[end] || s[end + 3] < s[end]))) {
-      ++end;
-    }
-    const int mid = Mid(s[start], s[end]);
-    int k = start;
-    while (k < end && !(rising ? s[k] >= mid : s[k] <= mid)) ++k;
-    *lastEnd = end;
-    return k;
+  // The change around a detected window [low, high] grows both ways while it
+  // goes on one or three samples further (the same test either way). Its edge
+  // is the sample nearest the centre of the change, low + 1/2 plus the summed
+  // shortfall of low + 1 .. high from the far level over the whole change: on
+  // a clean step that is where the profile passes its mid level. A box of
+  // even width centres its mean half a sample back, which is taken off again.
+  // A centre halfway between two samples goes to the bright one. So an edge
+  // lies on the same sample whichever way it is scanned and whichever search
+  // reached it, and the window's own ends no longer decide it.
+  int Place(int low, int high, bool rising) const {
+    const auto goesOn = [&](int a, int b) { return rising ? s[b] > s[a] : s[b] < s[a]; };
+    while (high < n - 3 && (goesOn(high, high + 1) || goesOn(high, high + 3))) ++high;
+    while (low >= 3 && (goesOn(low - 1, low) || goesOn(low - 3, low))) --low;
+    *lastEnd = high;
+    const long long sign = rising ? 1 : -1;
+    const long long change = sign * (s[high] - s[low]);
+    if (change <= 0) return (low + high) / 2;  // a flat window, strength 0
+    long long shortfall = 0;
+    for (int k = low + 1; k <= high; ++k) shortfall += sign * (s[high] - s[k]);
+    // Twice the change times the centre's offset from low.
+    const long long twice = 2 * shortfall + (smoothed ? 0 : change);
+    const long long unit = 2 * change;
+    // Bright side: after the centre on a rise, before it on a fall.
+    const long long offset = rising ? FloorDiv(twice + change, unit) : -FloorDiv(change - twice, unit);
+    return static_cast<int>(std::clamp<long long>(low + offset, low, high));
   }
-  int* lastEnd;
+  static long long FloorDiv(long long a, long long b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
   // Every edge of one direction, in scan order.
   bool AllOfDirection(bool rising) const {
@@ -85,8 +98,7 @@ struct EdgeSearch {
         ++j;
         continue;
       }
-      const int k = PlaceForward(j, end, rising);
-      Write(k, rising ? kDarkToLight : kLightToDark);
+      Write(Place(j, end, rising), rising ? kDarkToLight : kLightToDark);
       found = true;
       j = *lastEnd + 2;
     }
@@ -121,28 +133,15 @@ struct EdgeSearch {
       int rise, riseEnd, fall, fallEnd;
       BestChanges(j, 1, &rise, &riseEnd, &fall, &fallEnd);
       if (rise >= strength && polarity != kLightToDarkOnly) {
-        Write(PlaceForward(j, riseEnd, true), kDarkToLight);
+        Write(Place(j, riseEnd, true), kDarkToLight);
         return true;
       }
       if (fall >= strength && polarity != kDarkToLightOnly) {
-        Write(PlaceForward(j, fallEnd, false), kLightToDark);
+        Write(Place(j, fallEnd, false), kLightToDark);
         return true;
       }
     }
     return false;
-  }
-
-  // The start of a change grows backwards while the change goes on; the edge
-  // is the first sample going down from e at or before the mid level.
-  int PlaceBackward(int low, int e, bool rising) const {
-    while (low >= 3 && (rising ? (s[low - 1] < s[low] || s[low - 3] < s[low])
-                               : (s[low - 1] > s[low] || s[low - 3] > s[low]))) {
-      --low;
-    }
-    const int mid = Mid(s[low], s[e]);
-    int k = e;
-    while (k > low && !(rising ? s[k] <= mid : s[k] >= mid)) --k;
-    return k;
   }
 
   bool Last() const {
@@ -151,11 +150,11 @@ struct EdgeSearch {
       // Backward from e: the rise is s[e] - s[e - d], low = e - d.
       BestChanges(e, -1, &rise, &riseLow, &fall, &fallLow);
       if (rise >= strength && polarity != kLightToDarkOnly) {
-        Write(PlaceBackward(riseLow, e, true), kDarkToLight);
+        Write(Place(riseLow, e, true), kDarkToLight);
         return true;
       }
       if (fall >= strength && polarity != kDarkToLightOnly) {
-        Write(PlaceBackward(fallLow, e, false), kLightToDark);
+        Write(Place(fallLow, e, false), kLightToDark);
         return true;
       }
     }
@@ -238,7 +237,7 @@ bool CEdges::Run(const RunArgs& a) {
 
     int lastEnd = 0;
     EdgeSearch search{a, samples_, smoothed_.data(), n, strength, transient, polarity, show, width, depth,
-                      &edgeCount, &lastEnd};
+                      &edgeCount, filter >= 2, &lastEnd};
     bool found = false;
     if (placement == 0) found = search.All();
     if (placement == 1 || placement == 3) found = search.First();

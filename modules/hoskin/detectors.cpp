@@ -2,6 +2,9 @@
 
 #include <dlfcn.h>
 
+#include <string>
+
+#include "frame/host_library.h"
 #include "gpu/bracket.h"
 
 namespace hoskin {
@@ -9,7 +12,8 @@ namespace hoskin {
 UnderpaintedDrawFn FindUnderpaintedDraw() {
   // A second load of the host library, given back at once: the address stays
   // valid because the host keeps the library loaded.
-  void* host = dlopen("libtalvix.so", RTLD_NOW | RTLD_NOLOAD);
+  const std::string path = frame::HostLibraryPath();
+  void* host = path.empty() ? nullptr : dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
   if (!host) return nullptr;
   auto fn = reinterpret_cast<UnderpaintedDrawFn>(dlsym(host, "DrawDirectionUnderpainted"));
   dlclose(host);

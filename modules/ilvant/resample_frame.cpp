@@ -1,6 +1,6 @@
 // ResampleFrame: nearest neighbour, the three-weight "bilinear" rule and the
 // cubic B-spline, all in single precision. Per-column positions and weights
-// are computed once per call; rows are split over the processors.
+// are computed once per block of columns; rows are split over the processors.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -64,18 +64,36 @@ inline void Store3(F4 v, uint8_t* d) {
   d[0] = static_cast<uint8_t>(i[0]), d[1] = static_cast<uint8_t>(i[1]), d[2] = static_cast<uint8_t>(i[2]);
 }
 
+// The target's columns in blocks of at most kColumnBlock, each with its taps
+// made once: rows(x0, n, taps) then fills columns x0 .. x0 + n - 1 of every
+// row. The taps' memory stays bounded whatever the target's width (one tap
+// per column of a one-row target would cost several times the frame); a
+// target no wider than a block is done in one pass over its rows.
+constexpr int kColumnBlock = 8192;
+
+template <class Tap, class MakeTap, class Rows>
+void ByColumnBlocks(int tw, const MakeTap& make, const Rows& rows) {
+  std::vector<Tap> taps(static_cast<size_t>(std::min(tw, kColumnBlock)));
+  for (int x0 = 0; x0 < tw; x0 += kColumnBlock) {
+    const int n = std::min(kColumnBlock, tw - x0);
+    for (int i = 0; i < n; ++i) taps[static_cast<size_t>(i)] = make(x0 + i);
+    rows(x0, n, taps.data());
+  }
+}
+
 void Nearest(const Plane& p) {
-  std::vector<int> cols(p.tw);
-  for (int x = 0; x < p.tw; ++x) cols[x] = std::min(p.sw - 1, static_cast<int>(static_cast<float>(x) * p.sx));
-  frame::ForRows(p.td, p.tw, [&](int y) {
-    const int r = std::min(p.sd - 1, static_cast<int>(static_cast<float>(y) * p.sy));
-    const uint8_t* s = p.src + r * p.srcStride;
-    uint8_t* d = p.dst + y * p.dstStride;
-    if (p.bytes == 1) {
-      for (int x = 0; x < p.tw; ++x) d[x] = s[cols[x]];
-    } else {
-      for (int x = 0; x < p.tw; ++x) std::memcpy(d + 4 * x, s + 4 * cols[x], 4);
-    }
+  const auto column = [&](int x) { return std::min(p.sw - 1, static_cast<int>(static_cast<float>(x) * p.sx)); };
+  ByColumnBlocks<int>(p.tw, column, [&](int x0, int n, const int* cols) {
+    frame::ForRows(p.td, n, [&](int y) {
+      const int r = std::min(p.sd - 1, static_cast<int>(static_cast<float>(y) * p.sy));
+      const uint8_t* s = p.src + r * p.srcStride;
+      uint8_t* d = p.dst + y * p.dstStride + static_cast<ptrdiff_t>(x0) * p.bytes;
+      if (p.bytes == 1) {
+        for (int x = 0; x < n; ++x) d[x] = s[cols[x]];
+      } else {
+        for (int x = 0; x < n; ++x) std::memcpy(d + 4 * x, s + 4 * cols[x], 4);
+      }
+    });
   });
 }
 
@@ -140,32 +158,32 @@ VISION_ROW_KERNEL void LinearRow4(const uint8_t* s0, const uint8_t* s1, uint8_t*
 
 template <int N>
 void Linear(const Plane& p) {
-  std::vector<LinearTap> cols(p.tw);
-  for (int x = 0; x < p.tw; ++x) cols[x] = LinearAt(x, p.sx, p.sw);
   constexpr int kChannels = N == 1 ? 1 : 3;  // the alpha byte is not written
-  const LinearTap* taps = cols.data();
-  const int tw = p.tw;
-  frame::ForRows(p.td, tw, [&](int y) {
-    const LinearTap ry = LinearAt(y, p.sy, p.sd);
-    const uint8_t* s0 = p.src + ry.c * p.srcStride;
-    const uint8_t* s1 = p.src + ry.c1 * p.srcStride;
-    uint8_t* d = p.dst + y * p.dstStride;
-    const float fy = ry.f;
-    const float gy = ry.g;
-    if constexpr (N == 4) {
-      LinearRow4(s0, s1, d, taps, tw, fy, gy);
-    } else {
-      for (int x = 0; x < tw; ++x) {
-        const LinearTap& t = taps[x];
-        const LinearWeights w(t.f, t.g, fy, gy);
-        const int o0 = t.c * N;
-        const int o1 = t.c1 * N;
-        for (int ch = 0; ch < kChannels; ++ch) {
-          const float v = (s1[o0 + ch] * w.w10 + s0[o0 + ch] * w.w00 + s0[o1 + ch] * w.w01 + s1[o1 + ch] * w.w11) / w.den;
-          d[x * N + ch] = ToByte(v);
+  const auto column = [&](int x) { return LinearAt(x, p.sx, p.sw); };
+  ByColumnBlocks<LinearTap>(p.tw, column, [&](int x0, int tw, const LinearTap* taps) {
+    frame::ForRows(p.td, tw, [&](int y) {
+      const LinearTap ry = LinearAt(y, p.sy, p.sd);
+      const uint8_t* s0 = p.src + ry.c * p.srcStride;
+      const uint8_t* s1 = p.src + ry.c1 * p.srcStride;
+      uint8_t* d = p.dst + y * p.dstStride + static_cast<ptrdiff_t>(x0) * N;
+      const float fy = ry.f;
+      const float gy = ry.g;
+      if constexpr (N == 4) {
+        LinearRow4(s0, s1, d, taps, tw, fy, gy);
+      } else {
+        for (int x = 0; x < tw; ++x) {
+          const LinearTap& t = taps[x];
+          const LinearWeights w(t.f, t.g, fy, gy);
+          const int o0 = t.c * N;
+          const int o1 = t.c1 * N;
+          for (int ch = 0; ch < kChannels; ++ch) {
+            const float v =
+                (s1[o0 + ch] * w.w10 + s0[o0 + ch] * w.w00 + s0[o1 + ch] * w.w01 + s1[o1 + ch] * w.w11) / w.den;
+            d[x * N + ch] = ToByte(v);
+          }
         }
       }
-    }
+    });
   });
 }
 
@@ -215,37 +233,37 @@ VISION_ROW_KERNEL void CubicRow4(const uint8_t* const* rows, const float* wy, ui
 
 template <int N>
 void Cubic(const Plane& p) {
-  std::vector<CubicTap> cols(p.tw);
-  for (int x = 0; x < p.tw; ++x) {
-    cols[x] = CubicAt(x, p.sx, p.sw, false);
-    for (int& i : cols[x].idx) i *= N;  // byte offsets within a row
-  }
   constexpr int kChannels = N == 1 ? 1 : 3;
-  const CubicTap* taps = cols.data();
-  const int tw = p.tw;
-  frame::ForRows(p.td, tw, [&](int y) {
-    const CubicTap ry = CubicAt(y, p.sy, p.sd, true);
-    std::array<const uint8_t*, 4> rows;
-    for (int n = 0; n < 4; ++n) rows[n] = p.src + ry.idx[n] * p.srcStride;
-    uint8_t* d = p.dst + y * p.dstStride;
-    if constexpr (N == 4) {
-      CubicRow4(rows.data(), ry.w.data(), d, taps, tw);
-      return;
-    }
-    for (int x = 0; x < tw; ++x) {
-      const CubicTap& t = taps[x];
-      float sum[kChannels] = {};
-      for (int n = 0; n < 4; ++n) {
-        const uint8_t* r = rows[n];
-        for (int ch = 0; ch < kChannels; ++ch) {
-          const float line = r[t.idx[0] + ch] * t.w[0] + r[t.idx[1] + ch] * t.w[1] + r[t.idx[2] + ch] * t.w[2] +
-                             r[t.idx[3] + ch] * t.w[3];
-          sum[ch] += line * ry.w[n];
-        }
+  const auto column = [&](int x) {
+    CubicTap t = CubicAt(x, p.sx, p.sw, false);
+    for (int& i : t.idx) i *= N;  // byte offsets within a row
+    return t;
+  };
+  ByColumnBlocks<CubicTap>(p.tw, column, [&](int x0, int tw, const CubicTap* taps) {
+    frame::ForRows(p.td, tw, [&](int y) {
+      const CubicTap ry = CubicAt(y, p.sy, p.sd, true);
+      std::array<const uint8_t*, 4> rows;
+      for (int n = 0; n < 4; ++n) rows[n] = p.src + ry.idx[n] * p.srcStride;
+      uint8_t* d = p.dst + y * p.dstStride + static_cast<ptrdiff_t>(x0) * N;
+      if constexpr (N == 4) {
+        CubicRow4(rows.data(), ry.w.data(), d, taps, tw);
+        return;
       }
-      for (int ch = 0; ch < kChannels; ++ch) d[x * N + ch] = ToByte(sum[ch]);
-      if constexpr (N == 4) d[x * 4 + 3] = 255;
-    }
+      for (int x = 0; x < tw; ++x) {
+        const CubicTap& t = taps[x];
+        float sum[kChannels] = {};
+        for (int n = 0; n < 4; ++n) {
+          const uint8_t* r = rows[n];
+          for (int ch = 0; ch < kChannels; ++ch) {
+            const float line = r[t.idx[0] + ch] * t.w[0] + r[t.idx[1] + ch] * t.w[1] + r[t.idx[2] + ch] * t.w[2] +
+                               r[t.idx[3] + ch] * t.w[3];
+            sum[ch] += line * ry.w[n];
+          }
+        }
+        for (int ch = 0; ch < kChannels; ++ch) d[x * N + ch] = ToByte(sum[ch]);
+        if constexpr (N == 4) d[x * 4 + 3] = 255;
+      }
+    });
   });
 }
 

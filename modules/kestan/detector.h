@@ -86,6 +86,10 @@ class CFeatureDetector {
   // Refuses saved descriptors that no search can find (`object` counts from
   // 1 in the multiple-object search, 0 otherwise).
   bool RefuseUnfindable(const frame::RunArgs& a, const DescriptorStore& store, int object);
+  // After a search found nothing: refuses (true) when the saved keypoints
+  // cannot tell the object's absence, so that an exact copy is never
+  // answered "not found".
+  bool RefuseUntold(const frame::RunArgs& a, const DescriptorStore& store, int object);
   void DrawMatches(const frame::RunArgs& a, const DescriptorStore& store);
   void DrawFound(const frame::RunArgs& a, const TRectangle& r, const char16_t* label);
 };

@@ -90,6 +90,20 @@ bool CFeatureDetector::RefuseUnfindable(const RunArgs& a, const DescriptorStore&
   return true;
 }
 
+bool CFeatureDetector::RefuseUntold(const RunArgs& a, const DescriptorStore& store, int object) {
+  if (SavedTellAbsence(store, matchesRequired)) return false;
+  char which[32] = "";
+  if (object > 0) std::snprintf(which, sizeof which, " of object %d", object);
+  const std::u16string text = frame::FormatText(
+      255,
+      "Nothing was found, but the saved keypoints%s cannot tell that the object is absent: %d of %d lie 51 px or "
+      "more inside the saved picture, where every copy shows them, too few to fix its pose; save a larger picture "
+      "or use a lower \"features threshold\"",
+      which, SurelyKept(store), store.saved.count);
+  frame::Fail(a.errLen, a.errBuf, text);
+  return true;
+}
+
 bool CFeatureDetector::WriteMatches(const RunArgs& a) {
   const frame::ParamName countName = frame::OutputName(a, 0), secondName = frame::OutputName(a, 1);
   if (drawOutputs && drawingContent == 0) DrawKeypoints(a);
@@ -120,13 +134,15 @@ bool CFeatureDetector::WriteMatches(const RunArgs& a) {
     return true;
   }
   if (RefuseUnfindable(a, descriptors, 0)) return false;
+  const bool found =
+      MatchObject(messageMaxIndex, message, descriptors, feature.results, Settings(), rectangle, false, true, nullptr);
+  if (!found && RefuseUntold(a, descriptors, 0)) return false;
 
   if (double* count = NumberOut(a, countName, 0)) *count = feature.results.count;
   const frame::ParamName rectName = frame::OutputName(a, 2);
   double* matches = NumberOut(a, secondName, 0);
   TRectangle* rect = RectangleOut(a, rectName, 0);
-  if (!MatchObject(messageMaxIndex, message, descriptors, feature.results, Settings(), rectangle, false, true,
-                   nullptr)) {
+  if (!found) {
     // Not found: nothing of an earlier run's find stays.
     if (matches) *matches = 0;
     if (rect) *rect = TRectangle{};
@@ -148,7 +164,7 @@ bool CMultipleFeatureDetector::WriteMatches(const RunArgs& a) {
     if (RefuseUnfindable(a, static_cast<CMultipleListElem*>(e)->descriptors, object)) return false;
   }
   if (drawOutputs && drawingContent == 0) DrawKeypoints(a);
-  if (double* count = NumberOut(a, countName, 0)) *count = feature.results.count;
+  const int keypointCount = feature.results.count;  // before found copies' keypoints are handed over
 
   handedOver.DeleteAll();
   int j = 1;
@@ -172,6 +188,15 @@ bool CMultipleFeatureDetector::WriteMatches(const RunArgs& a) {
     // A repeat keeps its keypoints on offer to the objects after it.
     if (j != objects.count) WithholdMatched(feature.results, o->found, &handedOver);
   }
+  object = 1;
+  for (gpu::CListElem* e = objects.head; e; e = e->next, ++object) {
+    const auto* o = static_cast<const CMultipleListElem*>(e);
+    if (!o->found && RefuseUntold(a, o->descriptors, object)) {
+      handedOver.DeleteAll();
+      return false;
+    }
+  }
+  if (double* count = NumberOut(a, countName, 0)) *count = keypointCount;
   // Entry i belongs to object i; an object not found has 0 matches and a
   // zero rectangle there, as the single-object search leaves them.
   int i = 0;

@@ -307,6 +307,15 @@ namespace {
 // size each) from its point along the patch's axes.
 constexpr double kDescriptorReach = 9.5 * 1.2 / 9.0;
 
+// The detector keeps at each pixel the strongest of its box filters that fit
+// in the picture, the largest 99 px wide (reaching 50 px), and then the
+// pixels stronger than their eight neighbours. Nearer a saved picture's edge
+// a filter that the edge cut off may win in a copy set in a larger picture,
+// and move or drop the keypoint there; from 51 px inside (52 px before the
+// far edges) every filter about the keypoint and its neighbours fits, and a
+// copy shows the same keypoint whatever surrounds it.
+constexpr double kSureMargin = 51;
+
 // Whether the saved reference is the whole picture that was saved: a
 // picture's edge, unlike a region's, has nothing beyond it, so a keypoint
 // whose descriptor reaches past it describes the edge and is found again
@@ -324,9 +333,11 @@ bool WholePicture(const DescriptorStore& store) {
   return true;
 }
 
-}  // namespace
-
-bool SavedPinPoseDown(const DescriptorStore& store, int required) {
+// The saved keypoints that an exact copy shows again, as pairs in place:
+// of a saved whole picture those whose descriptor lies inside it, and with
+// `sure` only those whose place and size no surroundings of a copy can
+// change; of a region all.
+std::vector<PosePair> KeptInPlace(const DescriptorStore& store, bool sure) {
   const bool whole = WholePicture(store);
   const double w = store.header.width, h = store.header.height;
   std::vector<PosePair> pairs;
@@ -335,11 +346,26 @@ bool SavedPinPoseDown(const DescriptorStore& store, int required) {
     const gpu::KeypointRecord& k = static_cast<const gpu::CResultListElem*>(e)->key;
     const double reach = kDescriptorReach * k.scale;
     if (whole && !(k.x >= reach && k.y >= reach && k.x + reach < w && k.y + reach < h)) continue;
+    if (whole && sure && !(k.x >= kSureMargin && k.y >= kSureMargin && k.x + kSureMargin < w && k.y + kSureMargin < h))
+      continue;
     pairs.push_back({k.x, k.y, k.x, k.y, 1.0, 0.0, k.orientation, store.header.centreX, store.header.centreY});
   }
+  return pairs;
+}
+
+bool PinnedInPlace(const DescriptorStore& store, int required, bool sure) {
+  const std::vector<PosePair> pairs = KeptInPlace(store, sure);
   const SimilarityFit identity;
   return PinsDown(pairs, All(pairs.size()), identity, ReferenceOf(store), required, store.header.orientationMode != 0);
 }
+
+}  // namespace
+
+bool SavedPinPoseDown(const DescriptorStore& store, int required) { return PinnedInPlace(store, required, false); }
+
+bool SavedTellAbsence(const DescriptorStore& store, int required) { return PinnedInPlace(store, required, true); }
+
+int SurelyKept(const DescriptorStore& store) { return static_cast<int>(KeptInPlace(store, true).size()); }
 
 bool EstimateRectangle(int errLen, char16_t* errBuf, DescriptorStore& store, TRectangle& found) {
   if (store.matches.count == 0) {

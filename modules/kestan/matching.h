@@ -59,6 +59,16 @@ void WithholdMatched(gpu::CList& keypoints, bool found, gpu::CList* handedOver);
 // count: one that reads past the picture's edge describes the edge.
 bool SavedPinPoseDown(const DescriptorStore& store, int required);
 
+// Whether a search that finds nothing may answer that the object is absent:
+// the saved keypoints that every copy shows again whatever surrounds it
+// would pin a pose down with more than `required` pairs. Of a whole picture
+// saved these are the keypoints well inside it (see SurelyKept); near its
+// edge a copy set in a larger picture may show others. Of a region, as
+// SavedPinPoseDown.
+bool SavedTellAbsence(const DescriptorStore& store, int required);
+// The saved keypoints that every copy shows again, counted.
+int SurelyKept(const DescriptorStore& store);
+
 // The rectangle of the pose fitted to the matches' places (by least squares;
 // the mean pose of a single pair).
 bool EstimateRectangle(int errLen, char16_t* errBuf, DescriptorStore& store, TRectangle& found);

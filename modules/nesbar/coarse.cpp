@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 namespace nesbar {
 namespace {
@@ -112,17 +111,20 @@ int CoarseBinaryStep(const PatternImage& binary, int step) {
   return best;
 }
 
-double KeptByTheGrid(double requested) {
-  // acos(least) may add the angle between requested and half of it.
-  const double r = std::clamp(requested, 0.0, 1.0);
-  const double wanted = std::cos(std::acos(r / 2) - std::acos(r));
-  return std::clamp(wanted, kLeastKeptByTheGrid, kMostKeptByTheGrid);
+int CoarseRadius(const PatternImage& image) {
+  for (float v : image.value)
+    if (v < 0) return 0;
+  return std::clamp(std::min(image.width, image.height) / 32, 0, 2);
+}
+
+double CoarseCost(const CoarseStage& s) {
+  // The places scored, and the share of them a lower score may let through
+  // to the fine pass, which scores every pixel near each at several poses.
+  return 1.0 / (static_cast<double>(s.spacing) * s.spacing) + (1.0 - s.score);
 }
 
 float CoarseScore(double requested, double least) {
-  const double angle = std::acos(std::clamp(requested, -1.0, 1.0)) + std::acos(std::clamp(least, -1.0, 1.0));
-  const double bound = angle < std::numbers::pi / 2 ? std::cos(angle) : 0.0;
-  return static_cast<float>(std::clamp(bound, 1e-3, requested));
+  return static_cast<float>(std::clamp(requested * std::clamp(least, 0.0, 1.0), 1e-3, requested));
 }
 
 CoarseStage PlanCoarseStage(const PatternImage& image, const std::vector<ComparedPoint>& points, int most,
@@ -131,8 +133,7 @@ CoarseStage PlanCoarseStage(const PatternImage& image, const std::vector<Compare
   CoarseStage stage;
   // A place lies at most half the spacing from the nearest grid point along each axis.
   int spacing = std::max(most, 1);
-  const double kept = KeptByTheGrid(requested);
-  while (spacing > 1 && LeastSelfCorrelation(image, points, cx, cy, {spacing / 2, 0, 0}) < kept) {
+  while (spacing > 1 && LeastSelfCorrelation(image, points, cx, cy, {spacing / 2, 0, 0}) < kKeptByTheGrid) {
     spacing = std::min(spacing - 1, spacing * 3 / 4);
   }
   stage.spacing = spacing;

@@ -4,10 +4,12 @@
 // the pattern lies up to half the grid's spacing and half a pose step from
 // the nearest place and pose it is scored at. There the copy scores what the
 // pattern scores against itself moved by that much: the least of those
-// correlations is what the sampling loses. A place whose fine correlation
-// reaches r then scores at least cos(acos(r) + acos(least)) in the coarse
-// pass (the angle between the copy and the pattern, as unit vectors, grows
-// by at most the angle the move adds).
+// correlations is what the sampling loses, and an exact copy scores at
+// least that in the coarse pass. A copy whose fine correlation is r < 1
+// differs from the pattern by what the camera did (noise, blur, light), which
+// is unrelated to the move: the two losses multiply, r x least. (Taking them
+// as adding up at worst, cos(acos(r) + acos(least)), let nearly every place
+// of a photograph through to the fine pass at every pixel.)
 #pragma once
 
 #include <cstddef>
@@ -43,13 +45,10 @@ double LeastSelfCorrelation(const PatternImage& image, const std::vector<Compare
                             const CoarseMove& move);
 
 // The correlation the pattern is to keep among its moves by up to half the
-// grid's spacing, for a requested fine correlation: enough that the coarse
-// score stays at least half the requested one (a lower score keeps places
-// everywhere, and the fine pass runs at every pixel), within bounds (past the
-// upper one the grid would need every pixel). A finer grid is taken until it
-// is kept or the spacing is 1.
-inline constexpr double kLeastKeptByTheGrid = 0.8, kMostKeptByTheGrid = 0.97;
-double KeptByTheGrid(double requested);
+// grid's spacing: a finer grid is taken until it is kept or the spacing is 1.
+// Below it the coarse score falls under a little more than half the
+// requested one, and the fine pass runs near nearly every place.
+inline constexpr double kKeptByTheGrid = 0.8;
 
 struct CoarseStage {
   int spacing = 1;     // of the grid, pixels
@@ -63,6 +62,17 @@ struct CoarseStage {
 CoarseStage PlanCoarseStage(const PatternImage& image, const std::vector<ComparedPoint>& points, int most,
                             float halfTurn, float halfScale, float requested);
 
+// The radius of the box mean the grey coarse pass smooths the frame and the
+// pattern with (0: none): a pattern with transparent pixels, or too small to
+// keep points inside its smoothed border, is compared as it is.
+int CoarseRadius(const PatternImage& image);
+// Points a smoothed coarse pass keeps at least, inside the pattern.
+inline constexpr int kLeastCoarsePoints = 48;
+
+// What a coarse stage costs, relative: the grid's places and the fine pass
+// its score lets through.
+double CoarseCost(const CoarseStage& s);
+
 // The binary grid's step for the coarse pass: the fine step, widened until
 // the grid holds about kCoarseBinaryPoints points, as long as both values
 // keep the 8 samples a binary pattern needs. `binary` holds 0 and 1.
@@ -70,8 +80,8 @@ inline constexpr long kCoarseBinaryPoints = 1024;
 int CoarseBinaryStep(const PatternImage& binary, int step);
 
 // The coarse score a place needs to reach `requested` in the fine pass, where
-// a copy keeps `least` at the coarse places: never above requested, and a
-// little above 0 when the bound says nothing (scores of 0 mark no result).
+// a copy keeps `least` at the coarse places: requested x least, and a little
+// above 0 at least (scores of 0 mark no result).
 float CoarseScore(double requested, double least);
 
 }  // namespace nesbar

@@ -120,6 +120,8 @@ bool CGPUMatch::Run(const RunArgs& a) {
     } else if (frameChanged || depth != bpp) {
       toolkit.UpdateFrameTexture(sourceTexture, GL_TEXTURE0, w, h, depth, pixels);
     }
+    frameFresh = frameFresh || firstRun || frameChanged || w != width || h != height || depth != bpp;
+    framePixels = pixels;
     width = w;
     height = h;
     bpp = depth;
@@ -183,7 +185,13 @@ void CGPUMatch::ReleaseGL(void* hostContext) {
       if (p) glDeleteProgram(p);
       p = 0;
     }
-    for (GLuint* t : {&sourceTexture, &patternTexture, &pointTextures[0], &pointTextures[1]}) DeleteTexture(t);
+    for (GLuint* t : {&sourceTexture, &patternTexture, &pointTextures[0], &pointTextures[1], &coarseFrameTexture,
+                      &coarsePatternTexture, &coarsePointTexture}) {
+      DeleteTexture(t);
+    }
+    smoothedRadius = 0;
+    frameFresh = true;
+    coarsePlanned = false;
     for (GLuint& t : resultTextures) DeleteTexture(&t);
   }
   std::vector<float>().swap(readBack);

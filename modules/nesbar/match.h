@@ -66,6 +66,17 @@ class CGPUMatch {
     bool operator==(const CoarseKey&) const = default;
   } coarseKey;
   bool coarsePlanned = false;
+  // The coarse pass of the grey method compares the frame and the pattern
+  // smoothed by a box mean of this radius (0: as they are), at those of the
+  // phase's points far enough inside the pattern that a copy's smoothed
+  // values there are the pattern's own.
+  int coarseRadius = 0;
+  SamplePoints coarsePoints;
+  GLuint coarseFrameTexture = 0, coarsePatternTexture = 0, coarsePointTexture = 0;
+  int smoothedRadius = 0;   // of the smoothed frame texture, 0 for none
+  bool frameFresh = true;   // the frame changed since it was last smoothed
+  const uint8_t* framePixels = nullptr;
+  std::vector<float> smoothFrame, smoothWork;
   float scores[2] = {0.8f, 0.8f};  // the passes' own
   // The binary grid's step of the coarse pass (its grid thinned), and the passes' steps.
   int coarseStep = 5, steps[2] = {5, 5};
@@ -84,6 +95,8 @@ class CGPUMatch {
   bool Render(const TRectangularRegion* region);
   // The coarse grid and score for the plan and the requested correlation.
   void PlanCoarse();
+  // The smoothed frame for the coarse pass, where its radius asks for one.
+  void SmoothFrame();
   // Draws program p into target from the frame, the pattern and the phase's
   // points, with texChan3 and texChan4 on units 3 and 4.
   void Pass(Program p, int phase, int target, int texChan3, int texChan4, const Share& share);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 #include "frame/input_params.h"
 #include "frame/turns.h"
@@ -25,26 +24,34 @@ SearchPlan MakePlan(const SearchSettings& s) {
   const bool fullTurn = span != 0.0f && std::fmod(span, 360.0f) == 0.0f;
   float begin = std::fabs(s.beginRotation) >= 360.0f ? std::fmod(s.beginRotation, 360.0f) : s.beginRotation;
   float end = std::fabs(s.endRotation) >= 360.0f ? std::fmod(s.endRotation, 360.0f) : s.endRotation;
-  const bool turns = (begin != end || fullTurn) && s.rotationStep != 0.0f;
-  const bool scales = s.beginScale != s.endScale && s.scaleStep != 0.0f;
-  if (!turns && !scales) return p;
-  p.search = true;
   if (begin < 0) begin += 360.0f;
   if (end < 0) end += 360.0f;
   const float range = fullTurn ? 360.0f : begin > end ? 360.0f - begin + end : end - begin;
-  p.refineAngleStep = std::max(s.rotationStep * s.refinement, 0.1f) * kRadians;
+  // A single angle other than 0 is searched at that angle, a range at least
+  // at its ends: an answer outside the angles asked for is never right.
+  const bool turns = range > 0.0f || begin != 0.0f;
+  const bool scales = s.beginScale != s.endScale && s.scaleStep != 0.0f;
+  if (range > 0.0f && s.rotationStep == 0.0f) {
+    p.stepless = true;
+    return p;
+  }
+  if (!turns && !scales) return p;
+  p.search = true;
+  // A range narrower than the step is walked from end to end in one step.
+  const float turnStep = std::min(s.rotationStep, range);
+  p.refineAngleStep = std::max(turnStep * s.refinement, 0.1f) * kRadians;
   p.refineScaleStep = std::max(s.scaleStep * s.refinement, 0.05f);
-  if (s.rotationStep == 0.0f || range < s.rotationStep) {
-    p.angleStart = 0.0f;
+  p.angleStart = begin * kRadians;
+  p.wholeTurn = range >= 360.0f;
+  if (range == 0.0f) {
     p.angleStep = 0.0f;
     p.angleSteps = 0;
   } else {
-    p.angleStart = begin * kRadians;
-    p.angleStep = s.rotationStep * kRadians;
-    p.angleSteps = frame::TruncateToInt(range / s.rotationStep);
+    p.angleStep = turnStep * kRadians;
+    p.angleSteps = frame::TruncateToInt(range / turnStep);
     // The coarse angles' span and what the step leaves over, so that a range
     // the step divides keeps the very bound the passes always had.
-    const float rest = std::max(0.0f, range - p.angleSteps * s.rotationStep);
+    const float rest = std::max(0.0f, range - p.angleSteps * turnStep);
     p.angleRange = p.angleSteps * p.angleStep + rest * kRadians;
   }
   const float b = s.beginScale, e = s.endScale, step = s.scaleStep;
@@ -78,13 +85,10 @@ SearchPlan MakePlan(const SearchSettings& s) {
 
 SearchedAngles AnglesOf(const SearchPlan& p) {
   SearchedAngles a;
-  if (!p.search || p.angleSteps <= 0) return a;
-  const double coarse = static_cast<double>(p.angleSteps) * p.angleStep;
-  // The passes wrap their climb when one more step from the last coarse angle
-  // reaches round the turn; short of that they keep to the range asked for.
-  a.whole = coarse + p.angleStep >= 2 * std::numbers::pi * (1 - 1e-6);
+  if (!p.search) return a;
+  a.whole = p.wholeTurn;
   a.start = p.angleStart / static_cast<double>(kRadians);
-  a.span = p.angleRange / static_cast<double>(kRadians);
+  a.span = p.angleSteps > 0 ? p.angleRange / static_cast<double>(kRadians) : 0.0;
   return a;
 }
 

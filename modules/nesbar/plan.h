@@ -22,6 +22,11 @@ struct SearchPlan {
   // The range asked for: the coarse angles stop short of its end when the
   // step does not divide it, yet what lies past them was asked for too.
   float angleRange = 0.0f;
+  // The whole turn was asked for: the passes' angles wrap round.
+  bool wholeTurn = false;
+  // A range of angles with no step to walk it: refused, never searched at
+  // one angle of it or at 0.
+  bool stepless = false;
   float scaleStart = 1.0f;
   float scaleStepUnder = 0.0f;
   float scaleStepOver = 0.0f;
@@ -40,9 +45,9 @@ struct SearchedAngles {
   bool Contains(double degrees) const;
 };
 
-// The angles of a plan: the range asked for and, where the passes climb past
-// the last coarse angle to the first, the whole turn. A plan without angle steps
-// tries angle 0 alone.
+// The angles of a plan: the range asked for, or the whole turn where it was
+// asked for. A plan without angle steps tries its start alone (0 without a
+// search).
 SearchedAngles AnglesOf(const SearchPlan& p);
 
 }  // namespace nesbar

@@ -7,6 +7,7 @@
 #include "gpu/bracket.h"
 #include "gpu/grid.h"
 #include "match.h"
+#include "smooth.h"
 
 namespace nesbar {
 namespace {
@@ -22,6 +23,11 @@ void Bind(GLenum unit, GLuint texture) {
   glBindTexture(GL_TEXTURE_RECTANGLE_ARB, texture);
 }
 
+void Replace(GLuint* texture, GLuint with) {
+  if (*texture) glDeleteTextures(1, texture);
+  *texture = with;
+}
+
 // The target of the passes that is neither a nor b.
 int Other(int a, int b) {
   int t = 0;
@@ -35,16 +41,18 @@ void CGPUMatch::Pass(Program p, int phase, int target, int texChan3, int texChan
   const GLuint prog = programs[p];
   gpu::AttachColorTarget(resultTextures[target]);
   glUseProgram(prog);
-  Bind(GL_TEXTURE0, sourceTexture);
-  Bind(GL_TEXTURE1, patternTexture);
-  Bind(GL_TEXTURE2, pointTextures[phase]);
+  const bool smoothed = phase == 0 && coarseRadius > 0;
+  const SamplePoints& pts = smoothed ? coarsePoints : points[phase];
+  Bind(GL_TEXTURE0, smoothed ? coarseFrameTexture : sourceTexture);
+  Bind(GL_TEXTURE1, smoothed ? coarsePatternTexture : patternTexture);
+  Bind(GL_TEXTURE2, smoothed ? coarsePointTexture : pointTextures[phase]);
   Bind(GL_TEXTURE3, texChan3 >= 0 ? resultTextures[texChan3] : 0);
   Bind(GL_TEXTURE4, texChan4 >= 0 ? resultTextures[texChan4] : 0);
   for (int unit = 0; unit < 5; ++unit) Uniform1i(prog, ("TexChan" + std::to_string(unit)).c_str(), unit);
-  Uniform1f(prog, "PatternMapLen", static_cast<float>(points[phase].count));
+  Uniform1f(prog, "PatternMapLen", static_cast<float>(pts.count));
   Uniform2f(prog, "Shift", static_cast<float>(patternWidth / 2), static_cast<float>(patternHeight / 2));
-  Uniform1f(prog, "PatternMean", points[phase].mean);
-  Uniform1f(prog, "PatternNormPow2", points[phase].sumSq);
+  Uniform1f(prog, "PatternMean", pts.mean);
+  Uniform1f(prog, "PatternNormPow2", pts.sumSq);
   Uniform1f(prog, "Score", scores[phase]);
   Uniform1f(prog, "Step", static_cast<float>(steps[phase]));
   Uniform1f(prog, "Threshold", binaryThreshold);
@@ -57,8 +65,8 @@ void CGPUMatch::Pass(Program p, int phase, int target, int texChan3, int texChan
   Uniform1f(prog, "UNumScaleStepsUnder", static_cast<float>(plan.scaleStepsUnder));
   Uniform1f(prog, "UNumScaleStepsOver", static_cast<float>(plan.scaleStepsOver));
   const bool steps = plan.angleSteps > 0;
-  Uniform1f(prog, "UAngleSpan", steps ? plan.angleSteps * plan.angleStep : 0.0f);
   Uniform1f(prog, "UAngleRange", steps ? plan.angleRange : 0.0f);
+  Uniform1f(prog, "UWholeTurn", plan.wholeTurn ? 1.0f : 0.0f);
   Uniform1f(prog, "UAngleStep1", steps ? plan.angleStep : 0.0f);
   Uniform1f(prog, "UAngleStep2", plan.refineAngleStep);
   Uniform1f(prog, "UScaleRange", plan.scaleStepsOver * plan.scaleStepOver + plan.scaleStepsUnder * plan.scaleStepUnder);
@@ -210,6 +218,39 @@ int CGPUMatch::Phase2(int coarse, long perCorrelation) {
   return best;
 }
 
+namespace {
+
+// The phase's points at least `inset` pixels inside the pattern, their mean
+// and spread taken from image.
+SamplePoints Inside(const SamplePoints& all, const PatternImage& image, int inset) {
+  SamplePoints out;
+  double sum = 0;
+  for (int i = 0; i < all.count; ++i) {
+    const float x = all.xyz[3 * i], y = all.xyz[3 * i + 1];
+    if (x < inset || y < inset || x >= image.width - inset || y >= image.height - inset) continue;
+    out.xyz.insert(out.xyz.end(), {x, y, 0.0f});
+    ++out.count;
+    sum += image.At(static_cast<int>(x), static_cast<int>(y));
+  }
+  if (out.count == 0) return out;
+  out.mean = static_cast<float>(sum / out.count);
+  double sq = 0;
+  for (int i = 0; i < out.count; ++i) {
+    const double d = image.At(static_cast<int>(out.xyz[3 * i]), static_cast<int>(out.xyz[3 * i + 1])) - out.mean;
+    sq += d * d;
+  }
+  out.sumSq = static_cast<float>(sq);
+  return out;
+}
+
+std::vector<ComparedPoint> Compared(const SamplePoints& p) {
+  std::vector<ComparedPoint> out;
+  for (int i = 0; i < p.count; ++i) out.push_back({p.xyz[3 * i], p.xyz[3 * i + 1]});
+  return out;
+}
+
+}  // namespace
+
 void CGPUMatch::PlanCoarse() {
   const bool binary = method == kBinaryPattern;
   CoarseKey key;
@@ -221,20 +262,40 @@ void CGPUMatch::PlanCoarse() {
   key.halfScale = plan.search ? std::max(plan.scaleStepUnder, plan.scaleStepOver) / 2 : 0;
   key.requested = correlation[1];
   if (!coarsePlanned || !(key == coarseKey)) {
-    PatternImage image = patternGrey;
-    std::vector<ComparedPoint> compared;
+    const int most = std::min(marginX, marginY);
     coarseStep = samplingStep;
+    coarseRadius = 0;
     if (binary) {
+      PatternImage image = patternGrey;
       for (float& v : image.value) v = v >= binaryThreshold ? 1.0f : 0.0f;
       coarseStep = CoarseBinaryStep(image, samplingStep);
       const BinaryGrid g = GridOf(patternWidth, patternHeight, coarseStep);
+      std::vector<ComparedPoint> compared;
       for (long r = 0; r < g.rows; ++r)
         for (long c = 0; c < g.cols; ++c)
           compared.push_back({static_cast<float>(c * coarseStep), static_cast<float>(r * coarseStep)});
+      coarse = PlanCoarseStage(image, compared, most, key.halfTurn, key.halfScale, key.requested);
     } else {
-      for (int i = 0; i < points[0].count; ++i) compared.push_back({points[0].xyz[3 * i], points[0].xyz[3 * i + 1]});
+      coarse = PlanCoarseStage(patternGrey, Compared(points[0]), most, key.halfTurn, key.halfScale, key.requested);
+      const int radius = CoarseRadius(patternGrey);
+      if (radius > 0) {
+        const PatternImage smooth = Smoothed(patternGrey, radius);
+        SamplePoints inside = Inside(points[0], smooth, 2 * radius);
+        if (inside.count >= kLeastCoarsePoints) {
+          const CoarseStage s = PlanCoarseStage(smooth, Compared(inside), most, key.halfTurn, key.halfScale,
+                                                key.requested);
+          if (CoarseCost(s) < CoarseCost(coarse)) {
+            coarse = s;
+            coarseRadius = radius;
+            coarsePoints = std::move(inside);
+            Replace(&coarsePatternTexture, toolkit.CreateLuminanceFloatTexture(GL_TEXTURE1, smooth.width,
+                                                                             smooth.height, smooth.value.data()));
+            Replace(&coarsePointTexture, toolkit.CreateRgbFloatTexture(GL_TEXTURE2, coarsePoints.count, 1,
+                                                                     coarsePoints.xyz.data()));
+          }
+        }
+      }
     }
-    coarse = PlanCoarseStage(image, compared, std::min(marginX, marginY), key.halfTurn, key.halfScale, key.requested);
     coarseKey = key;
     coarsePlanned = true;
   }
@@ -245,9 +306,19 @@ void CGPUMatch::PlanCoarse() {
   steps[1] = samplingStep;
 }
 
+void CGPUMatch::SmoothFrame() {
+  if (coarseRadius == 0 || (!frameFresh && smoothedRadius == coarseRadius)) return;
+  FrameGrey(framePixels, width, height, bpp, &smoothFrame);
+  Smooth(&smoothFrame, width, height, coarseRadius, &smoothWork);
+  Replace(&coarseFrameTexture, toolkit.CreateLuminanceFloatTexture(GL_TEXTURE0, width, height, smoothFrame.data()));
+  smoothedRadius = coarseRadius;
+  frameFresh = false;
+}
+
 bool CGPUMatch::Render(const TRectangularRegion* region) {
   plan = MakePlan(search);
   PlanCoarse();
+  SmoothFrame();
   const int spacing = coarse.spacing;
   const TRectangularRegion whole{width / 2.0, height / 2.0, static_cast<double>(width - 2 * marginX),
                                  static_cast<double>(height - 2 * marginY), 0.0};

@@ -31,6 +31,16 @@ bool ElementRun::FailInput(int input) const {
   return a_.fail(text);
 }
 
+bool ElementRun::FailNoElements() const {
+  std::u16string text(kNoInput);
+  for (size_t k = 0; k < names_.size(); ++k) {
+    if (k) text += u", ";
+    text += NameOf(static_cast<int>(k));
+  }
+  text += u" (none has an element)";
+  return a_.fail(text);
+}
+
 bool ElementRun::FailNotFinite(int input) const {
   std::u16string text(frame::kNotFiniteInput);
   text += NameOf(input);

@@ -43,6 +43,8 @@ class ElementRun {
 
   // The input's text, naming it by the host or else by the catalogue.
   bool FailInput(int input) const;
+  // No input has an element: the input text with every input's name.
+  bool FailNoElements() const;
   bool FailNotFinite(int input) const;
   bool FailOutput() const;
   const ParamName& outputName() const { return output_; }

@@ -18,9 +18,7 @@ std::u16string NoCircleText(int method, NoCircle why, bool region) {
                                             : u"error: No enclosing circle was found: ";
   switch (why) {
     case NoCircle::kNoObject:
-      // The enclosing circle's object is the whole frame's; the region holds its centre.
-      return text + (region && method == kIncircle ? u"no pixel of the region reaches the threshold"
-                                                   : u"no pixel reaches the threshold");
+      return text + (region ? u"no pixel of the region reaches the threshold" : u"no pixel reaches the threshold");
     case NoCircle::kOffRegion:
       return text + u"the region holds no pixel of the frame";
     case NoCircle::kPastLimit:

@@ -51,8 +51,9 @@ class CGPUIncircle {
   // The two distance/radius textures and the render target; remade on a new size.
   void Resize(int width, int height);
   void Render(const TRectangularRegion* region);
-  // The object as column distances into texture 0 (0 outside the object).
-  void RenderMask();
+  // The object within the region as column distances into texture 0 (0
+  // outside the object or the region).
+  void RenderMask(const TRectangularRegion* region);
   void RenderIncircle(const TRectangularRegion* region);
   void RenderOutcircle(const TRectangularRegion* region);
   // The enclosing radii of the hull's points in the box (x0, y0, w, h),

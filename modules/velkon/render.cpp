@@ -31,7 +31,7 @@ void BindDist(GLuint texture) {
 }  // namespace
 
 void CGPUIncircle::Render(const TRectangularRegion* region) {
-  RenderMask();
+  RenderMask(region);
   if (methodIndex_ == kIncircle) {
     RenderIncircle(region);
   } else {
@@ -40,10 +40,18 @@ void CGPUIncircle::Render(const TRectangularRegion* region) {
   gpu::EndRender();
 }
 
-void CGPUIncircle::RenderMask() {
+void CGPUIncircle::RenderMask(const TRectangularRegion* region) {
   toolkit_.BindFramebufferTexture(distTexture_[0]);
   glDisable(GL_STENCIL_TEST);
   glDisable(GL_BLEND);
+  // The region bounds the object: pixels off it stay 0, off the object, as
+  // the stencil's marking clears the target. The enclosing circle reads the
+  // mask back and tells a region off the frame by kOffRegion there.
+  toolkit_.StencilRegion(region, width_, height_);
+  if (region && methodIndex_ != kIncircle) {
+    glClearColor(kOffRegion, kOffRegion, kOffRegion, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
   glUseProgram(mask_.id);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_RECTANGLE_ARB, sourceTexture_);
@@ -51,6 +59,7 @@ void CGPUIncircle::RenderMask() {
   glUniform1f(mask_.locations[kThreshold], threshold);
   glUniform1f(mask_.locations[kMaskOriginalY], static_cast<float>(height_));
   gpu::DrawScreenQuad(GL_TEXTURE0, width_, height_);
+  gpu::DisableStencilTest();
 }
 
 void CGPUIncircle::RenderIncircle(const TRectangularRegion* region) {
@@ -102,8 +111,10 @@ void CGPUIncircle::RenderOutcircle(const TRectangularRegion* region) {
   const std::vector<PixelPoint> hull = MaskHull(readBack_.data(), width_, height_);
   centreX = centreY = radius = 0;
   found_ = false;
-  why_ = NoCircle::kNoObject;
-  if (hull.empty()) return;
+  if (hull.empty()) {
+    why_ = WhyNoCircle(readBack_.data(), readBack_.size());
+    return;
+  }
   std::vector<float> points;
   points.reserve(2 * hull.size());
   for (const PixelPoint& p : hull) {

@@ -20,7 +20,7 @@ inline void SetInputs(module_test::MethodRun& op, const std::string& cells) {
     std::istringstream list(cell.substr(eq + 1));
     std::string item;
     while (std::getline(list, item, ',')) v.push_back(std::stod(item));
-    const std::u16string name = Utf16(cell.substr(0, eq));
+    const std::u16string name = talvix::ToU16(cell.substr(0, eq));
     switch (op.ctx.typeOf(name)) {
       case ptFlag:
         op.ctx.setFlags(name, {v[0] != 0});

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <fstream>
 #include <sstream>
 
@@ -21,11 +23,33 @@ std::vector<std::string> Split(const std::string& line) {
   return cells;
 }
 
-std::string CountsPath(const std::string& family) { return SourceDir() + "/corpus/" + family + "/counts.tsv"; }
+std::string RecordPath(const std::string& family) { return SourceDir() + "/corpus/" + family + "/verdicts.tsv"; }
 
-bool Recording() {
+enum class Recording { kNo, kGains, kAll };
+
+Recording RecordingMode() {
   const char* v = std::getenv("CORPUS_RECORD");
-  return v && *v && std::string(v) != "0";
+  if (!v || !*v || std::string(v) == "0") return Recording::kNo;
+  return std::string(v) == "all" ? Recording::kAll : Recording::kGains;
+}
+
+// Answers are kept on one line of the record.
+std::string OneLine(std::string s) {
+  for (char& ch : s)
+    if (ch == '\t' || ch == '\n' || ch == '\r') ch = ' ';
+  return s;
+}
+
+std::string Described(const Outcome& o) {
+  switch (o.verdict) {
+    case Verdict::kRight:
+      return "right";
+    case Verdict::kWrong:
+      return "answered \"" + o.answer + "\"";
+    case Verdict::kNone:
+      break;
+  }
+  return "read nothing";
 }
 
 }  // namespace
@@ -33,16 +57,18 @@ bool Recording() {
 std::string SourceDir() { return VISION_SOURCE_DIR; }
 std::string BinaryDir() { return VISION_BINARY_DIR; }
 
-std::vector<std::map<std::string, std::string>> ReadTable(const std::string& path, std::string* error) {
+std::vector<Row> ReadTable(const std::string& path, std::string* error) {
   std::ifstream in(path);
-  std::vector<std::map<std::string, std::string>> rows;
+  std::vector<Row> rows;
   if (!in) {
     *error = "cannot read " + path;
     return rows;
   }
   std::string line;
   std::vector<std::string> header;
+  int number = 0;
   while (std::getline(in, line)) {
+    ++number;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty() || line[0] == '#') continue;
     std::vector<std::string> cells = Split(line);
@@ -51,11 +77,11 @@ std::vector<std::map<std::string, std::string>> ReadTable(const std::string& pat
       continue;
     }
     if (cells.size() > header.size()) {
-      *error = path + ": more cells than columns in: " + line;
+      *error = path + ":" + std::to_string(number) + ": more cells than columns";
       return {};
     }
-    std::map<std::string, std::string> row;
-    for (size_t i = 0; i < header.size(); ++i) row[header[i]] = i < cells.size() ? cells[i] : "";
+    Row row{number, {}};
+    for (size_t i = 0; i < header.size(); ++i) row.cells[header[i]] = i < cells.size() ? cells[i] : "";
     rows.push_back(std::move(row));
   }
   return rows;
@@ -97,112 +123,175 @@ talvix::FrameBuffer Case::frame(const std::string& file, int bpp) const {
   return Read(BinaryDir() + "/corpus/" + family + "/" + file, bpp);
 }
 
-std::u16string Utf16(const std::string& utf8) {
-  std::u16string out;
-  for (size_t i = 0; i < utf8.size();) {
-    const unsigned char b = static_cast<unsigned char>(utf8[i]);
-    const int extra = b < 0x80 ? 0 : b < 0xE0 ? 1 : 2;
-    char16_t c = extra == 0 ? b : extra == 1 ? (b & 0x1F) : (b & 0x0F);
-    for (int k = 1; k <= extra && i + k < utf8.size(); ++k) c = (c << 6) | (utf8[i + k] & 0x3F);
-    out.push_back(c);
-    i += extra + 1;
-  }
-  return out;
-}
-
 Verdict JudgeText(bool ok, const std::string& text, const std::string& truth) {
   if (!ok || text.empty()) return Verdict::kNone;
   return text == truth ? Verdict::kRight : Verdict::kWrong;
 }
 
+const char* VerdictName(Verdict v) {
+  switch (v) {
+    case Verdict::kRight:
+      return "right";
+    case Verdict::kWrong:
+      return "wrong";
+    case Verdict::kNone:
+      break;
+  }
+  return "none";
+}
+
+std::map<std::string, Outcome> ReadRecord(const std::string& path, std::string* error) {
+  std::map<std::string, Outcome> record;
+  for (const Row& row : ReadTable(path, error)) {
+    const auto cell = [&](const char* column) {
+      auto it = row.cells.find(column);
+      return it == row.cells.end() ? std::string() : it->second;
+    };
+    Outcome o{cell("variation"), Verdict::kNone, cell("answer")};
+    const std::string v = cell("verdict");
+    if (v == "right")
+      o.verdict = Verdict::kRight;
+    else if (v == "wrong")
+      o.verdict = Verdict::kWrong;
+    else if (v != "none")
+      *error = path + ":" + std::to_string(row.line) + ": verdict \"" + v + "\" is not right, wrong or none";
+    if (!record.emplace(cell("name"), std::move(o)).second)
+      *error = path + ":" + std::to_string(row.line) + ": picture " + cell("name") + " recorded twice";
+  }
+  return record;
+}
+
 Family::Family(std::string name) : name_(std::move(name)) {
   std::string error;
   for (auto& row : ReadTable(SourceDir() + "/corpus/" + name_ + "/cases.tsv", &error)) {
-    Case c{name_, std::move(row)};
-    if (measured_.emplace(c.variation(), Counts{}).second) order_.push_back(c.variation());
+    Case c{name_, std::move(row.cells), row.line};
+    if (std::find(order_.begin(), order_.end(), c.variation()) == order_.end()) order_.push_back(c.variation());
     cases_.push_back(std::move(c));
   }
   EXPECT_TRUE(error.empty()) << error;
   EXPECT_FALSE(cases_.empty()) << name_ << ": no cases";
 }
 
-void Family::tally(const Case& c, Verdict v, const std::string& answer) {
-  Counts& n = measured_[c.variation()];
-  switch (v) {
-    case Verdict::kRight:
-      ++n.right;
-      break;
-    case Verdict::kWrong:
-      ++n.wrong;
-      wrongs_.push_back(c.name() + ": answered \"" + answer + "\", truth \"" + c.truth() + "\"");
-      break;
-    case Verdict::kNone:
-      ++n.none;
-      nones_ += (nones_.empty() ? "" : " ") + c.name();
-      break;
-  }
-}
-
 void Family::run(const std::function<Verdict(const Case&, std::string* answer)>& judge) {
   for (const Case& c : cases_) {
     SCOPED_TRACE(c.name());
     std::string answer;
-    const Verdict v = judge(c, &answer);
-    tally(c, v, answer);
+    try {
+      const Verdict v = judge(c, &answer);
+      measured_[c.name()] = {c.variation(), v, v == Verdict::kWrong ? OneLine(answer) : ""};
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << "corpus/" << name_ << "/cases.tsv:" << c.row << " (" << c.name()
+                    << "): a cell cannot be read: " << e.what();
+    }
   }
   finish();
 }
 
 void Family::finish() {
+  std::map<std::string, Counts> counts;
+  std::vector<std::string> wrongs, nones;
+  for (const Case& c : cases_) {
+    auto it = measured_.find(c.name());
+    if (it == measured_.end()) continue;
+    Counts& n = counts[c.variation()];
+    switch (it->second.verdict) {
+      case Verdict::kRight:
+        ++n.right;
+        break;
+      case Verdict::kWrong:
+        ++n.wrong;
+        wrongs.push_back(c.name() + ": answered \"" + it->second.answer + "\", truth \"" + c.truth() + "\"");
+        break;
+      case Verdict::kNone:
+        ++n.none;
+        nones.push_back(c.name());
+        break;
+    }
+  }
   std::ostringstream table;
   table << "corpus " << name_ << "\n  variation      right  wrong   none\n";
   Counts total;
+  char line[96];
   for (const std::string& v : order_) {
-    const Counts& n = measured_[v];
-    char line[96];
+    const Counts& n = counts[v];
     std::snprintf(line, sizeof line, "  %-12s %7d %6d %6d\n", v.c_str(), n.right, n.wrong, n.none);
     table << line;
     total.right += n.right;
     total.wrong += n.wrong;
     total.none += n.none;
   }
-  char line[96];
   std::snprintf(line, sizeof line, "  %-12s %7d %6d %6d\n", "all", total.right, total.wrong, total.none);
   table << line;
-  for (const std::string& w : wrongs_) table << "  wrong: " << w << "\n";
-  if (!nones_.empty()) table << "  none: " << nones_ << "\n";
+  for (const std::string& w : wrongs) table << "  wrong: " << w << "\n";
+  if (!nones.empty()) {
+    table << "  none:";
+    for (const std::string& n : nones) table << " " << n;
+    table << "\n";
+  }
   std::printf("%s", table.str().c_str());
 
-  if (Recording()) {
-    std::ofstream out(CountsPath(name_));
-    out << "variation\tright\twrong\tnone\n";
-    for (const std::string& v : order_)
-      out << v << '\t' << measured_[v].right << '\t' << measured_[v].wrong << '\t' << measured_[v].none << '\n';
-    EXPECT_TRUE(out.good()) << "cannot write " << CountsPath(name_);
-    std::printf("  recorded in %s\n", CountsPath(name_).c_str());
+  const Recording mode = RecordingMode();
+  std::string error;
+  const std::map<std::string, Outcome> recorded = ReadRecord(RecordPath(name_), &error);
+  if (!error.empty() && mode == Recording::kNo) {
+    ADD_FAILURE() << error << "; record the verdicts with CORPUS_RECORD=1";
     return;
   }
+  const Review review = Compare(name_, cases_, measured_, recorded);
+  for (const std::string& g : review.gains) std::printf("  gain: %s\n", g.c_str());
+  if (mode != Recording::kAll)
+    for (const std::string& f : review.faults) ADD_FAILURE() << f;
+  if (mode == Recording::kNo) {
+    for (const std::string& f : review.stale) ADD_FAILURE() << f << "; record with CORPUS_RECORD=1";
+    if (!review.gains.empty())
+      std::printf("  %zu gains on the record: write them with CORPUS_RECORD=1\n", review.gains.size());
+    return;
+  }
+  const std::map<std::string, Outcome>& written = mode == Recording::kAll ? measured_ : review.keep;
+  std::ofstream out(RecordPath(name_));
+  out << "name\tvariation\tverdict\tanswer\n";
+  for (const Case& c : cases_) {
+    auto it = written.find(c.name());
+    if (it == written.end()) continue;
+    out << c.name() << '\t' << c.variation() << '\t' << VerdictName(it->second.verdict) << '\t'
+        << (it->second.verdict == Verdict::kWrong ? it->second.answer : "") << '\n';
+  }
+  EXPECT_TRUE(out.good()) << "cannot write " << RecordPath(name_);
+  std::printf("  recorded in %s\n", RecordPath(name_).c_str());
+}
 
-  std::string error;
-  const auto recorded = ReadTable(CountsPath(name_), &error);
-  ASSERT_TRUE(error.empty()) << error << "; record the counts with CORPUS_RECORD=1";
-  std::map<std::string, Counts> want;
-  for (const auto& row : recorded)
-    want[row.at("variation")] = {std::stoi(row.at("right")), std::stoi(row.at("wrong")), std::stoi(row.at("none"))};
-  for (const std::string& v : order_) {
-    auto it = want.find(v);
-    if (it == want.end()) {
-      ADD_FAILURE() << name_ << ": variation " << v << " has no recorded counts; record with CORPUS_RECORD=1";
+Review Compare(const std::string& family, const std::vector<Case>& cases,
+               const std::map<std::string, Outcome>& measured, const std::map<std::string, Outcome>& recorded) {
+  Review review;
+  for (const Case& c : cases) {
+    auto m = measured.find(c.name());
+    if (m == measured.end()) continue;
+    const Outcome& now = m->second;
+    const std::string where = family + " " + c.name() + " (" + c.variation() + "): ";
+    auto r = recorded.find(c.name());
+    if (r == recorded.end()) {
+      review.stale.push_back(where + "no recorded verdict");
+      review.keep[c.name()] = now;
       continue;
     }
-    const Counts& n = measured_[v];
-    EXPECT_GE(n.right, it->second.right) << name_ << " " << v << ": fewer right answers than recorded";
-    EXPECT_LE(n.wrong, it->second.wrong) << name_ << " " << v << ": more wrong answers than recorded";
-    if (n.right > it->second.right || n.wrong < it->second.wrong)
-      std::printf("  %s gained on the record: raise it with CORPUS_RECORD=1\n", v.c_str());
+    const Outcome& was = r->second;
+    const bool lost = was.verdict == Verdict::kRight && now.verdict != Verdict::kRight;
+    const bool newWrong =
+        now.verdict == Verdict::kWrong && (was.verdict != Verdict::kWrong || was.answer != now.answer);
+    if (lost)
+      review.faults.push_back(where + "recorded right, now " + Described(now) + "; truth \"" + c.truth() + "\"");
+    else if (newWrong)
+      review.faults.push_back(where + "new wrong answer \"" + now.answer + "\", truth \"" + c.truth() +
+                              "\"; recorded " + Described(was));
+    if ((now.verdict == Verdict::kRight && was.verdict != Verdict::kRight) ||
+        (now.verdict == Verdict::kNone && was.verdict == Verdict::kWrong))
+      review.gains.push_back(where + VerdictName(now.verdict) + ", recorded " + Described(was));
+    review.keep[c.name()] = lost || newWrong ? was : now;
+    review.keep[c.name()].variation = c.variation();
   }
-  for (const auto& [v, n] : want)
-    EXPECT_TRUE(measured_.count(v)) << name_ << ": recorded variation " << v << " has no cases any more";
+  for (const auto& [picture, was] : recorded)
+    if (!measured.count(picture)) review.stale.push_back(family + ": recorded picture " + picture + " has no case");
+  return review;
 }
 
 }  // namespace corpus

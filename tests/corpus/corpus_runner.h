@@ -1,12 +1,18 @@
 // The corpus of realistic pictures: a family's cases (corpus/<family>/
 // cases.tsv, pictures drawn into <build>/corpus/<family>/), the verdict on
-// each answer, and the counts right / wrong / none per variation compared
-// with those recorded in corpus/<family>/counts.tsv.
+// each picture, compared with the verdicts recorded in corpus/<family>/
+// verdicts.tsv (right; wrong, with what was answered; none).
 //
-// A family's test runs its method on every case and hands each verdict to
-// Tally. The run fails when a variation's right count falls below the
-// recorded one or its wrong count rises above it. With CORPUS_RECORD=1 in
-// the environment the run rewrites counts.tsv with what it measured.
+// A family's test runs its method on every case. The run fails on a picture
+// recorded right that is no longer read right, and on a wrong answer not
+// recorded for its picture, naming the picture, the answer and the truth.
+// The per-variation totals printed are counted from the verdicts.
+//
+// Recording, with CORPUS_RECORD in the environment:
+//   1    writes the gains (and the verdicts of new pictures) into the
+//        record; losses are not written and still fail the run.
+//   all  writes what was measured, losses included: a commit that accepts a
+//        loss shows it in the record's diff.
 #pragma once
 
 #include <functional>
@@ -22,6 +28,8 @@ namespace corpus {
 struct Case {
   std::string family;
   std::map<std::string, std::string> cells;
+
+  int row = 0;  // line of cases.tsv, for messages
 
   const std::string& name() const { return at("name"); }
   const std::string& variation() const { return at("variation"); }
@@ -46,8 +54,17 @@ enum class Verdict { kRight, kWrong, kNone };
 // an empty truth must read nothing: any text there is wrong.
 Verdict JudgeText(bool ok, const std::string& text, const std::string& truth);
 
+const char* VerdictName(Verdict v);
+
 struct Counts {
   int right = 0, wrong = 0, none = 0;
+};
+
+// One picture's verdict; the answer is kept for wrong answers.
+struct Outcome {
+  std::string variation;
+  Verdict verdict = Verdict::kNone;
+  std::string answer;
 };
 
 class Family {
@@ -57,35 +74,44 @@ class Family {
 
   const std::vector<Case>& cases() const { return cases_; }
 
-  // Records the verdict on one case; `answer` is shown for wrong answers.
-  void tally(const Case& c, Verdict v, const std::string& answer = "");
-
-  // Runs `judge` on every case and tallies its verdicts, then finishes.
+  // Runs `judge` on every case, then compares the verdicts with the record
+  // (or records them). A case whose cells cannot be read fails the run,
+  // naming the table's file and row.
   void run(const std::function<Verdict(const Case&, std::string* answer)>& judge);
 
-  // Prints the table and compares it with counts.tsv (or records it).
+ private:
   void finish();
 
-  const std::map<std::string, Counts>& measured() const { return measured_; }
-
- private:
   std::string name_;
   std::vector<Case> cases_;
-  std::vector<std::string> order_;  // variations in order of first appearance
-  std::map<std::string, Counts> measured_;
-  std::vector<std::string> wrongs_;
-  std::string nones_;  // names of the cases that read nothing
+  std::vector<std::string> order_;           // variations in order of first appearance
+  std::map<std::string, Outcome> measured_;  // by picture name
 };
 
-// UTF-8 (as the tables hold text) to the host's UTF-16, for the
-// characters of the Basic Multilingual Plane.
-std::u16string Utf16(const std::string& utf8);
+// The measured verdicts against the record.
+struct Review {
+  std::vector<std::string> faults;  // losses and new wrong answers
+  std::vector<std::string> stale;   // pictures recorded or measured only
+  std::vector<std::string> gains;
+  std::map<std::string, Outcome> keep;  // the record with the gains written in
+};
+Review Compare(const std::string& family, const std::vector<Case>& cases,
+               const std::map<std::string, Outcome>& measured, const std::map<std::string, Outcome>& recorded);
+
+// A family's recorded verdicts by picture name; *error says what could not
+// be read.
+std::map<std::string, Outcome> ReadRecord(const std::string& path, std::string* error);
 
 // What a corpus test needs from the build: the source and binary trees.
 std::string SourceDir();
 std::string BinaryDir();
 
+struct Row {
+  int line = 0;
+  std::map<std::string, std::string> cells;
+};
+
 // Reads a tab-separated table with a header line; '#' lines are comments.
-std::vector<std::map<std::string, std::string>> ReadTable(const std::string& path, std::string* error);
+std::vector<Row> ReadTable(const std::string& path, std::string* error);
 
 }  // namespace corpus

@@ -42,7 +42,7 @@ TEST(Corpus, Filters) {
     module_test::MethodRun op(c.at("module"), c.at("op"));
     op.ctx.setFrame(wostra ? u"input frame" : u"Input frame", c.picture(bpp));
     if (!c.at("white").empty()) op.ctx.setFrame(u"White calibration frame", c.frame(c.name() + ".white.png", bpp));
-    for (const auto& [name, values] : Inputs(c.at("inputs"))) op.ctx.setNumbers(corpus::Utf16(name), values);
+    for (const auto& [name, values] : Inputs(c.at("inputs"))) op.ctx.setNumbers(talvix::ToU16(name), values);
     const talvix::RunResult r = op();
     if (!r.ok) return corpus::Verdict::kNone;
     if (wostra) {
@@ -50,7 +50,7 @@ TEST(Corpus, Filters) {
       // and any array given.
       const auto requests = op.ctx.inspection().requests();
       uint64_t index = 0;
-      if (requests.size() != 1 || requests[0].name != corpus::Utf16(c.at("service")) ||
+      if (requests.size() != 1 || requests[0].name != talvix::ToU16(c.at("service")) ||
           requests[0].block.size() < 280) {
         *answer = "not one request to " + c.at("service");
         return corpus::Verdict::kWrong;

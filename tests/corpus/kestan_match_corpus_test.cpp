@@ -1,7 +1,8 @@
 // kestan's feature match: the pattern picture's features saved to a data
 // object, then the object found in photographs turned, scaled, tilted,
-// under camera variations and pasted in; pictures without it as well.
-// Few cases: the GPU runs in software on CI.
+// under camera variations and pasted in; pictures without it as well. Some
+// save the features from a region drawn round the pattern pasted into a
+// photograph ("save_in"). Few cases: the GPU runs in software on CI.
 #include <gtest/gtest.h>
 
 #include "corpus_runner.h"
@@ -20,7 +21,21 @@ TEST(Corpus, KestanMatch) {
   corpus::Family family("kestan_match");
   family.run([&](const corpus::Case& c, std::string* answer) {
     module_test::MethodRun save("kestan", "gpu_feature_save_data");
-    save.ctx.setFrame(u"input frame", corpus::PatternPicture(c, 8));
+    if (c.at("save_in").empty()) {
+      save.ctx.setFrame(u"input frame", corpus::PatternPicture(c, 8));
+    } else {
+      // The region is the pasted pattern's: "save_in" is "photograph,x,y",
+      // its top-left corner counted from the top row.
+      const std::string& in = c.at("save_in");
+      const size_t comma = in.find(',');
+      const std::vector<double> at = {std::stod(in.substr(comma + 1)),
+                                      std::stod(in.substr(in.find(',', comma + 1) + 1))};
+      talvix::FrameBuffer ground = c.frame(c.name() + ".save.png", 8);
+      const double pw = c.number("pw"), ph = c.number("ph");
+      save.ctx.setRegions(u"scanned region",
+                          {{at.at(0) + pw / 2 - 0.5, ground.depth() - 1 - (at.at(1) + ph / 2 - 0.5), pw, ph, 0}});
+      save.ctx.setFrame(u"input frame", std::move(ground));
+    }
     save.ctx.setFlags(u"draw outputs into the picture", {false});
     save.ctx.setNumbers(u"features threshold", {0.02});  // as the module's own tests save objects
     if (!save().ok) return corpus::Verdict::kNone;

@@ -74,7 +74,7 @@ bool Save(const corpus::Case& c, const std::string& object, bool toFile, Saved* 
     saved->file = corpus::BinaryDir() + "/corpus/kestan_multi/" + c.name() + "." + object + ".bff";
     std::remove(saved->file.c_str());
     save.ctx.setFlags(u"save descriptors", {true});
-    save.ctx.setStrings(u"descriptors file", {corpus::Utf16(saved->file)});
+    save.ctx.setStrings(u"descriptors file", {talvix::ToU16(saved->file)});
   }
   if (!save().ok) return false;
   if (!toFile) saved->data = save.ctx.data(u"data object with found features");
@@ -115,7 +115,7 @@ TEST(Corpus, KestanMulti) {
       module_test::MethodRun match("kestan", "gpu_keypoint_match");
       match.ctx.setFrame(u"input frame", c.picture(8));
       match.ctx.setFlags(u"draw outputs into the picture", {false});
-      match.ctx.setStrings(u"descriptors file", {corpus::Utf16(saved[search[0]].file)});
+      match.ctx.setStrings(u"descriptors file", {talvix::ToU16(saved[search[0]].file)});
       if (!match().ok) return corpus::Verdict::kNone;
       return JudgePoints(match.ctx.coordinateSystems(u"coordinates of found points"), Copies(c.truth()),
                          saved[search[0]], answer);
@@ -129,8 +129,8 @@ TEST(Corpus, KestanMulti) {
     std::vector<std::u16string> names, labels;
     std::vector<std::vector<uint8_t>> data;
     for (const std::string& object : search) {
-      names.push_back(corpus::Utf16(saved[object].file));
-      labels.push_back(corpus::Utf16(object));
+      names.push_back(talvix::ToU16(saved[object].file));
+      labels.push_back(talvix::ToU16(object));
       data.push_back(saved[object].data);
     }
     if (method == "multi_data") {

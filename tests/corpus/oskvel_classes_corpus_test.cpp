@@ -1,6 +1,6 @@
 // oskvel's classifier: copies of a pattern frame's four shapes (disc,
 // square, triangle, bar) moved, turned and under camera variations. Each
-// shape's class is the one the classifier gives it on the pattern frame.
+// shape's class is the one its pattern particle defines (shape_classes.h).
 #include <gtest/gtest.h>
 
 #include "shape_classes.h"

@@ -2,8 +2,8 @@
 // shapes (disc, square, triangle, bar) round the region's middle circle,
 // moved, turned and under camera variations, and copies outside the region
 // (at its centre and in the corners, or beyond the ends of a region of a part
-// of the turn) that it leaves out. Each shape's class is the one the
-// classifier gives it on the pattern frame.
+// of the turn) that it leaves out. Each shape's class is the one its pattern
+// particle defines (shape_classes.h).
 #include <gtest/gtest.h>
 
 #include "shape_classes.h"

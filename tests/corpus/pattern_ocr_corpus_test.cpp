@@ -15,7 +15,7 @@ TEST(Corpus, PatternOcr) {
     const std::vector<double> r = c.numbers("region");
     read.ctx.setFrame(u"Input frame", c.picture(8));
     read.ctx.setFrame(u"Pattern frame", c.frame(c.at("pattern"), 8));
-    read.ctx.setStrings(u"Table of characters", {corpus::Utf16(c.at("table"))});
+    read.ctx.setStrings(u"Table of characters", {talvix::ToU16(c.at("table"))});
     read.ctx.setRegions(u"Region", {{r.at(0), r.at(1), r.at(2), r.at(3), r.at(4)}});
     read.ctx.setFlags(u"Show results", {false});
     const talvix::RunResult res = read();

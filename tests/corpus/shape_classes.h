@@ -1,6 +1,9 @@
 // Judging oskvel's classifiers on the shape families: copies of a pattern
 // frame's four shapes (disc, square, triangle, bar), each copy's class the
-// one the classifier gives its shape on the pattern frame.
+// one its shape's pattern particle defines (the case's "classes", from the
+// drawing). As those are four different numbers, a right answer puts every
+// copy of a shape in one class and copies of different shapes in different
+// classes.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,6 +11,7 @@
 #include <cmath>
 #include <map>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -16,11 +20,6 @@
 #include "pose_judge.h"
 
 namespace shape_classes {
-
-// The pattern frame's shapes and their centres (modules' coordinates of the
-// 160 x 160 frame the cases draw).
-inline const std::map<std::string, TPoint> kPatternShapes = {
-    {"disc", {40, 119}}, {"square", {120, 119}}, {"triangle", {40, 39}}, {"bar", {120, 39}}};
 
 // A result belongs to a shape whose centre lies within 10 px of its own (the
 // result gives the middle of its extent, a turned triangle's lies off the
@@ -59,9 +58,9 @@ inline std::vector<Result> Classify(const talvix::FrameBuffer& frame, const talv
   return out;
 }
 
-inline const Result* Near(const std::vector<Result>& results, TPoint p) {
+inline const Result* Near(const std::vector<Result>& results, TPoint p, double near) {
   for (const Result& r : results)
-    if (std::hypot(r.centre.x - p.x, r.centre.y - p.y) <= kNear) return &r;
+    if (std::hypot(r.centre.x - p.x, r.centre.y - p.y) <= near) return &r;
   return nullptr;
 }
 
@@ -69,20 +68,19 @@ inline const Result* Near(const std::vector<Result>& results, TPoint p) {
 // ring method in `ring`. Right when every copy has its shape's class and
 // nothing else was classified.
 inline corpus::Verdict Judge(const corpus::Case& c, const TRingRegion* ring, std::string* answer) {
-  const talvix::FrameBuffer pattern = corpus::PatternPicture(c, 8);
-  bool ok = false;
-  // The pattern's classes, as the rectangular method numbers them on it.
-  const std::vector<Result> own = Classify(pattern, pattern, nullptr, &ok);
   std::map<std::string, int> classOf;
-  for (const auto& [kind, centre] : kPatternShapes) {
-    const Result* r = Near(own, centre);
-    EXPECT_NE(r, nullptr) << "the pattern frame's " << kind << " has no class";
-    classOf[kind] = r ? r->cls : -1;
+  std::stringstream classes(c.at("classes"));
+  std::string item;
+  while (std::getline(classes, item, ';')) {
+    const size_t eq = item.find('=');
+    classOf[item.substr(0, eq)] = std::stoi(item.substr(eq + 1));
   }
-  const std::vector<Result> found = Classify(c.picture(8), pattern, ring, &ok);
+  if (classOf.size() != 4)
+    throw std::invalid_argument("\"classes\" names " + std::to_string(classOf.size()) + " shapes");
+  bool ok = false;
+  const std::vector<Result> found = Classify(c.picture(8), corpus::PatternPicture(c, 8), ring, &ok);
   if (!ok || found.empty()) return corpus::Verdict::kNone;
   std::ostringstream text;
-  for (const auto& [kind, cls] : classOf) text << kind << "=" << cls << " ";
   for (const Result& r : found) text << r.cls << "@" << r.centre.x << "," << r.centre.y << ";";
   *answer = text.str();
   std::stringstream truth(c.truth());
@@ -93,8 +91,11 @@ inline corpus::Verdict Judge(const corpus::Case& c, const TRingRegion* ring, std
     ++objects;
     const size_t a = part.find(','), b = part.find(',', a + 1);
     const TPoint centre{std::stod(part.substr(a + 1, b - a - 1)), std::stod(part.substr(b + 1))};
-    const Result* r = Near(found, centre);
-    right = right && r && r->cls == classOf[part.substr(0, a)];
+    // A scene scaled up by "zoom" moves the middles as far times that.
+    const Result* r = Near(found, centre, kNear * c.number("zoom", 1));
+    const auto kind = classOf.find(part.substr(0, a));
+    if (kind == classOf.end()) throw std::invalid_argument("no class for " + part.substr(0, a));
+    right = right && r && r->cls == kind->second;
   }
   return right && found.size() == objects ? corpus::Verdict::kRight : corpus::Verdict::kWrong;
 }

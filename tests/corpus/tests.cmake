@@ -1,30 +1,21 @@
 # The corpus: realistic pictures drawn at build time by corpus/generate.py
-# with the system's Python (numpy, OpenCV, scikit-image, PIL; a Python of
-# its own first on PATH lacks them), one table-driven test a family, all
-# labelled corpus. The runner reads pictures as the command-line host does.
+# with the system's Python (python.cmake found it able to), one table-driven
+# test a family, all labelled corpus. The runner reads pictures as the
+# command-line host does.
 target_sources(${target} PRIVATE ${CMAKE_CURRENT_LIST_DIR}/corpus_runner.cpp)
 target_link_libraries(${target} PRIVATE modhost_core)
 list(APPEND area_properties LABELS corpus)
-
-find_program(VISION_CORPUS_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH)
-if(NOT VISION_CORPUS_PYTHON_OK)
-  execute_process(COMMAND ${VISION_CORPUS_PYTHON} -c "import numpy, cv2, skimage, PIL"
-                  RESULT_VARIABLE corpus_python_rc OUTPUT_QUIET ERROR_QUIET)
-  if(NOT corpus_python_rc EQUAL 0)
-    message(FATAL_ERROR "${VISION_CORPUS_PYTHON} lacks numpy, cv2, skimage or PIL: run scripts/install-deps")
-  endif()
-  set(VISION_CORPUS_PYTHON_OK TRUE CACHE INTERNAL "")
-endif()
 
 add_custom_target(corpus_pictures)
 add_dependencies(${target} corpus_pictures)
 
 # One family: its pictures drawn into ${CMAKE_BINARY_DIR}/corpus/<family>
-# whenever its folder or the shared drawing code changes. Its test is
-# <family>_corpus_test.cpp beside this file.
+# whenever its folder, the shared drawing code or the drawing packages
+# change. Its test is <family>_corpus_test.cpp beside this file.
 function(corpus_family family)
   file(GLOB inputs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/corpus/*.py ${CMAKE_SOURCE_DIR}/corpus/${family}/*)
-  list(FILTER inputs EXCLUDE REGEX "/counts\\.tsv$")
+  list(FILTER inputs EXCLUDE REGEX "/verdicts\\.tsv$")
+  list(APPEND inputs ${CMAKE_BINARY_DIR}/corpus/packages.txt)
   set(stamp ${CMAKE_BINARY_DIR}/corpus/${family}/.stamp)
   add_custom_command(OUTPUT ${stamp}
                      COMMAND ${VISION_CORPUS_PYTHON} ${CMAKE_SOURCE_DIR}/corpus/generate.py
@@ -42,6 +33,7 @@ corpus_family(code39)
 corpus_family(datamatrix)
 corpus_family(gpu_barcode)
 corpus_family(pattern_ocr)
+corpus_family(simple_ocr)
 corpus_family(latin_ocr)
 corpus_family(plates)
 corpus_family(text_angle)
@@ -63,6 +55,7 @@ corpus_family(oskvel_rings)
 corpus_family(forvik_circles)
 corpus_family(gantrel_objects)
 corpus_family(gantrel_edges)
+corpus_family(gantrel_ring_edges)
 corpus_family(frame_ops)
 corpus_family(forvik_lines)
 corpus_family(oskvel_classes)
@@ -70,3 +63,12 @@ corpus_family(filters)
 corpus_family(geometry_ops)
 corpus_family(kestan_multi)
 corpus_family(gpu_filters)
+corpus_family(rombek_boxes)
+corpus_family(uvarek_gratings)
+corpus_family(lomber_colours)
+corpus_family(mirvok_motion)
+corpus_family(yorvin_gratings)
+
+# The README's read-rate table is the records' (corpus/tools/readme_table.py).
+add_test(NAME Corpus.ReadmeTable COMMAND ${VISION_CORPUS_PYTHON} ${CMAKE_SOURCE_DIR}/corpus/tools/readme_table.py --check)
+set_tests_properties(Corpus.ReadmeTable PROPERTIES LABELS corpus)

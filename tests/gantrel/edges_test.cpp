@@ -48,23 +48,15 @@ struct Edge {
   bool operator==(const Edge& o) const { return x == o.x && polarity == o.polarity; }
 };
 
-// The sample an edge rule picks, read from the drawn values: forward, the
-// first sample of the step at or past the mid level; backward, the last
-// sample still before it.
-Edge Forward(const std::vector<int>& v, const Step& s) {
-  int x = static_cast<int>(s.p) - 3;
-  while (!(s.rising ? v[x] >= kMid : v[x] <= kMid)) ++x;
-  return {x, s.rising ? -1 : 1};
-}
-Edge Backward(const std::vector<int>& v, const Step& s) {
-  int x = static_cast<int>(s.p) + 3;
-  while (!(s.rising ? v[x] <= kMid : v[x] >= kMid)) --x;
+// An edge lies on the pixel holding its drawn place; a place on a pixel
+// border goes to the bright pixel.
+Edge Nearest(const Step& s) {
+  int x = static_cast<int>(std::floor(s.p));
+  if (x == s.p && !s.rising) --x;
   return {x, s.rising ? -1 : 1};
 }
 
 std::vector<Edge> Expected(const std::vector<Step>& steps, int polarity, int placement) {
-  std::vector<int> v(kWidth);
-  for (int x = 0; x < kWidth; ++x) v[x] = ProfileValue(steps, x);
   std::vector<Step> allowed;
   for (const Step& s : steps) {
     if (polarity == 0 || (polarity == 1) == !s.rising) allowed.push_back(s);
@@ -74,10 +66,10 @@ std::vector<Edge> Expected(const std::vector<Step>& steps, int polarity, int pla
   if (placement == 0) {
     for (bool rising : {true, false})
       for (const Step& s : allowed)
-        if (s.rising == rising) out.push_back(Forward(v, s));
+        if (s.rising == rising) out.push_back(Nearest(s));
   }
-  if (placement == 1 || placement == 3) out.push_back(Forward(v, allowed.front()));
-  if (placement == 2 || placement == 3) out.push_back(Backward(v, allowed.back()));
+  if (placement == 1 || placement == 3) out.push_back(Nearest(allowed.front()));
+  if (placement == 2 || placement == 3) out.push_back(Nearest(allowed.back()));
   return out;
 }
 
@@ -102,8 +94,7 @@ std::vector<Edge> Reported(const MethodRun& run) {
   return out;
 }
 
-// Steps at sub-pixel positions; 31.5 puts a sample exactly on the mid level,
-// where the forward and backward rules agree.
+// Steps at sub-pixel positions; 31.5 puts a sample exactly on the mid level.
 TEST(Edges, PlacementAndPolarityOnAntiAliasedSteps) {
   const std::vector<std::vector<Step>> profiles = {
       {{20.3, true}}, {{31.5, true}}, {{24.7, false}}, {{16.2, true}, {44.6, false}}, {{14.8, false}, {40.1, true}}};
@@ -130,44 +121,75 @@ TEST(Edges, PlacementAndPolarityOnAntiAliasedSteps) {
   }
 }
 
-// A single step off the mid level: the first-edge rule takes the sample past
-// the crossing, the last-edge rule the one before it.
-TEST(Edges, FirstAndLastOfOneStepDifferOffTheMidLevel) {
-  for (double p : {20.3, 31.5}) {
-    MethodRun run("edge_detection");
-    run.ctx.setFrame(u"Input frame", Rows([&](int x) { return ProfileValue({{p, true}}, x); }));
-    SetLine(run, 0.25, 5, 1, 0, 3);
-    ASSERT_TRUE(run().ok);
-    const std::vector<Edge> e = Reported(run);
-    ASSERT_EQ(e.size(), 2u);
-    EXPECT_EQ(e[0] == e[1], p == 31.5) << p;
+// Bars drawn at sub-pixel places, sharp or as linear ramps `width` wide,
+// scanned along a row both ways with every placement and smoothing width: each
+// edge lies on one sample whatever the run, within half a pixel of its place
+// (a place on a pixel border may go to either pixel, the same every time).
+TEST(Edges, PositionIsTheSameEitherWayAndForEveryPlacement) {
+  struct Bars {
+    std::vector<double> places;  // alternately rising and falling, from 50
+    double width;
+  } bars[] = {{{20.3}, 0}, {{20.7, 44.2}, 0}, {{18.0, 41.5}, 0}, {{15.4, 47.6}, 3}, {{22.5}, 4.4}};
+  for (const Bars& b : bars) {
+    const auto value = [&](int x) {
+      double v = 50;  // supersampled coverage of [x, x + 1) by each ramp
+      for (size_t i = 0; i < b.places.size(); ++i) {
+        double c = 0;
+        for (int q = 0; q < 64; ++q) {
+          const double t = x + (q + 0.5) / 64 - b.places[i];
+          c += b.width > 0 ? std::clamp(t / b.width + 0.5, 0.0, 1.0) : t >= 0;
+        }
+        v += (i % 2 ? -150 : 150) * c / 64;
+      }
+      return static_cast<int>(std::lround(v));
+    };
+    const talvix::FrameBuffer frame = Rows(value);
+    for (int filter : {1, 2, 5, 8}) {
+      std::vector<std::vector<int>> seen(b.places.size());
+      for (bool backward : {false, true}) {
+        for (int placement = 0; placement <= 3; ++placement) {
+          SCOPED_TRACE(testing::Message() << "bars at " << b.places[0] << " filter " << filter << " backward "
+                                          << backward << " placement " << placement);
+          MethodRun run("edge_detection");
+          run.ctx.setFrame(u"Input frame", frame);
+          SetLine(run, 0.25, 5, filter, 0, placement);
+          if (backward) run.ctx.setLines(u"Line", {{kWidth - 1, kRow, 0, kRow}});
+          ASSERT_TRUE(run().ok);
+          const std::vector<Edge> edges = Reported(run);
+          const size_t expected = placement == 0 ? b.places.size() : placement == 3 ? 2 : 1;
+          ASSERT_EQ(edges.size(), expected);
+          for (const Edge& e : edges) {
+            size_t i = 0;
+            while (i < b.places.size() && std::abs(e.x + 0.5 - b.places[i]) > 0.5) ++i;
+            ASSERT_LT(i, b.places.size()) << "an edge at " << e.x;
+            // Scanned backward, a rising bar side is met light to dark.
+            EXPECT_EQ(e.polarity, (i % 2 == 0) != backward ? -1 : 1) << e.x;
+            seen[i].push_back(e.x);
+          }
+        }
+      }
+      for (size_t i = 0; i < seen.size(); ++i) {
+        ASSERT_FALSE(seen[i].empty());
+        EXPECT_EQ(std::count(seen[i].begin(), seen[i].end(), seen[i][0]), std::ssize(seen[i]))
+            << "edge at " << b.places[i] << " with filter " << filter;
+      }
+    }
   }
 }
 
 // The three-pixel ramp from 50 to 200 with strength 0.25 and T 5: one
-// dark-to-light edge at the first sample whose smoothed value reaches the
-// mid level, for each smoothing width; light-to-dark only finds nothing.
+// dark-to-light edge at the ramp's middle sample, whose value is the mid
+// level, for each smoothing width (smoothing must not move it); light-to-dark
+// only finds nothing.
 TEST(Edges, RampWithSmoothingWidths) {
   const auto ramp = [](int x) { return x < 20 ? 50 : x > 22 ? 200 : 50 + (x - 19) * 150 / 4; };
   for (int filter : {1, 2, 3, 5, 8}) {
     SCOPED_TRACE(filter);
-    std::vector<int> v(kWidth), s(kWidth);
-    for (int x = 0; x < kWidth; ++x) v[x] = ramp(x);
-    const int h = filter / 2;
-    for (int x = 0; x < kWidth; ++x) {
-      s[x] = v[x];
-      if (filter >= 2 && x >= h && x < kWidth - h) {
-        int sum = 0;
-        for (int k = x - h; k < x + h; ++k) sum += v[k];
-        s[x] = sum / (2 * h);
-      }
-    }
-    const int expected = static_cast<int>(std::find_if(s.begin(), s.end(), [](int q) { return q >= kMid; }) - s.begin());
     MethodRun run("edge_detection");
     run.ctx.setFrame(u"Input frame", Rows(ramp));
     SetLine(run, 0.25, 5, filter, 0, 0);
     ASSERT_TRUE(run().ok);
-    EXPECT_EQ(Reported(run), (std::vector<Edge>{{expected, -1}}));
+    EXPECT_EQ(Reported(run), (std::vector<Edge>{{21, -1}}));
 
     MethodRun lightToDark("edge_detection");
     lightToDark.ctx.setFrame(u"Input frame", Rows(ramp));
@@ -300,7 +322,8 @@ TEST(Edges, MissingInputsAndEmptyLineArray) {
 }
 
 // Edges are numbered across the lines of the run; an edge at x = 1 is
-// reported but not drawn.
+// reported but not drawn. Both steps lie on pixel borders and go to their
+// bright pixel.
 TEST(Edges, SeveralLinesAndTheDrawingMargin) {
   MethodRun run("edge_detection");
   run.ctx.setFrame(u"Input frame", Rows([](int x) { return x >= 1 && x < 30 ? 200 : 50; }));
@@ -310,7 +333,7 @@ TEST(Edges, SeveralLinesAndTheDrawingMargin) {
   const auto pos = run.ctx.points(u"Detected edge position");
   ASSERT_EQ(pos.size(), 4u);
   EXPECT_EQ(pos[0].x, 1);
-  EXPECT_EQ(pos[1].x, 30);
+  EXPECT_EQ(pos[1].x, 29);
   EXPECT_EQ(pos[2].y, 6);
   EXPECT_EQ(DrawCount(run.ctx, "DrawCircle"), 2) << "the two edges at x = 1 are not drawn";
   EXPECT_EQ(DrawCount(run.ctx, "DrawArrow"), 2);

@@ -17,6 +17,9 @@ TEST(ModhostRequests, ReportListsEveryRequestWithItsBlock) {
   nlohmann::json requests = r.json()["requests"];
   const std::vector<std::string> names = {"*_LRC", "*_IRE", "*_FRE", "*_URC", "*_LRC", "*_URC"};
   ASSERT_EQ(requests.size(), names.size()) << requests.dump();
+  // The same command, the same report: no address of this run in it.
+  const Result again = RunModhost({"run", kBracketModule, "bracket", "frame=" + kSamples + "/scene_grey.png"}, dir);
+  EXPECT_EQ(again.out, r.out);
   for (size_t i = 0; i < names.size(); ++i) {
     SCOPED_TRACE(i);
     const nlohmann::json& q = requests[i];
@@ -25,12 +28,13 @@ TEST(ModhostRequests, ReportListsEveryRequestWithItsBlock) {
     EXPECT_EQ(q["size"], 288);
     EXPECT_EQ(q["answer"], true);
     EXPECT_EQ(q["message"], "");
-    const std::string block = q["block"];
-    ASSERT_EQ(block.size(), 576u);
-    EXPECT_EQ(block.find_first_not_of("0123456789abcdef"), std::string::npos);
-    // The input frame pointer at byte 256 during the run, null at the release.
+    // The block by its contents: its frame pointers by the frame they point
+    // at (the input frame during the run, none at the release).
+    const nlohmann::json& block = q["block"];
+    EXPECT_EQ(block["bytes"], 288);
     const bool release = i >= 4;
-    EXPECT_EQ(block.substr(512, 16) == std::string(16, '0'), release);
+    EXPECT_EQ(block["frames"][0], release ? "null" : "input frame \"frame\"") << block;
+    EXPECT_EQ(block["fnv1a"].get<std::string>().size(), 16u);
   }
 }
 

@@ -308,12 +308,13 @@ int ReferenceSample(const FrameBuffer& in, int tw, int td, int x, int y, int mod
 }
 
 // Unequal scales on both axes, up and down: every target pixel against the
-// reference (the spline within 1, its sum order being free).
+// reference (the spline within 1, its sum order being free). The widest
+// target's columns are made in more than one block.
 TEST(Resize, EveryModeMatchesTheReferenceOnBothAxes) {
   struct Size {
     int w, d, tw, td;
   };
-  for (const Size& s : {Size{9, 7, 20, 15}, Size{20, 15, 9, 7}, Size{13, 11, 17, 5}, Size{31, 17, 64, 40}}) {
+  for (const Size& s : {Size{9, 7, 20, 15}, Size{20, 15, 9, 7}, Size{13, 11, 17, 5}, Size{31, 17, 64, 40}, Size{37, 5, 9000, 3}}) {
     for (int bpp : {8, 32}) {
       const FrameBuffer in = Pattern(s.w, s.d, bpp, 7);
       for (int mode : {0, 1, 2}) {

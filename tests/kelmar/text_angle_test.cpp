@@ -280,3 +280,77 @@ TEST(TextAngle, TextureWithoutLinesIsNotFound) {
 }
 
 }  // namespace
+
+namespace {
+
+// A region that holds no pixel of the frame is refused, however far away its
+// centre lies (beyond any int too); one that overlaps the frame by a corner
+// is searched as before.
+TEST(TextAngle, RegionOutsideTheFrameIsRefused) {
+  const talvix::FrameBuffer f = RenderText(520, 460, Paragraph(10));
+  const struct {
+    TRectangularRegion region;
+    bool refused;
+  } cases[] = {
+      {{1e12, 230, 300, 150, 0}, true},
+      {{260, -2147483649.0, 300, 150, 0}, true},
+      {{-1e12, 1e12, 300, 150, 30}, true},
+      {{-200, 230, 300, 150, 0}, true},
+      {{260, 700, 300, 150, 0}, true},
+      {{-100, -40, 300, 150, 0}, false},
+      {{260, 230, 300, 150, 0}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.region.cx << ", " << c.region.cy);
+    // With the threshold given and automatic: the automatic one of no pixels
+    // would end the run before the region is placed.
+    for (const std::vector<double>& threshold : {std::vector<double>{0.5}, std::vector<double>{}}) {
+      Instance inst(5);
+      inst.ctx.setFrame(u"Input frame", f);
+      inst.ctx.setRegions(u"Region", {c.region});
+      if (!threshold.empty()) inst.ctx.setNumbers(u"Threshold", threshold);
+      const talvix::RunResult r = inst.run();
+      if (c.refused) {
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.error, u"error: Region is defined out of frame");
+      } else {
+        EXPECT_NE(r.error, u"error: Region is defined out of frame");
+      }
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Isolated specks of dust in the gaps between level lines, strung along a
+// slope of 2 degrees: at the text's own angle they block every line through
+// a gap, at the slope only one. The dot of an i and the letters stay.
+TEST(TextAngle, SpecksBetweenLevelLinesDoNotPullTheAngle) {
+  const talvix::FrameBuffer clean = RenderText(520, 460, Paragraph(0));
+  // The first and last blank rows of each gap between two lines of ink.
+  std::vector<std::pair<int, int>> gaps;
+  int lastInk = -1;
+  for (int y = 0; y < clean.depth(); ++y) {
+    bool ink = false;
+    for (int x = 0; x < clean.width() && !ink; ++x) ink = clean.pixel(x, y)[0] < 128;
+    if (!ink) continue;
+    if (lastInk >= 0 && y - lastInk > 5) gaps.emplace_back(lastInk + 1, y - 1);
+    lastInk = y;
+  }
+  ASSERT_EQ(gaps.size(), 3u);
+  for (const int slope : {1, -1}) {
+    talvix::FrameBuffer f = clean;
+    for (const auto& [top, bottom] : gaps) {
+      for (int y = top + 1; y < bottom; y += 2) {
+        const int x = 260 + slope * 29 * (y - (top + bottom) / 2);
+        f.pixel(x, y)[0] = f.pixel(x + 1, y)[0] = f.pixel(x, y + 1)[0] = f.pixel(x + 1, y + 1)[0] = 0;
+      }
+    }
+    SCOPED_TRACE(slope);
+    EXPECT_LE(Gap(Measure(f, {{260, 230, 300, 150, 0}}), 0), 0.5);
+  }
+}
+
+}  // namespace

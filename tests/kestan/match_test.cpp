@@ -7,6 +7,7 @@
 #include <random>
 
 #include "gl_test_util.h"
+#include "image_io.h"
 #include "kestan_support.h"
 
 namespace {
@@ -704,10 +705,17 @@ TEST(FeatureFile, ANameHoldingANulIsRefused) {
 namespace {
 
 // Frames for the exact copies, 320 x 240, drawn from a fixed seed with
-// integer draws only.
-enum class Scene { kSmooth, kFlat, kDrawing };
+// integer draws only, or a part of a photograph (of the moon, from the
+// scikit-image data, public domain).
+enum class Scene { kSmooth, kFlat, kDrawing, kPhotograph };
 
 FrameBuffer SceneFrame(Scene scene) {
+  if (scene == Scene::kPhotograph) {
+    std::string error;
+    FrameBuffer f = modhost::ReadImage(VISION_SOURCE_DIR "/tests/kestan/moon_part.png", 8, &error);
+    EXPECT_FALSE(f.empty()) << error;
+    return f;
+  }
   const int w = 320, h = 240;
   std::mt19937 rng(11);
   std::vector<double> v(static_cast<size_t>(w) * h);
@@ -778,7 +786,9 @@ FrameBuffer Cut(const FrameBuffer& f, const TRectangularRegion& r) {
 // inputs and searched for in the same frame at the default inputs: the copy
 // is found in place, or the save or the search refuses with its reason;
 // never "found nothing". (The cut pictures refused here kept keypoints only
-// near their edges, whose descriptors read what lies beyond the picture.)
+// near their edges, whose descriptors read what lies beyond the picture, or,
+// of the photograph, whose place and size a filter that the cut's edge cut
+// off decided: a search finds nothing there, and cannot tell absence.)
 TEST(FeatureMatch, AnExactCopyIsFoundInPlaceOrRefused) {
   REQUIRE_GL();
   enum Outcome { kFound, kRefused };
@@ -808,11 +818,15 @@ TEST(FeatureMatch, AnExactCopyIsFoundInPlaceOrRefused) {
       {"cut drawing 120 x 90", Scene::kDrawing, {180, 100, 120, 90, 0}, kCut, kRefused},
       {"cut drawing 200 x 150", Scene::kDrawing, {150, 110, 200, 150, 0}, kCut, kFound},
       {"cut drawing 300 x 220", Scene::kDrawing, {160, 120, 300, 220, 0}, kCut, kFound},
+      {"photograph 135 x 91", Scene::kPhotograph, {152.5, 131.5, 135, 91, 0}, kRegion, kFound},
+      {"cut photograph 135 x 91", Scene::kPhotograph, {152.5, 131.5, 135, 91, 0}, kCut, kRefused},
+      {"cut photograph 200 x 160", Scene::kPhotograph, {150, 110, 200, 160, 0}, kCut, kFound},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const FrameBuffer frame = SceneFrame(c.scene);
     module_test::MethodRun save("kestan", "gpu_feature_save_data");
+    if (c.scene == Scene::kPhotograph) save.ctx.setNumbers(u"features threshold", {0.05});  // as photographs need
     if (c.saved == kCut) {
       save.ctx.setFrame(u"input frame", Cut(frame, c.region));
     } else {

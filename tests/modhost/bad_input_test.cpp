@@ -1,8 +1,10 @@
-// modhost under bad input: truncated pictures, frames too large to write, the
-// overlay only when something was drawn, what the written alpha shows, and
-// inputs left off the command line.
+// modhost under bad input: cut and damaged pictures of every format, netpbm's
+// rules, the cause each refusal names, frames too large to write, the overlay
+// only when something was drawn, what the written alpha shows, and inputs
+// left off the command line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -46,108 +48,207 @@ std::vector<uint8_t> BmpHeader(int w, int h, int bits, int palette) {
 
 std::vector<uint8_t> Text(const std::string& s) { return {s.begin(), s.end()}; }
 
-TEST(ModhostBadInput, TruncatedPicturesAreRefusedByName) {
+void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes, size_t keep = SIZE_MAX) {
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(std::min(keep, bytes.size())));
+}
+
+std::vector<uint8_t> FileBytes(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(f), {}};
+}
+
+// Pixels no compression shrinks: a file cut at a share of its bytes holds
+// about that share of its rows.
+Picture Noise(int w, int h, int channels) {
+  Picture p{w, h, channels, {}};
+  uint32_t state = 12345;
+  for (int i = 0; i < w * h * channels; ++i) {
+    state = state * 1664525u + 1013904223u;
+    p.bytes.push_back(static_cast<uint8_t>(state >> 24));
+  }
+  return p;
+}
+
+std::vector<uint8_t> Netpbm(const std::string& header, const Picture& p) {
+  std::vector<uint8_t> b = Text(header);
+  b.insert(b.end(), p.bytes.begin(), p.bytes.end());
+  return b;
+}
+
+// "truncated picture: the file ends after N % of its pixel data": N, or -1.
+int PercentRead(const std::string& error) {
+  const std::string lead = "truncated picture: the file ends after ";
+  if (error.rfind(lead, 0) != 0 || error.find(" % of its pixel data") == std::string::npos) return -1;
+  return std::stoi(error.substr(lead.size()));
+}
+
+// Every format cut at 60 % of its bytes is refused with how far it goes (a
+// progressive JPEG by its scan), read whole it is read; through the host,
+// --partial reads the cut file with a warning in the report.
+TEST(ModhostBadInput, CutPicturesAreRefusedWithHowFarTheyGo) {
+  TempDir dir;
+  const Picture colour = Noise(64, 48, 3), grey = Noise(64, 48, 1);
+  WritePng(colour, dir / "noise.png");
+  ASSERT_TRUE(stbi_write_jpg((dir / "noise.jpg").c_str(), 64, 48, 3, colour.bytes.data(), 95));
+  ASSERT_TRUE(stbi_write_bmp((dir / "noise.bmp").c_str(), 64, 48, 3, colour.bytes.data()));
+  WriteBytes(dir / "noise.ppm", Netpbm("P6\n64 48\n255\n", colour));
+  std::string plain = "P2 64 48 255\n";
+  for (uint8_t v : grey.bytes) plain += std::to_string(v) + (plain.size() % 70 ? " " : "\n");
+  WriteBytes(dir / "noise.pgm", Text(plain));
+  const std::string progressive = VISION_SOURCE_DIR "/fuzz/corpus/picture/progressive.jpg";
+  for (const std::string& file :
+       {dir / "noise.png", dir / "noise.jpg", dir / "noise.bmp", dir / "noise.ppm", dir / "noise.pgm", progressive}) {
+    SCOPED_TRACE(file);
+    std::string error;
+    EXPECT_FALSE(modhost::ReadImage(file, 0, &error).empty()) << error;
+    const std::vector<uint8_t> bytes = FileBytes(file);
+    const std::string cut = dir / ("cut" + fs::path(file).extension().string());
+    WriteBytes(cut, bytes, bytes.size() * 6 / 10);
+    EXPECT_TRUE(modhost::ReadImage(cut, 0, &error).empty());
+    if (file == progressive) {
+      EXPECT_EQ(error.rfind("truncated picture: the file ends in scan ", 0), 0u) << error;
+      continue;
+    }
+    const int percent = PercentRead(error);
+    EXPECT_GE(percent, 40) << error;
+    EXPECT_LE(percent, 62) << error;
+    std::string warning;
+    EXPECT_FALSE(modhost::ReadImage(cut, 0, &error, {.partial = true}, &warning).empty()) << error;
+    EXPECT_EQ(PercentRead(warning), percent) << warning;
+  }
+  const std::vector<uint8_t> jpeg = FileBytes(dir / "noise.jpg");
+  WriteBytes(dir / "cut.jpg", jpeg, jpeg.size() / 2);
+  Result r = RunModhost({"run", "ilvant", "copy_frame", "Input frame=" + (dir / "cut.jpg")}, dir);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("cut.jpg\": truncated picture: the file ends after "), std::string::npos) << r.err;
+  r = RunModhost({"run", "ilvant", "copy_frame", "Input frame=" + (dir / "cut.jpg"), "--partial"}, dir);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const nlohmann::json warnings = r.json()["hostWarnings"];
+  ASSERT_EQ(warnings.size(), 1u) << warnings;
+  EXPECT_NE(warnings[0].get<std::string>().find("read in part: truncated picture: the file ends after "),
+            std::string::npos)
+      << warnings;
+  EXPECT_EQ(r.json()["warnings"], nlohmann::json::array());
+}
+
+// PBM, PGM and PPM by netpbm's rules: header numbers between white space and
+// comments, a maximum value of 1 to 65535, samples scaled by it (16-bit ones
+// most significant byte first), nothing above it; each case's top line.
+TEST(ModhostBadInput, NetpbmHeadersAndSamplesFollowItsRules) {
   struct Case {
-    const char* file;
-    std::vector<uint8_t> bytes;
+    const char* name;
+    std::string bytes;
+    std::vector<uint8_t> top;  // frame bytes of the top line; empty: refused
+    const char* error = "";
   };
+  const std::string fifties(16, '2');
   const Case cases[] = {
-      {"header.pgm", Text("P5\n4000 4000\n255\n")},
-      {"header.ppm", Text("P6 # a comment\n4000 4000 255\n")},
-      {"header24.bmp", BmpHeader(4000, 4000, 24, 0)},
-      {"header32.bmp", BmpHeader(4000, 4000, 32, 0)},
-      {"palette8.bmp", BmpHeader(64, 64, 8, 256)},
-      // A maximum value that is no number, or none, reads as 0 and leaves
-      // the pixels to follow.
-      {"nomax.pgm", Text("P5 100 100")},
-      {"zeromax.ppm", Text(std::string("P6\n20 152255\0\0(\0\0\0", 19) + std::string(900, 'z'))},
+      {"maximum value no number", "P5 4 4 abc\n" + fifties, {}, "damaged picture: its maximum value is not a decimal"},
+      {"twelve bits", std::string("P5 2 1 4095\n\x07\xD0\x0F\xFF", 16), {125, 255}},
+      {"sixteen bits", std::string("P5 2 1 65535\n\x80\x00\x00\xFF", 17), {128, 1}},
+      {"maximum value 0", std::string("P5 1 1 0\n\0", 10), {}, "its maximum value is not a decimal number from 1 to 65535"},
+      {"maximum value too large", "P5 1 1 65536\n\x01\x01", {}, "its maximum value is not"},
+      {"sample above the maximum", "P5 2 1 100\n\x32\x65", {}, "damaged picture: a sample of 101 is above its maximum value 100"},
+      {"plain grey with comments", "P2 # a comment\n3 1\n# another\n10\n0 5 10", {0, 128, 255}},
+      {"plain colour", "P3 1 1 255 10 20 30", {30, 20, 10, 255}},
+      {"plain bits", "P1\n3 1\n101", {0, 255, 0}},
+      {"raw bits", "P4 3 1\n\xA0", {0, 255, 0}},
+      {"width past int", "P5 99999999999 1 255\n\x01", {}, "its width is not a decimal number from 1 to 2147483647"},
+      {"cut in the header", "P5 1 1 255", {}, "truncated picture: the file ends inside its header"},
+      {"cut in the samples", "P6 2 1 255\n\x01\x02\x03", {}, "truncated picture: the file ends after 0 % of its pixel data"},
+      {"no white space after the header", "P5 1 1 255x", {}, "not followed by white space"},
   };
   TempDir dir;
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.file);
-    {
-      std::ofstream f(dir / c.file, std::ios::binary);
-      f.write(reinterpret_cast<const char*>(c.bytes.data()), static_cast<std::streamsize>(c.bytes.size()));
-    }
-    Result r = RunModhost({"run", "ilvant", "copy_frame", "Input frame=" + (dir / c.file)}, dir);
-    EXPECT_EQ(r.status, 2);
-    EXPECT_NE(r.err.find(c.file), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("truncated"), std::string::npos) << r.err;
-  }
-  // Only the first 4096 bytes are read for the check: a header longer than
-  // that is refused, not guessed at.
-  const std::string comment = "P5\n#" + std::string(5000, 'c') + "\n2 2\n255\n" + std::string(4, 'p');
-  {
-    std::ofstream f(dir / "comment.pgm", std::ios::binary);
-    f << comment;
-  }
-  std::string error;
-  EXPECT_TRUE(modhost::ReadImage(dir / "comment.pgm", 0, &error).empty());
-  EXPECT_EQ(error, "damaged picture: its header runs past its first 4096 bytes");
-}
-
-// A PNG cut anywhere before the end of its IEND chunk is refused as truncated,
-// not as a chunk of an unknown type; bytes after IEND are not the picture's.
-TEST(ModhostBadInput, PngCutShortIsRefusedAsTruncated) {
-  TempDir dir;
-  talvix::FrameBuffer noise = talvix::FrameBuffer::make(40, 30, 32);
-  for (int y = 0; y < 30; ++y)
-    for (int x = 0; x < 40; ++x)
-      for (int c = 0; c < 3; ++c) noise.pixel(x, y)[c] = static_cast<uint8_t>((x * 37 + y * 11 + c * 101) * 2654435761u >> 24);
-  const std::string whole = dir / "whole.png";
-  ASSERT_EQ(modhost::WritePng(noise, whole), "");
-  std::vector<uint8_t> bytes;
-  {
-    std::ifstream f(whole, std::ios::binary);
-    bytes.assign(std::istreambuf_iterator<char>(f), {});
-  }
-  ASSERT_GT(bytes.size(), 100u);
-  const size_t n = bytes.size();
-  const struct {
-    size_t keep;
-    bool extra;  // bytes appended after the whole file
-    std::string problem;  // empty: read
-  } cases[] = {
-      {5, false, "fewer than a PNG signature"},
-      {8, false, "ends before its IEND chunk"},
-      {20, false, "its chunk at byte 8 ends at byte 33"},
-      {n / 2, false, "ends at byte"},
-      {n - 12, false, "ends before its IEND chunk"},
-      {n - 4, false, "ends at byte " + std::to_string(n)},
-      {n, false, ""},
-      {n, true, ""},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.keep << " of " << n << " bytes" << (c.extra ? " and more" : ""));
-    const std::string path = dir / "cut.png";
-    {
-      std::ofstream f(path, std::ios::binary | std::ios::trunc);
-      f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(c.keep));
-      if (c.extra) f << "trailing bytes";
-    }
+    SCOPED_TRACE(c.name);
+    WriteBytes(dir / "p.pnm", Text(c.bytes));
     std::string error;
-    const talvix::FrameBuffer read = modhost::ReadImage(path, 0, &error);
-    if (c.problem.empty()) {
-      ASSERT_EQ(error, "");
-      EXPECT_EQ(read.width(), 40);
-      EXPECT_EQ(read.depth(), 30);
+    const talvix::FrameBuffer f = modhost::ReadImage(dir / "p.pnm", 0, &error);
+    if (c.top.empty()) {
+      EXPECT_TRUE(f.empty());
+      EXPECT_NE(error.find(c.error), std::string::npos) << error;
       continue;
     }
-    EXPECT_TRUE(read.empty());
-    EXPECT_EQ(error.rfind("truncated picture: the file holds " + std::to_string(c.keep) + " bytes", 0), 0u) << error;
-    EXPECT_NE(error.find(c.problem), std::string::npos) << error;
+    ASSERT_FALSE(f.empty()) << error;
+    const uint8_t* row = f.row(f.depth() - 1);
+    EXPECT_EQ(std::vector<uint8_t>(row, row + c.top.size()), c.top);
   }
-  Result r = RunModhost({"run", "ilvant", "copy_frame", "Input frame=" + (dir / "cut.png")}, dir);
+}
+
+// A damaged file is refused with what its decoder found; --partial reads
+// what the decoder makes of it, with a warning.
+TEST(ModhostBadInput, DamagedPicturesAreRefusedWithTheDecodersCause) {
+  TempDir dir;
+  const Picture colour = Noise(64, 48, 3);
+  WritePng(colour, dir / "noise.png");
+  ASSERT_TRUE(stbi_write_jpg((dir / "noise.jpg").c_str(), 64, 48, 3, colour.bytes.data(), 95));
+  // A Huffman table whose sixteen counts claim more than the 256 codes a
+  // table holds.
+  std::vector<uint8_t> huffman = {0xFF, 0xD8, 0xFF, 0xC4, 0x01, 0x3F, 0x10, 255, 45};
+  huffman.resize(huffman.size() + 14 + 300, 1);
+  huffman.insert(huffman.end(), {0xFF, 0xD9});
+  // A PNG whose compressed pixel data fails its check; a JPEG with bytes of
+  // its coded data made a marker.
+  std::vector<uint8_t> png = FileBytes(dir / "noise.png"), jpeg = FileBytes(dir / "noise.jpg");
+  png[png.size() - 20] ^= 0x55;
+  jpeg[jpeg.size() / 2] = 0xFF;
+  jpeg[jpeg.size() / 2 + 1] = 0xD5;
+  std::vector<uint8_t> bmp = BmpHeader(4608, 6144, 8, 0);
+  Put32(bmp, 30, 0xCC000000u);  // a negative compression word reads as uncompressed rows
+  const struct {
+    const char* file;
+    std::vector<uint8_t> bytes;
+    const char* error;
+    bool partial;  // read with --partial
+  } cases[] = {
+      {"huffman.jpg", huffman, "damaged picture: Bogus Huffman table definition", false},
+      {"check.png", png, "damaged picture: IDAT: incorrect data check", true},
+      {"marker.jpg", jpeg, "damaged picture: Corrupt JPEG data", true},
+      {"negative.bmp", bmp, "truncated picture: the file ends before its pixel data", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    WriteBytes(dir / c.file, c.bytes);
+    std::string error, warning;
+    EXPECT_TRUE(modhost::ReadImage(dir / c.file, 0, &error).empty());
+    EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+    const bool read = !modhost::ReadImage(dir / c.file, 0, &error, {.partial = true}, &warning).empty();
+    EXPECT_EQ(read, c.partial) << error;
+    if (read) {
+      EXPECT_EQ(warning.rfind(c.error, 0), 0u) << warning;
+    }
+  }
+}
+
+// Each refusal of a value says what is wrong with it, in one line.
+TEST(ModhostBadInput, EveryRefusalNamesItsCause) {
+  TempDir dir;
+  WritePng(Noise(4, 3, 1), dir / "small.png");
+  WriteBytes(dir / "empty.png", {});
+  // An uncompressed grey TGA header of 4096 x 4096: a format without a
+  // signature, which the host does not read.
+  WriteBytes(dir / "header.tga", {0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x10, 0x00, 0x10, 8, 0});
+  const struct {
+    std::string value;
+    std::string cause;
+  } cases[] = {
+      {"Input frame=" + (dir / "none.png"), "\": there is no such file"},
+      {"Input frame=" + (dir / "small.png") + "/x", "\": cannot open the file: Not a directory"},
+      {"Input frame=" + dir.path().string(), "\": it is a directory"},
+      {"Input frame=" + (dir / "empty.png"), "\": not a picture: the file is empty"},
+      {"Input frame=" + (dir / "header.tga"), "\": not a picture: it does not start as a PNG, JPEG, BMP or"},
+      {"Input frame=" + (dir / "small.png") + ":16", "\":16\" is not a depth (the depths are :8, :24 and :32)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    const Result r = RunModhost({"run", "ilvant", "copy_frame", c.value}, dir);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find(c.cause), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+  }
+  const Result r = RunModhost({"run", "ilvant", "copy_frame", "Input frame=" + (dir / "small.png") + ":8"}, dir);
   EXPECT_EQ(r.status, 0) << r.err;
-  {
-    std::ofstream f(dir / "cut.png", std::ios::binary | std::ios::trunc);
-    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(n / 2));
-  }
-  r = RunModhost({"run", "ilvant", "copy_frame", "Input frame=" + (dir / "cut.png")}, dir);
-  EXPECT_EQ(r.status, 2);
-  EXPECT_NE(r.err.find("cut.png"), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("truncated"), std::string::npos) << r.err;
-  EXPECT_EQ(r.err.find("chunk type"), std::string::npos) << r.err;
 }
 
 // A few bytes whose header claims a picture past the pixel limit are refused
@@ -165,7 +266,9 @@ TEST(ModhostBadInput, PicturesClaimingTooManyPixelsAreRefused) {
     std::vector<uint8_t> bytes;
     const char* claim;
   };
-  const Case cases[] = {{"claims.jpg", jpeg, "20000 x 20000"}, {"claims.png", png, "30000 x 20000"}};
+  const Case cases[] = {{"claims.jpg", jpeg, "20000 x 20000"},
+                        {"claims.png", png, "30000 x 20000"},
+                        {"claims.pgm", Text("P5 40000 30000 255\n"), "40000 x 30000"}};
   TempDir dir;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -193,189 +296,38 @@ TEST(ModhostBadInput, PicturesClaimingTooManyPixelsAreRefused) {
   }
 }
 
-// A JPEG Huffman table whose sixteen counts claim more than 256 codes would
-// be laid out past the decoder's tables: refused before decoding, wherever
-// the table lies; a sound one of 256 codes reaches the decoder.
-TEST(ModhostBadInput, JpegHuffmanTableOfTooManyCodesIsRefused) {
-  const auto table = [](std::vector<uint8_t> counts) {
-    int codes = 0;
-    for (uint8_t n : counts) codes += n;
-    counts.resize(16, 0);
-    std::vector<uint8_t> b = {0xFF, 0xC4, static_cast<uint8_t>((19 + codes) >> 8), static_cast<uint8_t>(19 + codes), 0x10};
-    b.insert(b.end(), counts.begin(), counts.end());
-    b.resize(b.size() + codes, 0x01);
-    return b;
-  };
-  struct Case {
-    std::vector<uint8_t> before;  // what precedes the table
-    std::vector<uint8_t> counts;
-    const char* problem;  // null: not refused as damaged
-  };
-  const std::vector<uint8_t> comment = {0xFF, 0xFE, 0, 5, 'a', 'b', 'c'};
-  const Case cases[] = {
-      {{}, {255, 45}, "its Huffman table at byte 6 claims 300 codes, more than the 256 a table holds"},
-      {comment, {0, 0, 255, 255}, "its Huffman table at byte 13 claims 510 codes"},
-      {{}, {0, 2, 254}, nullptr},
-  };
-  // A table cut inside its counts, after fill bytes before the start of
-  // image: the decoder skips those and reads zeros past the end.
-  const std::vector<uint8_t> cut = {0xFF, 0xFF, 0xD8, 0xFF, 0xFF, 0xC4, 0, 0xB5, 0x10, 0, 0xC5, 0xC6, 0xC7};
-  TempDir dir;
-  for (const Case& c : cases) {
-    std::vector<uint8_t> jpeg = {0xFF, 0xD8};
-    jpeg.insert(jpeg.end(), c.before.begin(), c.before.end());
-    const std::vector<uint8_t> t = table(c.counts);
-    jpeg.insert(jpeg.end(), t.begin(), t.end());
-    jpeg.insert(jpeg.end(), {0xFF, 0xD9});
-    const std::string path = dir / "table.jpg";
-    {
-      std::ofstream f(path, std::ios::binary | std::ios::trunc);
-      f.write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size()));
-    }
-    std::string error;
-    EXPECT_TRUE(modhost::ReadImage(path, 0, &error).empty());
-    if (c.problem) {
-      EXPECT_EQ(error.rfind("damaged picture: ", 0), 0u) << error;
-      EXPECT_NE(error.find(c.problem), std::string::npos) << error;
-    } else {
-      EXPECT_EQ(error.find("damaged"), std::string::npos) << error;
-    }
-  }
-  const std::string path = dir / "cut.jpg";
-  {
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    f.write(reinterpret_cast<const char*>(cut.data()), static_cast<std::streamsize>(cut.size()));
-  }
-  std::string error;
-  EXPECT_TRUE(modhost::ReadImage(path, 0, &error).empty());
-  EXPECT_NE(error.find("its Huffman table at byte 8 claims 594 codes"), std::string::npos) << error;
-}
-
-// A 16-bit PGM/PPM read at a depth of other channels is converted as its
-// 8-bit twin (the high bytes) is, without the decoder's conversion of its
-// samples as bytes, which read past the decoded buffer; and only a file that
-// starts as one is read as one.
-TEST(ModhostBadInput, SixteenBitPnmAtEveryDepthReadsAsItsEightBitTwin) {
-  TempDir dir;
-  for (const char kind : {'5', '6'}) {
-    const int samples = 5 * 3 * (kind == '6' ? 3 : 1);
-    std::string wide = std::string("P") + kind + " 5 3 65535\n", narrow = std::string("P") + kind + " 5 3 255\n";
-    for (int i = 0; i < samples; ++i) {
-      const int high = (i * 53 + 17) % 256;
-      wide += static_cast<char>(high);
-      wide += static_cast<char>(i * 7);
-      narrow += static_cast<char>(high);
-    }
-    const std::string widePath = dir / "wide.pnm", narrowPath = dir / "narrow.pnm";
-    std::ofstream(widePath, std::ios::binary) << wide;
-    std::ofstream(narrowPath, std::ios::binary) << narrow;
-    for (const int bpp : {0, 8, 24, 32}) {
-      SCOPED_TRACE(testing::Message() << "P" << kind << " at " << bpp);
-      std::string error;
-      const talvix::FrameBuffer got = modhost::ReadImage(widePath, bpp, &error);
-      ASSERT_EQ(error, "");
-      const talvix::FrameBuffer want = modhost::ReadImage(narrowPath, bpp, &error);
-      ASSERT_EQ(got.bpp(), want.bpp());
-      for (int y = 0; y < 3; ++y)
-        EXPECT_EQ(0, std::memcmp(got.row(y), want.row(y), static_cast<size_t>(5 * got.bpp() / 8))) << "row " << y;
-    }
-  }
-  // Past a buffer's worth of fill bytes the decoder, reading the file
-  // itself, found a header the checks never saw: no picture starts so.
-  const std::string filled = dir / "filled.ppm";
-  std::ofstream(filled, std::ios::binary) << std::string(128, '\xFF') + "P6 46 9 9999\n" + std::string(64, 'x');
-  std::string error;
-  EXPECT_TRUE(modhost::ReadImage(filled, 32, &error).empty());
-  EXPECT_NE(error, "");
-}
-
-// A JPEG holding fewer bytes than the blocks of its frame take at the least
-// (a bit each) is cut: refused before the decoder fills the claimed frame
-// with nothing, whichever component is the largest; a whole one is read.
-TEST(ModhostBadInput, JpegShorterThanItsBlocksIsRefusedAsTruncated) {
-  TempDir dir;
-  const auto write = [&](const std::string& name, const std::vector<uint8_t>& bytes) {
-    std::ofstream f(dir / name, std::ios::binary | std::ios::trunc);
-    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return dir / name;
-  };
-  // Start of image and a baseline frame header of 16384 x 16384, grey, then
-  // of three components whose chroma has a quarter of the luma's blocks.
-  std::vector<uint8_t> grey = {0xFF, 0xD8, 0xFF, 0xC0, 0, 11, 8, 0x40, 0, 0x40, 0, 1, 1, 0x11, 0};
-  grey.resize(600, 0);
-  std::vector<uint8_t> colour = {0xFF, 0xD8, 0xFF, 0xC0, 0, 17, 8, 0x40, 0, 0x40, 0, 3,
-                                 1,    0x22, 0,    2,    0x11, 1, 3, 0x11, 1};
-  colour.resize(600, 0);
-  for (const std::string& path : {write("grey.jpg", grey), write("colour.jpg", colour)}) {
-    SCOPED_TRACE(path);
-    std::string error;
-    EXPECT_TRUE(modhost::ReadImage(path, 0, &error).empty());
-    EXPECT_EQ(error, "truncated picture: the file holds 600 bytes, fewer than the 524288 that the coded pixels of "
-                     "its frame take at least");
-  }
-  // A flat picture codes each block in a few bits: whole, it is read; cut
-  // below a bit a block, refused.
-  const int w = 2048, d = 1024;
-  std::vector<uint8_t> flat(static_cast<size_t>(w) * d, 128);
-  const std::string path = dir / "flat.jpg";
-  ASSERT_TRUE(stbi_write_jpg(path.c_str(), w, d, 1, flat.data(), 50));
-  std::vector<uint8_t> bytes;
-  {
-    std::ifstream f(path, std::ios::binary);
-    bytes.assign(std::istreambuf_iterator<char>(f), {});
-  }
-  std::string error;
-  const talvix::FrameBuffer read = modhost::ReadImage(path, 0, &error);
-  EXPECT_EQ(error, "");
-  EXPECT_EQ(read.width(), w);
-  ASSERT_GT(bytes.size(), 4096u);
-  bytes.resize(4000);
-  EXPECT_TRUE(modhost::ReadImage(write("cut.jpg", bytes), 0, &error).empty());
-  EXPECT_NE(error.find("fewer than the 4096 that"), std::string::npos) << error;
-}
-
-// Only the formats the host reads are tried: a TGA header, which has no
-// signature, is not taken for a picture of millions of pixels it never holds.
-TEST(ModhostBadInput, FormatsBeyondTheListedOnesAreNotRead) {
-  // An uncompressed grey TGA header of 4096 x 4096 and nothing after it.
-  const std::vector<uint8_t> tga = {0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x10, 0x00, 0x10, 8, 0};
-  TempDir dir;
-  const std::string path = dir / "header.tga";
-  {
-    std::ofstream f(path, std::ios::binary);
-    f.write(reinterpret_cast<const char*>(tga.data()), static_cast<std::streamsize>(tga.size()));
-  }
-  // Through the host itself: this test program links a reader of every format.
-  const Result r = RunModhost({"run", "ilvant", "copy_frame", "Input frame=" + path}, dir);
-  EXPECT_EQ(r.status, 2);
-  EXPECT_NE(r.err.find("not of any known type"), std::string::npos) << r.err;
-}
-
-// Headers the decoder reads past what they hold: a bitmap whose compression
-// word is negative is read as uncompressed rows (the file holds none of
-// them), a PGM number past the int range overflows the decoder's count.
-TEST(ModhostBadInput, HeadersTheDecoderMisreadsAreRefused) {
-  std::vector<uint8_t> bmp = BmpHeader(4608, 6144, 8, 0);
-  Put32(bmp, 30, 0xCC000000u);
+// A few bytes claiming a frame within the pixel limit but holding far less
+// than its pixels take are refused before the frame is made, by a bound
+// each format sets: a bit a JPEG block, deflate's largest ratio for a PNG,
+// a PNM's row size.
+TEST(ModhostBadInput, FilesTooShortForTheirClaimAreRefusedBeforeTheirFrameIsMade) {
+  // JPEG: start of image, a baseline frame header of 16384 x 16384 grey and
+  // the start of its scan.
+  std::vector<uint8_t> jpeg = {0xFF, 0xD8, 0xFF, 0xC0, 0, 11, 8, 0x40, 0,    0x40, 0, 1, 1, 0x11, 0,
+                               0xFF, 0xDA, 0,    8,    1, 1,  0, 0,    0x3F, 0};
+  jpeg.resize(600, 0);
+  // PNG: the signature, an IHDR of 16000 x 16000 grey (its CRC right) and the
+  // start of a pixel data chunk.
+  std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0,    0,    0,    13,   'I', 'H', 'D',
+                              'R',  0,   0,   0x3E, 0x80, 0,    0,    0x3E, 0x80, 8,    0,    0,    0,   0,   0x64,
+                              0x15, 0x80, 0x02, 0, 0, 0, 16, 'I', 'D', 'A', 'T'};
+  png.resize(png.size() + 16, 0);
   const struct {
     const char* file;
     std::vector<uint8_t> bytes;
     const char* error;
   } cases[] = {
-      {"negative.bmp", bmp, "truncated picture: the file holds 54 bytes but its header declares"},
-      {"maxval.pgm", Text("P5 1 1 9777777770\n\x01"), "damaged picture: its header holds a number above 2147483647"},
-      {"comment.pgm", Text("P5 1 # a comment\r9777777770 255\n\x01"),
-       "damaged picture: its header holds a number above 2147483647"},
+      {"short.jpg", jpeg, "truncated picture: the file holds 600 bytes, fewer than the 524288 that its pixel data takes"},
+      {"short.png", png, "truncated picture: the file holds 57 bytes, fewer than the 248077 that its pixel data takes"},
+      {"short.pgm", Text("P5 16384 16384 255\n"), "truncated picture: the file ends after 0 % of its pixel data"},
+      {"short.pbm", Text("P1 16384 16384 0 1"), "truncated picture: the file holds 18 bytes, fewer than the"},
   };
   TempDir dir;
   for (const auto& c : cases) {
-    const std::string path = dir / c.file;
-    {
-      std::ofstream f(path, std::ios::binary);
-      f.write(reinterpret_cast<const char*>(c.bytes.data()), static_cast<std::streamsize>(c.bytes.size()));
-    }
+    SCOPED_TRACE(c.file);
+    WriteBytes(dir / c.file, c.bytes);
     std::string error;
-    EXPECT_TRUE(modhost::ReadImage(path, 0, &error).empty()) << c.file;
+    EXPECT_TRUE(modhost::ReadImage(dir / c.file, 0, &error).empty());
     EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
   }
 }
@@ -437,8 +389,8 @@ TEST(ModhostBadInput, WrittenAlpha) {
     int alpha;  // -1: the mask's grey
   };
   const Case cases[] = {
-      {{"resize", colour, "New width=100"}, false, 255},
-      {{"resize", colour, "New width=100"}, true, 0},
+      {{"resize", colour, "New width=100", "Type of interpolation=1"}, false, 255},
+      {{"resize", colour, "New width=100", "Type of interpolation=1"}, true, 0},
       {{"paste_mask", colour, "Mask frame=" + grey}, true, -1},
   };
   const Picture mask = ReadPng(grey);
@@ -462,8 +414,8 @@ TEST(ModhostBadInput, WrittenAlpha) {
   }
 }
 
-// An input left off the command line reaches the method unconnected: the
-// user palette's colours alone are spread evenly.
+// An input left off the command line without a listed default reaches the
+// method unconnected: the user palette's colours alone are spread evenly.
 TEST(ModhostBadInput, InputsNotGivenAreUnconnected) {
   TempDir dir;
   Result r = RunModhost({"run", "ilvant", "false_color", "Input frame=" + kSamples + "/scene_grey.png",

@@ -87,7 +87,7 @@ TEST(ModhostFrames, OtherFileFormatsKeepPixelsAndOrientation) {
     Result r =
         RunModhost({"run", "ilvant", "get_pixel", "Input frame=" + (dir / "halves.jpg"), "Input point=" + point}, dir);
     EXPECT_EQ(r.status, 0) << r.err;
-    return r.json()["outputs"]["Output color"];
+    return r.json()["outputs"]["Output color"][0];
   };
   json bottom = colourAt("3,2"), top = colourAt("3,13");
   EXPECT_GT(bottom["b"].get<double>(), 0.8);
@@ -113,8 +113,8 @@ TEST(ModhostFrames, BottomLineOfThePictureIsRowZero) {
     EXPECT_EQ(r.status, 0) << r.err;
     return r.json()["outputs"]["Output color"];
   };
-  EXPECT_EQ(colourAt("1,0"), json::parse(R"({"r":0,"g":0,"b":1,"a":1})"));
-  EXPECT_EQ(colourAt("1,2"), json::parse(R"({"r":1,"g":0,"b":0,"a":1})"));
+  EXPECT_EQ(colourAt("1,0"), json::parse(R"([{"r":0,"g":0,"b":1,"a":1}])"));
+  EXPECT_EQ(colourAt("1,2"), json::parse(R"([{"r":1,"g":0,"b":0,"a":1}])"));
 }
 
 TEST(ModhostFrames, DepthSuffixForcesTheFrameDepth) {

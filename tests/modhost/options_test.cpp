@@ -14,12 +14,12 @@ TEST(ModhostOptions, CoordinateSystemCarriesTheConstructorsInputs) {
   const std::vector<std::string> run = {"run", "pranel", "create_point", "X coordinate=1", "Y coordinate=0"};
   Result r = RunModhost(run, dir);
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.json()["outputs"]["Output point"], json::parse(R"({"x": 1.0, "y": 0.0})"));
+  EXPECT_EQ(r.json()["outputs"]["Output point"], json::parse(R"([{"x": 1.0, "y": 0.0}])"));
   std::vector<std::string> turned = run;
   turned.insert(turned.end(), {"--coordinate-system", "10,20,90"});
   r = RunModhost(turned, dir);
   ASSERT_EQ(r.status, 0) << r.err;
-  const json p = r.json()["outputs"]["Output point"];
+  const json p = r.json()["outputs"]["Output point"][0];
   EXPECT_NEAR(p["x"].get<double>(), 10, 1e-9);
   EXPECT_NEAR(p["y"].get<double>(), 21, 1e-9);
 }

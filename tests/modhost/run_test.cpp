@@ -51,10 +51,10 @@ TEST(ModhostRun, InputLeftOffKeepsTheSameNamedOutput) {
                         dir);
   ASSERT_EQ(r.status, 0) << r.err << r.out;
   json doc = r.json();
-  EXPECT_EQ(doc["outputs"]["Number of found circles"], 1.0);
+  EXPECT_EQ(doc["outputs"]["Number of found circles"], json::array({1.0}));
   const json quality = doc["outputs"]["Circle quality"];
-  ASSERT_FALSE(quality.is_null());
-  EXPECT_GT((quality.is_array() ? quality[0] : quality).get<double>(), 0.9);
+  ASSERT_EQ(quality.size(), 1u);
+  EXPECT_GT(quality[0].get<double>(), 0.9);
 }
 
 struct UsageCase {
@@ -121,9 +121,9 @@ TEST(ModhostRun, NumberOutputsAndCorrectionWarning) {
       dir);
   ASSERT_EQ(r.status, 0) << r.err;
   json doc = r.json();
-  EXPECT_EQ(doc["outputs"]["Number of light pixels"], 0.0);
-  EXPECT_EQ(doc["outputs"]["Number of dark pixels"], 400.0);
-  EXPECT_EQ(doc["outputs"]["Ratio of dark pixels"], 1.0);
+  EXPECT_EQ(doc["outputs"]["Number of light pixels"], json::array({0.0}));
+  EXPECT_EQ(doc["outputs"]["Number of dark pixels"], json::array({400.0}));
+  EXPECT_EQ(doc["outputs"]["Ratio of dark pixels"], json::array({1.0}));
   ASSERT_EQ(doc["warnings"].size(), 1u);
   EXPECT_NE(doc["warnings"][0].get<std::string>().find("Threshold"), std::string::npos);
 }

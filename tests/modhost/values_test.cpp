@@ -49,11 +49,11 @@ TEST(ModhostValues, EveryTypeParsesItsForms) {
     SCOPED_TRACE(std::string(c.input) + "=" + c.value);
     Result r = RunModhost({"run", kEchoModule, "echo", std::string(c.input) + "=" + c.value}, dir);
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.json()["outputs"][std::string(c.input) + " out"], c.expected);
+    EXPECT_EQ(r.json()["outputs"][std::string(c.input) + " out"], json::array({c.expected}));
   }
   Result r = RunModhost({"run", kEchoModule, "echo", "data object=" + (dir / "blob.bin")}, dir);
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.json()["outputs"]["data object size"], 5.0);
+  EXPECT_EQ(r.json()["outputs"]["data object size"], json::array({5.0}));
 }
 
 struct Invalid {
@@ -130,9 +130,9 @@ TEST(ModhostValues, RepeatedNameGivesAnArray) {
   EXPECT_EQ(out["point out"], json::parse(R"([{"x":1,"y":2},{"x":3,"y":4},{"x":5,"y":6}])"));
   EXPECT_EQ(out["flag out"], json::parse("[true,false]"));
   EXPECT_EQ(out["string out"], json::parse(R"(["a",""])"));
-  EXPECT_EQ(out["number out"], 1.0);  // one element: a plain value
+  EXPECT_EQ(out["number out"], json::parse("[1]"));  // one element: an array all the same
   EXPECT_EQ(out["colour out"].size(), 2u);
-  EXPECT_TRUE(out["line out"].is_null());  // not given: the method left it empty
+  EXPECT_EQ(out["line out"], json::array());  // not given: the method left it empty
 }
 
 TEST(ModhostValues, FrameAndDataObjectTakeOneValue) {

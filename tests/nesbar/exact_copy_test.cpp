@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "cpu_time.h"
 #include "gl_test_util.h"
 #include "image_io.h"
 #include "module_run.h"
@@ -120,6 +122,38 @@ TEST(BothMethods, ExactCopiesOfEverySizeFoundInPlace) {
       }
     }
   }
+}
+
+// A copy cut from a fine texture, searched turned and scaled (-30 to 30
+// degrees, scales 0.8 to 1.25): the coarse pass finds it without scoring
+// every pixel at every pose, and the fine pass does not climb at every pixel.
+TEST(GreyPattern, AnExactCopyInATurnedAndScaledSearchAtItsCost) {
+  REQUIRE_GL();
+  const FrameBuffer frame = SmoothTexture(320, 240);
+  const FrameBuffer pattern = Cut(frame, 150, 100, 64, 48);
+  module_test::MethodRun run("nesbar", "gpu_pattern");
+  run.ctx.setFrame(u"input frame", frame);
+  run.ctx.setFrame(u"pattern", pattern);
+  run.ctx.setFlags(u"draw outputs into the picture", {false});
+  run.ctx.setNumbers(u"begin rotation", {-30});
+  run.ctx.setNumbers(u"end rotation", {30});
+  run.ctx.setNumbers(u"rotation step", {5});
+  run.ctx.setNumbers(u"begin scale", {0.8});
+  run.ctx.setNumbers(u"end scale", {1.25});
+  run.ctx.setNumbers(u"scale step", {0.1});
+  talvix::RunResult result;
+  const double seconds = test_cost::CpuSecondsOf([&] { result = run(); });
+  ASSERT_TRUE(result.ok) << talvix::ToUtf8(result.error);
+  const std::vector<TRectangle> found = run.ctx.rectangles(u"found rectangle");
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].cx, 150 + 32);
+  EXPECT_EQ(found[0].cy, 100 + 24);
+  EXPECT_NEAR(std::remainder(found[0].angle, 360.0), 0.0, 0.01);
+  EXPECT_NEAR(run.ctx.numbers(u"found scale").at(0), 1.0, 1e-6);
+  EXPECT_GT(run.ctx.numbers(u"found correlation").at(0), 0.99);
+  // About 2 s here, as the build before the exact copies were kept (which
+  // found this copy too); 8 s where the coarse pass scored every pixel.
+  EXPECT_LT(seconds, 6.0);
 }
 
 }  // namespace

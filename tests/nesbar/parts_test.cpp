@@ -27,13 +27,18 @@ TEST(SearchPlan, AnglesAndScales) {
     int under, over;
   };
   const std::vector<Case> cases = {
-      {"nothing to search", {10, 10, 5, 1, 1, 0.1f}, false, 0, 1, 1, 0, 0, 1, 0},
-      {"a zero step searches nothing", {0, 90, 0, 1, 1, 0.1f}, false, 0, 1, 1, 0, 0, 1, 0},
+      {"nothing to search", {0, 0, 5, 1, 1, 0.1f}, false, 0, 1, 1, 0, 0, 1, 0},
+      {"nothing to search: a whole turn at both ends", {360, 360, 5, 1, 1, 0.1f}, false, 0, 1, 1, 0, 0, 1, 0},
+      // One angle is searched at that angle, whatever the step.
+      {"one angle", {25, 25, 5, 1, 1, 0.1f}, true, 25, 0, 1, 0, 0, 0, 1},
+      {"one angle without a step", {-20, -20, 0, 1, 1, 0.1f}, true, 340, 0, 1, 0, 0, 0, 1},
       {"350 to 10", {350, 10, 5, 1, 1, 0.1f}, true, 350, 4, 1, 0, 0, 0, 1},
       {"-10 to 10", {-10, 10, 5, 1, 1, 0.1f}, true, 350, 4, 1, 0, 0, 0, 1},
       {"a whole turn", {0, 360, 5, 1, 1, 0.1f}, true, 0, 72, 1, 0, 0, 0, 1},
       {"-180 to 180", {-180, 180, 10, 1, 1, 0.1f}, true, 180, 36, 1, 0, 0, 0, 1},
-      {"a range below the step", {0, 3, 5, 1, 1, 0.1f}, true, 0, 0, 1, 0, 0, 0, 1},
+      // A range below the step is walked from end to end in one step.
+      {"a range below the step", {0, 3, 5, 1, 1, 0.1f}, true, 0, 1, 1, 0, 0, 0, 1},
+      {"20 to 40 by 30", {20, 40, 30, 1, 1, 0.1f}, true, 20, 1, 1, 0, 0, 0, 1},
       {"scales under 1", {0, 0, 0, 0.5f, 0.75f, 0.125f}, true, 0, 0, 0.5f, 0.125f, 0, 2, 0},
       {"scales over 1", {0, 0, 0, 1.0f, 1.5f, 0.2f}, true, 0, 0, 1.0f, 0, 0.25f, 0, 2},
       {"scales across 1", {0, 0, 0, 0.5f, 1.5f, 0.25f}, true, 0, 0, 0.5f, 0.25f, 0.25f, 2, 2},
@@ -74,7 +79,8 @@ TEST(SearchPlan, TheRangeAskedFor) {
       {"350 to 20 by 8", {350, 20, 8, 1, 1, 0.1f}, false, 30},
       {"0 to 355 by 7", {0, 355, 7, 1, 1, 0.1f}, false, 355},
       {"a whole turn by 7", {0, 360, 7, 1, 1, 0.1f}, false, 360},
-      {"a range below the step", {0, 3, 5, 1, 1, 0.1f}, true, 0},
+      {"a range below the step", {0, 3, 5, 1, 1, 0.1f}, true, 3},
+      {"one angle", {25, 25, 5, 1, 1, 0.1f}, true, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -83,7 +89,21 @@ TEST(SearchPlan, TheRangeAskedFor) {
       EXPECT_EQ(p.angleRange, p.angleSteps * p.angleStep);
     }
     EXPECT_NEAR(p.angleRange, c.range * kDeg, 1e-5);
+    EXPECT_EQ(p.wholeTurn, c.range == 360);
   }
+}
+
+// A range of angles without a step to walk it is refused, scales searched or
+// not; one angle needs no step.
+TEST(SearchPlan, ARangeWithoutAStepIsRefused) {
+  for (const SearchSettings& s : {SearchSettings{20, 40, 0, 1, 1, 0.1f}, SearchSettings{0, 360, 0, 0.8f, 1.2f, 0.1f},
+                                  SearchSettings{-30, 30, 0, 1, 1, 0.1f}}) {
+    const SearchPlan p = nesbar::MakePlan(s);
+    EXPECT_TRUE(p.stepless);
+    EXPECT_FALSE(p.search);
+  }
+  EXPECT_FALSE(nesbar::MakePlan({25, 25, 0, 1, 1, 0.1f}).stepless);
+  EXPECT_FALSE(nesbar::MakePlan({0, 0, 0, 0.8f, 1.2f, 0.1f}).stepless);
 }
 
 // A pattern of w x h pixels at 8 or 32 bits from a grey function.
@@ -289,6 +309,15 @@ TEST(Collection, AnglesWithinTheSearchedTurn) {
       {"-30 to 30 by 7: 30.5", {-30, 30, 7, 1, 1, 0.1f}, (360 + 30.5f) * kDeg, false, 0},
       {"350 to 20 by 8: 19", {350, 20, 8, 1, 1, 0.1f}, (360 + 19) * kDeg, true, 19},
       {"0 to 355 by 7: 357", {0, 355, 7, 1, 1, 0.1f}, 357 * kDeg, false, 0},
+      // One more step from the last coarse angle reaching round the turn
+      // does not make the search a whole turn.
+      {"0 to 358 by 5: 359", {0, 358, 5, 1, 1, 0.1f}, 359 * kDeg, false, 0},
+      {"10 to 5 by 5: 7", {10, 5, 5, 1, 1, 0.1f}, (360 + 7) * kDeg, false, 0},
+      // One angle, and a range below its step: the angles asked for alone.
+      {"25 to 25: 25", {25, 25, 5, 1, 1, 0.1f}, 25 * kDeg, true, 25},
+      {"25 to 25: 0", {25, 25, 5, 1, 1, 0.1f}, 0, false, 0},
+      {"20 to 40 by 30: 40", {20, 40, 30, 1, 1, 0.1f}, 40 * kDeg, true, 40},
+      {"20 to 40 by 30: 0", {20, 40, 30, 1, 1, 0.1f}, 0, false, 0},
       {"no search: 0", {0, 0, 5, 1, 1, 0.1f}, 0, true, 0},
       {"scales only: 0", {0, 0, 5, 0.8f, 1.2f, 0.1f}, 0, true, 0},
   };

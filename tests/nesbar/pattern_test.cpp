@@ -120,7 +120,10 @@ TEST(GreyPattern, FoundWhereItWasPlaced) {
     SCOPED_TRACE(c.name);
     module_test::MethodRun run("nesbar", "gpu_pattern");
     const FrameBuffer picture = Picture(128, 96, 3, c.places);
-    const std::vector<TRectangle> found = Find(run, picture, pattern, c.search, 5);
+    // Over a whole turn the pattern turned by 125 degrees, 25 pixels off the
+    // copy, correlates 0.698 with the picture: at 0.7 asked, its sample
+    // points may reach it, and it is a match.
+    const std::vector<TRectangle> found = Find(run, picture, pattern, c.search, 5, 0.75);
     ASSERT_EQ(found.size(), c.places.size());
     const auto scores = run.ctx.numbers(u"found correlation");
     const auto scales = run.ctx.numbers(u"found scale");
@@ -250,6 +253,14 @@ TEST(GreyPattern, AnglesWithinTheSearchedRange) {
       {"29 in -30 to 30 by 7", {-30, 30, 7}, 29, true, 29, 2},
       {"19 in 350 to 20 by 8", {350, 20, 8}, 19, true, 19, 2},
       {"44 in 0 to 45 by 8", {0, 45, 8}, 44, true, 44, 2},
+      {"25 in -30 to 30", {-30, 30, 5}, 25, true, 25, 2},
+      {"25 in 15 to 35", {15, 35, 5}, 25, true, 25, 2},
+      // One angle is searched at that angle; a range below its step at its
+      // ends, never at 0 outside it.
+      {"25 in 25 to 25", {25, 25, 5}, 25, true, 25, 0.01},
+      {"0 in 25 to 25", {25, 25, 5}, 0, false, 25, 0.01},
+      {"0 in 20 to 40 by 30", {20, 40, 30}, 0, false, 20, 0.01},
+      {"40 in 20 to 40 by 30", {20, 40, 30}, 40, true, 40, 0.01},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -281,6 +292,27 @@ TEST(GreyPattern, AnglesWithinTheSearchedRange) {
 }  // namespace
 
 namespace {
+
+// A range of rotations without a step has no angle to search: refused with
+// the reason, rather than searched at 0 outside the range.
+TEST(BothMethods, ARangeOfRotationsWithoutAStepIsRefused) {
+  REQUIRE_GL();
+  const FrameBuffer pattern = PatternFrame(3);
+  const FrameBuffer picture = Picture(128, 96, 3, {{60, 48, 0, 1}});
+  for (const char* method : {"gpu_pattern", "gpu_pattern_binary"}) {
+    SCOPED_TRACE(method);
+    module_test::MethodRun run("nesbar", method);
+    run.ctx.setFrame(u"input frame", picture);
+    run.ctx.setFrame(u"pattern", pattern);
+    run.ctx.setNumbers(u"begin rotation", {20});
+    run.ctx.setNumbers(u"end rotation", {40});
+    run.ctx.setNumbers(u"rotation step", {0});
+    const talvix::RunResult r = run();
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(talvix::ToUtf8(r.error).find("rotation step"), std::string::npos) << talvix::ToUtf8(r.error);
+    EXPECT_TRUE(run.ctx.rectangles(u"found rectangle").empty());
+  }
+}
 
 TEST(GreyPattern, ANewFrameSizeAndANewPatternOnOneInstance) {
   REQUIRE_GL();

@@ -46,7 +46,7 @@ TEST(Pranel, PointsByTheArrayRuleAndTransformFlags) {
       {"mixed_per_element", {5, 6}, {-4, 1}, {true, false}, {true, false}, {{5, -4}, ToFrame(6, 1)}},
       {"flags_differ", {5}, {-4}, {true}, {false}, {}, kNoTransform},
       {"empty_y_gives_0", {2}, {}, {true}, {}, {}, kNoTransform},
-      {"both_empty", {}, {}, {}, {}, {}, kNoInput},
+      {"both_empty", {}, {}, {}, {}, {}, kNoInput + u"X coordinate, Y coordinate (none has an element)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -185,8 +185,10 @@ TEST(Pranel, FlagsNumbersColoursAndTheirTexts) {
       {"create_not_flag", u"Flag", u"error: Cannot get input parameter Flag"},
       {"create_number", u"Number", u"error: Cannot get input parameter Number"},
       {"create_string", u"String", u"error: Cannot get input parameter String"},
-      {"create_color", u"Red", kNoInput},
-      {"create_line", u"X coordinate 1", kNoInput},
+      // Every input of a method of several is named when none has an element.
+      {"create_color", u"Red", kNoInput + u"Red, Green, Blue, Transparency (none has an element)"},
+      {"create_line", u"X coordinate 1",
+       kNoInput + u"X coordinate 1, Y coordinate 1, X coordinate 2, Y coordinate 2 (none has an element)"},
   };
   for (const Empty& e : empties) {
     SCOPED_TRACE(e.id);

@@ -68,12 +68,15 @@ FrameBuffer Scene(int w, int h, int bpp, const Shape& inside, uint8_t grey = 255
 
 // The radius maps by their definitions: the distance from an object pixel to
 // the nearest pixel outside it (beyond the frame counts as outside), and from
-// any pixel to the farthest object pixel; only at the centres `allowed`, and
-// radii beyond a `limit` above 0 dropped.
+// any pixel to the farthest object pixel; with a region (`allowed`) the
+// object is its part in the region and centres lie in the region; radii
+// beyond a `limit` above 0 dropped.
 velkon::CirclePick Reference(int w, int h, const Shape& inside, bool incircle, const Shape& allowed = nullptr,
                              double limit = 0) {
   std::vector<float> radii(static_cast<size_t>(w) * h, 0.f);
-  const auto in = [&](int x, int y) { return x >= 0 && y >= 0 && x < w && y < h && inside(x, y); };
+  const auto in = [&](int x, int y) {
+    return x >= 0 && y >= 0 && x < w && y < h && inside(x, y) && (!allowed || allowed(x, y));
+  };
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {
       double best = incircle ? 1e30 : -1;
@@ -178,7 +181,7 @@ TEST(VelkonGpu, NoObjectThresholdAndLimit) {
   // No circle is no answer: the run is refused, naming why, and writes and
   // draws nothing.
   const std::u16string in = u"error: No inscribed circle was found: ", out = u"error: No enclosing circle was found: ";
-  const TRectangularRegion offFrame{-30, 9, 10, 10, 0}, corner{2, 2, 4, 4, 0};
+  const TRectangularRegion offFrame{-30, 9, 10, 10, 0}, corner{2, 2, 4, 4, 0}, middle{10.5, 9.5, 7, 7, 0};
   struct Refusal {
     const char* method;
     const FrameBuffer& frame;
@@ -192,11 +195,12 @@ TEST(VelkonGpu, NoObjectThresholdAndLimit) {
       {"gpu_incircle", bright, nullptr, 0.5, in + u"every circle exceeds the size limit"},
       {"gpu_incircle", bright, &corner, 0.5, in + u"no pixel of the region reaches the threshold"},
       {"gpu_outcircle", dim, nullptr, 0, out + u"no pixel reaches the threshold"},
-      {"gpu_outcircle", dim, &corner, 0, out + u"no pixel reaches the threshold"},
+      {"gpu_outcircle", dim, &corner, 0, out + u"no pixel of the region reaches the threshold"},
+      {"gpu_outcircle", bright, &corner, 0, out + u"no pixel of the region reaches the threshold"},
       {"gpu_outcircle", bright, nullptr, 2, out + u"every circle exceeds the size limit"},
       {"gpu_outcircle", bright, &offFrame, 0, out + u"the region holds no pixel of the frame"},
       {"gpu_outcircle", bright, &offFrame, 2, out + u"the region holds no pixel of the frame"},
-      {"gpu_outcircle", bright, &corner, 6, out + u"every circle centred in the region exceeds the size limit"},
+      {"gpu_outcircle", bright, &middle, 2, out + u"every circle centred in the region exceeds the size limit"},
   };
   for (const Refusal& c : refusals) {
     SCOPED_TRACE(testing::Message() << c.method << ": " << talvix::ToUtf8(c.error));
@@ -269,42 +273,54 @@ TEST(VelkonGpu, RegionAndANewFrameSize) {
 
 namespace {
 
-TEST(VelkonGpu, EnclosingPickOutsideTheRegionOrPastTheLimit) {
+// The region bounds what is measured: the object is its part in the region,
+// for both circles. A one-pixel region beside a white block holds no object
+// however near the block; a strip across a disc measures the part it holds.
+TEST(VelkonGpu, TheRegionBoundsTheObject) {
   REQUIRE_GL();
-  // A disc on the right; the region is a strip on the left, so the pick lies
-  // far from the smallest circle's centre.
-  constexpr int kW = 60, kH = 40;
-  const Shape disc = [](int x, int y) { return (x - 44) * (x - 44) + (y - 20) * (y - 20) <= 36; };
-  const Shape strip = [](int x, int) { return x >= 2 && x <= 11; };
-  const TRectangularRegion left{7, 20, 10, 40, 0};
+  constexpr int kW = 120, kH = 40;
+  const Shape disc = [](int x, int y) { return (x - 94) * (x - 94) + (y - 20) * (y - 20) <= 100; };
+  const Shape block = [](int x, int y) { return x >= 60 && x < 70 && y >= 15 && y < 25; };
+  const Shape both = [&](int x, int y) { return disc(x, y) || block(x, y); };
+  const Shape pixel = [](int x, int y) { return x == 15 && y == 20; };   // 45 px left of the block
+  const Shape inBlock = [](int x, int y) { return x == 62 && y == 17; };
+  const Shape strip = [](int x, int) { return x >= 88 && x <= 91; };      // across the disc's left half
   struct Case {
     const char* what;
-    bool region;
+    TRectangularRegion region;
+    Shape allowed;
     double limit;  // 0: none
   } cases[] = {
-      {"region only", true, 0},
-      {"region, limit met", true, 40},
-      {"region, limit not met", true, 30},
-      {"limit only, met", false, 6.5},
+      {"one pixel off the object", {15.5, 20.5, 1, 1, 0}, pixel, 0},
+      {"one pixel of the block", {62.5, 17.5, 1, 1, 0}, inBlock, 0},
+      {"a strip across the disc", {90, 20, 4, 40, 0}, strip, 0},
+      {"a strip across the disc, limit met", {90, 20, 4, 40, 0}, strip, 12},
+      {"a strip across the disc, limit not met", {90, 20, 4, 40, 0}, strip, 5},
+      {"the whole frame", {60, 20, 120, 40, 0}, nullptr, 0},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const velkon::CirclePick want = Reference(kW, kH, disc, false, c.region ? strip : nullptr, c.limit);
-    MethodRun run("velkon", "gpu_outcircle");
-    if (c.region) run.ctx.setRegions(u"region for finding", {left});
-    if (c.limit > 0) run.ctx.setNumbers(u"size limit", {c.limit});
-    const Found f = RunOn(run, Scene(kW, kH, 8, disc));
-    if (want.r >= 1e38f) {
-      EXPECT_FALSE(f.result.ok);
-      EXPECT_EQ(f.result.error,
-                u"error: No enclosing circle was found: every circle centred in the region exceeds the size limit");
-      EXPECT_EQ(f.r, -1.0);  // not written
-      continue;
+    for (int method : {0, 1}) {
+      SCOPED_TRACE(testing::Message() << c.what << ", method " << method);
+      const velkon::CirclePick want = Reference(kW, kH, both, method == 0, c.allowed, c.limit);
+      MethodRun run("velkon", method == 0 ? "gpu_incircle" : "gpu_outcircle");
+      run.ctx.setRegions(u"region for finding", {c.region});
+      if (c.limit > 0) run.ctx.setNumbers(u"size limit", {c.limit});
+      const Found f = RunOn(run, Scene(kW, kH, 8, both));
+      if (method == 0 ? want.r <= 0 : want.r >= 1e38f) {
+        EXPECT_FALSE(f.result.ok);
+        EXPECT_EQ(f.r, -1.0);  // not written
+        const std::u16string why = c.limit > 0 ? u"every circle centred in the region exceeds the size limit"
+                                               : u"no pixel of the region reaches the threshold";
+        EXPECT_EQ(f.result.error, (method == 0 ? u"error: No inscribed circle was found: "
+                                               : u"error: No enclosing circle was found: ") +
+                                      why);
+        continue;
+      }
+      ASSERT_TRUE(f.result.ok) << talvix::ToUtf8(f.result.error);
+      EXPECT_EQ(f.x, want.x);
+      EXPECT_EQ(f.y, want.y);
+      EXPECT_NEAR(f.r, want.r, 1e-4);
     }
-    ASSERT_TRUE(f.result.ok) << talvix::ToUtf8(f.result.error);
-    EXPECT_EQ(f.x, want.x);
-    EXPECT_EQ(f.y, want.y);
-    EXPECT_NEAR(f.r, want.r, 1e-4);
   }
 }
 

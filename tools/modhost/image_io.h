@@ -10,24 +10,34 @@
 
 namespace modhost {
 
-// Reads a PNG, JPEG, BMP or PGM/PPM file. bpp 0 takes the depth from the
-// picture (grey: 8, colour: 32); 8, 24 or 32 forces one. 32-bit frames get
-// alpha 255. Empty with *error set when the file cannot be read.
-talvix::FrameBuffer ReadImage(const std::string& path, int bpp, std::string* error);
-
-// For an uncompressed BMP or a binary PGM/PPM whose first bytes are `head`:
-// the reason when the file of `fileSize` bytes is shorter than the pixel data
-// its header declares; empty when it holds them or the format is another.
-std::string TruncationProblem(const uint8_t* head, size_t headLen, uintmax_t fileSize);
-
 // The most pixels a picture read may claim (16384 x 16384, a frame of 1 GiB at
 // 32 bits): far above any camera's picture, and the decoder allocates by the
 // header's claim before it reads a pixel.
 inline constexpr int64_t kMaxPicturePixels = int64_t{1} << 28;
 
+// What the signature at the start of a file says it is.
+enum class PictureFormat { kNone, kPng, kJpeg, kBmp, kPnm };
+PictureFormat FormatOf(const uint8_t* head, size_t n);
+
+struct ReadOptions {
+  // A cut or damaged file is read as far as its decoder gets, the rest of
+  // the frame left as the decoder leaves it; the problem is a warning.
+  bool partial = false;
+  // Fewer pixels than the host's limit, for a caller that cannot wait for
+  // a frame of a gigabyte (the fuzz target's partial reads).
+  int64_t maxPixels = kMaxPicturePixels;
+};
+
+// Reads a PNG, JPEG, BMP or PBM/PGM/PPM file. bpp 0 takes the depth from the
+// picture (grey: 8, colour: 32); 8, 24 or 32 forces one. 32-bit frames get
+// alpha 255. Empty with *error set, naming the cause, when the file cannot
+// be read or is cut or damaged; a partial read sets *warning instead.
+talvix::FrameBuffer ReadImage(const std::string& path, int bpp, std::string* error, const ReadOptions& options = {},
+                              std::string* warning = nullptr);
+
 // Why a picture whose header claims w x d pixels is not read; empty when
 // it may be.
-std::string PixelCountProblem(int64_t w, int64_t d);
+std::string PixelCountProblem(int64_t w, int64_t d, int64_t limit = kMaxPicturePixels);
 
 // Why a picture of w x d pixels with `channels` bytes each cannot be written
 // as a PNG (the encoder counts its bytes in an int); empty when it can.

@@ -22,9 +22,7 @@ Json ToJson(bool b) { return b; }
 Json ToJson(const std::u16string& s) { return talvix::ToUtf8(s); }
 
 template <class T>
-Json Collapse(const std::vector<T>& values) {
-  if (values.empty()) return nullptr;
-  if (values.size() == 1) return ToJson(static_cast<T>(values[0]));
+Json Elements(const std::vector<T>& values) {
   Json a = Json::array();
   for (size_t i = 0; i < values.size(); ++i) a.push_back(ToJson(static_cast<T>(values[i])));
   return a;
@@ -36,25 +34,25 @@ Json OutputValue(const RunContext& ctx, const talvix::ParamInfo& output) {
   const std::u16string& n = output.name;
   switch (output.type) {
     case ptCoordinateSystem:
-      return Collapse(ctx.coordinateSystems(n));
+      return Elements(ctx.coordinateSystems(n));
     case ptRectangularRegion:
     case ptRectangle:
-      return Collapse(ctx.rectangles(n));
+      return Elements(ctx.rectangles(n));
     case ptRingRegion:
     case ptRing:
-      return Collapse(ctx.rings(n));
+      return Elements(ctx.rings(n));
     case ptPoint:
-      return Collapse(ctx.points(n));
+      return Elements(ctx.points(n));
     case ptLine:
-      return Collapse(ctx.lines(n));
+      return Elements(ctx.lines(n));
     case ptColor:
-      return Collapse(ctx.colors(n));
+      return Elements(ctx.colors(n));
     case ptNumber:
-      return Collapse(ctx.numbers(n));
+      return Elements(ctx.numbers(n));
     case ptString:
-      return Collapse(ctx.strings(n));
+      return Elements(ctx.strings(n));
     case ptFlag:
-      return Collapse(ctx.flags(n));
+      return Elements(ctx.flags(n));
     case ptDataObject: {
       std::optional<int> max = ctx.maxIndex(n);
       if (!max || *max < 0) return nullptr;

@@ -9,8 +9,9 @@ namespace modhost {
 
 using Json = nlohmann::ordered_json;
 
-// The value of a non-frame output after a run: null when the method left it
-// empty, the value when it holds one element, an array when it holds more.
+// The value of a non-frame output after a run: an array of its elements,
+// whatever their count (every parameter holds an array); a data object is
+// its size, null when it has no block.
 Json OutputValue(const talvix::RunContext& ctx, const talvix::ParamInfo& output);
 
 // Every recorded drawing call: function, arguments, colour(s) and text.

@@ -19,11 +19,13 @@ constexpr const char* kHelp = R"(usage:
   modhost list [MODULE] [--json] [--modules DIR]
   modhost run MODULE METHOD [NAME=VALUE ...] [--out DIR] [--keep-alpha] [--draw-level N]
               [--coordinate-system X,Y,ANGLE] [--background FILE] [--modules DIR]
+              [--no-defaults] [--show-defaults] [--partial]
 
 list          the modules found, with their method counts
 list MODULE   the module's catalogue: categories, methods, inputs and outputs
 run           runs the method once on the inputs given and prints one JSON
-              document: result, error, warnings, outputs and drawing record;
+              document: result, error, the method's and the host's warnings,
+              the defaults filled in, outputs, drawing record and requests;
               METHOD is a method id, or #N for the method of index N (also
               one the module runs but does not list)
 
@@ -47,11 +49,20 @@ options:
   --background FILE
                   run: with --out, the picture overlay.png is painted on when
                   the method has no frame input (an image file as for frames)
+  --no-defaults   run: inputs left off reach the method unconnected instead
+                  of holding the default their catalogue lists
+  --show-defaults run: name on stderr each input that took its listed default
+  --partial       run: read a cut or damaged picture as far as its decoder
+                  gets, with a warning in the report, instead of refusing it
 
 A MODULE is a name (<dir>/<name>.so) or the path of a module file. NAME is an
 input's name as `modhost list MODULE` shows it; repeating a name gives an array.
+An input left off takes the default its catalogue lists (a number, flag or
+string), as a host fills it; one without a default reaches the method
+unconnected. A number given outside the options its catalogue lists is passed
+on with a warning.
 Values by the input's type:
-  frame               an image file (PNG, JPEG, BMP, PGM/PPM); grey pictures
+  frame               an image file (PNG, JPEG, BMP, PBM/PGM/PPM); grey pictures
                       become 8-bit frames, colour ones 32-bit with alpha 255;
                       a suffix :8, :24 or :32 forces the depth
   number              e.g. 12, -0.5, 1e3
@@ -71,8 +82,8 @@ from the bottom-left corner of the picture, which is memory row 0 of the
 bottom-up frame. Angles are in degrees, counter-clockwise.
 
 Exit status: 0 when the method answered true, 1 when it answered false,
-2 for a usage error (unknown module, method or input, unreadable file, a
-value that does not parse).
+2 for a usage error (unknown module, method or input, a missing, unreadable,
+cut or damaged file, a value that does not parse), with its cause on stderr.
 )";
 
 struct CommandLine {
@@ -83,6 +94,9 @@ struct CommandLine {
   std::string coordinateSystem;
   std::string background;
   bool keepAlpha = false;
+  bool noDefaults = false;
+  bool showDefaults = false;
+  bool partial = false;
   bool json = false;
   bool help = false;
 };
@@ -111,6 +125,12 @@ CommandLine Parse(int argc, char** argv) {
       value(&cl.background);
     } else if (arg == "--keep-alpha") {
       cl.keepAlpha = true;
+    } else if (arg == "--no-defaults") {
+      cl.noDefaults = true;
+    } else if (arg == "--show-defaults") {
+      cl.showDefaults = true;
+    } else if (arg == "--partial") {
+      cl.partial = true;
     } else if (arg.starts_with("--")) {
       throw UsageError("unknown option " + arg);
     } else {
@@ -161,6 +181,9 @@ int Main(int argc, char** argv) {
     if (!cl.coordinateSystem.empty() || !cl.background.empty()) {
       throw UsageError("--coordinate-system and --background are for run");
     }
+    if (cl.noDefaults || cl.showDefaults || cl.partial) {
+      throw UsageError("--no-defaults, --show-defaults and --partial are for run");
+    }
     if (cl.words.size() > 2) throw UsageError("list takes at most one module");
     return cl.words.size() == 1 ? ListModules(dir, cl.json) : ListCatalogue(cl.words[1], dir, cl.json);
   }
@@ -174,6 +197,9 @@ int Main(int argc, char** argv) {
     r.moduleDir = dir;
     r.outDir = cl.outDir;
     r.keepAlpha = cl.keepAlpha;
+    r.noDefaults = cl.noDefaults;
+    r.showDefaults = cl.showDefaults;
+    r.partialPictures = cl.partial;
     if (!cl.drawLevel.empty()) r.drawLevel = ParseDrawLevel(cl.drawLevel);
     if (!cl.coordinateSystem.empty()) r.coordinateSystem = ParseCoordinateSystem(cl.coordinateSystem);
     r.background = cl.background;

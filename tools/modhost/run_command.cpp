@@ -1,9 +1,14 @@
 #include "run_command.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <iostream>
 #include <set>
 
+#include "defaults.h"
 #include "image_io.h"
 #include "json_out.h"
 #include "listing.h"
@@ -31,9 +36,13 @@ std::string InputList(const talvix::MethodInfo& method) {
 }
 
 // Gathers the command-line values per input, in catalogue order.
-std::vector<InputValues> ParseAssignments(const talvix::MethodInfo& method, const std::vector<std::string>& args) {
+std::vector<InputValues> ParseAssignments(const talvix::MethodInfo& method, const std::vector<std::string>& args,
+                                          bool partialPictures) {
   std::vector<InputValues> values(method.inputs.size());
-  for (size_t i = 0; i < values.size(); ++i) values[i].param = method.inputs[i];
+  for (size_t i = 0; i < values.size(); ++i) {
+    values[i].param = method.inputs[i];
+    values[i].partialPictures = partialPictures;
+  }
   for (const std::string& arg : args) {
     size_t eq = arg.find('=');
     if (eq == std::string::npos) throw UsageError("expected NAME=VALUE, got \"" + arg + "\"");
@@ -66,25 +75,100 @@ std::string FrameFileName(const std::u16string& name, std::set<std::string>& use
   return file + ".png";
 }
 
-std::string Hex(const std::vector<uint8_t>& bytes) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string s;
-  s.reserve(bytes.size() * 2);
-  for (uint8_t b : bytes) {
-    s += kDigits[b >> 4];
-    s += kDigits[b & 15];
-  }
-  return s;
+// A number as a user writes it: 7, not 7.0.
+std::string NumberText(double x) {
+  if (x == std::floor(x) && std::fabs(x) < 1e15) return std::to_string(static_cast<long long>(x));
+  return Json(x).dump();
 }
 
-// The camera requests of the run and the release, in order.
-Json RequestsJson(const std::vector<talvix::CameraRequest>& requests) {
+// Fills every input the command line left off that lists a default, as a
+// host fills them before a run; what each took, by name.
+Json FillDefaults(std::vector<InputValues>& values, Json& hostWarnings) {
+  Json filled = Json::object();
+  for (InputValues& v : values) {
+    if (v.count > 0) continue;
+    const std::optional<std::string> text = ListedDefault(v.param);
+    if (!text) continue;
+    const std::string name = ToUtf8(v.param.name);
+    if (std::string error = AddValue(v, *text); !error.empty()) {
+      hostWarnings.push_back("input " + Quoted(v.param.name) + ": its listed default \"" + *text +
+                             "\" is not a value of its type (" + error + "); it is left unconnected");
+      continue;
+    }
+    if (v.param.type == ptNumber) {
+      filled[name] = v.fields.at(0);
+    } else if (v.param.type == ptFlag) {
+      filled[name] = static_cast<bool>(v.flags.at(0));
+    } else {
+      filled[name] = ToUtf8(v.strings.at(0));
+    }
+  }
+  return filled;
+}
+
+// A number the catalogue lists options for, given a value outside them: the
+// host passes it on as a host would, and says so.
+void WarnOutsideOptions(const InputValues& v, Json& hostWarnings) {
+  const std::vector<double> options = ListedOptions(v.param);
+  if (options.empty()) return;
+  for (double x : v.fields) {
+    if (std::find(options.begin(), options.end(), x) != options.end()) continue;
+    std::string list;
+    for (double o : options) list += (list.empty() ? "" : ", ") + NumberText(o);
+    hostWarnings.push_back("input " + Quoted(v.param.name) + ": " + NumberText(x) + " is not among its listed options (" +
+                           list + "); it is passed to the method as given");
+  }
+}
+
+// 64-bit FNV-1a: a block's contents named in a few characters.
+std::string Fnv1a(const std::vector<uint8_t>& bytes) {
+  uint64_t h = 14695981039346656037ull;
+  for (uint8_t b : bytes) h = (h ^ b) * 1099511628211ull;
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(h));
+  return text;
+}
+
+// What a frame pointer of a request block points at, by the run's frames:
+// where it lives changes from run to run, which frame it is does not.
+std::string FrameAt(uint64_t address, const talvix::MethodInfo& method, const talvix::RunContext& ctx) {
+  if (address == 0) return "null";
+  const auto at = [&](const talvix::FrameBuffer* f) {
+    return f && !f->empty() && reinterpret_cast<uintptr_t>(f->frame()) == address;
+  };
+  for (const talvix::ParamInfo& in : method.inputs) {
+    if (in.type == ptFrame && at(ctx.inputFrame(in.name))) return "input frame " + Quoted(in.name);
+  }
+  for (const std::u16string& name : ctx.outputFrameNames()) {
+    if (at(ctx.frame(name))) return "output frame " + Quoted(name);
+  }
+  if (at(&ctx.overlay())) return "overlay frame";
+  if (at(&ctx.picture())) return "host picture";
+  return "another frame";
+}
+
+// The camera requests of the run and the release, in order. A block's two
+// frame pointers (bytes 256 to 271) are told by the frame they point at, and
+// its bytes are hashed with them cleared: one run's report is the next's.
+Json RequestsJson(const std::vector<talvix::CameraRequest>& requests, const talvix::MethodInfo& method,
+                  const talvix::RunContext& ctx) {
+  constexpr size_t kFrameWords = 256, kFrameWordsEnd = 272;
   Json list = Json::array();
   for (const talvix::CameraRequest& r : requests) {
+    std::vector<uint8_t> block = r.block;
+    Json frames = Json::array();
+    if (block.size() >= kFrameWordsEnd) {
+      for (size_t at = kFrameWords; at < kFrameWordsEnd; at += 8) {
+        uint64_t address = 0;
+        std::memcpy(&address, block.data() + at, 8);
+        frames.push_back(FrameAt(address, method, ctx));
+        std::memset(block.data() + at, 0, 8);
+      }
+    }
     list.push_back({{"name", ToUtf8(r.name)},
                     {"nameLength", r.nameLength},
                     {"size", r.size},
-                    {"block", Hex(r.block)},
+                    {"block", {{"bytes", block.size()}, {"frames", std::move(frames)}, {"fnv1a", Fnv1a(block)}}},
                     {"answer", r.answer},
                     {"message", ToUtf8(r.message)}});
   }
@@ -125,7 +209,7 @@ bool UnlistedIndex(const std::string& method, int* index) {
 
 }  // namespace
 
-int RunMethodOnce(const RunRequest& request) {
+Json RunReport(const RunRequest& request) {
   std::unique_ptr<talvix::Module> module = OpenModule(request.module, request.moduleDir);
   int index = module->findMethod(request.method);
   const talvix::MethodInfo* found = index >= 0 ? &module->catalogue().methods.at(index) : nullptr;
@@ -139,7 +223,19 @@ int RunMethodOnce(const RunRequest& request) {
   }
   if (!found) throw UsageError("module \"" + module->name() + "\" has no method \"" + request.method + "\"");
   const talvix::MethodInfo& method = *found;
-  std::vector<InputValues> values = ParseAssignments(method, request.assignments);
+  std::vector<InputValues> values = ParseAssignments(method, request.assignments, request.partialPictures);
+  Json hostWarnings = Json::array();
+  for (const InputValues& v : values) {
+    for (const std::string& note : v.notes) hostWarnings.push_back(note);
+    WarnOutsideOptions(v, hostWarnings);
+  }
+  Json defaults = request.noDefaults ? Json::object() : FillDefaults(values, hostWarnings);
+  if (request.showDefaults) {
+    for (const auto& [name, value] : defaults.items()) {
+      const std::string text = value.is_number() ? NumberText(value.get<double>()) : value.dump();
+      std::cerr << "modhost: input \"" << name << "\" left off: its listed default " << text << '\n';
+    }
+  }
 
   if (!request.outDir.empty()) {
     std::error_code ec;
@@ -203,9 +299,11 @@ int RunMethodOnce(const RunRequest& request) {
               {"result", result.ok},
               {"error", ToUtf8(result.error)},
               {"warnings", std::move(warnings)},
+              {"hostWarnings", std::move(hostWarnings)},
+              {"defaults", std::move(defaults)},
               {"outputs", std::move(outputs)},
               {"drawing", DrawingJson(ctx.drawList())},
-              {"requests", RequestsJson(inspection.requests())}};
+              {"requests", RequestsJson(inspection.requests(), method, ctx)}};
 
   if (!request.outDir.empty()) {
     const talvix::FrameBuffer* base = nullptr;
@@ -238,8 +336,13 @@ int RunMethodOnce(const RunRequest& request) {
       doc["picture"] = std::move(j);
     }
   }
+  return doc;
+}
+
+int RunMethodOnce(const RunRequest& request) {
+  const Json doc = RunReport(request);
   PrintJson(doc);
-  return result.ok ? 0 : 1;
+  return doc["result"].get<bool>() ? 0 : 1;
 }
 
 }  // namespace modhost

@@ -1,13 +1,12 @@
-// The one translation unit that holds the stb image reader and writer.
+// The one translation unit that holds the stb image reader (the host's BMP
+// files; PNG for the benchmarks' peer program, which reads the corpus so)
+// and writer.
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_FAILURE_USERMSG
-// Only the formats the host reads. The others would take any few bytes
-// for a picture: a TGA header has no signature, so a damaged file of ten
-// bytes read as one claimed a quarter of a billion pixels of nothing.
-#define STBI_ONLY_PNG
-#define STBI_ONLY_JPEG
+// No other format: the host's have their own libraries, and some of the rest
+// would take any few bytes for a picture (a TGA header has no signature).
 #define STBI_ONLY_BMP
-#define STBI_ONLY_PNM
+#define STBI_ONLY_PNG
 #include <stb_image.h>
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION

@@ -1,5 +1,6 @@
 #include "values.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -128,17 +129,26 @@ std::string ParseFrame(InputValues& in, const std::string& text) {
   if (!in.frame.empty()) return "a frame input takes one picture";
   std::string path = text;
   int bpp = 0;
-  for (int forced : {8, 24, 32}) {
-    std::string suffix = ":" + std::to_string(forced);
-    if (path.size() > suffix.size() && path.ends_with(suffix)) {
-      path.resize(path.size() - suffix.size());
-      bpp = forced;
-      break;
+  // A depth suffix is ":" and digits after the file's name; a file whose own
+  // name ends so is read as named.
+  const size_t colon = path.rfind(':');
+  std::error_code ec;
+  if (colon != std::string::npos && colon + 1 < path.size() &&
+      path.find_first_not_of("0123456789", colon + 1) == std::string::npos && !std::filesystem::exists(path, ec)) {
+    const std::string digits = path.substr(colon + 1);
+    if (digits != "8" && digits != "24" && digits != "32") {
+      return "\":" + digits + "\" is not a depth (the depths are :8, :24 and :32)";
     }
+    bpp = std::stoi(digits);
+    path.resize(colon);
   }
-  std::string error;
-  in.frame = ReadImage(path, bpp, &error);
+  std::string error, warning;
+  in.frame = ReadImage(path, bpp, &error, ReadOptions{in.partialPictures}, &warning);
   if (in.frame.empty()) return "cannot read picture \"" + path + "\": " + error;
+  if (!warning.empty()) {
+    in.notes.push_back("input \"" + talvix::ToUtf8(in.param.name) + "\": picture \"" + path + "\" read in part: " +
+                       warning);
+  }
   return "";
 }
 
@@ -146,8 +156,13 @@ std::string ParseData(InputValues& in, const std::string& text) {
   if (in.count > 0) return "a data object input takes one file";
   std::error_code ec;
   if (std::filesystem::is_directory(text, ec)) return "\"" + text + "\" is a directory";
+  errno = 0;
   std::ifstream file(text, std::ios::binary);
-  if (!file) return "cannot open file \"" + text + "\"";
+  if (!file) {
+    const int cause = errno;
+    if (cause == ENOENT) return "there is no file \"" + text + "\"";
+    return "cannot open file \"" + text + "\": " + (cause ? std::strerror(cause) : "unknown reason");
+  }
   // A read error throws from the stream buffer.
   try {
     in.data.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
@@ -183,7 +198,7 @@ struct TypeEntry {
 };
 
 constexpr TypeEntry kTypes[] = {
-    {ptFrame, "frame", "an image file (PNG, JPEG, BMP, PGM/PPM), optionally with :8, :24 or :32", ParseFrame,
+    {ptFrame, "frame", "an image file (PNG, JPEG, BMP, PBM/PGM/PPM), optionally with :8, :24 or :32", ParseFrame,
      ApplyFrame},
     {ptCoordinateSystem, "coordinate system", "x,y,angle", ParseFields<3>,
      ApplyRecords<TCoordinateSystem, &RunContext::setCoordinateSystems>},

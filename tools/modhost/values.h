@@ -20,6 +20,8 @@ struct InputValues {
   std::vector<std::u16string> strings;
   talvix::FrameBuffer frame;
   std::vector<uint8_t> data;
+  bool partialPictures = false;    // a cut or damaged picture is read as far as it goes
+  std::vector<std::string> notes;  // what the run's report should warn of
 };
 
 // The name of a parameter type code ("frame", "number", ...), "unknown" for

@@ -2,6 +2,7 @@
 
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cmath>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include "frame/image_stats.h"
 #include "frame/run_args.h"
 #include "region_in_frame.h"
+#include "ocr/speck_filter.h"
 #include "ocr/text_angle_choice.h"
 
 namespace kelmar {
@@ -20,23 +22,30 @@ namespace {
 enum Input { kInFrame = 0, kInRegion = 1, kInThreshold = 2, kInNegative = 3 };
 
 constexpr std::u16string_view kNoText = u"Text not found";
+constexpr std::u16string_view kOutOfFrame = u"error: Region is defined out of frame";
 // Per mille of clear lines the best angle must have above the median angle.
 constexpr int kMinPeak = 120;
 
 struct CopyRecord {
   uint8_t* rows;
+  uint8_t* inRegion;  // side x side flags: the region's pixels
   int side;
   ptrdiff_t stride;
   double cx, cy;
+  int x0 = INT_MAX, y0 = INT_MAX, x1 = -1, y1 = -1;  // the pixels copied
 };
 
 // Region pixels go to the work frame with the region's centre at its centre.
 bool CopyRegionPixel(void* user, int x, int y, unsigned value) {
-  const CopyRecord* c = static_cast<const CopyRecord*>(user);
+  CopyRecord* c = static_cast<CopyRecord*>(user);
   const int row = static_cast<int>(y - c->cy + c->side / 2.0);
   const int col = x - static_cast<int>(c->cx) + static_cast<int>(c->side / 2.0);
-  if (row >= 0 && row < c->side && col >= 0 && col < c->side)
+  if (row >= 0 && row < c->side && col >= 0 && col < c->side) {
     c->rows[row * c->stride + col] = static_cast<uint8_t>(value);
+    c->inRegion[static_cast<size_t>(row) * c->side + col] = 1;
+    c->x0 = std::min(c->x0, col), c->x1 = std::max(c->x1, col);
+    c->y0 = std::min(c->y0, row), c->y1 = std::max(c->y1, row);
+  }
   return true;
 }
 
@@ -53,6 +62,16 @@ bool DetectTextPixel(void* user, int, int, unsigned value) {
   if (s->negative ? v < s->threshold : v > s->threshold) return true;
   s->hit = true;
   return false;
+}
+
+// The region, its sides already cut to the frame's reach, holds no pixel of
+// the frame: its centre lies further from the frame than half its diagonal
+// (and a pixel). Such a centre may lie beyond any int the work frame's
+// placement converts it to.
+bool MissesFrame(const TRectangularRegion& r, int width, int depth) {
+  const double halfDiagonal = 0.5 * std::hypot(r.width, r.height) + 1;
+  const double dx = std::max({0.0, -r.cx, r.cx - width}), dy = std::max({0.0, -r.cy, r.cy - depth});
+  return !(std::hypot(dx, dy) <= halfDiagonal);
 }
 
 // Pixels a walk between two points visits: one per step of the longer axis.
@@ -86,6 +105,7 @@ bool CMatchDirText::Run(const frame::RunArgs& a) {
     if (!GetRectangularRegion(a.ctx, 63, regionName.c_str(), 0, &r) || !r) return false;
     region = RegionPartInFrame(*r, width, depth);
     frame::WarnArrayInput(a.ctx, 63, regionName.c_str());
+    if (MissesFrame(region, width, depth)) return a.fail(kOutOfFrame);
   }
 
   float threshold = 0;
@@ -128,8 +148,19 @@ bool CMatchDirText::Run(const frame::RunArgs& a) {
   uint8_t* rows = GetFrameDataAddr(work);
   // The margins take the background's value of the polarity.
   for (int y = 0; y < side; ++y) std::memset(rows + y * stride, negative ? 0 : 255, static_cast<size_t>(side));
-  CopyRecord copy{rows, side, stride, region.cx, region.cy};
+  inRegion_.assign(static_cast<size_t>(side) * side, 0);
+  CopyRecord copy{rows, inRegion_.data(), side, stride, region.cx, region.cy};
   ScanRectangularRegion(input, &region, 1, &copy, CopyRegionPixel);
+  const int level = frame::TruncateToInt(threshold);
+  // Only the region's pixels can hold a speck; a rim of one pixel around them
+  // shows the blobs touching its edge.
+  if (copy.x1 >= 0) {
+    const int x0 = std::max(0, copy.x0 - 1), y0 = std::max(0, copy.y0 - 1);
+    const int x1 = std::min(side - 1, copy.x1 + 1), y1 = std::min(side - 1, copy.y1 + 1);
+    const SpeckPlane plane{rows + y0 * stride + x0, stride, inRegion_.data() + static_cast<ptrdiff_t>(y0) * side + x0,
+                           side, x1 - x0 + 1, y1 - y0 + 1};
+    DropSpecks(plane, level, negative, negative ? 0 : 255, &labels_);
+  }
 
   // The copy moves the region by whole pixels; a line's crossing of it is
   // its part inside this rectangle. The margins are neither text nor ground,
@@ -138,7 +169,6 @@ bool CMatchDirText::Run(const frame::RunArgs& a) {
                                   region.cy + std::floor(side / 2.0 - region.cy), w, h, region.angle};
   int counts[kTrialAngles] = {};
   bool anyHit[kTrialAngles] = {};
-  const int level = frame::TruncateToInt(threshold);
   frame::ForEach(kTrialAngles, 1, frame::Threads(), [&](int i) {
     const TRectangularRegion trial{static_cast<double>(side / 2), static_cast<double>(side / 2),
                                    static_cast<double>(lines), static_cast<double>(lines), region.angle + (i - 45)};

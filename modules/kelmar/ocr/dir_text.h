@@ -20,6 +20,8 @@ class CMatchDirText : public CMatch {
 
  private:
   std::vector<uint8_t> workFrame_;  // 8-bit square frame: header, then rows
+  std::vector<uint8_t> inRegion_;   // the work frame's pixels that the region holds
+  std::vector<int32_t> labels_;     // the work frame's blobs, for the specks
 };
 
 }  // namespace kelmar

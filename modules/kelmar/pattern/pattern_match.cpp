@@ -254,8 +254,8 @@ void CPatternMatch::Search(int processors) {
     s.fineBytes.assign(static_cast<size_t>(fine) * counts_[2], 0);
     s.fineBoxes.assign(fine, OffsetBox{});
     s.fineReady.assign(fine, 0);
-    s.fullBytes.assign(fullDx_.size(), 0);
-    s.fullAngle = INT_MIN;
+    for (Scratch::Turned& t : s.turned) t.angle = INT_MIN;
+    s.placeScores.clear();
     s.lineCounter = 0;
   }
 

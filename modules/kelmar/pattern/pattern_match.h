@@ -25,6 +25,7 @@
 #include <climits>
 #include <cstdint>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "catalogue.h"
@@ -75,10 +76,20 @@ class CPatternMatch : public CMatch {
     std::vector<ptrdiff_t> fineBytes;  // per fine index: byte offsets
     std::vector<OffsetBox> fineBoxes;
     std::vector<uint8_t> fineReady;
-    std::vector<int32_t> fullBytes;  // every pattern pixel turned by fullAngle
-    OffsetBox fullBox;
+    // Every pattern pixel turned by a few angles, as byte offsets: a
+    // refinement steps between neighbouring whole degrees.
+    struct Turned {
+      int angle = INT_MIN;
+      std::vector<int32_t> bytes;
+      OffsetBox box;
+    };
+    static constexpr int kTurnedSlots = 4;
+    Turned turned[kTurnedSlots];
+    int nextTurned = 0;
+    // The full scores this worker's refinements took in this run, by place
+    // and turn: climbs from nearby points go up the same hill.
+    std::unordered_map<uint64_t, double> placeScores;
     std::vector<uint8_t> refineSeen;  // the places and turns a refinement tried
-    int fullAngle = INT_MIN;
     int lineCounter = 0;
     BandMarks marks;
     MatchTable* found = nullptr;
@@ -108,8 +119,9 @@ class CPatternMatch : public CMatch {
   bool Evaluate(Scratch& s, int x, int y);
   Refined Refine(Scratch& s, int x, int y, int angle) const;
   bool Better(const Refined& l, const Refined& r) const;
-  void TurnPattern(Scratch& s, int degrees) const;
-  double FullScore(const Scratch& s, int x, int y) const;
+  const Scratch::Turned& TurnPattern(Scratch& s, int degrees) const;
+  double FullScore(const int32_t* turned, int x, int y) const;
+  double PlaceScore(Scratch& s, int x, int y, int degrees) const;
   bool InRegion(int x, int y) const;
   bool Fits(int x, int y, int r) const;
   OffsetBox TurnedCorners(float sn, float cs) const;

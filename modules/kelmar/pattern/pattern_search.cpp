@@ -405,23 +405,52 @@ bool CPatternMatch::InRegion(int x, int y) const {
   return u >= b.uMin && u <= b.uMax && v >= b.vMin && v <= b.vMax;
 }
 
-// Every counted pattern pixel turned by `degrees`, as byte offsets.
-void CPatternMatch::TurnPattern(Scratch& s, int degrees) const {
-  if (s.fullAngle == degrees) return;
+// Every counted pattern pixel turned by `degrees`, as byte offsets; the
+// slot of the oldest angle held takes a new one.
+const CPatternMatch::Scratch::Turned& CPatternMatch::TurnPattern(Scratch& s, int degrees) const {
+  for (const Scratch::Turned& t : s.turned) {
+    if (t.angle == degrees) return t;
+  }
+  Scratch::Turned& t = s.turned[s.nextTurned];
+  s.nextTurned = (s.nextTurned + 1) % Scratch::kTurnedSlots;
   const float theta = static_cast<float>(degrees) * kDegToRad;
   const float sn = std::sin(theta), cs = std::cos(theta);
   const int bytes = inputBpp_ / 8;
   OffsetBox box{INT_MAX, INT_MIN, INT_MAX, INT_MIN};
   const size_t n = fullDx_.size();
+  t.bytes.resize(n);
+  int32_t* out = t.bytes.data();
   for (size_t i = 0; i < n; ++i) {
     const float dx = static_cast<float>(fullDx_[i]), dy = static_cast<float>(fullDy_[i]);
     const int fx = RoundHalfAway(dx * cs - dy * sn), fy = RoundHalfAway(dy * cs + dx * sn);
     // Within the frame's bytes (below 2^31) wherever a score reads them.
-    s.fullBytes[i] = static_cast<int32_t>(fy * inputStride_ + static_cast<ptrdiff_t>(fx) * bytes);
+    out[i] = static_cast<int32_t>(fy * inputStride_ + static_cast<ptrdiff_t>(fx) * bytes);
     box = {std::min(box.dxMin, fx), std::max(box.dxMax, fx), std::min(box.dyMin, fy), std::max(box.dyMax, fy)};
   }
-  s.fullBox = box;
-  s.fullAngle = degrees;
+  t.box = box;
+  t.angle = degrees;
+  return t;
+}
+
+// The full score of the place (x, y) at `degrees`, NaN where the turned
+// pattern leaves the frame; each place and turn is scored once a run by a
+// worker. The map is emptied when it grows past a few million places, so
+// that a long search keeps a bounded memory.
+double CPatternMatch::PlaceScore(Scratch& s, int x, int y, int degrees) const {
+  constexpr size_t kMostPlaces = size_t{1} << 22;
+  // x and y lie in the frame (under 32768); the angle within a turn or two.
+  const uint64_t key = (uint64_t{static_cast<uint32_t>(degrees + 4096)} << 32) |
+                       (uint64_t{static_cast<uint32_t>(y)} << 16) | static_cast<uint32_t>(x);
+  const auto known = s.placeScores.find(key);
+  if (known != s.placeScores.end()) return known->second;
+  const Scratch::Turned& t = TurnPattern(s, degrees);
+  const OffsetBox& box = t.box;
+  const double score = Inside(x, y, box.dxMin, box.dxMax, box.dyMin, box.dyMax, inputWidth_, inputHeight_)
+                           ? FullScore(t.bytes.data(), x, y)
+                           : std::nan("");
+  if (s.placeScores.size() >= kMostPlaces) s.placeScores.clear();
+  s.placeScores.emplace(key, score);
+  return score;
 }
 
 namespace {
@@ -439,12 +468,12 @@ double Pearson(int64_t n, int64_t sv, int64_t svv, int64_t sp, int64_t spp, int6
 
 }  // namespace
 
-// The correlation of every pattern pixel, turned as s.fullBytes holds it, with
-// the input around (x, y): grey, or the weakest of the three channels.
-double CPatternMatch::FullScore(const Scratch& s, int x, int y) const {
+// The correlation of every pattern pixel, at the byte offsets `at` of its
+// turn, with the input around (x, y): grey, or the weakest of the three
+// channels.
+double CPatternMatch::FullScore(const int32_t* at, int x, int y) const {
   const size_t n = fullDx_.size();
   const uint8_t* base = inputData_ + y * inputStride_ + static_cast<ptrdiff_t>(x) * (inputBpp_ / 8);
-  const int32_t* at = s.fullBytes.data();
   if (!colour()) {
     const uint8_t* p = fullValues_[0].data();
     int64_t sv = 0, svv = 0, svp = 0;
@@ -532,10 +561,9 @@ CPatternMatch::Refined CPatternMatch::Refine(Scratch& s, int x, int y, int angle
     }
     if (!Inside(px, py, corners.dxMin, corners.dxMax, corners.dyMin, corners.dyMax, inputWidth_, inputHeight_)) return;
     if (!InRegion(px, py)) return;
-    TurnPattern(s, a);
-    const OffsetBox& box = s.fullBox;
-    if (!Inside(px, py, box.dxMin, box.dxMax, box.dyMin, box.dyMax, inputWidth_, inputHeight_)) return;
-    const Refined here{px, py, a, FullScore(s, px, py)};
+    const double score = PlaceScore(s, px, py, a);
+    if (std::isnan(score)) return;
+    const Refined here{px, py, a, score};
     if (Better(here, best)) best = here;
   };
   const auto cornersAt = [&](int a) {

@@ -50,7 +50,6 @@ vec4 Result(float r, float angle, float scale)
   return r >= Score ? vec4(r, angle, scale, 1.0) : vec4(0.0);
 }
 uniform float UAngleStart;
-uniform float UAngleSpan;
 uniform float UAngleRange;
 uniform float UAngleStep1;
 uniform float UAngleStep2;
@@ -59,11 +58,13 @@ uniform float UScaleRange;
 uniform float UScaleStep1;
 uniform float UScaleStep2;
 
-// A search whose last coarse angle one more step carries round the turn
-// wraps its angles; short of that they keep to the range asked for.
+uniform float UWholeTurn;
+
+// A search of the whole turn wraps its angles; any other keeps to the range
+// asked for.
 bool WholeTurn()
 {
-  return UAngleSpan + UAngleStep1 > 6.2831853;
+  return UWholeTurn > 0.0;
 }
 
 // Within the searched angles, up to the rounding of their single-precision sums.

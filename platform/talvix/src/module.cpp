@@ -58,13 +58,14 @@ std::string DefaultModuleDirectory() {
   return VISION_MODULE_DIR;
 }
 
-std::unique_ptr<Module> Module::open(const std::string& pathOrName, std::string* error) {
+std::unique_ptr<Module> Module::open(const std::string& pathOrName, std::string* error, bool keepMapped) {
   std::filesystem::path path(pathOrName);
   bool isPath = pathOrName.find('/') != std::string::npos || path.extension() == ".so";
   if (!isPath) path = std::filesystem::path(DefaultModuleDirectory()) / (pathOrName + ".so");
-  // Modules stay mapped after dlclose: the OpenMP runtime they pull in keeps
-  // worker threads alive, and unmapping it under them crashes the process.
-  void* dl = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+  // By default modules stay mapped after dlclose: the OpenMP runtime they
+  // pull in may keep worker threads alive, and unmapping it under them
+  // crashes the process.
+  void* dl = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | (keepMapped ? RTLD_NODELETE : 0));
   if (!dl) {
     const char* why = dlerror();
     SetError(error, "cannot load " + path.string() + ": " + (why ? why : "unknown error"));
@@ -97,8 +98,8 @@ std::unique_ptr<Module> Module::open(const std::string& pathOrName, std::string*
   return m;
 }
 
-std::unique_ptr<Module> Module::load(const std::string& pathOrName, std::string* error) {
-  std::unique_ptr<Module> m = open(pathOrName, error);
+std::unique_ptr<Module> Module::load(const std::string& pathOrName, std::string* error, bool keepMapped) {
+  std::unique_ptr<Module> m = open(pathOrName, error, keepMapped);
   if (m && !m->init()) {
     SetError(error, m->path_ + ": Init failed");
     return nullptr;

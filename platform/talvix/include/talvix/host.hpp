@@ -106,9 +106,13 @@ class Module {
   // Loads a module by file path or by name (looked up as <dir>/<name>.so in
   // DefaultModuleDirectory()), calls Init and reads the whole catalogue.
   // Null with *error set on failure.
-  static std::unique_ptr<Module> load(const std::string& pathOrName, std::string* error = nullptr);
+  // keepMapped false lets the library be unmapped when the last Module of it
+  // goes, as a host that unloads its modules does.
+  static std::unique_ptr<Module> load(const std::string& pathOrName, std::string* error = nullptr,
+                                      bool keepMapped = true);
   // Loads and resolves the exports without calling Init (for lifecycle tests).
-  static std::unique_ptr<Module> open(const std::string& pathOrName, std::string* error = nullptr);
+  static std::unique_ptr<Module> open(const std::string& pathOrName, std::string* error = nullptr,
+                                      bool keepMapped = true);
   ~Module();  // Done (when Init was called), then dlclose
   Module(const Module&) = delete;
   Module& operator=(const Module&) = delete;

@@ -1,0 +1,147 @@
+// Runs the cases of a batch file one after the other in this process and
+// brackets each measured call with callgrind's client requests. Under
+// `valgrind --tool=callgrind --instr-atstart=no` each case's instructions
+// then land in a dump of their own, named after the case; the process's
+// start, the picture reads and the GL driver's set-up are not counted.
+//
+//   cost_probe [--modules DIR] BATCH
+//
+// A line of BATCH, tab-separated:
+//   CASE  MODULE  METHOD  NAME=VALUE...   a method, inputs as for modhost run
+//   CASE  decode  FILE[:BPP]               a picture read as modhost reads it
+// A method runs twice on one instance and the second run is counted: the
+// instance's buffers, the GL context and its compiled shaders are then warm,
+// as in a host's steady run, while every frame input carries a new stamp, so
+// nothing a module keeps for an unchanged frame is reused. Prints "CASE
+// true|false" per case; exits 2 on a usage error, an unreadable picture or a
+// method whose two runs answer differently.
+#include <valgrind/callgrind.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "image_io.h"
+#include "listing.h"
+#include "talvix/host.hpp"
+#include "usage_error.h"
+#include "values.h"
+
+namespace {
+
+using modhost::UsageError;
+using talvix::ToU16;
+
+std::vector<std::string> SplitTabs(const std::string& line) {
+  std::vector<std::string> cells;
+  std::stringstream in(line);
+  for (std::string cell; std::getline(in, cell, '\t');) cells.push_back(cell);
+  return cells;
+}
+
+// The instructions since the last dump are written out under the case's name.
+void Dump(const std::string& name) { CALLGRIND_DUMP_STATS_AT(name.c_str()); }
+
+bool Decode(const std::string& name, const std::string& arg) {
+  std::string path = arg;
+  int bpp = 0;
+  const size_t colon = arg.rfind(':');
+  if (colon != std::string::npos && arg.find('/', colon) == std::string::npos) {
+    path = arg.substr(0, colon);
+    bpp = std::stoi(arg.substr(colon + 1));
+  }
+  std::string error;
+  CALLGRIND_START_INSTRUMENTATION;
+  talvix::FrameBuffer f = modhost::ReadImage(path, bpp, &error);
+  CALLGRIND_STOP_INSTRUMENTATION;
+  Dump(name);
+  if (f.empty()) throw UsageError(path + ": " + error);
+  return true;
+}
+
+bool RunTwice(const std::string& name, talvix::Module& module, const std::string& methodName,
+              const std::vector<std::string>& assignments) {
+  const int index = module.findMethod(methodName);
+  if (index < 0) throw UsageError(name + ": no method " + methodName);
+  const talvix::MethodInfo& method = module.catalogue().methods.at(index);
+
+  std::vector<modhost::InputValues> values(method.inputs.size());
+  for (size_t i = 0; i < values.size(); ++i) values[i].param = method.inputs[i];
+  for (const std::string& a : assignments) {
+    const size_t eq = a.find('=');
+    if (eq == std::string::npos) throw UsageError(name + ": expected NAME=VALUE, got " + a);
+    const std::u16string input = ToU16(a.substr(0, eq));
+    auto it = std::find_if(values.begin(), values.end(), [&](const auto& v) { return v.param.name == input; });
+    if (it == values.end()) throw UsageError(name + ": " + methodName + " has no input " + a.substr(0, eq));
+    const std::string error = modhost::AddValue(*it, a.substr(eq + 1));
+    if (!error.empty()) throw UsageError(name + ": " + a + ": " + error);
+  }
+
+  talvix::Inspection inspection;
+  talvix::RunContext ctx(module, index, &inspection);
+  for (const modhost::InputValues& v : values) {
+    if (v.count > 0) {
+      modhost::ApplyValues(ctx, v);
+    } else {
+      ctx.setUnnamedInput(v.param.name);
+    }
+  }
+  const intptr_t handle = module.create(index);
+  if (handle == -1) throw UsageError(name + ": the module made no instance of " + methodName);
+  const talvix::RunResult first = ctx.run(handle);
+  for (const modhost::InputValues& v : values) {
+    if (v.count > 0 && v.param.type == ptFrame) ctx.touch(v.param.name);
+  }
+  CALLGRIND_START_INSTRUMENTATION;
+  const talvix::RunResult counted = ctx.run(handle);
+  CALLGRIND_STOP_INSTRUMENTATION;
+  Dump(name);
+  module.destroy(handle, &inspection);
+  if (counted.ok != first.ok) throw UsageError(name + ": the two runs answered differently");
+  return counted.ok;
+}
+
+int Main(int argc, char** argv) {
+  std::vector<std::string> words(argv + 1, argv + argc);
+  std::string dir = talvix::DefaultModuleDirectory();
+  if (words.size() >= 2 && words[0] == "--modules") {
+    dir = words[1];
+    words.erase(words.begin(), words.begin() + 2);
+  }
+  if (words.size() != 1) throw UsageError("usage: cost_probe [--modules DIR] BATCH");
+  std::ifstream batch(words[0]);
+  if (!batch) throw UsageError("cannot read " + words[0]);
+  // Nothing before the first case is counted with it.
+  CALLGRIND_ZERO_STATS;
+  std::map<std::string, std::unique_ptr<talvix::Module>> modules;
+  for (std::string line; std::getline(batch, line);) {
+    const std::vector<std::string> cells = SplitTabs(line);
+    if (cells.empty() || cells[0].empty() || cells[0][0] == '#') continue;
+    if (cells.size() < 3) throw UsageError("a batch line needs CASE, MODULE and METHOD: " + line);
+    bool ok = false;
+    if (cells[1] == "decode") {
+      ok = Decode(cells[0], cells[2]);
+    } else {
+      std::unique_ptr<talvix::Module>& module = modules[cells[1]];
+      if (!module) module = modhost::OpenModule(cells[1], dir);
+      ok = RunTwice(cells[0], *module, cells[2], {cells.begin() + 3, cells.end()});
+    }
+    std::cout << cells[0] << ' ' << (ok ? "true" : "false") << std::endl;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return Main(argc, argv);
+  } catch (const std::exception& e) {
+    std::cerr << "cost_probe: " << e.what() << '\n';
+    return 2;
+  }
+}

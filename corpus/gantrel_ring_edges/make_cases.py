@@ -1,0 +1,58 @@
+"""Writes cases.tsv of gantrel's edge detection along a ring: wedges of two
+levels about a centre, crossed by an arc of given centre, radius and sweep
+(a1 to a2 degrees, anticlockwise in the modules' coordinates); the truth is
+the drawing's own steps, "x,y,polarity;..." in the modules' coordinates
+(polarity -1 for dark to light along the sweep, 1 for light to dark). The
+"flat" pictures have steps outside the sweep only: the method must find no
+edge there (truth "none")."""
+import math
+import os
+import sys
+
+import numpy as np
+
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import variations  # noqa: E402
+
+COLUMNS = ["name", "variation", "fw", "fh", "cx", "cy", "r", "a1", "a2", "first", "steps", "camera", "seed",
+           "truth"]
+
+
+def cases():
+    rows = []
+    rng = np.random.default_rng(23)
+    looks = [("clean", "-")] * 3 + [("blur", "blur:1"), ("blur", "blur:2"), ("noise", "noise:6"),
+                                   ("noise", "noise:15"), ("jpeg", "jpeg:40"), ("jpeg", "jpeg:15"),
+                                   ("contrast", "contrast:0.5"), ("light", "light:0.3"), ("flat", "noise:6")]
+    for i, (variation, look) in enumerate(looks * 2):
+        fw, fh = 240, 200
+        cx, cy = round(fw / 2 + float(rng.uniform(-10, 10)), 2), round(fh / 2 + float(rng.uniform(-10, 10)), 2)
+        r = round(float(rng.uniform(45, 80)), 2)
+        a1 = round(float(rng.uniform(0, 360)), 1)
+        sweep = 300.0
+        levels = [40, 210] if i % 2 else [210, 40]
+        if variation == "flat":
+            # Steps only in the part of the turn the arc leaves out.
+            places = np.array([sweep + 15, sweep + 45])
+        else:
+            n = int(rng.integers(2, 7))
+            # At least 24 degrees apart (20 px and more round the arc), 15 from its ends.
+            places = np.sort(rng.choice(np.arange(15, sweep - 15, 24), n, replace=False)
+                             + rng.uniform(0, 6, n)).round(2)
+        steps = ",".join("%.2f:%d" % (e, levels[(k + 1) % 2]) for k, e in enumerate(places))
+        truth = ";".join("%.2f,%.2f,%d" % (cx + r * math.cos(math.radians(a1 + e)),
+                                           cy + r * math.sin(math.radians(a1 + e)),
+                                           -1 if levels[(k + 1) % 2] > levels[k % 2] else 1)
+                         for k, e in enumerate(places) if e < sweep)
+        rows.append(dict(name="ring_edges_%s_%03d" % (variation, i), variation=variation, fw=fw, fh=fh, cx=cx,
+                         cy=cy, r=r, a1=a1, a2=round((a1 + sweep) % 360, 1), first=levels[0], steps=steps,
+                         camera=look, seed=1900 + i, truth=truth or "none"))
+    return rows
+
+
+def main():
+    variations.write_table(__file__, COLUMNS, cases())
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,55 @@
+"""Writes cases.tsv of lomber's colour match: discs of several colours on a
+light grey ground, and a pattern frame, a patch of one of those colours;
+the method must find the discs of the pattern's colour and leave the others
+alone, discs of a neighbouring hue among them. The truth lists the centres
+of the pattern-coloured discs, "x,y;..." in the modules' coordinates, or
+"none" where no disc has that colour."""
+import colorsys
+import os
+import sys
+
+import numpy as np
+
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import variations  # noqa: E402
+
+COLUMNS = ["name", "variation", "fw", "fh", "discs", "target", "camera", "seed", "truth"]
+
+
+def bgr(hue, sat=0.8, light=0.45):
+    r, g, b = colorsys.hls_to_rgb(hue / 360.0, light, sat)
+    return "%d:%d:%d" % (round(b * 255), round(g * 255), round(r * 255))
+
+
+def cases():
+    rows = []
+    rng = np.random.default_rng(71)
+    looks = [("clean", "-")] * 3 + [("blur", "blur:1.5"), ("noise", "noise:6"), ("jpeg", "jpeg:40"),
+                                   ("light", "light:0.3"), ("absent", "-")]
+    for i, (variation, look) in enumerate(looks * 2):
+        fw, fh = 400, 300
+        hue = float(rng.uniform(0, 360))
+        others = [(hue + d) % 360 for d in (rng.choice([-1, 1]) * 40, 120, 200)]  # 40 degrees: a neighbour
+        cells = rng.permutation(12)
+        n = 0 if variation == "absent" else int(rng.integers(1, 4))
+        discs, truth = [], []
+        for k, cell in enumerate(cells[:n + 3]):
+            cx = 50 + 100 * (cell % 4) + float(rng.uniform(-10, 10))
+            cy = 50 + 100 * (cell // 4) + float(rng.uniform(-10, 10))
+            r = float(rng.uniform(20, 28))
+            colour = bgr(hue) if k < n else bgr(others[k - n])
+            discs.append("%.1f,%.1f,%.1f,%s" % (cx, cy, r, colour))
+            if k < n:
+                truth.append("%.2f,%.2f" % (round(cx, 1), fh - 1 - round(cy, 1)))
+        rows.append(dict(name="colours_%s_%03d" % (variation, i), variation=variation, fw=fw, fh=fh,
+                         discs=";".join(discs), target=bgr(hue), camera=look, seed=2500 + i,
+                         truth=";".join(truth) or "none"))
+    return rows
+
+
+def main():
+    variations.write_table(__file__, COLUMNS, cases())
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,37 @@
+"""Writes cases.tsv of mirvok's motion detection against a still background
+(a grey photograph, <name>.background.png): frames where an object has come
+in (truth "yes": a dark or light block of a given size at a place), and
+frames of the same scene where nothing moved but the camera added noise,
+JPEG loss or a slight change of light (truth "no")."""
+import os
+import sys
+
+import numpy as np
+
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import variations  # noqa: E402
+
+COLUMNS = ["name", "variation", "photo", "object", "camera", "seed", "truth"]
+PHOTOS = ["camera", "coffee", "astronaut", "brick"]
+
+
+def cases():
+    rows = []
+    rng = np.random.default_rng(83)
+    looks = [("object", "-"), ("object", "noise:4"), ("object", "jpeg:50"), ("small", "-"),
+             ("still", "-"), ("still", "noise:4"), ("still", "jpeg:50"), ("still", "light:0.1")]
+    for i, (variation, look) in enumerate(looks * 2):
+        side = 14 if variation == "small" else int(rng.integers(30, 60))
+        x, y = int(rng.integers(20, 300 - side)), int(rng.integers(20, 220 - side))
+        block = "%d,%d,%d,%d" % (x, y, side, 30 if i % 2 else 230) if variation != "still" else ""
+        rows.append(dict(name="motion_%s_%03d" % (variation, i), variation=variation, photo=PHOTOS[i % 4],
+                         object=block, camera=look, seed=2700 + i, truth="no" if variation == "still" else "yes"))
+    return rows
+
+
+def main():
+    variations.write_table(__file__, COLUMNS, cases())
+
+
+if __name__ == "__main__":
+    main()

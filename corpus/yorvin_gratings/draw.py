@@ -1,0 +1,20 @@
+"""yorvin's FFT: a cosine grating of u cycles along x and v along y (y from
+the bottom row, as the modules count), mid-grey, through the camera
+variations."""
+import math
+import os
+import sys
+
+import cv2
+import numpy as np
+
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import pattern_scene as ps  # noqa: E402
+
+
+def draw(case, out_path):
+    n = int(case["size"])
+    yy, xx = np.mgrid[0:n, 0:n].astype(np.float64)
+    wave = np.cos(2 * math.pi * (float(case["u"]) * xx + float(case["v"]) * yy) / n + math.radians(float(case["phase"])))
+    img = np.clip(128 + 80 * wave + 0.5, 0, 255).astype(np.uint8)[::-1].copy()
+    cv2.imwrite(out_path, ps.camera(img, case["camera"], int(case["seed"])))
