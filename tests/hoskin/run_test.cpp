@@ -106,6 +106,8 @@ TEST_F(BarcodeRun, TextsReadWholeAndAsPrinted) {
       {BARCODE_EXCODE39, std::string("AB\0C", 4), std::u16string(u"AB\0C", 4)},
       {BARCODE_CODE128, std::string("A\0BC", 4), std::u16string(u"A\0BC", 4)},
       {BARCODE_CODE128, "Gr\xf6\xdf" "e", u"Gr\u00f6\u00dfe"},
+      // An EAN-13 with its add-on: one text, the add-on's digits after "|".
+      {BARCODE_EANX, "590123412345+86104", u"5 901234 123457|86104"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(talvix::ToUtf8(c.text));
