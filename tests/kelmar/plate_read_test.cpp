@@ -171,12 +171,8 @@ TEST(PlateRead, RegionAngleOfManyWholeTurns) {
 // that only the starts halfway between meet them: read at any worker count.
 TEST(PlateRead, PlateBetweenBandStartsIsRead) {
   for (double cy : {217, 301}) {
-    const kelmar_test::PlateScene scene{.text = u"KA7 319",
-                                        .cy = cy,
-                                        .seed = static_cast<unsigned>(cy),
-                                        .spaceWidth = 14,
-                                        .size = 34,
-                                        .rim = 4};
+    const kelmar_test::PlateScene scene{
+        .text = u"KA7 319", .cy = cy, .seed = static_cast<unsigned>(cy), .spaceWidth = 14, .size = 34, .rim = 4};
     const talvix::FrameBuffer frame = kelmar_test::DrawPlateScene(scene).frame;
     for (int workers : {1, 2, 8}) {
       SCOPED_TRACE(testing::Message() << "row " << cy << ", " << workers << " workers");
@@ -250,14 +246,12 @@ talvix::FrameBuffer PlateBesideMarks(const std::u16string& text, int gap, int ma
 // Marks in line just past a plate's rim stand beside the plate, not on it:
 // the plate reads, at any worker count.
 TEST(PlateRead, CharactersBesideTheRimAreNotThePlates) {
-  const struct {
-    int gap, markWidth;
-  } cases[] = {{4, 30}, {10, 24}, {18, 20}, {0, 0} /* the wall alone */};
+  const struct { int gap, markWidth; } cases[] = {{4, 30}, {10, 24}, {18, 20}, {0, 0} /* the wall alone */};
   for (const auto& c : cases) {
     const talvix::FrameBuffer frame = PlateBesideMarks(u"KA7319", c.gap, c.markWidth);
     for (int workers : {1, 8}) {
-      SCOPED_TRACE(testing::Message() << "marks " << c.markWidth << " wide, " << c.gap << " past the rim, "
-                                      << workers << " workers");
+      SCOPED_TRACE(testing::Message() << "marks " << c.markWidth << " wide, " << c.gap << " past the rim, " << workers
+                                      << " workers");
       const Reading r = Read(frame, workers);
       EXPECT_TRUE(r.ok) << Utf8(r.error);
       EXPECT_EQ(r.text, u"KA7319");
@@ -300,8 +294,7 @@ TEST(PlateRead, GeometryGate) {
       {"upper edge 26 px off in y", {100, 200, 400, 200, 100, 123, 400, 149}, 0, 0, false},
       {"slant 26 degrees off", {100, 200, 400, 200, 100, 123, 400, 123}, 26, 30, false},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(kelmar::plate::GatePlate(c.corners, c.left, c.right).ok, c.ok) << c.what;
+  for (const auto& c : cases) EXPECT_EQ(kelmar::plate::GatePlate(c.corners, c.left, c.right).ok, c.ok) << c.what;
   // The slant is the side angle of smaller magnitude, pulled to 0.8 of
   // itself when that brings it nearer a plate angle over 10 degrees away.
   const int straight[8] = {100, 200, 400, 200, 100, 123, 400, 123};
@@ -379,7 +372,8 @@ Answer ReadThroughModule(const talvix::FrameBuffer& frame, int threads, const TR
   const auto strings = inst.ctx.strings(u"Output string");
   if (!strings.empty()) a.text = Utf8(strings[0]);
   const auto regions = inst.ctx.rectangles(u"Region of plate");
-  if (!regions.empty()) a.region = {regions[0].cx, regions[0].cy, regions[0].width, regions[0].height, regions[0].angle};
+  if (!regions.empty())
+    a.region = {regions[0].cx, regions[0].cy, regions[0].width, regions[0].height, regions[0].angle};
   return a;
 }
 
@@ -498,11 +492,9 @@ TEST(PlateRead, RegionsFarPastTheFrameRunInBoundedTime) {
     bool reads;
   };
   const Case cases[] = {
-      {{320, 240, 640, 480, 0}, true},      {{320, 240, 640, 1e7, 0}, true},
-      {{320, 240, 640, 3e9, 0}, false},     {{320, 240, 640, 1e12, 0}, false},
-      {{320, 240, 1e7, 1e7, 0}, false},     {{320, 240, 1e12, 1e12, 0}, false},
-      {{320, 240, 1e12, 480, 3e9}, false},  {{320, 240, kInf, 1e300, 0}, false},
-      {{320, 240, 640, kInf, 0}, false},
+      {{320, 240, 640, 480, 0}, true},     {{320, 240, 640, 1e7, 0}, true},     {{320, 240, 640, 3e9, 0}, false},
+      {{320, 240, 640, 1e12, 0}, false},   {{320, 240, 1e7, 1e7, 0}, false},    {{320, 240, 1e12, 1e12, 0}, false},
+      {{320, 240, 1e12, 480, 3e9}, false}, {{320, 240, kInf, 1e300, 0}, false}, {{320, 240, 640, kInf, 0}, false},
   };
   for (const Case& c : cases) {
     const TRectangularRegion& region = c.region;

@@ -221,7 +221,8 @@ bool AcceptPlate(PlateSearch& s, int block, const int (&corners)[8], const Plate
 
   // The plate window: the corners along the plate and slant axes.
   const float s1 = static_cast<float>(sa), c1 = static_cast<float>(ca);
-  const float s2 = static_cast<float>(std::sin(gate.slant * kDegree)), c2 = static_cast<float>(std::cos(gate.slant * kDegree));
+  const float s2 = static_cast<float>(std::sin(gate.slant * kDegree)),
+              c2 = static_cast<float>(std::cos(gate.slant * kDegree));
   const float k = c2 * c1 + s2 * s1;
   double xmin = 1e18, xmax = -1e18, ymin = 1e18, ymax = -1e18;
   for (int su : {-1, 1})
