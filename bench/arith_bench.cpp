@@ -80,7 +80,8 @@ Setup Number(const char16_t* name, double v) {
 }
 
 Setup SecondFrame(const char16_t* name, int bpp) {
-  return [=](talvix::RunContext& c, const Size& s) { c.setFrame(name, Pattern(s.width, s.depth, bpp ? bpp : s.bpp, 2)); };
+  return
+      [=](talvix::RunContext& c, const Size& s) { c.setFrame(name, Pattern(s.width, s.depth, bpp ? bpp : s.bpp, 2)); };
 }
 
 // A blend frame a quarter of the input's area, placed inside it.

@@ -33,9 +33,9 @@ struct PatternFrames {
 inline const PatternFrames& PatternScene() {
   static const PatternFrames f = [] {
     constexpr int kSide = 64;
-    PatternFrames s{kelmar_test::FromTextures(kSide, kSide, 8, {kelmar_test::Texture(kSide, kSide, 6, 3)}),
-                    kelmar_test::FromTextures(kSceneWidth, kSceneDepth, 8,
-                                              {kelmar_test::Texture(kSceneWidth, kSceneDepth, 9, 5)})};
+    PatternFrames s{
+        kelmar_test::FromTextures(kSide, kSide, 8, {kelmar_test::Texture(kSide, kSide, 6, 3)}),
+        kelmar_test::FromTextures(kSceneWidth, kSceneDepth, 8, {kelmar_test::Texture(kSceneWidth, kSceneDepth, 9, 5)})};
     kelmar_test::Paste(s.frame, s.pattern, 700, 400, 0);
     kelmar_test::Paste(s.frame, s.pattern, 1300, 800, 35);
     return s;

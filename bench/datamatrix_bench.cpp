@@ -37,7 +37,7 @@
 namespace {
 
 struct Sample {
-  talvix::FrameBuffer frame;   // rows bottom-up, as the host stores them
+  talvix::FrameBuffer frame;     // rows bottom-up, as the host stores them
   std::vector<uint8_t> topDown;  // the same picture for the peers
   std::string text;              // empty: no symbol
 };
@@ -121,10 +121,13 @@ Sample TextureSample(int kind) {
   for (int y = 0; y < depth; ++y)
     for (int x = 0; x < width; ++x) {
       uint8_t v = 0;
-      if (pattern == 1 || pattern == 3) v = (x / pattern + y / pattern) % 2 != 0 ? 255 : 0;
-      else if (pattern == 9) v = static_cast<uint8_t>(rng() & 255);
+      if (pattern == 1 || pattern == 3)
+        v = (x / pattern + y / pattern) % 2 != 0 ? 255 : 0;
+      else if (pattern == 9)
+        v = static_cast<uint8_t>(rng() & 255);
 #if defined(VISION_HAVE_OPENCV_IMGCODECS)
-      else if (!photo.empty()) v = photo.at<uint8_t>(y, x);
+      else if (!photo.empty())
+        v = photo.at<uint8_t>(y, x);
 #endif
       s.topDown[static_cast<size_t>(y) * width + x] = v;
     }
@@ -142,7 +145,8 @@ Sample TextureSample(int kind) {
   }
   s.frame = talvix::FrameBuffer::make(width, depth, 8);
   for (int y = 0; y < depth; ++y)
-    std::memcpy(s.frame.pixel(0, depth - 1 - y), &s.topDown[static_cast<size_t>(y) * width], static_cast<size_t>(width));
+    std::memcpy(s.frame.pixel(0, depth - 1 - y), &s.topDown[static_cast<size_t>(y) * width],
+                static_cast<size_t>(width));
   return s;
 }
 
@@ -261,9 +265,7 @@ void BM_DataMatrix_Dmtx(benchmark::State& state) {
   Report(state, reads, frames.size());
 }
 // The textures take it seconds to minutes a frame: the 1000 x 1000 ones only.
-BENCHMARK(BM_DataMatrix_Dmtx)
-    ->ArgsProduct({{8, 16, 0, 120, 121, 101, 103, 109, 110}})
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DataMatrix_Dmtx)->ArgsProduct({{8, 16, 0, 120, 121, 101, 103, 109, 110}})->Unit(benchmark::kMillisecond);
 #endif
 
 }  // namespace

@@ -41,9 +41,8 @@ const std::vector<Circle>& Truth() {
     while (static_cast<int>(out.size()) < kDiscs) {
       const double r = radius(rng);
       const double x = r + 4 + unit(rng) * (kWidth - 2 * r - 8), y = r + 4 + unit(rng) * (kDepth - 2 * r - 8);
-      const bool clear = std::none_of(out.begin(), out.end(), [&](const Circle& c) {
-        return std::hypot(c.x - x, c.y - y) < c.r + r + 6;
-      });
+      const bool clear = std::none_of(out.begin(), out.end(),
+                                      [&](const Circle& c) { return std::hypot(c.x - x, c.y - y) < c.r + r + 6; });
       if (clear) out.push_back({x, y, r});
     }
     return out;
@@ -75,7 +74,8 @@ const talvix::FrameBuffer& DiscsFrame() {
     for (int y = 0; y < kDepth; ++y) {
       uint8_t* row = f.row(y);
       for (int x = 0; x < kWidth; ++x)
-        row[x] = static_cast<uint8_t>(std::clamp(level[static_cast<size_t>(y) * kWidth + x] + noise(rng), 0.0f, 255.0f));
+        row[x] =
+            static_cast<uint8_t>(std::clamp(level[static_cast<size_t>(y) * kWidth + x] + noise(rng), 0.0f, 255.0f));
     }
     return f;
   }();

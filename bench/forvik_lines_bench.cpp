@@ -46,7 +46,8 @@ const std::vector<Polygon>& Polygons() {
       p.r = 40 + 50 * unit(rng);
       p.cx = p.r + 6 + unit(rng) * (kWidth - 2 * p.r - 12);
       p.cy = p.r + 6 + unit(rng) * (kDepth - 2 * p.r - 12);
-      if (std::any_of(ps.begin(), ps.end(), [&](const Polygon& q) { return std::hypot(q.cx - p.cx, q.cy - p.cy) < q.r + p.r + 8; }))
+      if (std::any_of(ps.begin(), ps.end(),
+                      [&](const Polygon& q) { return std::hypot(q.cx - p.cx, q.cy - p.cy) < q.r + p.r + 8; }))
         continue;
       const int n = 3 + static_cast<int>(ps.size() % 3);
       const double turn = unit(rng) * 2 * std::numbers::pi;

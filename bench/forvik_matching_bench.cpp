@@ -32,8 +32,8 @@ constexpr double kHole[] = {104, 83, 24};
 struct Pose {
   double x, y, deg, scale;
 };
-const Pose kPoses[] = {{330.4, 290.7, 25, 0.8}, {960.2, 300.5, 140, 1.25}, {1550.6, 330.1, 260, 1.0},
-                       {900.3, 800.8, 330, 1.1}};
+const Pose kPoses[] = {
+    {330.4, 290.7, 25, 0.8}, {960.2, 300.5, 140, 1.25}, {1550.6, 330.1, 260, 1.0}, {900.3, 800.8, 330, 1.1}};
 
 bool InShape(double x, double y) {
   bool in = false;
@@ -55,10 +55,13 @@ talvix::FrameBuffer Render(int w, int d, const std::vector<Pose>& poses, bool cl
     std::uniform_real_distribution<double> ux(0, w), uy(0, d), ur(10, 40);
     while (discs.size() + bars.size() < 40) {
       const double x = ux(rng), y = uy(rng), r = ur(rng);
-      if (std::any_of(poses.begin(), poses.end(), [&](const Pose& p) { return std::hypot(p.x - x, p.y - y) < 200 * p.scale + r; }))
+      if (std::any_of(poses.begin(), poses.end(),
+                      [&](const Pose& p) { return std::hypot(p.x - x, p.y - y) < 200 * p.scale + r; }))
         continue;
-      if (discs.size() <= bars.size()) discs.push_back({x, y, r, 0});
-      else bars.push_back({x, y, r, r / 3});
+      if (discs.size() <= bars.size())
+        discs.push_back({x, y, r, 0});
+      else
+        bars.push_back({x, y, r, r / 3});
     }
   }
   for (int y = 0; y < d; ++y) {
@@ -142,7 +145,8 @@ void BM_ForvikGeometricSearch(benchmark::State& state) {
   const intptr_t handle = m->create(index);
   talvix::RunContext ctx(*m, index);
   Prepare(ctx);
-  if (const talvix::RunResult r = ctx.run(handle); !r.ok) state.SkipWithError(("run failed: " + talvix::ToUtf8(r.error)).c_str());
+  if (const talvix::RunResult r = ctx.run(handle); !r.ok)
+    state.SkipWithError(("run failed: " + talvix::ToUtf8(r.error)).c_str());
   for (auto _ : state) ctx.run(handle);
   m->destroy(handle);
   Score(state, ctx.rectangles(u"Result rectangles"));

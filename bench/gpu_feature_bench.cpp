@@ -32,9 +32,8 @@ talvix::FrameBuffer Scene(int bpp) {
 }
 
 void PerPixel(benchmark::State& state) {
-  state.counters["ns_per_px"] = benchmark::Counter(static_cast<double>(kW) * kH,
-                                                   benchmark::Counter::kIsIterationInvariantRate |
-                                                       benchmark::Counter::kInvert);
+  state.counters["ns_per_px"] = benchmark::Counter(
+      static_cast<double>(kW) * kH, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_IntegralImage8(benchmark::State& state) {

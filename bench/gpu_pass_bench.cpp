@@ -73,9 +73,8 @@ Pass* ThePass() {
 }
 
 void PerPixel(benchmark::State& state) {
-  state.counters["ns_per_px"] = benchmark::Counter(static_cast<double>(kW) * kH,
-                                                   benchmark::Counter::kIsIterationInvariantRate |
-                                                       benchmark::Counter::kInvert);
+  state.counters["ns_per_px"] = benchmark::Counter(
+      static_cast<double>(kW) * kH, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_GlFloatUpload(benchmark::State& state) {

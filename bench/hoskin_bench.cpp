@@ -65,8 +65,8 @@ const std::vector<Scene>& Scenes(int width, int depth) {
         for (int d = 0; d < 8; ++d) input += char('A' + rng() % 26);
         text = input;
       }
-      const int symbology = text.size() == 13 && std::all_of(text.begin(), text.end(), ::isdigit) ? BARCODE_EANX
-                                                                                                  : BARCODE_CODE128;
+      const int symbology =
+          text.size() == 13 && std::all_of(text.begin(), text.end(), ::isdigit) ? BARCODE_EANX : BARCODE_CODE128;
       talvix::FrameBuffer f = dunsel_test::RenderRow(dunsel_test::ZintRow(symbology, input), r);
       for (int y = 0; y < depth; ++y) {
         uint8_t* out = s.frame.row(y);

@@ -54,8 +54,8 @@ double Millis(const std::function<void()>& f) {
 
 // Alternates the module's run and the peer's each iteration; state.range(0)
 // is the thread count of both.
-void Compare(benchmark::State& state, const char* id, int bpp,
-             const std::function<void(talvix::RunContext&)>& setup, const std::function<void()>& peer) {
+void Compare(benchmark::State& state, const char* id, int bpp, const std::function<void(talvix::RunContext&)>& setup,
+             const std::function<void()>& peer) {
   talvix::Module* m = Ilvant();
   if (!m) return state.SkipWithError("ilvant module not found");
   const int threads = static_cast<int>(state.range(0));
@@ -105,8 +105,9 @@ PeerFrames& Peer() {
 }
 
 void BM_Inverse_vs_memcpy(benchmark::State& state) {
-  Compare(state, "inverse", 32, [](talvix::RunContext&) {},
-          [] { std::memcpy(Peer().out.data(), Peer().colour.data(), Peer().colour.size()); });
+  Compare(
+      state, "inverse", 32, [](talvix::RunContext&) {},
+      [] { std::memcpy(Peer().out.data(), Peer().colour.data(), Peer().colour.size()); });
 }
 
 #ifdef VISION_HAVE_OPENCV
@@ -115,13 +116,15 @@ cv::Mat Grey() { return cv::Mat(kD, kW, CV_8UC1, Peer().grey.data()); }
 
 void BM_ColorToMonochrome_vs_cvtColor(benchmark::State& state) {
   cv::Mat dst;
-  Compare(state, "color_to_monochrome", 32, [](talvix::RunContext&) {},
-          [&] { cv::cvtColor(Colour(), dst, cv::COLOR_BGRA2GRAY); });
+  Compare(
+      state, "color_to_monochrome", 32, [](talvix::RunContext&) {},
+      [&] { cv::cvtColor(Colour(), dst, cv::COLOR_BGRA2GRAY); });
 }
 
 void BM_SplitRGB_vs_split(benchmark::State& state) {
   std::vector<cv::Mat> planes;
-  Compare(state, "split_RGB", 32, [](talvix::RunContext&) {}, [&] { cv::split(Colour(), planes); });
+  Compare(
+      state, "split_RGB", 32, [](talvix::RunContext&) {}, [&] { cv::split(Colour(), planes); });
 }
 
 void BM_Resize_vs_resize(benchmark::State& state) {
@@ -151,13 +154,19 @@ void BM_Rotate_vs_warpAffine(benchmark::State& state) {
 
 void BM_Equalize_vs_equalizeHist(benchmark::State& state) {
   cv::Mat dst;
-  Compare(state, "histogram_equalization", 8, [](talvix::RunContext&) {},
-          [&] { cv::equalizeHist(Grey(), dst); });
+  Compare(
+      state, "histogram_equalization", 8, [](talvix::RunContext&) {}, [&] { cv::equalizeHist(Grey(), dst); });
 }
 
 BENCHMARK(BM_ColorToMonochrome_vs_cvtColor)->ArgName("threads")->Arg(1)->Arg(8)->UseRealTime();
 BENCHMARK(BM_SplitRGB_vs_split)->ArgName("threads")->Arg(1)->Arg(8)->UseRealTime();
-BENCHMARK(BM_Resize_vs_resize)->ArgNames({"threads", "mode"})->Args({1, 1})->Args({8, 1})->Args({1, 2})->Args({8, 2})->UseRealTime();
+BENCHMARK(BM_Resize_vs_resize)
+    ->ArgNames({"threads", "mode"})
+    ->Args({1, 1})
+    ->Args({8, 1})
+    ->Args({1, 2})
+    ->Args({8, 2})
+    ->UseRealTime();
 BENCHMARK(BM_Rotate_vs_warpAffine)->ArgName("threads")->Arg(1)->Arg(8)->UseRealTime();
 BENCHMARK(BM_Equalize_vs_equalizeHist)->ArgName("threads")->Arg(1)->Arg(8)->UseRealTime();
 #endif

@@ -32,9 +32,9 @@ talvix::Module* Jorvel() {
 talvix::FrameBuffer Scene(int bpp) { return bench::CameraScene(bpp); }
 
 void PerPixel(benchmark::State& state) {
-  state.counters["ns_per_px"] = benchmark::Counter(static_cast<double>(kWidth) * kDepth,
-                                                   benchmark::Counter::kIsIterationInvariantRate |
-                                                       benchmark::Counter::kInvert);
+  state.counters["ns_per_px"] =
+      benchmark::Counter(static_cast<double>(kWidth) * kDepth,
+                         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 struct Threads {
@@ -111,7 +111,10 @@ const Case kCases[] = {
     {"median_r5", "median", Numbers({{u"Neighbourhood radius", {5}}})},
     {"minimum_r1", "minimum", Numbers({{u"Neighbourhood radius", {1}}})},
     {"maximum_r5", "maximum", Numbers({{u"Neighbourhood radius", {5}}})},
-    {"flat_field", "flat_field", [](talvix::RunContext& ctx) { ctx.setFrame(u"White calibration frame", Scene(GetFrameBPP(ctx.inputFrame(u"Input frame")->frame()))); }},
+    {"flat_field", "flat_field",
+     [](talvix::RunContext& ctx) {
+       ctx.setFrame(u"White calibration frame", Scene(GetFrameBPP(ctx.inputFrame(u"Input frame")->frame())));
+     }},
     // Host overhead: a pass-through blur is one frame copy.
     {"host_copy", "blur", Numbers({{u"Pass-through rating", {1}}})},
 };
@@ -153,21 +156,25 @@ struct PeerCase {
 };
 
 const PeerCase kPeers[] = {
-    {"kernel_3x3", [](const cv::Mat& s, cv::Mat& d) {
+    {"kernel_3x3",
+     [](const cv::Mat& s, cv::Mat& d) {
        static const cv::Mat k = Kernel(kSharpen3, 3);
        cv::filter2D(s, d, -1, k, cv::Point(-1, -1), 0, cv::BORDER_CONSTANT);
      }},
-    {"kernel_5x5", [](const cv::Mat& s, cv::Mat& d) {
+    {"kernel_5x5",
+     [](const cv::Mat& s, cv::Mat& d) {
        static const cv::Mat k = Kernel(Smooth5(), 5);
        cv::filter2D(s, d, -1, k, cv::Point(-1, -1), 0, cv::BORDER_CONSTANT);
      }},
-    {"blur_r1", [](const cv::Mat& s, cv::Mat& d) {
+    {"blur_r1",
+     [](const cv::Mat& s, cv::Mat& d) {
        static const cv::Mat k = Kernel({0.0625, 0.0625, 0.0625, 0.0625, 0.5, 0.0625, 0.0625, 0.0625, 0.0625}, 3);
        cv::filter2D(s, d, -1, k, cv::Point(-1, -1), 0, cv::BORDER_CONSTANT);
      }},
     {"gaussian_r3", [](const cv::Mat& s, cv::Mat& d) { cv::GaussianBlur(s, d, cv::Size(7, 7), (3 - 0.33) / 3.35); }},
     {"mean_r2", [](const cv::Mat& s, cv::Mat& d) { cv::blur(s, d, cv::Size(5, 5)); }},
-    {"edge_s1", [](const cv::Mat& s, cv::Mat& d) {
+    {"edge_s1",
+     [](const cv::Mat& s, cv::Mat& d) {
        if (s.channels() == 1) {
          cv::Canny(s, d, 50, 100);
        } else {
@@ -176,17 +183,20 @@ const PeerCase kPeers[] = {
          cv::Canny(grey, d, 50, 100);
        }
      }},
-    {"dilation", [](const cv::Mat& s, cv::Mat& d) {
+    {"dilation",
+     [](const cv::Mat& s, cv::Mat& d) {
        thread_local cv::Mat m;
        Mask(s, m);
        cv::dilate(m, d, Rect(1));
      }},
-    {"erosion", [](const cv::Mat& s, cv::Mat& d) {
+    {"erosion",
+     [](const cv::Mat& s, cv::Mat& d) {
        thread_local cv::Mat m;
        Mask(s, m);
        cv::erode(m, d, Rect(1));
      }},
-    {"opening_3", [](const cv::Mat& s, cv::Mat& d) {
+    {"opening_3",
+     [](const cv::Mat& s, cv::Mat& d) {
        thread_local cv::Mat m;
        Mask(s, m);
        cv::morphologyEx(m, d, cv::MORPH_OPEN, Rect(1), cv::Point(-1, -1), 3);
@@ -195,7 +205,8 @@ const PeerCase kPeers[] = {
     {"median_r5", [](const cv::Mat& s, cv::Mat& d) { cv::medianBlur(s, d, 11); }},
     {"minimum_r1", [](const cv::Mat& s, cv::Mat& d) { cv::erode(s, d, Rect(1)); }},
     {"maximum_r5", [](const cv::Mat& s, cv::Mat& d) { cv::dilate(s, d, Rect(5)); }},
-    {"flat_field", [](const cv::Mat& s, cv::Mat& d) {
+    {"flat_field",
+     [](const cv::Mat& s, cv::Mat& d) {
        const double mean = cv::mean(s)[0];
        cv::divide(s, s, d, mean);
      }},
@@ -220,8 +231,9 @@ const int kRegistered = [] {
     for (int threads : {all, 1}) {
       const std::string suffix = "/" + std::to_string(bpp) + "bit/threads:" + std::to_string(threads);
       for (const Case& c : kCases) {
-        benchmark::RegisterBenchmark(("jorvel/" + std::string(c.label) + suffix).c_str(),
-                                     [c, bpp, threads](benchmark::State& s) { RunFilter(s, c.id, bpp, threads, c.setup); })
+        benchmark::RegisterBenchmark(
+            ("jorvel/" + std::string(c.label) + suffix).c_str(),
+            [c, bpp, threads](benchmark::State& s) { RunFilter(s, c.id, bpp, threads, c.setup); })
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
 #ifdef VISION_HAVE_OPENCV

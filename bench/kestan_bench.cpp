@@ -11,8 +11,8 @@
 #include "talvix/host.hpp"
 
 #ifdef VISION_HAVE_OPENCV_FEATURES
-#include <opencv2/core.hpp>
 #include <opencv2/calib3d.hpp>
+#include <opencv2/core.hpp>
 #include <opencv2/features2d.hpp>
 #endif
 

@@ -79,7 +79,8 @@ void Paste(const cv::Mat& src, const cv::Rect& obj, const Copy& c, std::mt19937&
   patch.convertTo(patch, CV_8U, 0.7 + 0.6 * u(rng), -20 + 40 * u(rng));
   cv::Mat mask(patch.size(), CV_8U, cv::Scalar(255));
   if (u(rng) < 0.3) {  // a quarter of the object or less covered
-    const int cw = static_cast<int>(obj.width * (0.2 + 0.3 * u(rng))), ch = static_cast<int>(obj.height * (0.2 + 0.3 * u(rng)));
+    const int cw = static_cast<int>(obj.width * (0.2 + 0.3 * u(rng))),
+              ch = static_cast<int>(obj.height * (0.2 + 0.3 * u(rng)));
     const int x = static_cast<int>((obj.width - cw) * u(rng)), y = static_cast<int>((obj.height - ch) * u(rng));
     patch(cv::Rect(x, y, cw, ch)).setTo(cv::Scalar(40 + 170 * u(rng)));
   }

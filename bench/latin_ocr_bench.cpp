@@ -45,9 +45,8 @@ void BM_LatinReadLine(benchmark::State& state) {
   ctx.setFlags(u"Show results", {false});
   for (auto _ : state) benchmark::DoNotOptimize(ctx.run(handle));
   m->destroy(handle);
-  state.counters["us_per_char"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * kLetters * 1e-6,
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["us_per_char"] = benchmark::Counter(static_cast<double>(state.iterations()) * kLetters * 1e-6,
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_LatinReadLine)->Unit(benchmark::kMicrosecond);
 
@@ -58,9 +57,8 @@ void BM_LatinSegmentLine(benchmark::State& state) {
     reader.SetScene(Line().frame(), &region, 127, false);
     benchmark::DoNotOptimize(reader.SegmentLetters());
   }
-  state.counters["us_per_char"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * kLetters * 1e-6,
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["us_per_char"] = benchmark::Counter(static_cast<double>(state.iterations()) * kLetters * 1e-6,
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_LatinSegmentLine)->Unit(benchmark::kMicrosecond);
 

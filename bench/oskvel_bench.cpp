@@ -20,8 +20,8 @@
 namespace {
 
 constexpr int kWidth = 1920, kDepth = 1080;
-constexpr int kCell = 31;                 // a shape's square cell
-constexpr int kCols = 20, kRows = 10;     // grid of places for up to 200 particles
+constexpr int kCell = 31;              // a shape's square cell
+constexpr int kCols = 20, kRows = 10;  // grid of places for up to 200 particles
 constexpr int kShapes = 5;
 
 talvix::Module* Oskvel() {

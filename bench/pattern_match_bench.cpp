@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "talvix/host.hpp"
 #include "bench_scenes.h"
+#include "talvix/host.hpp"
 
 #ifdef VISION_HAVE_OPENCV
 #include <opencv2/core.hpp>

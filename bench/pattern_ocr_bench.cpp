@@ -117,8 +117,8 @@ void BM_TextAngle(benchmark::State& state) {
   ctx.setFrame(u"Input frame", Paragraph());
   ctx.setRegions(u"Region", {{520, 170, 1000, 300, 0}});
   for (auto _ : state) benchmark::DoNotOptimize(ctx.run(handle).ok);
-  state.counters["ns_per_pixel"] = benchmark::Counter(1000.0 * 300, benchmark::Counter::kIsIterationInvariantRate |
-                                                                         benchmark::Counter::kInvert);
+  state.counters["ns_per_pixel"] =
+      benchmark::Counter(1000.0 * 300, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   state.counters["angle"] = ctx.numbers(u"Text direction angle").at(0);
   m->destroy(handle);
 }

@@ -56,9 +56,8 @@ const talvix::FrameBuffer& Scene() {
 }
 
 void PerCharacter(benchmark::State& state) {
-  state.counters["us_per_char"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * kPlateCharacters * 1e-6,
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["us_per_char"] = benchmark::Counter(static_cast<double>(state.iterations()) * kPlateCharacters * 1e-6,
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_PlateSceneOneWorker(benchmark::State& state) {

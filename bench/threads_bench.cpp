@@ -22,9 +22,9 @@
 #include <thread>
 #include <vector>
 
-#include "talvix/host.hpp"
 #include "bench_scenes.h"
 #include "smoke_run.h"
+#include "talvix/host.hpp"
 
 #ifdef VISION_HAVE_ZINT
 #include "barcode_render.h"
@@ -95,11 +95,20 @@ std::vector<Case> Cases() {
   std::vector<Case> cases = {
       {"filters", "gaussian_r3", "jorvel", "gaussian", scene8, radius(3), {}},
       {"filters", "dilation", "jorvel", "dilation", scene8, none, {}},
-      {"filters", "median_r1", "jorvel", "median",
-       scene8, [](talvix::RunContext& c) { c.setNumbers(u"Neighbourhood radius", {1}); }, {}},
+      {"filters",
+       "median_r1",
+       "jorvel",
+       "median",
+       scene8,
+       [](talvix::RunContext& c) { c.setNumbers(u"Neighbourhood radius", {1}); },
+       {}},
       {"frame", "rotate_90_right_32", "ilvant", "rotate_90_right", scene32, none, {}},
       {"frame", "inverse", "ilvant", "inverse", scene8, none, {}},
-      {"frame", "downsample_2", "ilvant", "downsample", scene8,
+      {"frame",
+       "downsample_2",
+       "ilvant",
+       "downsample",
+       scene8,
        [](talvix::RunContext& c) {
          c.setNumbers(u"X axis - coefficient of decrease", {2});
          c.setNumbers(u"Y axis - coefficient of decrease", {2});
@@ -107,7 +116,11 @@ std::vector<Case> Cases() {
        {}},
       {"colour", "color_to_monochrome_32", "ilvant", "color_to_monochrome", scene32, none, {}},
       {"colour", "histogram_equalization", "ilvant", "histogram_equalization", scene8, none, {}},
-      {"colour", "filter_RGB", "lomber", "filter_RGB", scene32,
+      {"colour",
+       "filter_RGB",
+       "lomber",
+       "filter_RGB",
+       scene32,
        [](talvix::RunContext& c) {
          c.setColors(u"Color", {TColor{0.3, 0.3, 0.3, 1}});
          c.setColors(u"Foreground Color", {TColor{1, 1, 1, 1}});
@@ -116,16 +129,28 @@ std::vector<Case> Cases() {
          c.setNumbers(u"Color Tolerance", {0.3});
        },
        {}},
-      {"measurement", "local_threshold", "gantrel", "local_threshold", scene8,
-       [](talvix::RunContext& c) { c.setNumbers(u"Area", {21}); }, {}},
-      {"measurement", "circle_detection_by_threshold", "forvik", "circle_detection_by_threshold", Discs,
+      {"measurement",
+       "local_threshold",
+       "gantrel",
+       "local_threshold",
+       scene8,
+       [](talvix::RunContext& c) { c.setNumbers(u"Area", {21}); },
+       {}},
+      {"measurement",
+       "circle_detection_by_threshold",
+       "forvik",
+       "circle_detection_by_threshold",
+       Discs,
        [](talvix::RunContext& c) {
          c.setNumbers(u"Number of horizontal scanlines", {30});
          c.setNumbers(u"Number of vertical scanlines", {30});
          c.setNumbers(u"Threshold level", {0.5});
        },
        {}},
-      {"pattern", "pattern_match_monochrome", "kelmar", "pattern_match_monochrome",
+      {"pattern",
+       "pattern_match_monochrome",
+       "kelmar",
+       "pattern_match_monochrome",
        [] { return PatternScene().frame; },
        [](talvix::RunContext& c) {
          c.setFrame(u"Pattern frame", PatternScene().pattern);
@@ -136,7 +161,10 @@ std::vector<Case> Cases() {
        {}},
   };
 #ifdef VISION_HAVE_ZINT
-  cases.push_back({"barcode", "Code128_40_lines", "dunsel", "barcode_Code128",
+  cases.push_back({"barcode",
+                   "Code128_40_lines",
+                   "dunsel",
+                   "barcode_Code128",
                    [] {
                      dunsel_test::Render r;
                      r.width = kWidth;
@@ -165,9 +193,8 @@ std::vector<Case> Cases() {
   peer("median_r1", [](const cv::Mat& in, cv::Mat& out) { cv::medianBlur(in, out, 3); });
   peer("rotate_90_right_32", [](const cv::Mat& in, cv::Mat& out) { cv::rotate(in, out, cv::ROTATE_90_CLOCKWISE); });
   peer("inverse", [](const cv::Mat& in, cv::Mat& out) { cv::bitwise_not(in, out); });
-  peer("downsample_2", [](const cv::Mat& in, cv::Mat& out) {
-    cv::resize(in, out, cv::Size(), 0.5, 0.5, cv::INTER_AREA);
-  });
+  peer("downsample_2",
+       [](const cv::Mat& in, cv::Mat& out) { cv::resize(in, out, cv::Size(), 0.5, 0.5, cv::INTER_AREA); });
   peer("color_to_monochrome_32", [](const cv::Mat& in, cv::Mat& out) { cv::cvtColor(in, out, cv::COLOR_BGRA2GRAY); });
   peer("histogram_equalization", [](const cv::Mat& in, cv::Mat& out) { cv::equalizeHist(in, out); });
   peer("filter_RGB", [](const cv::Mat& in, cv::Mat& out) {
@@ -326,7 +353,8 @@ void Run(benchmark::State& state, const Case& c, bool opencv, int threads, Load 
 
 const bool kRegistered = [] {
   static const std::vector<Case> cases = Cases();
-  const std::pair<Load, const char*> loads[] = {{Load::kIdle, "idle"}, {Load::kBusy, "busy"}, {Load::kHosts4, "hosts4"}};
+  const std::pair<Load, const char*> loads[] = {
+      {Load::kIdle, "idle"}, {Load::kBusy, "busy"}, {Load::kHosts4, "hosts4"}};
   for (const Case& c : cases) {
     for (bool opencv : {false, true}) {
       if (opencv && !c.peer) continue;
@@ -335,9 +363,8 @@ const bool kRegistered = [] {
           const std::string name = std::string("Threads/") + c.family + "/" + c.name + "/" +
                                    (opencv ? "opencv" : "module") + "/threads:" + (threads == 1 ? "1" : "all") +
                                    "/load:" + loadName;
-          auto* b = benchmark::RegisterBenchmark(name.c_str(), [&c, opencv, threads, load](benchmark::State& s) {
-            Run(s, c, opencv, threads, load);
-          });
+          auto* b = benchmark::RegisterBenchmark(
+              name.c_str(), [&c, opencv, threads, load](benchmark::State& s) { Run(s, c, opencv, threads, load); });
           b->Unit(benchmark::kMillisecond)->UseRealTime();
           if (!bench::SmokeRun()) b->MinTime(0.3);
         }

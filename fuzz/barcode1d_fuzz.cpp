@@ -22,8 +22,10 @@ std::vector<float> Widths(FuzzedDataProvider& in) {
   for (int i = 0; i < n && in.remaining_bytes() > 0; ++i) {
     const uint8_t b = in.ConsumeIntegral<uint8_t>();
     float m = 1 + (b & 3);
-    if ((b >> 2) == 63) m = 1 + (b & 15);
-    else if ((b >> 2) >= 56) m += ((b >> 2) - 59.5f) * 0.1f;
+    if ((b >> 2) == 63)
+      m = 1 + (b & 15);
+    else if ((b >> 2) >= 56)
+      m += ((b >> 2) - 59.5f) * 0.1f;
     w.push_back(m);
   }
   return w;

@@ -84,8 +84,8 @@ void Texts(FuzzedDataProvider& in) {
 }
 
 void Blocks(FuzzedDataProvider& in) {
-  DataObject slot = in.ConsumeBool() ? talvix::NewDataBlock(in.ConsumeBytes<uint8_t>(in.ConsumeIntegralInRange(0, 64)))
-                                     : nullptr;
+  DataObject slot =
+      in.ConsumeBool() ? talvix::NewDataBlock(in.ConsumeBytes<uint8_t>(in.ConsumeIntegralInRange(0, 64))) : nullptr;
   for (int k = in.ConsumeIntegralInRange(0, 4); k > 0; --k) {
     const int size = in.ConsumeIntegralInRange(-8, 4096);
     if (!slot && in.ConsumeBool())

@@ -14,8 +14,19 @@
 
 namespace {
 
-constexpr int kTypes[] = {ptFrame, ptCoordinateSystem, ptRectangularRegion, ptRingRegion, ptRectangle, ptRing, ptPoint,
-                          ptLine,  ptColor,            ptNumber,            ptString,     ptFlag,      ptDataObject};
+constexpr int kTypes[] = {ptFrame,
+                          ptCoordinateSystem,
+                          ptRectangularRegion,
+                          ptRingRegion,
+                          ptRectangle,
+                          ptRing,
+                          ptPoint,
+                          ptLine,
+                          ptColor,
+                          ptNumber,
+                          ptString,
+                          ptFlag,
+                          ptDataObject};
 
 const std::string& FilePath() {
   static const std::string path = "/tmp/values_fuzz." + std::to_string(getpid());

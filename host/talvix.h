@@ -35,8 +35,7 @@ TALVIX_API bool GetParameterName(intptr_t list, const void* names, int i, int hi
 // array with zeroed elements. The 5-double types (3, 5) and the 6-double
 // types (4, 6) are interchangeable.
 TALVIX_API bool GetNumber(void* ctx, int hi, const char16_t* name, int elem, double** out);
-TALVIX_API bool GetNumberTransformFlag(void* ctx, int hi, const char16_t* name, int elem, double** out,
-                                       bool* inFrame);
+TALVIX_API bool GetNumberTransformFlag(void* ctx, int hi, const char16_t* name, int elem, double** out, bool* inFrame);
 TALVIX_API bool GetFlag(void* ctx, int hi, const char16_t* name, int elem, bool** out);
 TALVIX_API bool GetColor(void* ctx, int hi, const char16_t* name, int elem, TColor** out);
 TALVIX_API bool GetPoint(void* ctx, int hi, const char16_t* name, int elem, TPoint** out);
@@ -155,12 +154,12 @@ TALVIX_API void DrawPolygon4(void* ctx, double x0, double y0, double x1, double 
 TALVIX_API void DrawString(void* ctx, int hi, const char16_t* text, double x, double y, double size, double angle,
                            TColor c);
 // textLen -1: no label.
-TALVIX_API void DrawDirection(void* ctx, double x0, double y0, double x1, double y1, int textLen,
-                              const char16_t* text, double size, double thick, TColor c);
+TALVIX_API void DrawDirection(void* ctx, double x0, double y0, double x1, double y1, int textLen, const char16_t* text,
+                              double size, double thick, TColor c);
 TALVIX_API void DrawDirectionUnderpainted(void* ctx, double x0, double y0, double x1, double y1, int textLen,
                                           const char16_t* text, double size, double thick, TColor c, TColor under);
-TALVIX_API void DrawDimension(void* ctx, double x0, double y0, double x1, double y1, int textLen,
-                              const char16_t* text, double size, double thick, TColor c);
+TALVIX_API void DrawDimension(void* ctx, double x0, double y0, double x1, double y1, int textLen, const char16_t* text,
+                              double size, double thick, TColor c);
 // 8 px per character, 16 px deep.
 TALVIX_API void GetTextWD(void* ctx, int hi, const char16_t* text, int* w, int* d);
 TALVIX_API void DrawDrawingList(void* ctx, Frame* f);

@@ -134,9 +134,9 @@ typedef void* HostIcon;
 // module exports TalvixModuleResources(), which the host looks up through the
 // module handle in GetResourceIconAddress.
 typedef struct ModuleResource {
-  int32_t type;    // 4192 for icons
-  int32_t number;  // resource number
-  uint32_t size;   // bytes of data
+  int32_t type;         // 4192 for icons
+  int32_t number;       // resource number
+  uint32_t size;        // bytes of data
   const uint8_t* data;  // a 32-bit BMP file image
 } ModuleResource;
 

@@ -38,7 +38,26 @@ def fill(row, r, i):
     row["module"] = module
 
 
+def upca_rows():
+    """Printed-and-photographed UPC-A labels: perspective, blur, noise,
+    uneven light, on photographs. A UPC-A reads as the EAN-13 of number
+    system 0."""
+    r = variations.generator("gpu_barcode/upca")
+    rows = []
+    for i, photo in enumerate(["camera.png", "coffee.png", "brick.png", "rocket.jpg"]):
+        digits = "".join(str(d) for d in r.integers(0, 10, 11))
+        full = "0" + digits + check_digit("0" + digits)
+        rows.append({"name": f"upca_{i:02d}", "variation": "upca_photo", "symbology": "UPCA", "data": digits,
+                     "module": round(float(r.uniform(2.0, 3.2)), 2), "width": 800, "height": 600,
+                     "angle": round(float(r.uniform(-8, 8)), 1), "tilt": round(float(r.uniform(5, 18)), 1),
+                     "tilt_axis": round(float(r.uniform(0, 180)), 1), "blur": round(float(r.uniform(0.6, 1.4)), 2),
+                     "noise": round(float(r.uniform(2, 8)), 1), "light": round(float(r.uniform(0.2, 0.6)), 2),
+                     "photo": photo, "truth": f"{full[0]} {full[1:7]} {full[7:]}"})
+    return rows
+
+
 variations.write(os.path.join(variations.here(__file__), "cases.tsv"),
                  ["name", "variation", "symbology", "data", "module", "width", "height"] + variations.CAMERA_COLUMNS
                  + ["truth"] + variations.REALISM_COLUMNS,
-                 variations.rows("gpu_barcode", 3, fill) + variations.realism("gpu_barcode", fill, printed=("ink,glare",)))
+                 variations.rows("gpu_barcode", 3, fill) + upca_rows()
+                 + variations.realism("gpu_barcode", fill, printed=("ink,glare",)))

@@ -31,6 +31,27 @@ def fill(row, r, i):
     row.update(text=plate, truth=plate)
 
 
+def ground_rows():
+    """Level plates set into photographs at several places, some in line
+    with the photograph's own text or marks just past the plate's rim (a
+    page, a wall): what stands beside a plate is not on it."""
+    r = variations.generator("plates/ground")
+    photos = ["page.png", "camera.png", "page.png", "brick.png", "page.png", "coffee.png", "page.png", "rocket.jpg"]
+    rows = []
+    for i, photo in enumerate(photos):
+        row = {"name": f"ground_{i:02d}", "variation": "ground", "photo": photo, "noise": 2,
+               "angle": round(float(r.uniform(-1, 1)), 1), "scale": round(float(r.uniform(0.55, 0.7)), 2),
+               "x": int(r.integers(230, 411)), "y": int(r.integers(90, 391))}
+        row.update(face=FACES[i % 2], size=76)
+        plate = "".join(LETTERS[int(k)] for k in r.integers(0, len(LETTERS), int(r.integers(2, 4))))
+        plate += "".join(str(d) for d in r.integers(0, 10, int(r.integers(3, 5))))
+        plate += "".join(LETTERS[int(k)] for k in r.integers(0, len(LETTERS), int(r.integers(1, 3))))
+        row.update(text=plate, truth=plate)
+        rows.append(row)
+    return rows
+
+
 variations.write(os.path.join(variations.here(__file__), "cases.tsv"),
-                 ["name", "variation", "face", "size", "text", "paper"] + variations.CAMERA_COLUMNS + ["truth"],
-                 variations.rows("plates", 6, fill))
+                 ["name", "variation", "face", "size", "text", "paper"] + variations.CAMERA_COLUMNS
+                 + ["x", "y", "truth"],
+                 variations.rows("plates", 6, fill) + ground_rows())

@@ -8,8 +8,8 @@ namespace frame {
 
 std::u16string OutputSizeProblem(int64_t w, int64_t d) {
   if (w <= 0 || d <= 0 || w <= kMaxFramePixels / d) return {};
-  return FormatText(255, "error: Output frame of %" PRId64 " x %" PRId64 " pixels is larger than %" PRId64
-                    " pixels", w, d, kMaxFramePixels);
+  return FormatText(255, "error: Output frame of %" PRId64 " x %" PRId64 " pixels is larger than %" PRId64 " pixels", w,
+                    d, kMaxFramePixels);
 }
 
 }  // namespace frame

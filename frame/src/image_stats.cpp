@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
 #include <cstddef>
-#include <climits>
 #include <limits>
 #include <vector>
 
@@ -103,8 +103,8 @@ bool FormsStrokes(std::vector<InkPoint>& points, uint64_t least) {
     if (b.count == 0) continue;
     const int w = b.x1 - b.x0 + 1, h = b.y1 - b.y0 + 1;
     const int longer = std::max(w, h), shorter = std::min(w, h);
-    const bool stroke = longer >= kStrokeLength ||
-                        (longer >= 5 && (longer >= 2 * shorter || 2 * int64_t{b.count} < int64_t{w} * h));
+    const bool stroke =
+        longer >= kStrokeLength || (longer >= 5 && (longer >= 2 * shorter || 2 * int64_t{b.count} < int64_t{w} * h));
     if (stroke) strokes += static_cast<uint64_t>(b.count);
   }
   return strokes >= least && 2 * strokes >= static_cast<uint64_t>(n);

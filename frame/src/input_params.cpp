@@ -92,9 +92,7 @@ bool FlagOr(const RunArgs& a, int i, bool fallback, bool warnArray) {
   return p ? *p : fallback;
 }
 
-bool ColorOf(const RunArgs& a, int i, TColor* out, bool warnArray) {
-  return CopyFirst(a, i, out, warnArray, GetColor);
-}
+bool ColorOf(const RunArgs& a, int i, TColor* out, bool warnArray) { return CopyFirst(a, i, out, warnArray, GetColor); }
 
 bool RegionOf(const RunArgs& a, int i, TRectangularRegion* out, bool warnArray) {
   return CopyFirst(a, i, out, warnArray, GetRectangularRegion);

@@ -37,9 +37,9 @@ struct Job {
   Chunks* chunks;
   detail::TeamBody call;
   const void* body;
-  int seats;          // helpers that may still join
-  int nextSlot = 1;   // the caller is slot 0
-  int active = 0;     // helpers that joined and have not returned
+  int seats;         // helpers that may still join
+  int nextSlot = 1;  // the caller is slot 0
+  int active = 0;    // helpers that joined and have not returned
   std::exception_ptr failure{};
 };
 

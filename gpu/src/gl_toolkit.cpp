@@ -204,9 +204,8 @@ bool CGLToolkit::RepackRows(int width, int height, const uint8_t* pixels) {
 
 void CGLToolkit::EmitRegionGrid(const TRectangularRegion* region, int stepX, int stepY, int frameWidth,
                                 int frameHeight) {
-  gpu::EmitRegionGrid(region, stepX, stepY, frameWidth, frameHeight, [&](int c, int r) {
-    Vertex(PixelCentre(c, r, frameWidth, frameHeight));
-  });
+  gpu::EmitRegionGrid(region, stepX, stepY, frameWidth, frameHeight,
+                      [&](int c, int r) { Vertex(PixelCentre(c, r, frameWidth, frameHeight)); });
 }
 
 namespace {

@@ -21,8 +21,7 @@ int64_t FirstMultipleAtOrAbove(int64_t v, int64_t step) {
   return r == 0 ? v : v + step - r;
 }
 
-void EmitRect(int64_t x, int64_t y, int64_t w, int64_t h, int stepX, int stepY, int fw, int fh,
-              const GridSink& sink) {
+void EmitRect(int64_t x, int64_t y, int64_t w, int64_t h, int stepX, int stepY, int fw, int fh, const GridSink& sink) {
   if (stepX < 1 || stepY < 1) return;
   // What lies left of or below the frame is cut off the size, so that the
   // rectangle never grows onto the frame's corner.
@@ -112,9 +111,8 @@ void EmitRegionGrid(const TRectangularRegion* region, int stepX, int stepY, int 
   if (p[0].y == p[1].y && p[0].x == p[3].x) {
     const double left = std::min(p[2].x, p[3].x), right = std::max(p[2].x, p[3].x);
     const double x = Clamp(left), y = Clamp(p[3].y);
-    return EmitRect(static_cast<int64_t>(x), static_cast<int64_t>(y),
-                    static_cast<int64_t>(Clamp(right) - x), static_cast<int64_t>(Clamp(p[0].y) - y), stepX,
-                    stepY, fw, fh, sink);
+    return EmitRect(static_cast<int64_t>(x), static_cast<int64_t>(y), static_cast<int64_t>(Clamp(right) - x),
+                    static_cast<int64_t>(Clamp(p[0].y) - y), stepX, stepY, fw, fh, sink);
   }
   if (p[0].y < 0 || p[3].y >= fh) return;
   if (std::max(p[1].x, p[2].x) < 0 || std::min(p[1].x, p[2].x) >= fw) return;

@@ -145,7 +145,8 @@ bool ComputeIntegralImage(int width, int height, int bpp, const uint8_t* pixels,
   if (width < 1 || height < 1 || !pixels || !out) return false;
   if (bpp == 8) {
     const std::array<float, 256>& t = GreyLuminance();
-    AllRows(width, height, pixels, stride, 1, out, [&t](const uint8_t* p) { return t[*p]; }, &t);
+    AllRows(
+        width, height, pixels, stride, 1, out, [&t](const uint8_t* p) { return t[*p]; }, &t);
     return true;
   }
   if (bpp == 24 || bpp == 32) {

@@ -96,7 +96,7 @@ std::string ShaderModuleDirectory() {
   link_map* map = nullptr;
   if (dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0 || !map) return {};
   std::filesystem::path file = map->l_name && *map->l_name ? std::filesystem::path(map->l_name)
-                                                            : std::filesystem::read_symlink("/proc/self/exe");
+                                                           : std::filesystem::read_symlink("/proc/self/exe");
   return file.parent_path().string();
 }
 

@@ -140,8 +140,7 @@ constexpr OutputEntry kCircleThresholdOut[] = {
 constexpr MethodEntry kMethods[] = {
     {u"geometric_matching", u"Geometric matched pattern in target image", 1006, 0, 0, kMatchingIn, kMatchingOut},
     {u"line_detection_by_contour", u"Line detection by object contour", 1009, 0, 0, kLineContourIn, kLinesOut},
-    {u"circle_detection_by_contour", u"Circle detection by object contour", 1007, 0, 0, kCircleContourIn,
-     kCirclesOut},
+    {u"circle_detection_by_contour", u"Circle detection by object contour", 1007, 0, 0, kCircleContourIn, kCirclesOut},
     {u"ring_detection_by_contour", u"Circle detection by object contour", 1008, 0, 0, kRingContourIn, kRingsOut},
     {u"inner_caliper", u"Caliper is measured from the verticle middle line of the region", 1010, 0, 0, kCaliperIn,
      kCaliperOut},

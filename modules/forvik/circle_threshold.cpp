@@ -230,7 +230,8 @@ bool CCircleDetectionByThreshold::Run(const RunArgs& a) {
   }
   if (outOfMemory) throw std::bad_alloc();
   if (candidates.empty()) return a.fail(u"There are no detected circles");
-  const int last = candidates.size() == 1 ? 0 : MergeDuplicateCircles(candidates, static_cast<int>(candidates.size()) - 1, false);
+  const int last =
+      candidates.size() == 1 ? 0 : MergeDuplicateCircles(candidates, static_cast<int>(candidates.size()) - 1, false);
 
   std::vector<const CircleCandidate*> found;
   for (int i = 0; i <= last; ++i) {

@@ -25,14 +25,14 @@ forvik::CShapesMain* Make() {
 
 // One factory per method index; the calipers differ in their inner flag.
 constexpr Factory kFactories[] = {
-    Make<forvik::CGeometricMatching>,          // 0
-    Make<forvik::CLineDetectionByContour>,     // 1
-    Make<forvik::CCircleDetectionByContour>,   // 2
-    Make<forvik::CRingDetectionByContour>,     // 3
-    Make<forvik::CCaliper, true>,              // 4 inner
-    Make<forvik::CCaliper, false>,             // 5 outer
-    Make<forvik::CLineDetectionByThreshold>,   // 6
-    Make<forvik::CCircleDetectionByThreshold>, // 7
+    Make<forvik::CGeometricMatching>,           // 0
+    Make<forvik::CLineDetectionByContour>,      // 1
+    Make<forvik::CCircleDetectionByContour>,    // 2
+    Make<forvik::CRingDetectionByContour>,      // 3
+    Make<forvik::CCaliper, true>,               // 4 inner
+    Make<forvik::CCaliper, false>,              // 5 outer
+    Make<forvik::CLineDetectionByThreshold>,    // 6
+    Make<forvik::CCircleDetectionByThreshold>,  // 7
 };
 static_assert(std::size(kFactories) == forvik::kMethodCount);
 

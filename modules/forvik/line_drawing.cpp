@@ -28,7 +28,8 @@ void WriteSegments(const RunArgs& a, const std::vector<LineSegment>& segments) {
   }
 }
 
-void DrawSegment(void* ctx, double x0, double y0, double x1, double y1, int endRadius, double thickness, TColor colour) {
+void DrawSegment(void* ctx, double x0, double y0, double x1, double y1, int endRadius, double thickness,
+                 TColor colour) {
   DrawLine(ctx, x0, y0, x1, y1, thickness, colour);
   DrawCircle(ctx, x0, y0, endRadius, thickness, colour);
   DrawCircle(ctx, x1, y1, endRadius, thickness, colour);

@@ -10,7 +10,8 @@ namespace {
 
 void Subsample(const PointList& main, int every, PointList* out) {
   out->clear();
-  for (int k = 0; k < main.size(); k += every) out->push(main.xs[static_cast<size_t>(k)], main.ys[static_cast<size_t>(k)]);
+  for (int k = 0; k < main.size(); k += every)
+    out->push(main.xs[static_cast<size_t>(k)], main.ys[static_cast<size_t>(k)]);
 }
 
 // Strict merge, keeping only the candidates that remain.
@@ -63,8 +64,8 @@ void CShapesMain::ContourElements(int startX, int startY, int frameDepth, int cl
     // Points a circle took are gone; a list that starts with one no longer
     // closes on itself.
     const bool wraps = closed && mainList.xs[0] != -1.0f;
-    ExtractLineSegments(mainList.xs.data(), mainList.ys.data(), mainList.size() - 1, maxResidual, angleTolerance,
-                        wraps, out.segments);
+    ExtractLineSegments(mainList.xs.data(), mainList.ys.data(), mainList.size() - 1, maxResidual, angleTolerance, wraps,
+                        out.segments);
     PruneShortSegments(out.segments);
     ContourCorners(out.segments, wraps, 0, out.corners);
   }

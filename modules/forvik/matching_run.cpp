@@ -85,7 +85,9 @@ struct AffineSums {
   // False for pairs on one line (no unique map).
   bool solve(Affine* m) const {
     const auto det3 = [](double a1, double a2, double a3, double b1, double b2, double b3, double c1, double c2,
-                         double c3) { return a1 * (b2 * c3 - b3 * c2) - a2 * (b1 * c3 - b3 * c1) + a3 * (b1 * c2 - b2 * c1); };
+                         double c3) {
+      return a1 * (b2 * c3 - b3 * c2) - a2 * (b1 * c3 - b3 * c1) + a3 * (b1 * c2 - b2 * c1);
+    };
     const double det = det3(sxx, sxy, sx, sxy, syy, sy, sx, sy, n);
     const double scale = (sxx + syy) * (sxx + syy) * n;
     if (!(std::fabs(det) > 1e-12 * scale)) return false;
@@ -122,8 +124,7 @@ struct MatchResult {
 // an edge of the frame: a pixel within `reach` of the mapped point whose
 // contrast passes the threshold. Element matches alone let a few corners of
 // a mirror image or of another shape stand for the pattern.
-bool OutlineOnEdges(const Frame* f, const PointList& outline, const Affine& m, int threshold, double share,
-                    int reach) {
+bool OutlineOnEdges(const Frame* f, const PointList& outline, const Affine& m, int threshold, double share, int reach) {
   const int n = outline.size();
   const int allowed = static_cast<int>((1 - share) * n);
   int off = 0;
@@ -196,7 +197,6 @@ TPoint ElementPoint(const ElementSet& s, int index, bool circle) {
 }
 
 }  // namespace
-
 
 bool CGeometricMatching::Run(const RunArgs& a) {
   int zeroWidth = 0, zeroDepth = 0;
@@ -276,7 +276,8 @@ bool CGeometricMatching::Run(const RunArgs& a) {
 
   // Search windows, a step apart, large enough for the pattern at the
   // upper scale in any turn.
-  const int D = static_cast<int>(std::sqrt((static_cast<double>(pd) * pd + static_cast<double>(pw) * pw) * upper * upper) + 0.5);
+  const int D =
+      static_cast<int>(std::sqrt((static_cast<double>(pd) * pd + static_cast<double>(pw) * pw) * upper * upper) + 0.5);
   const int step = std::max(1, std::min(pw / 2, pd / 2));
   // A window that would reach past the frame's far side is the frame itself:
   // one laid from the near side would have its centre past the frame's
@@ -350,12 +351,14 @@ bool CGeometricMatching::Run(const RunArgs& a) {
               const CircleCandidate& wc = window.circles[k];
               const double dist = std::hypot(wc.x - at.x, wc.y - at.y);
               if (!(dist < R) || dist > W) continue;
-              if (!(std::fabs(1 - wc.radius / (s0 * pc.radius)) < 0.2) || !(std::abs(wc.score - pc.score) < 400)) continue;
+              if (!(std::fabs(1 - wc.radius / (s0 * pc.radius)) < 0.2) || !(std::abs(wc.score - pc.score) < 400))
+                continue;
               if (found < 0 || dist <= nearest) found = static_cast<int>(k), nearest = dist;
             }
             if (found < 0) continue;
             ++matched;
-            sums.add({pc.x, pc.y}, {window.circles[static_cast<size_t>(found)].x, window.circles[static_cast<size_t>(found)].y});
+            sums.add({pc.x, pc.y},
+                     {window.circles[static_cast<size_t>(found)].x, window.circles[static_cast<size_t>(found)].y});
             singular = singular || !sums.solve(&m);
           }
           for (int k = 0; k <= modelCornerLast_ && !singular; ++k) {
@@ -370,7 +373,8 @@ bool CGeometricMatching::Run(const RunArgs& a) {
             }
             if (found < 0) continue;
             ++matched;
-            sums.add({pk.x, pk.y}, {window.corners[static_cast<size_t>(found)].x, window.corners[static_cast<size_t>(found)].y});
+            sums.add({pk.x, pk.y},
+                     {window.corners[static_cast<size_t>(found)].x, window.corners[static_cast<size_t>(found)].y});
             singular = !sums.solve(&m);
           }
           if (singular) continue;
@@ -387,12 +391,14 @@ bool CGeometricMatching::Run(const RunArgs& a) {
           int clutter = 0;
           const auto inBox = [&](double x, double y) {
             const double dx = x - r.centreX, dy = y - r.centreY;
-            const double u = dx * std::cos(angle) + dy * std::sin(angle), v = -dx * std::sin(angle) + dy * std::cos(angle);
+            const double u = dx * std::cos(angle) + dy * std::sin(angle),
+                         v = -dx * std::sin(angle) + dy * std::cos(angle);
             return std::fabs(u) <= boxW / 2 && std::fabs(v) <= boxH / 2;
           };
           for (const CircleCandidate& c : window.circles) clutter += inBox(c.x, c.y);
           for (const ContourCorner& c : window.corners) clutter += inBox(c.x, c.y);
-          if (clutter > 2 * patternElements) r.score -= static_cast<double>(clutter - patternElements) / (2.0 * clutter);
+          if (clutter > 2 * patternElements)
+            r.score -= static_cast<double>(clutter - patternElements) / (2.0 * clutter);
 
           if (!(r.score > best && r.score >= in.key.limit)) {
             best = std::max(best, r.score);
@@ -406,7 +412,8 @@ bool CGeometricMatching::Run(const RunArgs& a) {
           // A result is kept only with three matched elements and a size
           // within the scale range, whether it replaces one or is added.
           const double mappedW = std::hypot(m.a, m.d), mappedH = std::hypot(m.b, m.e);
-          const bool acceptable = matched >= 3 && mappedW >= lower && mappedW <= upper && mappedH >= lower && mappedH <= upper;
+          const bool acceptable =
+              matched >= 3 && mappedW >= lower && mappedW <= upper && mappedH >= lower && mappedH <= upper;
           // The first result closer than a step decides whether this one
           // replaces it.
           MatchResult* near = nullptr;
@@ -428,8 +435,10 @@ bool CGeometricMatching::Run(const RunArgs& a) {
           }
           if (!near) best = r.score;
           if (stored) {
-            if (near) *near = r;
-            else results.push_back(r);
+            if (near)
+              *near = r;
+            else
+              results.push_back(r);
           }
           if (stored && r.score == 1.0) {
             windowEnded = true;

@@ -9,10 +9,10 @@
 namespace forvik {
 
 struct ScanLineInFrame {
-  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;                  // the ends, cut to the frame
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;                          // the ends, cut to the frame
   int regionX0 = 0, regionY0 = 0, regionX1 = 0, regionY1 = 0;  // the region's ends
-  int midX = 0, midY = 0;              // the region's middle, integer halves
-  double middleX = 0, middleY = 0;     // the region's middle
+  int midX = 0, midY = 0;                                      // the region's middle, integer halves
+  double middleX = 0, middleY = 0;                             // the region's middle
 };
 
 // Scan line i of `count` (angle 0); false when it misses the frame.

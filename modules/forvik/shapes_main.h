@@ -170,7 +170,6 @@ class CGeometricMatching : public CShapesMain {
   ElementSet window_;
 };
 
-
 class CLineDetectionByContour : public CShapesMain {
  public:
   bool Run(const RunArgs& args) override;

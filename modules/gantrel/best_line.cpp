@@ -102,8 +102,8 @@ bool CBestLine::Run(const RunArgs& a) {
   const int tFirst = frame::TruncateToInt(100 * lower);
   const double tLast = 100 * upper;
   // Columns from the truncated step, so that every voted column has room.
-  const int columns = std::max(static_cast<int>((upper - lower + 1) / step + 0.5),
-                               static_cast<int>((tLast - tFirst) / h) + 1);
+  const int columns =
+      std::max(static_cast<int>((upper - lower + 1) / step + 0.5), static_cast<int>((tLast - tFirst) / h) + 1);
   votes_.assign(static_cast<size_t>(bins) * columns, 0);
   for (const EdgePoint& p : points_) {
     const double dx = p.fx - cx, dy = p.fy - cy;
@@ -184,7 +184,8 @@ bool CBestLine::Run(const RunArgs& a) {
   for (int k = 0; k < count; ++k) {
     const EdgePoint& p = points_[k];
     if (TPoint* out = OutputElement<TPoint>(a, kPointsOut, GetPoint, k)) *out = {p.fx, p.fy};
-    const double dist = norm > 0 ? std::fabs(A * p.fx + B * p.fy + C) / norm : std::hypot(p.fx - edge.x0, p.fy - edge.y0);
+    const double dist =
+        norm > 0 ? std::fabs(A * p.fx + B * p.fy + C) / norm : std::hypot(p.fx - edge.x0, p.fy - edge.y0);
     if (double* out = OutputElement<double>(a, kDistancesOut, GetNumber, k)) *out = dist;
   }
   SetOutputMaxIndex(a, kPointsOut, count - 1);

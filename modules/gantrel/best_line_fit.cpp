@@ -15,8 +15,8 @@ constexpr double kNearFit = 1.5;
 
 }  // namespace
 
-void CBestLine::RefineLine(double cx, double cy, double band, double step, double lower, double upper,
-                           double* theta, double* rho) const {
+void CBestLine::RefineLine(double cx, double cy, double band, double step, double lower, double upper, double* theta,
+                           double* rho) const {
   double t = *theta, r = *rho;
   if (band > 1) {
     // The band may hold two edges side by side: a finer vote over the

@@ -19,8 +19,8 @@ enum Category { kMeasurements, kStatistics, kObjects, kThresholding, kColorDetec
 
 // Only the object category has an icon; the others answer a null handle.
 constexpr CategoryEntry kCategories[] = {
-    {u"Measurements", 7, 0},   {u"Statistics", 8, 0},       {u"Object detection and processing", 10, 1001},
-    {u"Thresholding", 4, 0},   {u"Color detection", 9, 0},
+    {u"Measurements", 7, 0}, {u"Statistics", 8, 0},      {u"Object detection and processing", 10, 1001},
+    {u"Thresholding", 4, 0}, {u"Color detection", 9, 0},
 };
 
 constexpr int kMeasurementMethods[] = {0, 1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14};
@@ -42,7 +42,8 @@ constexpr InputEntry kRegion{ptRectangularRegion, u"Region", u"EditType=ScanRect
 constexpr InputEntry kPlainRegion{ptRectangularRegion, u"Region"};
 constexpr InputEntry kNegative{ptFlag, u"Negative", u"Default=false"};
 constexpr InputEntry kShow{ptFlag, u"Show results", u"Default=true"};
-constexpr InputEntry kMethod{ptNumber, u"Method", u"Default=0;Options=0: 'Only first transition', 1: 'All transitions'"};
+constexpr InputEntry kMethod{ptNumber, u"Method",
+                             u"Default=0;Options=0: 'Only first transition', 1: 'All transitions'"};
 constexpr InputEntry kBorderMode{ptNumber, u"Objects on the border of region",
                                  u"Default=1;Options=0: 'Ignore', 1: 'Detect object of the parts inside the region', "
                                  u"2: 'Detect complete'"};
@@ -105,8 +106,8 @@ constexpr InputEntry kEdgesRingIn[] = {kFrame,
                                        kShow};
 constexpr InputEntry kProfileThresholdIn[] = {kFrame, kRegion, kLines, kThreshold, kObjectLength, kNegative, kShow};
 constexpr InputEntry kProfileContourIn[] = {kFrame, kRegion, kLines, kStrength, kTransient, kNegative, kShow};
-constexpr InputEntry kStraightThresholdIn[] = {kFrame,         kRegion,   kLinesMin, kThreshold, kObjectLength,
-                                               kExpectedAngle, kDeviation, kMethod,  kNegative,  kShow};
+constexpr InputEntry kStraightThresholdIn[] = {kFrame,         kRegion,    kLinesMin, kThreshold, kObjectLength,
+                                               kExpectedAngle, kDeviation, kMethod,   kNegative,  kShow};
 constexpr InputEntry kStraightContourIn[] = {kFrame,         kRegion,    kLinesMin, kStrength, kTransient,
                                              kExpectedAngle, kDeviation, kMethod,   kNegative, kShow};
 constexpr InputEntry kBestThresholdIn[] = {kFrame,     kRegion, kLinesMin, kThreshold, kObjectLength, kExpectedAngle,
@@ -118,20 +119,19 @@ constexpr InputEntry kMaxDistance{ptNumber, u"Maximum distance of point from edg
 constexpr InputEntry kPassCount{ptNumber, u"Pass count", u"Min=1;Default=1"};
 constexpr InputEntry kExpectedAngle0{ptNumber, u"Expected angle of edge", u"Min=-90;Max=90;Default=0"};
 constexpr InputEntry kDeviation90{ptNumber, u"Allowed angle deviation", u"Min=0;Max=90;Default=90"};
-constexpr InputEntry kLineThresholdIn[] = {kFrame,       kRegion,     kLines16,  kThreshold,      kObjectLength,
-                                           kUsedPoints,  kMaxDistance, kPassCount, kExpectedAngle0, kDeviation90,
-                                           kMethod,      kNegative,    kShow};
+constexpr InputEntry kLineThresholdIn[] = {kFrame,      kRegion,      kLines16,   kThreshold,      kObjectLength,
+                                           kUsedPoints, kMaxDistance, kPassCount, kExpectedAngle0, kDeviation90,
+                                           kMethod,     kNegative,    kShow};
 constexpr InputEntry kLineContourIn[] = {kFrame,      kRegion,      kLines16,   kStrength,       kTransient20,
                                          kUsedPoints, kMaxDistance, kPassCount, kExpectedAngle0, kDeviation90,
                                          kMethod,     kNegative,    kShow};
 constexpr InputEntry kScanLines16{ptNumber, u"Number of scan lines", u"Default=16"};
 constexpr InputEntry kMissingEdges{ptFlag, u"Calculate missing edges", u"Default=false"};
-constexpr InputEntry kRadialThresholdIn[] = {
-    kFrame, {ptRingRegion, u"Ring"}, kScanLines16, kThreshold, kObjectLength, kMethod, kMissingEdges, kNegative,
-    kShow};
-constexpr InputEntry kRadialContourIn[] = {
-    kFrame, {ptRingRegion, u"Ring"}, kScanLines16, kStrength, kTransient, kMethod, kMissingEdges, kNegative, kShow};
-constexpr InputEntry kObjectThresholdIn[] = {kFrame,     kRegion,      kThresholdSpaced, kNegative, kMinPixels,
+constexpr InputEntry kRadialThresholdIn[] = {kFrame,  {ptRingRegion, u"Ring"}, kScanLines16, kThreshold, kObjectLength,
+                                             kMethod, kMissingEdges,           kNegative,    kShow};
+constexpr InputEntry kRadialContourIn[] = {kFrame,  {ptRingRegion, u"Ring"}, kScanLines16, kStrength, kTransient,
+                                           kMethod, kMissingEdges,           kNegative,    kShow};
+constexpr InputEntry kObjectThresholdIn[] = {kFrame,      kRegion,      kThresholdSpaced, kNegative, kMinPixels,
                                              kBorderMode, kObjectColor, kBackgroundColor, kShow};
 constexpr InputEntry kObjectColorIn[] = {kFrame,
                                          kRegion,
@@ -144,14 +144,13 @@ constexpr InputEntry kObjectColorIn[] = {kFrame,
                                          kObjectColor,
                                          kBackgroundColor,
                                          kShow};
-constexpr InputEntry kObjectTextureIn[] = {kFrame,     kRegion,      {ptNumber, u"Deviation", u"Default=0.02; Min=0; Max=0.5"},
-                                           kMinPixels, kBorderMode,  kObjectColor,
-                                           kBackgroundColor, kShow};
+constexpr InputEntry kObjectTextureIn[] = {
+    kFrame,           kRegion,     {ptNumber, u"Deviation", u"Default=0.02; Min=0; Max=0.5"},
+    kMinPixels,       kBorderMode, kObjectColor,
+    kBackgroundColor, kShow};
 constexpr InputEntry kSimpleThresholdIn[] = {kFrame, kPlainRegion, kThresholdPlain, kCrop};
-constexpr InputEntry kRateThresholdIn[] = {kFrame,
-                                           kRegion,
-                                           {ptNumber, u"Requested rate of black pixels", u"Min=0;Max=1"},
-                                           {ptFlag, u"Crop output frame"}};
+constexpr InputEntry kRateThresholdIn[] = {
+    kFrame, kRegion, {ptNumber, u"Requested rate of black pixels", u"Min=0;Max=1"}, {ptFlag, u"Crop output frame"}};
 constexpr InputEntry kModalThresholdIn[] = {kFrame, kRegion, kCrop};
 constexpr InputEntry kLocalThresholdIn[] = {kFrame,
                                             kPlainRegion,
@@ -229,20 +228,19 @@ constexpr MethodEntry kMethods[] = {
     {u"edge_detection_ring", u"Detecting edges on ring", 1006, 6, 0, kEdgesRingIn, kEdgesOut},
     {u"edge_profile_by_threshold", u"Detecting profile by threshold", 1008, 7, 0, kProfileThresholdIn, kProfileOut},
     {u"edge_profile_by_contour", u"Detecting profile by gradient", 1009, 8, 0, kProfileContourIn, kProfileOut},
-    {u"straight_edge_detection_by_threshold", u"Detecting straight edge by threshold", 1010, 9, 1,
-     kStraightThresholdIn, kStraightOut},
+    {u"straight_edge_detection_by_threshold", u"Detecting straight edge by threshold", 1010, 9, 1, kStraightThresholdIn,
+     kStraightOut},
     {u"straight_edge_detection_by_contour", u"Detecting straight edge by gradient", 1011, 10, 1, kStraightContourIn,
      kStraightOut},
     {u"line_edge_detection_by_threshold", u"Detecting straight edge by threshold", 1026, 11, 0, kLineThresholdIn,
      kLineOut},
-    {u"line_edge_detection_by_contour", u"Detecting straight edge by gradient", 1025, 12, 0, kLineContourIn,
-     kLineOut},
+    {u"line_edge_detection_by_contour", u"Detecting straight edge by gradient", 1025, 12, 0, kLineContourIn, kLineOut},
     {u"best_line_edge_detection_by_threshold", u"Detecting best straight edge by threshold", 1028, 9, 0,
      kBestThresholdIn, kBestLineOut},
-    {u"best_line_edge_detection_by_contour", u"Detecting best straight edge by gradient", 1027, 10, 0,
-     kBestContourIn, kBestLineOut},
-    {u"radial_edge_detection_by_threshold", u"Radial detecting of edges by threshold", 1030, 13, 0,
-     kRadialThresholdIn, kRadialOut},
+    {u"best_line_edge_detection_by_contour", u"Detecting best straight edge by gradient", 1027, 10, 0, kBestContourIn,
+     kBestLineOut},
+    {u"radial_edge_detection_by_threshold", u"Radial detecting of edges by threshold", 1030, 13, 0, kRadialThresholdIn,
+     kRadialOut},
     {u"radial_edge_detection_by_contour", u"Radial detecting of edges by threshold", 1029, 14, 0, kRadialContourIn,
      kRadialOut},
     {u"object_detection_by_threshold", u"Object detection according to brightness", 1013, 0, 0, kObjectThresholdIn,
@@ -253,8 +251,8 @@ constexpr MethodEntry kMethods[] = {
     {u"simple_threshold_region", u"Simple threshold (convert input region of frame to two-value)", 1016, 1, 0,
      kSimpleThresholdIn, kFrameOut},
     {u"get_threshold", u"Get threshold value according to histogram", 1012, 3, 0, kRateThresholdIn, kThresholdOut},
-    {u"bimodal_threshold", u"Get threshold value for the frames with bimodal histogram", 1017, 4, 0,
-     kModalThresholdIn, kThresholdOut},
+    {u"bimodal_threshold", u"Get threshold value for the frames with bimodal histogram", 1017, 4, 0, kModalThresholdIn,
+     kThresholdOut},
     {u"unimodal_threshold", u"Get threshold value for the frames with unimodal histogram", 1018, 5, 0,
      kModalThresholdIn, kThresholdOut},
     {u"local_threshold",
@@ -272,10 +270,10 @@ constexpr MethodEntry kMethods[] = {
 // Init fetches the icons in this order: methods 0 to 8, then 15 to 27, the
 // object category, and the icon groups of methods 10, 9, 12, 11, 14 and 13.
 constexpr IconSlot kIconOrder[] = {
-    {false, 0},  {false, 1},  {false, 2},  {false, 3},  {false, 4},  {false, 5},  {false, 6},  {false, 7},
-    {false, 8},  {false, 15}, {false, 16}, {false, 17}, {false, 18}, {false, 19}, {false, 20}, {false, 21},
-    {false, 22}, {false, 23}, {false, 24}, {false, 25}, {false, 26}, {false, 27}, {true, kObjects},
-    {false, 10}, {false, 9},  {false, 12}, {false, 11}, {false, 14}, {false, 13},
+    {false, 0},  {false, 1},  {false, 2},  {false, 3},  {false, 4},  {false, 5},  {false, 6},       {false, 7},
+    {false, 8},  {false, 15}, {false, 16}, {false, 17}, {false, 18}, {false, 19}, {false, 20},      {false, 21},
+    {false, 22}, {false, 23}, {false, 24}, {false, 25}, {false, 26}, {false, 27}, {true, kObjects}, {false, 10},
+    {false, 9},  {false, 12}, {false, 11}, {false, 14}, {false, 13},
 };
 
 HostIcon g_methodIcons[std::size(kMethods)];

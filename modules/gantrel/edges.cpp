@@ -236,8 +236,8 @@ bool CEdges::Run(const RunArgs& a) {
     Smooth(samples_.value.data(), n, filter, &smoothed_);
 
     int lastEnd = 0;
-    EdgeSearch search{a, samples_, smoothed_.data(), n, strength, transient, polarity, show, width, depth,
-                      &edgeCount, filter >= 2, &lastEnd};
+    EdgeSearch search{a,     samples_, smoothed_.data(), n,           strength, transient, polarity, show,
+                      width, depth,    &edgeCount,       filter >= 2, &lastEnd};
     bool found = false;
     if (placement == 0) found = search.All();
     if (placement == 1 || placement == 3) found = search.First();

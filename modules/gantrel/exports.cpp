@@ -4,15 +4,15 @@
 #include <new>
 
 #include "catalogue.h"
-#include "frame/catalogue_exports.h"
-#include "frame/run_boundary.h"
 #include "color_stat.h"
 #include "defects.h"
 #include "edges.h"
+#include "frame/catalogue_exports.h"
+#include "frame/run_boundary.h"
 #include "line_edge.h"
 #include "measure.h"
-#include "objects.h"
 #include "module_api.h"
+#include "objects.h"
 #include "profile.h"
 #include "radial.h"
 #include "segment.h"
@@ -31,34 +31,34 @@ CMeasure* Make(int index) {
 
 // The class of each method index.
 constexpr Factory kClasses[] = {
-    Make<CSegment>,  // 0 segments between borders
-    Make<CDefects>,  // 1 edge defects
-    Make<CCentroid>, // 2 centroid
-    Make<CEdges>,    // 3
-    Make<CEdges>,    // 4
-    Make<CProfile>,  // 5
-    Make<CProfile>,  // 6
-    Make<CLine>,     // 7 straight edge
-    Make<CLine>,     // 8
-    Make<CLine>,     // 9
-    Make<CLine>,     // 10
-    Make<CBestLine>, // 11 best line
-    Make<CBestLine>, // 12
-    Make<CRadial>,   // 13
-    Make<CRadial>,   // 14
-    Make<CSpotCentroid>,// 15 objects
-    Make<CSpotCentroid>,// 16
-    Make<CSpotCentroid>,// 17
-    Make<CThreshold>,// 18 thresholds
-    Make<CThreshold>,// 19
-    Make<CThreshold>,// 20
-    Make<CThreshold>,// 21
-    Make<CThreshold>,// 22
-    Make<CLineProfile>,// 23 line profile
-    Make<CMaskCompare>,// 24 mask comparison
-    Make<CFillSpot>, // 25 spot fill
-    Make<CSpotCentroid>,// 26 gap filling
-    Make<CColorStat>,// 27 colour statistics
+    Make<CSegment>,       // 0 segments between borders
+    Make<CDefects>,       // 1 edge defects
+    Make<CCentroid>,      // 2 centroid
+    Make<CEdges>,         // 3
+    Make<CEdges>,         // 4
+    Make<CProfile>,       // 5
+    Make<CProfile>,       // 6
+    Make<CLine>,          // 7 straight edge
+    Make<CLine>,          // 8
+    Make<CLine>,          // 9
+    Make<CLine>,          // 10
+    Make<CBestLine>,      // 11 best line
+    Make<CBestLine>,      // 12
+    Make<CRadial>,        // 13
+    Make<CRadial>,        // 14
+    Make<CSpotCentroid>,  // 15 objects
+    Make<CSpotCentroid>,  // 16
+    Make<CSpotCentroid>,  // 17
+    Make<CThreshold>,     // 18 thresholds
+    Make<CThreshold>,     // 19
+    Make<CThreshold>,     // 20
+    Make<CThreshold>,     // 21
+    Make<CThreshold>,     // 22
+    Make<CLineProfile>,   // 23 line profile
+    Make<CMaskCompare>,   // 24 mask comparison
+    Make<CFillSpot>,      // 25 spot fill
+    Make<CSpotCentroid>,  // 26 gap filling
+    Make<CColorStat>,     // 27 colour statistics
 };
 static_assert(std::size(kClasses) == kMethodCount);
 

@@ -40,7 +40,8 @@ bool CLineProfile::Run(const RunArgs& a) {
   WarnArray(a, kLineIn);
   const int width = GetFrameWidth(frame), depth = GetFrameDepth(frame);
   TRectangularRegion area{width / 2.0, depth / 2.0, double(width), double(depth), 0.0};
-  if (const TRectangularRegion* r = InputElement<TRectangularRegion>(a, kDrawingRegionIn, GetRectangularRegion)) area = *r;
+  if (const TRectangularRegion* r = InputElement<TRectangularRegion>(a, kDrawingRegionIn, GetRectangularRegion))
+    area = *r;
   WarnArray(a, kDrawingRegionIn);
   const bool* showIn = FlagInput(a, kShowIn);
   const bool show = showIn ? *showIn : true;

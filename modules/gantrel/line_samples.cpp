@@ -101,7 +101,8 @@ int FindGradientPoint(const int* v, int n, int strength, int transient, bool neg
       }
     }
     if (best < strength || last == j) continue;
-    while (last < n - 3 && (diff(start + 1, last + 1) > diff(start, last) || diff(start + 3, last + 3) > diff(start, last))) {
+    while (last < n - 3 &&
+           (diff(start + 1, last + 1) > diff(start, last) || diff(start + 3, last + 3) > diff(start, last))) {
       ++start;
       ++last;
     }

@@ -22,7 +22,9 @@ enum { kExcessOut, kMissingOut, kFrameOut };
 // above and below it again.
 constexpr int kBlockRows = 32;
 
-constexpr uint32_t Bgra(uint8_t b, uint8_t g, uint8_t r) { return std::bit_cast<uint32_t>(std::array<uint8_t, 4>{b, g, r, 255}); }
+constexpr uint32_t Bgra(uint8_t b, uint8_t g, uint8_t r) {
+  return std::bit_cast<uint32_t>(std::array<uint8_t, 4>{b, g, r, 255});
+}
 constexpr uint32_t kRed = Bgra(0, 0, 255), kGreen = Bgra(0, 255, 0), kBlack = Bgra(0, 0, 0);
 
 // 1 where the pixel is object: dark below the level, light with "Negative".
@@ -43,13 +45,14 @@ void ObjectRow(const uint8_t* row, int bpp, int w, int level, bool negative, uin
 // least 4 object pixels in its 3 x 3 block (itself included, cut at the frame
 // border); up, mid and down are object rows with a 0 before and after.
 VISION_ROW_KERNEL
-void CompareRow(const uint8_t* mask, const uint8_t* up, const uint8_t* mid, const uint8_t* down, int w,
-                uint8_t* kind, int* excess, int* missing) {
+void CompareRow(const uint8_t* mask, const uint8_t* up, const uint8_t* mid, const uint8_t* down, int w, uint8_t* kind,
+                int* excess, int* missing) {
   int e = 0, m = 0;
   for (int x = 0; x < w; ++x) {
     const uint8_t g = mask[4 * x + 1], r = mask[4 * x + 2];
     const int forbidden = r >= 128 && g <= 126, required = r <= 126 && g >= 128;
-    const int n = up[x - 1] + up[x] + up[x + 1] + mid[x - 1] + mid[x] + mid[x + 1] + down[x - 1] + down[x] + down[x + 1];
+    const int n =
+        up[x - 1] + up[x] + up[x + 1] + mid[x - 1] + mid[x] + mid[x + 1] + down[x - 1] + down[x] + down[x + 1];
     const int object = mid[x] & (n >= 4);
     const int ex = forbidden & object, mi = required & (object ^ 1);
     e += ex;

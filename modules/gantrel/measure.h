@@ -17,11 +17,11 @@
 
 namespace gantrel {
 
-using frame::RunArgs;
-using frame::ParamName;
+using frame::FrameRows;
 using frame::InputName;
 using frame::OutputName;
-using frame::FrameRows;
+using frame::ParamName;
+using frame::RunArgs;
 using frame::WarnArray;  // WarnArrayInput for input i, when it can be named
 
 // Every method is an object of a class derived from CMeasure; InitMethod
@@ -89,7 +89,8 @@ inline void WarnIntCorrected(const RunArgs& a, int i, int oldValue, int newValue
 inline void WarnCountCorrected(const RunArgs& a, int i, double asked, int used) {
   if (std::fabs(asked) < 2147483648.0) return WarnIntCorrected(a, i, frame::TruncateToInt(asked), used);
   const ParamName n = InputName(a, i);
-  if (n.ok) frame::WarnRealParameterCorrected(a.ctx, 63, n.c_str(), static_cast<float>(asked), static_cast<float>(used));
+  if (n.ok)
+    frame::WarnRealParameterCorrected(a.ctx, 63, n.c_str(), static_cast<float>(asked), static_cast<float>(used));
 }
 
 // The most elements the host holds in one output.

@@ -165,8 +165,12 @@ void CSpotCentroid::Seed(int x, int y, unsigned value) {
       seed = negative_ ? v > level_ : v < level_;
       break;
     }
-    case kByColor: seed = byColor.Seed(value); break;
-    case kByTexture: seed = byTexture.In(x, y); break;
+    case kByColor:
+      seed = byColor.Seed(value);
+      break;
+    case kByTexture:
+      seed = byTexture.In(x, y);
+      break;
   }
   if (!seed) return;
 
@@ -177,9 +181,15 @@ void CSpotCentroid::Seed(int x, int y, unsigned value) {
   minX_ = minY_ = INT_MAX;
   maxX_ = maxY_ = 0;
   switch (kind_) {
-    case kByThreshold: Grow(x, y, byThreshold); break;
-    case kByColor: Grow(x, y, byColor); break;
-    case kByTexture: Grow(x, y, byTexture); break;
+    case kByThreshold:
+      Grow(x, y, byThreshold);
+      break;
+    case kByColor:
+      Grow(x, y, byColor);
+      break;
+    case kByTexture:
+      Grow(x, y, byTexture);
+      break;
   }
   FinishObject();
 }

@@ -28,10 +28,14 @@ constexpr InputPositions kGapInputs{2, 3, kNone, 4, 5, 6, kNone, 7, kNone, kNone
 
 const InputPositions& Positions(int method) {
   switch (method) {
-    case 16: return kByColorInputs;
-    case 17: return kByTextureInputs;
-    case 26: return kGapInputs;
-    default: return kByThresholdInputs;
+    case 16:
+      return kByColorInputs;
+    case 17:
+      return kByTextureInputs;
+    case 26:
+      return kGapInputs;
+    default:
+      return kByThresholdInputs;
   }
 }
 
@@ -94,7 +98,9 @@ double HeldReal(const RunArgs& a, int i, double absent, double scale, double lo,
 
 CSpotCentroid::CSpotCentroid(int index)
     : CMeasure(index),
-      kind_(index == 16 ? kByColor : index == 17 ? kByTexture : kByThreshold),
+      kind_(index == 16   ? kByColor
+            : index == 17 ? kByTexture
+                          : kByThreshold),
       gaps_(index == 26) {}
 
 bool CSpotCentroid::ReadColorInputs(const RunArgs& a) {

@@ -157,7 +157,8 @@ bool CRadial::Run(const RunArgs& a) {
 
   const int count = static_cast<int>(points_.size());
   for (int k = 0; k < count; ++k) {
-    if (TPoint* p = OutputElement<TPoint>(a, kPointsOut, GetPoint, k)) *p = {double(points_[k].x), double(points_[k].y)};
+    if (TPoint* p = OutputElement<TPoint>(a, kPointsOut, GetPoint, k))
+      *p = {double(points_[k].x), double(points_[k].y)};
   }
   SetOutputMaxIndex(a, kPointsOut, count - 1);
   if (double* c = OutputElement<double>(a, kCountOut, GetNumber, 0)) *c = count;

@@ -160,8 +160,8 @@ bool CBarcodeDetector::Run(const frame::RunArgs& a) {
     gpuReady = 1;
   }
   if (gl) {
-    if (frameChanged) orientation.toolkit.UpdateFrameTexture(orientation.frameTexture, GL_TEXTURE0, width, height,
-                                                             bpp, pixels);
+    if (frameChanged)
+      orientation.toolkit.UpdateFrameTexture(orientation.frameTexture, GL_TEXTURE0, width, height, bpp, pixels);
     orientation.UploadIntegralImage(width, height, bpp, pixels, orientation.passSize, 0);
     orientation.Detect(region, drawOutputs && (drawContent == 1 || drawContent == 2));
 

@@ -40,8 +40,8 @@ MODULE_API bool EnumerateMethodsCategories(int methodIndex, int path, int level,
   return kParameters.EnumerateMethodsCategories(methodIndex, path, level, nameLen, nameBuf, categoryId, icon);
 }
 
-MODULE_API bool EnumerateMethods(int index, int idLen, char16_t* idBuf, int descLen, char16_t* descBuf,
-                                 HostIcon* icon, bool* gpuFlag) {
+MODULE_API bool EnumerateMethods(int index, int idLen, char16_t* idBuf, int descLen, char16_t* descBuf, HostIcon* icon,
+                                 bool* gpuFlag) {
   return kCatalogue.EnumerateMethods(index, idLen, idBuf, descLen, descBuf, icon, gpuFlag);
 }
 

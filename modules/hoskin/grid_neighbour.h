@@ -8,7 +8,7 @@ namespace hoskin {
 // Neighbour k of cell, or -1 past the grid's edge.
 inline int GridNeighbour(int cell, int k, int columns, int rows) {
   const int c = cell % columns, r = cell / columns;
-  const bool left = c > 0, right = c < columns - 1, below = r < rows - 1, above = r > 0;
+  const bool left = c > 0, right = c < columns - 1, below = r<rows - 1, above = r> 0;
   switch (k) {
     case 0:
       return left ? cell - 1 : -1;

@@ -222,7 +222,8 @@ void CBarcodeOrientation::BuildRegionsFromReadBack(int step, bool draw) {
   for (int r = 0; r < gridRows; ++r) {
     for (int c = 0; c < gridColumns; ++c) {
       const int cell = r * gridColumns + c;
-      const uint8_t* px = &readBack[(static_cast<size_t>(r + 1) * step * width + static_cast<size_t>(c + 1) * step) * 4];
+      const uint8_t* px =
+          &readBack[(static_cast<size_t>(r + 1) * step * width + static_cast<size_t>(c + 1) * step) * 4];
       const bool marked = px[1] != 0;
       cellMark[cell] = marked;
       cellDirection[2 * cell] = marked ? px[0] * 0.0078125f - 1.0f : 0.0f;

@@ -76,8 +76,8 @@ class CFeaturePattern : public gpu::CFeature {
   void CollectScalePoints(const float* rgba);
   void BuildFixedScaleGridsFrom(const float* rgba);
 
-  gpu::CList scalePoints[kScales];  // CFeatureScaleResultListElem
-  float scaleValue[kScales] = {};    // 0: the slot is free
+  gpu::CList scalePoints[kScales];     // CFeatureScaleResultListElem
+  float scaleValue[kScales] = {};      // 0: the slot is free
   std::vector<int32_t> grid[kScales];  // -1 empty, 0 occupied, else a region id
   int gridColumns[kScales] = {};
   int gridRows[kScales] = {};

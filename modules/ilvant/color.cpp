@@ -69,9 +69,7 @@ bool RunMonochromeToColor(const RunArgs& a) {
   return true;
 }
 
-bool RunSplitRGB(const RunArgs& a) {
-  return color::Split(a, /*hslGrey=*/false, rows::SplitRgb);
-}
+bool RunSplitRGB(const RunArgs& a) { return color::Split(a, /*hslGrey=*/false, rows::SplitRgb); }
 
 bool RunCombineRGB(const RunArgs& a) {
   // Without a mask the colour is opaque.

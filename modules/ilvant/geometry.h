@@ -82,11 +82,10 @@ inline void SamplePixel(const FrameRows& src, const Tap& tx, const Tap& ty, uint
     // The four channels at once in single precision: every product and
     // partial sum is an integer below 2^24, so the sum is exact and the
     // bytes equal the integer rule's.
-    const __m128 sum = _mm_add_ps(
-        _mm_add_ps(_mm_add_ps(_mm_mul_ps(Lanes(p00), _mm_set1_ps(static_cast<float>(w00))),
-                              _mm_mul_ps(Lanes(p01), _mm_set1_ps(static_cast<float>(w01)))),
-                   _mm_mul_ps(Lanes(p10), _mm_set1_ps(static_cast<float>(w10)))),
-        _mm_mul_ps(Lanes(p11), _mm_set1_ps(static_cast<float>(w11))));
+    const __m128 sum = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(Lanes(p00), _mm_set1_ps(static_cast<float>(w00))),
+                                                        _mm_mul_ps(Lanes(p01), _mm_set1_ps(static_cast<float>(w01)))),
+                                             _mm_mul_ps(Lanes(p10), _mm_set1_ps(static_cast<float>(w10)))),
+                                  _mm_mul_ps(Lanes(p11), _mm_set1_ps(static_cast<float>(w11))));
     const __m128i bytes = _mm_srli_epi32(_mm_cvttps_epi32(sum), 16);
     const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(bytes, bytes), bytes);
     uint32_t word = static_cast<uint32_t>(_mm_cvtsi128_si32(packed)), alpha;

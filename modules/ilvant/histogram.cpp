@@ -15,7 +15,6 @@ namespace ilvant {
 
 namespace {
 
-
 // Integer counters: a float counter would stop counting at 2^24.
 using Histogram = std::array<uint32_t, 256>;
 

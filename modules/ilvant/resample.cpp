@@ -10,7 +10,6 @@
 namespace ilvant {
 namespace {
 
-
 constexpr std::u16string_view kModeName = u"Type of interpolation";
 
 // trunc of number input i; below 1 becomes 1, with the correction warning

@@ -8,10 +8,9 @@
 #include <cstring>
 #include <vector>
 
-#include "resample.h"
-
 #include "frame/row_kernel.h"
 #include "frame/run_args.h"
+#include "resample.h"
 
 #ifdef __SSE2__
 #include <emmintrin.h>

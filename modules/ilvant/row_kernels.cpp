@@ -27,8 +27,8 @@ inline void AverageOf(const uint8_t* __restrict s, uint8_t* __restrict d, int wi
 }
 
 template <int N>
-inline void SplitOf(const uint8_t* __restrict s, uint8_t* __restrict r, uint8_t* __restrict g,
-                    uint8_t* __restrict b, int width) {
+inline void SplitOf(const uint8_t* __restrict s, uint8_t* __restrict r, uint8_t* __restrict g, uint8_t* __restrict b,
+                    int width) {
   for (int x = 0; x < width; ++x) {
     const uint8_t* p = s + N * x;
     r[x] = p[2], g[x] = p[1], b[x] = p[0];
@@ -39,7 +39,9 @@ VISION_ROW_KERNEL void Luma3(const uint8_t* s, uint8_t* d, int w) { LumaOf<3>(s,
 VISION_ROW_KERNEL void Luma4(const uint8_t* s, uint8_t* d, int w) { LumaOf<4>(s, d, w); }
 VISION_ROW_KERNEL void Average3(const uint8_t* s, uint8_t* d, int w) { AverageOf<3>(s, d, w); }
 VISION_ROW_KERNEL void Average4(const uint8_t* s, uint8_t* d, int w) { AverageOf<4>(s, d, w); }
-VISION_ROW_KERNEL void Split3(const uint8_t* s, uint8_t* r, uint8_t* g, uint8_t* b, int w) { SplitOf<3>(s, r, g, b, w); }
+VISION_ROW_KERNEL void Split3(const uint8_t* s, uint8_t* r, uint8_t* g, uint8_t* b, int w) {
+  SplitOf<3>(s, r, g, b, w);
+}
 #ifdef __SSE2__
 // Byte k of every 32-bit lane of four vectors (16 pixels), as 16 bytes.
 inline __m128i Channel(const __m128i* q, int shift) {

@@ -54,12 +54,10 @@ constexpr InputEntry kSkeletonIn[] = {kInputFrame,
                                       {ptNumber, u"Threshold", kEditThreshold}};
 constexpr InputEntry kEdgeIn[] = {
     kInputFrame, {ptNumber, u"Standard deviation"}, {ptNumber, u"Threshold", kEditThreshold}};
-constexpr InputEntry kRepeatIn[] = {kInputFrame,
-                                    {ptNumber, u"Times to repeat", u"Default=1;Max=10"},
-                                    {ptNumber, u"Threshold", kEditThreshold}};
-constexpr InputEntry kRepeatPairIn[] = {kInputFrame,
-                                        {ptNumber, u"Times to repeat", u"Default=1;Min=1;Max=20"},
-                                        {ptNumber, u"Threshold", kEditThreshold}};
+constexpr InputEntry kRepeatIn[] = {
+    kInputFrame, {ptNumber, u"Times to repeat", u"Default=1;Max=10"}, {ptNumber, u"Threshold", kEditThreshold}};
+constexpr InputEntry kRepeatPairIn[] = {
+    kInputFrame, {ptNumber, u"Times to repeat", u"Default=1;Min=1;Max=20"}, {ptNumber, u"Threshold", kEditThreshold}};
 constexpr InputEntry kKernel3In[] = {kInputFrame, {ptNumber, u"Kernel source", u"Matrix=3,3"}};
 constexpr InputEntry kKernel5In[] = {kInputFrame, {ptNumber, u"Kernel source", u"Matrix=5,5"}};
 constexpr InputEntry kKernelIn[] = {
@@ -84,15 +82,13 @@ constexpr MethodEntry kMethods[] = {
     {u"maximum", u"Changing each pixel with neighbourhood maximum", 1015, 8, 0, kRankIn, kFrameOut},
     {u"extreme", u"Changing each pixel with neighbourhood minimum/maximum (depending which is further)", 1016, 9, 0,
      kRankIn, kFrameOut},
-    {u"skeletonization", u"Skeletonization of image; resulting image is always monochromatic", 1013, 10, 0,
-     kSkeletonIn, kFrameOut},
+    {u"skeletonization", u"Skeletonization of image; resulting image is always monochromatic", 1013, 10, 0, kSkeletonIn,
+     kFrameOut},
     {u"edge", u"Enhancing edges; resulting image is always monochromatic", 1017, 11, 0, kEdgeIn, kFrameOut},
     {u"dilation", u"Dilation of image; resulting image is always monochromatic", 1009, 12, 0, kRepeatIn, kFrameOut},
     {u"erosion", u"Erosion of image; resulting image is always monochromatic", 1010, 13, 0, kRepeatIn, kFrameOut},
-    {u"opening", u"Opening of image; resulting image is always monochromatic", 1011, 14, 0, kRepeatPairIn,
-     kFrameOut},
-    {u"closing", u"Closing of image; resulting image is always monochromatic", 1012, 15, 0, kRepeatPairIn,
-     kFrameOut},
+    {u"opening", u"Opening of image; resulting image is always monochromatic", 1011, 14, 0, kRepeatPairIn, kFrameOut},
+    {u"closing", u"Closing of image; resulting image is always monochromatic", 1012, 15, 0, kRepeatPairIn, kFrameOut},
     {u"kernel_3x3", u"Convolve image with user-defined 3x3 kernel", 1018, 16, 0, kKernel3In, kFrameOut},
     {u"kernel_5x5", u"Convolve image with user-defined 5x5 kernel", 1019, 17, 0, kKernel5In, kFrameOut},
     {u"kernel", u"Convolve image with user-defined kernel", 1020, 18, 0, kKernelIn, kFrameOut},

@@ -229,16 +229,26 @@ class CKernel final : public CFilter {
 
 std::unique_ptr<CFilter> MakeConvolutionFilter(int method) {
   switch (method) {
-    case 0: return std::make_unique<CBlur>(method);
-    case 1: return std::make_unique<CGaussian>(method);
-    case 2: return std::make_unique<CLaplacian>(method, 1.0f, -2.0f, 4.0);
-    case 3: return std::make_unique<CLaplacian>(method, 0.0f, -1.0f, 4.0);
-    case 4: return std::make_unique<CLaplacian>(method, -1.0f, -1.0f, 8.0);
-    case 5: return std::make_unique<CMean>(method);
-    case 16: return std::make_unique<CFixedKernel>(method, 3);
-    case 17: return std::make_unique<CFixedKernel>(method, 5);
-    case 18: return std::make_unique<CKernel>(method);
-    default: return nullptr;
+    case 0:
+      return std::make_unique<CBlur>(method);
+    case 1:
+      return std::make_unique<CGaussian>(method);
+    case 2:
+      return std::make_unique<CLaplacian>(method, 1.0f, -2.0f, 4.0);
+    case 3:
+      return std::make_unique<CLaplacian>(method, 0.0f, -1.0f, 4.0);
+    case 4:
+      return std::make_unique<CLaplacian>(method, -1.0f, -1.0f, 8.0);
+    case 5:
+      return std::make_unique<CMean>(method);
+    case 16:
+      return std::make_unique<CFixedKernel>(method, 3);
+    case 17:
+      return std::make_unique<CFixedKernel>(method, 5);
+    case 18:
+      return std::make_unique<CKernel>(method);
+    default:
+      return nullptr;
   }
 }
 

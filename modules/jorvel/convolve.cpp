@@ -13,7 +13,9 @@ namespace jorvel {
 
 namespace {
 
-ptrdiff_t Stride(int width, int bpp) { return static_cast<ptrdiff_t>((static_cast<int64_t>(width) * bpp + 31) / 32 * 4); }
+ptrdiff_t Stride(int width, int bpp) {
+  return static_cast<ptrdiff_t>((static_cast<int64_t>(width) * bpp + 31) / 32 * 4);
+}
 
 // body(y, buffer) for every row over the threads, each participant with its
 // own buffer of `floats` floats.
@@ -34,7 +36,6 @@ inline uint8_t LowByte(float s, float w) {
   const float v = s / w;
   return std::isfinite(v) ? static_cast<uint8_t>(static_cast<int>(std::clamp(v, -1e9f, 1e9f))) : 0;
 }
-
 
 // acc[i] += k * s[i]: one tap for a run of pixels.
 VISION_ROW_KERNEL void MulAdd(float* __restrict acc, const uint8_t* __restrict s, float k, size_t n) {
@@ -122,8 +123,7 @@ bool Describe(Frame* src, Frame* dst, Geometry* g) {
 
 }  // namespace
 
-void ConvolveKernel(Frame* src, const float* kernel, int kh, int kw, Frame* dst, int depth, int width,
-                    bool normalise) {
+void ConvolveKernel(Frame* src, const float* kernel, int kh, int kw, Frame* dst, int depth, int width, bool normalise) {
   Geometry g;
   if (!Describe(src, dst, &g) || depth <= 0 || width <= 0) return;
   const int halfH = (kh - 1) / 2, halfW = (kw - 1) / 2;

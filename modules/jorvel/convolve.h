@@ -16,8 +16,7 @@ namespace jorvel {
 // 8, 24 or 32 bpp (by the source); other depths do nothing. Results are held
 // to 0..255; with `normalise` each sum is divided by its weight sum (when not
 // 0). Alpha is copied from the source.
-void ConvolveKernel(Frame* src, const float* kernel, int kh, int kw, Frame* dst, int depth, int width,
-                    bool normalise);
+void ConvolveKernel(Frame* src, const float* kernel, int kh, int kw, Frame* dst, int depth, int width, bool normalise);
 
 // One-dimensional passes along rows and along columns, always divided by
 // the weight sum, stored as the low eight bits. 8, 24 and 32 bpp, colour

@@ -3,9 +3,9 @@
 #include <new>
 
 #include "catalogue.h"
+#include "filters.h"
 #include "frame/catalogue_exports.h"
 #include "frame/run_boundary.h"
-#include "filters.h"
 #include "module_api.h"
 
 namespace jorvel {

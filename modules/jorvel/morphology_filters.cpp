@@ -72,11 +72,16 @@ class CMorphology final : public CFilter {
 
 std::unique_ptr<CFilter> MakeMorphologyFilter(int method) {
   switch (method) {
-    case 12: return std::make_unique<CMorphology>(method, MorphDilate, nullptr, 10);
-    case 13: return std::make_unique<CMorphology>(method, MorphErode, nullptr, 10);
-    case 14: return std::make_unique<CMorphology>(method, MorphErode, MorphDilate, 20);
-    case 15: return std::make_unique<CMorphology>(method, MorphDilate, MorphErode, 20);
-    default: return nullptr;
+    case 12:
+      return std::make_unique<CMorphology>(method, MorphDilate, nullptr, 10);
+    case 13:
+      return std::make_unique<CMorphology>(method, MorphErode, nullptr, 10);
+    case 14:
+      return std::make_unique<CMorphology>(method, MorphErode, MorphDilate, 20);
+    case 15:
+      return std::make_unique<CMorphology>(method, MorphDilate, MorphErode, 20);
+    default:
+      return nullptr;
   }
 }
 

@@ -49,17 +49,19 @@ VISION_ROW_KERNEL void FourthOfNine(uint8_t* __restrict out, const uint8_t* __re
                                     const uint8_t* __restrict c, size_t count) {
   for (size_t i = 0; i < count * N; ++i) {
     uint8_t v[9] = {a[i], a[i + N], a[i + 2 * N], b[i], b[i + N], b[i + 2 * N], c[i], c[i + N], c[i + 2 * N]};
-#define JORVEL_SWAP(p, q)                      \
-  {                                            \
-    const uint8_t lo = std::min(v[p], v[q]);   \
-    v[q] = std::max(v[p], v[q]);               \
-    v[p] = lo;                                 \
-  }
-    JORVEL_SWAP(0, 3) JORVEL_SWAP(1, 7) JORVEL_SWAP(2, 5) JORVEL_SWAP(4, 8) JORVEL_SWAP(0, 7) JORVEL_SWAP(2, 4)
-    JORVEL_SWAP(3, 8) JORVEL_SWAP(5, 6) JORVEL_SWAP(0, 2) JORVEL_SWAP(1, 3) JORVEL_SWAP(4, 5) JORVEL_SWAP(7, 8)
-    JORVEL_SWAP(1, 4) JORVEL_SWAP(3, 6) JORVEL_SWAP(5, 7) JORVEL_SWAP(0, 1) JORVEL_SWAP(2, 4) JORVEL_SWAP(3, 5)
-    JORVEL_SWAP(6, 8) JORVEL_SWAP(2, 3) JORVEL_SWAP(4, 5) JORVEL_SWAP(6, 7) JORVEL_SWAP(1, 2) JORVEL_SWAP(3, 4)
-    JORVEL_SWAP(5, 6)
+#define JORVEL_SWAP(p, q)                    \
+  do {                                       \
+    const uint8_t lo = std::min(v[p], v[q]); \
+    v[q] = std::max(v[p], v[q]);             \
+    v[p] = lo;                               \
+  } while (0)
+    // clang-format off
+    JORVEL_SWAP(0, 3); JORVEL_SWAP(1, 7); JORVEL_SWAP(2, 5); JORVEL_SWAP(4, 8); JORVEL_SWAP(0, 7); JORVEL_SWAP(2, 4);
+    JORVEL_SWAP(3, 8); JORVEL_SWAP(5, 6); JORVEL_SWAP(0, 2); JORVEL_SWAP(1, 3); JORVEL_SWAP(4, 5); JORVEL_SWAP(7, 8);
+    JORVEL_SWAP(1, 4); JORVEL_SWAP(3, 6); JORVEL_SWAP(5, 7); JORVEL_SWAP(0, 1); JORVEL_SWAP(2, 4); JORVEL_SWAP(3, 5);
+    JORVEL_SWAP(6, 8); JORVEL_SWAP(2, 3); JORVEL_SWAP(4, 5); JORVEL_SWAP(6, 7); JORVEL_SWAP(1, 2); JORVEL_SWAP(3, 4);
+    JORVEL_SWAP(5, 6);
+    // clang-format on
 #undef JORVEL_SWAP
     out[i + N] = v[3];
   }

@@ -22,8 +22,7 @@ enum class Rank { kMinimum, kMaximum, kExtreme };
 VISION_ROW_KERNEL void BlendInto(uint8_t* __restrict o, const uint8_t* __restrict in, size_t n, float i) {
   const float keep = 1.0f - i;
   for (size_t x = 0; x < n; ++x) {
-    o[x] = static_cast<uint8_t>(
-        static_cast<int>(static_cast<float>(in[x]) * keep + static_cast<float>(o[x]) * i));
+    o[x] = static_cast<uint8_t>(static_cast<int>(static_cast<float>(in[x]) * keep + static_cast<float>(o[x]) * i));
   }
 }
 
@@ -304,8 +303,8 @@ VISION_ROW_KERNEL void ChosenRow(uint8_t* __restrict o, const uint8_t* __restric
 }
 
 template <int N>
-void ChosenRow(Rank rank, uint8_t* o, const uint8_t* p, const uint16_t* cl, const uint16_t* ch,
-               const WindowRows& win, int r) {
+void ChosenRow(Rank rank, uint8_t* o, const uint8_t* p, const uint16_t* cl, const uint16_t* ch, const WindowRows& win,
+               int r) {
   if (rank == Rank::kMinimum) ChosenRow<N, Rank::kMinimum>(o, p, cl, ch, win, r);
   if (rank == Rank::kMaximum) ChosenRow<N, Rank::kMaximum>(o, p, cl, ch, win, r);
   if (rank == Rank::kExtreme) ChosenRow<N, Rank::kExtreme>(o, p, cl, ch, win, r);

@@ -47,11 +47,16 @@ class CRank final : public CFilter {
 
 std::unique_ptr<CFilter> MakeRankFilter(int method) {
   switch (method) {
-    case 6: return std::make_unique<CMedian>(method);
-    case 7: return std::make_unique<CRank>(method, RankMinimum);
-    case 8: return std::make_unique<CRank>(method, RankMaximum);
-    case 9: return std::make_unique<CRank>(method, RankExtreme);
-    default: return nullptr;
+    case 6:
+      return std::make_unique<CMedian>(method);
+    case 7:
+      return std::make_unique<CRank>(method, RankMinimum);
+    case 8:
+      return std::make_unique<CRank>(method, RankMaximum);
+    case 9:
+      return std::make_unique<CRank>(method, RankExtreme);
+    default:
+      return nullptr;
   }
 }
 

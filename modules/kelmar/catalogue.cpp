@@ -114,10 +114,9 @@ constexpr OutputEntry kPlateOut[] = {
 constexpr MethodEntry kMethods[] = {
     {u"pattern_match_monochrome", u"Find pattern in input image", 1003, 0, 0, kPatternMatchIn, kPatternMatchOut},
     {u"pattern_match_color", u"Find pattern in input image", 1004, 0, 0, kPatternMatchIn, kPatternMatchOut},
-    {u"latin_optical_character_recognition", u"Optical latin character recognition", 1005, 0, 0, kLatinIn,
-     kLatinOut},
-    {u"optical_character_recognition", u"Optical character recognition according to pattern", 1006, 0, 0,
-     kPatternOcrIn, kStringOut},
+    {u"latin_optical_character_recognition", u"Optical latin character recognition", 1005, 0, 0, kLatinIn, kLatinOut},
+    {u"optical_character_recognition", u"Optical character recognition according to pattern", 1006, 0, 0, kPatternOcrIn,
+     kStringOut},
     {u"simple_optical_character_recognition", u"Single line OCR", 1007, 0, 0, kPatternOcrIn, kStringOut},
     {u"text_angle", u"Angle of text direction", 1008, 0, 0, kTextAngleIn, kTextAngleOut},
     {u"licence_plate", u"Licence plate locating & reading", 1009, 0, 0, kPlateIn, kPlateOut},

@@ -17,14 +17,14 @@ namespace {
 using Factory = std::unique_ptr<CMatch> (*)();
 
 constexpr Factory kFactories[] = {
-    [] () -> std::unique_ptr<CMatch> { return std::make_unique<CPatternMatch>(kPatternMatchMonochrome); },
-    [] () -> std::unique_ptr<CMatch> { return std::make_unique<CPatternMatch>(kPatternMatchColor); },
-    [] () -> std::unique_ptr<CMatch> { return std::make_unique<CMatchLatinOCR>(); },
-    [] () -> std::unique_ptr<CMatch> { return std::make_unique<CMatchOCR>(); },
+    []() -> std::unique_ptr<CMatch> { return std::make_unique<CPatternMatch>(kPatternMatchMonochrome); },
+    []() -> std::unique_ptr<CMatch> { return std::make_unique<CPatternMatch>(kPatternMatchColor); },
+    []() -> std::unique_ptr<CMatch> { return std::make_unique<CMatchLatinOCR>(); },
+    []() -> std::unique_ptr<CMatch> { return std::make_unique<CMatchOCR>(); },
     // The single-line variant keeps the stored index of the full reader.
-    [] () -> std::unique_ptr<CMatch> { return std::make_unique<CMatchSimpleOCR>(); },
-    [] () -> std::unique_ptr<CMatch> { return std::make_unique<CMatchDirText>(); },
-    [] () -> std::unique_ptr<CMatch> { return std::make_unique<CMatchLicencePlate>(); },
+    []() -> std::unique_ptr<CMatch> { return std::make_unique<CMatchSimpleOCR>(); },
+    []() -> std::unique_ptr<CMatch> { return std::make_unique<CMatchDirText>(); },
+    []() -> std::unique_ptr<CMatch> { return std::make_unique<CMatchLicencePlate>(); },
 };
 static_assert(std::size(kFactories) == kMethodCount);
 

@@ -26,18 +26,17 @@ constexpr InputEntry kDraw{ptFlag, u"draw outputs into the picture", u"Default=t
 constexpr InputEntry kSave{ptFlag, u"save descriptors", u"Default=false"};
 constexpr InputEntry kFile{ptString, u"descriptors file", u"Default='features.bff'"};
 constexpr InputEntry kCorrection{ptNumber, u"features threshold correction", u"Min=-20;Max=20;Default=0.0"};
-constexpr InputEntry kSimilarity{
-    ptNumber, u"method for descriptors similarity testing",
-    u"Default=1;Options=0: 'Difference', 1: 'Euclidean distance', 2: 'Cross correlation'"};
+constexpr InputEntry kSimilarity{ptNumber, u"method for descriptors similarity testing",
+                                 u"Default=1;Options=0: 'Difference', 1: 'Euclidean distance', 2: 'Cross correlation'"};
 constexpr InputEntry kMaxDifference{ptNumber, u"maximal accepted descriptors difference",
                                     u"Min=0.0;Max=20.0;Default=1.5"};
 constexpr InputEntry kMinCorrelation{ptNumber, u"mininimal accepted descriptors cross correlation",
                                      u"Min=0.0;Max=1.0;Default=0.8"};
 constexpr InputEntry kMatchesRequired{ptNumber, u"number of matches required", u"Min=1;Max=1000;Default=1"};
 constexpr InputEntry kPasses{ptNumber, u"number of passes of outcome statistical filtration", u"Min=0;Max=5;Default=0"};
-constexpr InputEntry kDistanceCoefficient{
-    ptNumber, u"distance coefficient from region center for outcome statistical filtration",
-    u"Min=1.0;Max=10.0;Default=1.2"};
+constexpr InputEntry kDistanceCoefficient{ptNumber,
+                                          u"distance coefficient from region center for outcome statistical filtration",
+                                          u"Min=1.0;Max=10.0;Default=1.2"};
 constexpr InputEntry kRegionAngle{ptNumber, u"region angle difference for outcome statistical filtration",
                                   u"Min=1.0;Max=60.0;Default=15.0"};
 constexpr InputEntry kOrientationAngle{ptNumber, u"angle difference of the descriptor dominant orientation",
@@ -45,31 +44,34 @@ constexpr InputEntry kOrientationAngle{ptNumber, u"angle difference of the descr
 constexpr InputEntry kReload{ptFlag, u"reload file with descriptors", u"Default=false"};
 constexpr InputEntry kDataIn{ptDataObject, u"data object with descriptors", u"Default=''"};
 constexpr InputEntry kLabel{ptString, u"label of object", u"Default='label'"};
-constexpr InputEntry kDrawingContent{
-    ptNumber, u"content of drawings into the picture",
-    u"Default=0;Options=0: 'All', 1: 'Found points and region', 2: 'Region'"};
+constexpr InputEntry kDrawingContent{ptNumber, u"content of drawings into the picture",
+                                     u"Default=0;Options=0: 'All', 1: 'Found points and region', 2: 'Region'"};
 
 constexpr InputEntry kKeypointIn[] = {kFrame, kRegion, kThreshold, kOrientation, kDraw};
 constexpr InputEntry kSaveIn[] = {kFrame, kRegion, kThreshold, kOrientation, kSave, kFile, kDraw};
-constexpr InputEntry kMatchIn[] = {kFrame,  kRegion,          kCorrection,     kSimilarity, kMaxDifference,
-                                   kMinCorrelation, kMatchesRequired, kPasses, kDistanceCoefficient,
-                                   kRegionAngle,    kReload,          kFile,   kDrawingContent, kDraw};
-constexpr InputEntry kMatchDataIn[] = {kFrame,           kRegion,  kCorrection,          kSimilarity,
-                                       kMaxDifference,   kMinCorrelation, kMatchesRequired, kPasses,
-                                       kDistanceCoefficient, kRegionAngle, kDataIn, kDrawingContent, kDraw};
-constexpr InputEntry kMultipleIn[] = {kFrame,  kRegion,          kCorrection,     kSimilarity, kMaxDifference,
-                                      kMinCorrelation, kMatchesRequired, kPasses, kDistanceCoefficient,
-                                      kRegionAngle,    kReload,          kFile,   kLabel, kDrawingContent, kDraw};
-constexpr InputEntry kMultipleDataIn[] = {kFrame,           kRegion,  kCorrection,          kSimilarity,
-                                          kMaxDifference,   kMinCorrelation, kMatchesRequired, kPasses,
-                                          kDistanceCoefficient, kRegionAngle, kDataIn, kLabel, kDrawingContent,
-                                          kDraw};
-constexpr InputEntry kPointMatchIn[] = {kFrame,          kRegion,           kCorrection, kSimilarity, kMaxDifference,
-                                        kMinCorrelation, kOrientationAngle, kReload,     kFile,       kDrawingContent,
-                                        kDraw};
-constexpr InputEntry kPointMatchDataIn[] = {kFrame,          kRegion,           kCorrection, kSimilarity,
-                                            kMaxDifference,  kMinCorrelation,   kOrientationAngle,
-                                            kDataIn,         kDrawingContent,   kDraw};
+constexpr InputEntry kMatchIn[] = {
+    kFrame,           kRegion, kCorrection,          kSimilarity,  kMaxDifference, kMinCorrelation,
+    kMatchesRequired, kPasses, kDistanceCoefficient, kRegionAngle, kReload,        kFile,
+    kDrawingContent,  kDraw};
+constexpr InputEntry kMatchDataIn[] = {
+    kFrame,          kRegion,          kCorrection, kSimilarity,          kMaxDifference,
+    kMinCorrelation, kMatchesRequired, kPasses,     kDistanceCoefficient, kRegionAngle,
+    kDataIn,         kDrawingContent,  kDraw};
+constexpr InputEntry kMultipleIn[] = {kFrame,           kRegion,         kCorrection,
+                                      kSimilarity,      kMaxDifference,  kMinCorrelation,
+                                      kMatchesRequired, kPasses,         kDistanceCoefficient,
+                                      kRegionAngle,     kReload,         kFile,
+                                      kLabel,           kDrawingContent, kDraw};
+constexpr InputEntry kMultipleDataIn[] = {
+    kFrame,           kRegion, kCorrection,          kSimilarity,  kMaxDifference, kMinCorrelation,
+    kMatchesRequired, kPasses, kDistanceCoefficient, kRegionAngle, kDataIn,        kLabel,
+    kDrawingContent,  kDraw};
+constexpr InputEntry kPointMatchIn[] = {
+    kFrame,  kRegion, kCorrection,     kSimilarity, kMaxDifference, kMinCorrelation, kOrientationAngle,
+    kReload, kFile,   kDrawingContent, kDraw};
+constexpr InputEntry kPointMatchDataIn[] = {
+    kFrame,          kRegion,           kCorrection, kSimilarity,     kMaxDifference,
+    kMinCorrelation, kOrientationAngle, kDataIn,     kDrawingContent, kDraw};
 
 // ---- Outputs --------------------------------------------------------------------
 
@@ -87,20 +89,17 @@ constexpr OutputEntry kPointMatchOut[] = {{ptNumber, u"number of found points"},
 
 constexpr MethodEntry kMethods[] = {
     {u"gpu_keypoint", u"GPU powered keypoints detection", 1002, 10, 0, kKeypointIn, kKeypointOut},
-    {u"gpu_feature_save",
-     u"GPU powered keypoints detection and descriptors computing with saving to file", 1003, 10, 0, kSaveIn,
-     kSaveOut},
-    {u"gpu_feature_save_data",
-     u"GPU powered keypoints detection and descriptors computing with saving to data object", 1004, 10, 0, kKeypointIn,
-     kSaveDataOut},
+    {u"gpu_feature_save", u"GPU powered keypoints detection and descriptors computing with saving to file", 1003, 10, 0,
+     kSaveIn, kSaveOut},
+    {u"gpu_feature_save_data", u"GPU powered keypoints detection and descriptors computing with saving to data object",
+     1004, 10, 0, kKeypointIn, kSaveDataOut},
     {u"gpu_feature_match", u"GPU powered keypoints detection and finding objects with reading from file", 1005, 10, 0,
      kMatchIn, kMatchOut},
-    {u"gpu_feature_match_data",
-     u"GPU powered keypoints detection and finding objects with reading from data object", 1006, 10, 0, kMatchDataIn,
-     kMatchOut},
+    {u"gpu_feature_match_data", u"GPU powered keypoints detection and finding objects with reading from data object",
+     1006, 10, 0, kMatchDataIn, kMatchOut},
     {u"gpu_multiple_feature_match",
-     u"GPU powered keypoints detection and finding multiple objects with reading from files", 1007, 10, 0,
-     kMultipleIn, kMatchOut},
+     u"GPU powered keypoints detection and finding multiple objects with reading from files", 1007, 10, 0, kMultipleIn,
+     kMatchOut},
     {u"gpu_multiple_feature_match_data",
      u"GPU powered keypoints detection and finding multiple objects with reading from data objects", 1008, 10, 0,
      kMultipleDataIn, kMatchOut},
@@ -108,8 +107,8 @@ constexpr MethodEntry kMethods[] = {
      u"GPU powered keypoints detection and finding according its descriptor with reading from file", 1009, 10, 0,
      kPointMatchIn, kPointMatchOut},
     {u"gpu_keypoint_match_data",
-     u"GPU powered keypoints detection and finding according its descriptor with reading from data object", 1010, 10,
-     0, kPointMatchDataIn, kPointMatchOut},
+     u"GPU powered keypoints detection and finding according its descriptor with reading from data object", 1010, 10, 0,
+     kPointMatchDataIn, kPointMatchOut},
 };
 static_assert(std::size(kMethods) == kMethodCount);
 

@@ -65,7 +65,8 @@ bool Sound(const FeatureRecord& r) {
     if (!std::isfinite(v)) return false;
   }
   for (int c = 0; c < 4; ++c) {
-    if (!std::isfinite(r.stats[2 * c]) || !Within(r.stats[2 * c + 1], 0, std::numeric_limits<float>::max())) return false;
+    if (!std::isfinite(r.stats[2 * c]) || !Within(r.stats[2 * c + 1], 0, std::numeric_limits<float>::max()))
+      return false;
   }
   return true;
 }
@@ -233,8 +234,8 @@ bool SaveDescriptorFile(int errLen, char16_t* errBuf, const char16_t* path, gpu:
   if (const char16_t* text = Unreadable(p, s)) return Fail(errLen, errBuf, text);
   const int handle = selvane::Create(255, path, 0);
   if (handle == -1) return Fail(errLen, errBuf, kCannotCreate);
-  const bool ok = WriteDescriptors(
-      [handle](const void* buf, int n) { return selvane::Write(handle, 0, buf, n) == n; }, keypoints, p);
+  const bool ok = WriteDescriptors([handle](const void* buf, int n) { return selvane::Write(handle, 0, buf, n) == n; },
+                                   keypoints, p);
   selvane::Close(handle);
   // A file that could not be written whole is as good as one not created.
   return ok || Fail(errLen, errBuf, kCannotCreate);

@@ -29,7 +29,7 @@ bool LoadDescriptorData(int errLen, char16_t* errBuf, const DataBlock* block, De
 // What a save writes besides the keypoints.
 struct SaveSettings {
   int orientationMode = 2;
-  const float* thresholds = nullptr;  // 8
+  const float* thresholds = nullptr;           // 8
   const TRectangularRegion* region = nullptr;  // null: the whole frame
   int frameWidth = 0;
   int frameHeight = 0;

@@ -6,9 +6,9 @@
 
 #include "catalogue.h"
 #include "descriptor_passes.h"
-#include "matching.h"
 #include "frame/run_args.h"
 #include "gpu/list.h"
+#include "matching.h"
 #include "record.h"
 #include "talvix.h"
 

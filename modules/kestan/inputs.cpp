@@ -127,8 +127,7 @@ bool CFeatureDetector::ReadInputs(const RunArgs& a, RunInputs& in) {
         RealInput(a, method, u"region angle difference for outcome statistical filtration", 15.0, 0.1, 60.0);
   }
   if (method == kKeypointMatch || method == kKeypointMatchData) {
-    angleDifference =
-        RealInput(a, method, u"angle difference of the descriptor dominant orientation", 15.0, 0.1, 60.0);
+    angleDifference = RealInput(a, method, u"angle difference of the descriptor dominant orientation", 15.0, 0.1, 60.0);
   }
   if (method == kFeatureSave) {
     in.saveFlag = FlagInput(a, method, u"save descriptors");

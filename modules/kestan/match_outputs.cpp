@@ -27,8 +27,8 @@ TRectangle* RectangleOut(const RunArgs& a, const frame::ParamName& n, int i) {
 bool SameSaved(const DescriptorStore& a, const DescriptorStore& b) {
   if (std::memcmp(&a.header, &b.header, sizeof a.header) != 0 || a.saved.count != b.saved.count) return false;
   for (const gpu::CListElem *x = a.saved.head, *y = b.saved.head; x && y; x = x->next, y = y->next) {
-    if (std::memcmp(&static_cast<const gpu::CResultListElem*>(x)->key, &static_cast<const gpu::CResultListElem*>(y)->key,
-                    sizeof(gpu::KeypointRecord)) != 0) {
+    if (std::memcmp(&static_cast<const gpu::CResultListElem*>(x)->key,
+                    &static_cast<const gpu::CResultListElem*>(y)->key, sizeof(gpu::KeypointRecord)) != 0) {
       return false;
     }
   }
@@ -38,7 +38,7 @@ bool SameSaved(const DescriptorStore& a, const DescriptorStore& b) {
 }  // namespace
 
 MatchSettings CFeatureDetector::Settings() const {
-  return MatchSettings{similarityMethod,  maxDifference,   minCorrelation, filtrationPasses,
+  return MatchSettings{similarityMethod,    maxDifference,   minCorrelation, filtrationPasses,
                        distanceCoefficient, angleDifference, matchesRequired};
 }
 

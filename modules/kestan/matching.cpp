@@ -443,7 +443,8 @@ bool MatchObject(int errLen, char16_t* errBuf, DescriptorStore& store, gpu::CLis
   // What the filtration left must still pin the pose down.
   if (ok && passes > 0) {
     const std::vector<PosePair> pairs = PairsOf(store);
-    ok = FitSimilarity(pairs, All(pairs.size()), fit) && PinsDown(pairs, All(pairs.size()), fit, ref, s.matchesRequired, orientations);
+    ok = FitSimilarity(pairs, All(pairs.size()), fit) &&
+         PinsDown(pairs, All(pairs.size()), fit, ref, s.matchesRequired, orientations);
   }
 
   if (multiple && !last) WithholdMatched(keypoints, ok, handedOver);

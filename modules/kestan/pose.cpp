@@ -95,7 +95,8 @@ bool TwoPinDown(const PosePair& p, const PosePair& q, const SimilarityFit& fit, 
     const double small = std::min(scale, e->scale), large = std::max(scale, e->scale);
     if (!(large <= small * kTwoScale) || !(TurnApart(e->turn, turn) <= kTwoTurn)) return false;
   }
-  return std::hypot(p.savedX - q.savedX, p.savedY - q.savedY) >= std::max(2 * kLeastResidual, kTwoApart * ref.Diagonal());
+  return std::hypot(p.savedX - q.savedX, p.savedY - q.savedY) >=
+         std::max(2 * kLeastResidual, kTwoApart * ref.Diagonal());
 }
 
 bool OnOneAxis(const std::vector<PosePair>& pairs, const std::vector<size_t>& chosen) {
@@ -207,7 +208,8 @@ std::vector<size_t> VerifiedPairs(const std::vector<PosePair>& pairs, const Refe
     }
     if (fitting.size() <= best.size()) continue;
     SimilarityFit refit;
-    if (!FitSimilarity(pairs, fitting, refit) || !PinsDown(pairs, fitting, refit, ref, required, orientations)) continue;
+    if (!FitSimilarity(pairs, fitting, refit) || !PinsDown(pairs, fitting, refit, ref, required, orientations))
+      continue;
     best = fitting;
     fit = refit;
   }

@@ -10,12 +10,12 @@ namespace kestan {
 
 // One pair of a saved keypoint and a scene keypoint.
 struct PosePair {
-  double savedX, savedY;     // the saved keypoint, in the saved picture
-  double x, y;               // the scene keypoint
-  double scale;              // the pair's own size ratio
-  double turn;               // the pair's own turn, degrees
-  double savedOrientation;   // radians
-  double centreX, centreY;   // the reference centre that the pair alone predicts
+  double savedX, savedY;    // the saved keypoint, in the saved picture
+  double x, y;              // the scene keypoint
+  double scale;             // the pair's own size ratio
+  double turn;              // the pair's own turn, degrees
+  double savedOrientation;  // radians
+  double centreX, centreY;  // the reference centre that the pair alone predicts
 };
 
 // scene = [a -b; b a] saved + (tx, ty).

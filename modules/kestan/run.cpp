@@ -197,10 +197,11 @@ bool CFeatureDetector::WriteOutputs(const RunArgs& a, const RunInputs& in) {
 void CFeatureDetector::WarnOfFewKeypoints(const RunArgs& a) {
   const int n = feature.results.count;
   if (n < kLeastPairsFound) {
-    const std::u16string text = frame::FormatText(
-        255, "Only %d keypoints were saved, fewer than a search needs to find the object (%d): a lower "
-             "\"features threshold\" finds more",
-        n, kLeastPairsFound);
+    const std::u16string text =
+        frame::FormatText(255,
+                          "Only %d keypoints were saved, fewer than a search needs to find the object (%d): a lower "
+                          "\"features threshold\" finds more",
+                          n, kLeastPairsFound);
     AddWarning(a.ctx, 255, text.c_str());
   }
 }
@@ -225,9 +226,9 @@ bool CFeatureDetector::LoadDescriptors(const RunArgs& a, const RunInputs& in) {
   LoadedSettings s;
   const bool fromFile = method == kFeatureMatch || method == kKeypointMatch;
   if (fromFile && fileNameHoldsNul) return FailWith(a, kFileNameHoldsNul);
-  const bool ok = fromFile ? LoadDescriptorFile(messageMaxIndex, message, fileName, descriptors, s)
-                           : LoadDescriptorData(messageMaxIndex, message, in.dataObject ? *in.dataObject : nullptr,
-                                                descriptors, s);
+  const bool ok =
+      fromFile ? LoadDescriptorFile(messageMaxIndex, message, fileName, descriptors, s)
+               : LoadDescriptorData(messageMaxIndex, message, in.dataObject ? *in.dataObject : nullptr, descriptors, s);
   if (!ok) return FailWith(a, message);
   orientationMode = s.orientationMode;
   std::copy(s.thresholds, s.thresholds + 8, loadedThresholds);

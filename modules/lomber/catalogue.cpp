@@ -46,34 +46,31 @@ constexpr InputEntry kShowResults{ptFlag, u"Show results", u"Default=true"};
 constexpr InputEntry kLightnessTolerance{ptNumber, u"Lightness Tolerance", kUnitSliderOne};
 constexpr InputEntry kSaturationTolerance{ptNumber, u"Saturation Tolerance", kUnitSliderOne};
 
-constexpr InputEntry kMatchAverageIn[] = {kInputFrame,
-                                          kRegion,
-                                          kPattern,
-                                          {ptNumber, u"Method", kMethodOptions},
-                                          {ptNumber, u"Color Tolerance", kCountBox6},
-                                          {ptNumber, u"Pattern dimension (pixels)", u"EditType=CountBox;Min=0;DecPlaces=0"},
-                                          kOverlay,
-                                          kShowResults};
+constexpr InputEntry kMatchAverageIn[] = {
+    kInputFrame,
+    kRegion,
+    kPattern,
+    {ptNumber, u"Method", kMethodOptions},
+    {ptNumber, u"Color Tolerance", kCountBox6},
+    {ptNumber, u"Pattern dimension (pixels)", u"EditType=CountBox;Min=0;DecPlaces=0"},
+    kOverlay,
+    kShowResults};
 constexpr InputEntry kRegionIn[] = {kInputFrame, kRegion};
 constexpr InputEntry kCompareAverageIn[] = {kInputFrame,
                                             kRegion,
                                             {ptNumber, u"Method", kMethodOptions},
                                             {ptColor, u"RGB Color"},
                                             {ptNumber, u"Color Tolerance", u"EditType=CountBox;Min=0"}};
-constexpr InputEntry kMatchDominantIn[] = {kInputFrame,
-                                           kRegion,
-                                           kPattern,
-                                           {ptNumber, u"Color Tolerance", kCountBox6},
-                                           kLightnessTolerance,
-                                           kSaturationTolerance,
-                                           kOverlay,
-                                           kShowResults};
-constexpr InputEntry kCompareDominantIn[] = {kInputFrame,
-                                             kRegion,
-                                             {ptColor, u"RGB Color"},
-                                             {ptNumber, u"Color Tolerance", u"EditType=Slider;Min=0;Max=1;Default=0.05"},
-                                             kLightnessTolerance,
-                                             kSaturationTolerance};
+constexpr InputEntry kMatchDominantIn[] = {
+    kInputFrame,          kRegion,  kPattern,    {ptNumber, u"Color Tolerance", kCountBox6}, kLightnessTolerance,
+    kSaturationTolerance, kOverlay, kShowResults};
+constexpr InputEntry kCompareDominantIn[] = {
+    kInputFrame,
+    kRegion,
+    {ptColor, u"RGB Color"},
+    {ptNumber, u"Color Tolerance", u"EditType=Slider;Min=0;Max=1;Default=0.05"},
+    kLightnessTolerance,
+    kSaturationTolerance};
 constexpr InputEntry kFilterHslIn[] = {kInputFrame,
                                        kRegion,
                                        {ptColor, u"Color"},
@@ -109,17 +106,24 @@ constexpr MethodEntry kMethods[] = {
     {u"compare_average_color", u"Compare average color in region", 1008, 2, 0, kCompareAverageIn, kCompareOut},
     {u"color_match_dominant", u"Find color sample in image (HSL)", 1002, 3, 0, kMatchDominantIn, kMatchOut},
     {u"get_dominant_color", u"Get dominant color from region", 1007, 4, 0, kRegionIn, kMeasureOut},
-    {u"compare_dominant_color", u"Compare with dominant color in region", 1009, 5, 0, kCompareDominantIn,
-     kCompareOut},
+    {u"compare_dominant_color", u"Compare with dominant color in region", 1009, 5, 0, kCompareDominantIn, kCompareOut},
     {u"filter_HSL", u"Color filter in HSL space", 1005, 6, 0, kFilterHslIn, kFrameOut},
     {u"filter_RGB", u"Color filter in RGB space", 1013, 7, 0, kFilterRgbIn, kFrameOut},
 };
 
 // Init fetches the icons in this order, and Done gives them back in it.
 constexpr IconSlot kIconOrder[] = {
-    {false, 0}, {false, 3}, {false, 1}, {false, 4},
-    {false, 2}, {false, 5}, {false, 6}, {false, 7},
-    {true, kFilters}, {true, kColorDetection}, {true, kColorFilters},
+    {false, 0},
+    {false, 3},
+    {false, 1},
+    {false, 4},
+    {false, 2},
+    {false, 5},
+    {false, 6},
+    {false, 7},
+    {true, kFilters},
+    {true, kColorDetection},
+    {true, kColorFilters},
 };
 
 HostIcon g_methodIcons[std::size(kMethods)];

@@ -77,8 +77,8 @@ inline bool IsGrey(int r, int g, int b) {
   return near(r, g) && near(r, b) && near(g, b);
 }
 
-inline constexpr int kHueBins = 361;    // 0..360, whole degrees
-inline constexpr int kGreyBase = 361;   // grey bins 361..424
+inline constexpr int kHueBins = 361;   // 0..360, whole degrees
+inline constexpr int kGreyBase = 361;  // grey bins 361..424
 inline constexpr int kBinCount = 425;
 
 inline int GreyBin(int r, int g, int b) { return kGreyBase + (r + g + b) / 12; }

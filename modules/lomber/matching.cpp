@@ -215,9 +215,13 @@ bool CIPStep::SeedAt(int x, int y) {
     }
     resultCapacity += kResultGrowth;
   }
-  results[static_cast<size_t>(resultCount++)] =
-      ResultRecord{minX, minY, maxX, maxY, static_cast<int32_t>(sumX / regionPixels),
-                   static_cast<int32_t>(sumY / regionPixels), regionPixels};
+  results[static_cast<size_t>(resultCount++)] = ResultRecord{minX,
+                                                             minY,
+                                                             maxX,
+                                                             maxY,
+                                                             static_cast<int32_t>(sumX / regionPixels),
+                                                             static_cast<int32_t>(sumY / regionPixels),
+                                                             regionPixels};
   return true;
 }
 
@@ -340,9 +344,8 @@ bool CIPStep::MatchRegions(const RunArgs& a) {
     if (!GetScanRectangularRegionLine(inputFrame, region, span.count, i, 0.0, &x0, &y0, &x1, &y1)) continue;
     line = TLine{static_cast<double>(x0), static_cast<double>(y0), static_cast<double>(x1), static_cast<double>(y1)};
     tooComplex = 0;
-    ScanLine(inputFrame, region, &line, 0, this, [](void* user, int x, int y, unsigned) -> bool {
-      return static_cast<CIPStep*>(user)->SeedAt(x, y);
-    });
+    ScanLine(inputFrame, region, &line, 0, this,
+             [](void* user, int x, int y, unsigned) -> bool { return static_cast<CIPStep*>(user)->SeedAt(x, y); });
     if (tooComplex) return a.fail(kTooComplex);
   }
   if (scanCounter == 0) return a.fail(kBadRegion);
@@ -357,7 +360,8 @@ bool CIPStep::MatchRegions(const RunArgs& a) {
   for (int k = 0; k < resultCount; ++k) {
     const ResultRecord& r = results[static_cast<size_t>(k)];
     TPoint* p = nullptr;
-    if (centre.ok && GetPoint(a.ctx, 63, centre.c_str(), k, &p) && p) *p = TPoint{double(r.centroidX), double(r.centroidY)};
+    if (centre.ok && GetPoint(a.ctx, 63, centre.c_str(), k, &p) && p)
+      *p = TPoint{double(r.centroidX), double(r.centroidY)};
     if (showResults) {
       DrawRectangle(a.ctx, r.minX + (r.maxX - r.minX) / 2, r.minY + (r.maxY - r.minY) / 2, r.maxX - r.minX,
                     r.maxY - r.minY, 0.0, thickness, colour);

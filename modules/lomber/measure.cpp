@@ -184,10 +184,9 @@ bool CIPStep::CompareAverageColor(const RunArgs& a) {
     deviation[k] = std::sqrt(sums.s[k] / n);
     scaledDeviation[k] = deviation[k] * tolerance;
   }
-  const double limit =
-      std::sqrt(scaledDeviation[0] * scaledDeviation[0] + scaledDeviation[1] * scaledDeviation[1] +
-                scaledDeviation[2] * scaledDeviation[2]) /
-      DistanceScale(compareMode);
+  const double limit = std::sqrt(scaledDeviation[0] * scaledDeviation[0] + scaledDeviation[1] * scaledDeviation[1] +
+                                 scaledDeviation[2] * scaledDeviation[2]) /
+                       DistanceScale(compareMode);
   const auto byte = [](double c) { return static_cast<int>(std::clamp(c * 255.0, 0.0, 255.0)); };
   const bool result = VectorTest(compareMode, byte(colour.R), byte(colour.G), byte(colour.B),
                                  {reference[0], reference[1], reference[2]}, limit);

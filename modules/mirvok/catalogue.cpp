@@ -73,7 +73,8 @@ constexpr InputEntry kGrayscaleIn[] = {
 };
 
 constexpr InputEntry kShockIn[] = {
-    kFrameIn,      kRegionIn, kIterationsIn, {ptNumber, u"intensity", u"EditType=Slider;Min=0;Max=1.0;Default=0.5"},
+    kFrameIn,      kRegionIn,
+    kIterationsIn, {ptNumber, u"intensity", u"EditType=Slider;Min=0;Max=1.0;Default=0.5"},
     kCopyRegionIn, kDrawOutputsIn,
 };
 
@@ -86,18 +87,18 @@ constexpr InputEntry kMotionFrameIns[] = {
 };
 
 constexpr InputEntry kMotionIn[] = {
-    kFrameIn,          kRegionIn,         kMotionFrameIns[0], kMotionFrameIns[1],
-    kMotionFrameIns[2], kMotionFrameIns[3], kMotionFrameIns[4],
-    {ptNumber, u"highlight intensity", u"EditType=Slider;Min=0.0;Max=1.0;Default=0.8"},
-    kCopyRegionIn,     kDrawOutputsIn,
+    kFrameIn,           kRegionIn,
+    kMotionFrameIns[0], kMotionFrameIns[1],
+    kMotionFrameIns[2], kMotionFrameIns[3],
+    kMotionFrameIns[4], {ptNumber, u"highlight intensity", u"EditType=Slider;Min=0.0;Max=1.0;Default=0.8"},
+    kCopyRegionIn,      kDrawOutputsIn,
 };
 
 constexpr InputEntry kMotionFilterIn[] = {
-    kFrameIn,          kRegionIn,         kMotionFrameIns[0], kMotionFrameIns[1],
-    kMotionFrameIns[2], kMotionFrameIns[3], kMotionFrameIns[4],
-    {ptColor, u"color"},
-    {ptFlag, u"dichromatic output picture only", u"Default=false"},
-    kCopyRegionIn,     kDrawOutputsIn,
+    kFrameIn,           kRegionIn,           kMotionFrameIns[0],
+    kMotionFrameIns[1], kMotionFrameIns[2],  kMotionFrameIns[3],
+    kMotionFrameIns[4], {ptColor, u"color"}, {ptFlag, u"dichromatic output picture only", u"Default=false"},
+    kCopyRegionIn,      kDrawOutputsIn,
 };
 
 // ---- Outputs ------------------------------------------------------------------
@@ -115,8 +116,7 @@ constexpr MethodEntry kMethods[] = {
     {u"gpu_shock_sharpness_filter", u"GPU powered shock sharpening", 1005, 1, 0, kShockIn, kFrameOut},
     {u"gpu_shock_morphologic_filter", u"GPU powered shock morphology", 1006, 1, 0, kShockIn, kFrameOut},
     {u"gpu_motion_detection", u"GPU powered motion detection", 1008, 0, 0, kMotionIn, kMotionOut},
-    {u"gpu_motion_detection_filter", u"GPU powered motion detection filter", 1009, 0, 0, kMotionFilterIn,
-     kFrameOut},
+    {u"gpu_motion_detection_filter", u"GPU powered motion detection filter", 1009, 0, 0, kMotionFilterIn, kFrameOut},
 };
 
 struct Cell {

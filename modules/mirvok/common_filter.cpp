@@ -24,8 +24,8 @@ bool BuildFilterProgram(const char* fragmentFile, GLuint* program, int errLen, c
 }
 
 bool CGPUCommonFilter::InitGL(int errLen, char16_t* errBuf) {
-  return toolkit_.CheckGpuCapabilitiesAndDefaultProgram(errLen, errBuf) &&
-         toolkit_.BuildCopyProgram(errLen, errBuf) && toolkit_.BuildColorProgram(errLen, errBuf);
+  return toolkit_.CheckGpuCapabilitiesAndDefaultProgram(errLen, errBuf) && toolkit_.BuildCopyProgram(errLen, errBuf) &&
+         toolkit_.BuildColorProgram(errLen, errBuf);
 }
 
 void CGPUCommonFilter::SetSize(int width, int height, int bpp) {
@@ -148,8 +148,7 @@ bool CGPUCommonFilter::Run(const RunArgs& a) {
       if (!InitGL(255, state_.setupText)) {
         state_.usable = false;
         state_.setupText[255] = 0;
-        gpu::CopyError(std::u16string_view(state_.setupText, StoredLength(state_.setupText, 255)), a.errLen,
-                       a.errBuf);
+        gpu::CopyError(std::u16string_view(state_.setupText, StoredLength(state_.setupText, 255)), a.errLen, a.errBuf);
         // The host's context is still lent: give it back.
         bracket.Send(u"*_URC");
         AfterBracket(a);

@@ -23,8 +23,8 @@ bool CGPUGrayscaleFilter::InitGL(int errLen, char16_t* errBuf) {
       !BuildFilterProgram("Grayscale_filter", &filterProgram_, errLen, errBuf)) {
     return false;
   }
-  static constexpr const char* kNames[kLocations] = {"ColorRed",      "ColorGreen", "ColorBlue",   "Levels",
-                                                     "Threshold",     "ThresholdArea", "Sensitivity", "Negative"};
+  static constexpr const char* kNames[kLocations] = {"ColorRed",  "ColorGreen",    "ColorBlue",   "Levels",
+                                                     "Threshold", "ThresholdArea", "Sensitivity", "Negative"};
   for (int i = 0; i < kLocations; ++i) locations_[i] = glGetUniformLocation(filterProgram_, kNames[i]);
   texChan0_ = glGetUniformLocation(filterProgram_, "TexChan0");
   return true;

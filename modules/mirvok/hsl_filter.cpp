@@ -36,8 +36,7 @@ void SetColor(float out[3], const TColor& c) {
 bool CGPUHSLFilter::ReadParameters(const RunArgs& a) {
   TColor c{};
   if (ColorOf(a, 2, &c, false)) {
-    ToHsl(static_cast<float>(c.R), static_cast<float>(c.G), static_cast<float>(c.B), &hue_, &saturation_,
-          &lightness_);
+    ToHsl(static_cast<float>(c.R), static_cast<float>(c.G), static_cast<float>(c.B), &hue_, &saturation_, &lightness_);
   } else {
     hue_ = 0, saturation_ = 0.5f, lightness_ = 0.5f;
   }
@@ -47,10 +46,14 @@ bool CGPUHSLFilter::ReadParameters(const RunArgs& a) {
   minSaturation_ = static_cast<float>(NumberOr(a, 6, 0, false));
   maxSaturation_ = static_cast<float>(NumberOr(a, 7, 1, false));
   // A red of -1 tells the shader the colour is not given.
-  if (ColorOf(a, 8, &c, false)) SetColor(foreground_, c);
-  else foreground_[0] = -1, foreground_[1] = 0, foreground_[2] = 0;
-  if (ColorOf(a, 9, &c, false)) SetColor(background_, c);
-  else background_[0] = -1, background_[1] = 1, background_[2] = 1;
+  if (ColorOf(a, 8, &c, false))
+    SetColor(foreground_, c);
+  else
+    foreground_[0] = -1, foreground_[1] = 0, foreground_[2] = 0;
+  if (ColorOf(a, 9, &c, false))
+    SetColor(background_, c);
+  else
+    background_[0] = -1, background_[1] = 1, background_[2] = 1;
   copyRegion_ = FlagOr(a, 10, true, false);
   drawOutputs_ = FlagOr(a, 11, false, false);
   return true;
@@ -60,9 +63,14 @@ bool CGPUHSLFilter::InitGL(int errLen, char16_t* errBuf) {
   if (!CGPUCommonFilter::InitGL(errLen, errBuf) || !BuildFilterProgram("HSL_filter", &filterProgram_, errLen, errBuf)) {
     return false;
   }
-  static constexpr const char* kNames[kLocations] = {"Color",            "ForegroundColor",  "BackgroundColor",
-                                                     "ColorTolerance",   "MinimalLightness", "MaximalLightness",
-                                                     "MinimalSaturation", "MaximalSaturation"};
+  static constexpr const char* kNames[kLocations] = {"Color",
+                                                     "ForegroundColor",
+                                                     "BackgroundColor",
+                                                     "ColorTolerance",
+                                                     "MinimalLightness",
+                                                     "MaximalLightness",
+                                                     "MinimalSaturation",
+                                                     "MaximalSaturation"};
   for (int i = 0; i < kLocations; ++i) locations_[i] = glGetUniformLocation(filterProgram_, kNames[i]);
   texChan0_ = glGetUniformLocation(filterProgram_, "TexChan0");
   return true;

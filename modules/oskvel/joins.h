@@ -11,8 +11,8 @@ namespace oskvel {
 
 // One label of a detection as the joining sees it.
 struct TracePiece {
-  int steps = 0;      // 0: no trace under this label
-  bool small = false;  // too small to be a particle of its own
+  int steps = 0;                                 // 0: no trace under this label
+  bool small = false;                            // too small to be a particle of its own
   int minX = 0, minY = 0, maxX = -1, maxY = -1;  // box of its mark pixels
 };
 

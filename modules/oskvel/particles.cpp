@@ -220,9 +220,9 @@ void CQualifierMain::TraceParticle(const Frame* frame, int label, int steps, int
   // An outline closes when its walk does not run back on itself and it holds
   // an inside: a particle's outline holds about four of its pixels for each
   // pixel of its walk, a doubled trace of an edge almost none.
-  p->closed = OutlineCloses(border) && HoldsInside(Mark(), label, Pixel{r.minX - 1, r.minY - 1},
-                                                   Pixel{r.maxX + 1, r.maxY + 1},
-                                                   (n + kInsidePerOutline - 1) / kInsidePerOutline);
+  p->closed =
+      OutlineCloses(border) && HoldsInside(Mark(), label, Pixel{r.minX - 1, r.minY - 1}, Pixel{r.maxX + 1, r.maxY + 1},
+                                           (n + kInsidePerOutline - 1) / kInsidePerOutline);
   p->perimeter = static_cast<int>(perimeter);
   p->maxRadius = static_cast<float>(std::sqrt(static_cast<double>(maxL)));
   p->minRadius = static_cast<float>(std::sqrt(static_cast<double>(minL)));
@@ -475,8 +475,8 @@ bool CQualifierMain::DetectParticles(const Frame* frame, const TRectangularRegio
     if (p.polarity != (objectColour ? 1 : 0) || !valid[p.label]) continue;
     // An outline that does not close, its own or a hole's, has no shape to
     // measure: its walk runs out and back along the open curve.
-    if (!p.closed || std::any_of(p.holes.begin(), p.holes.end(),
-                                 [&](int h) { return !particles[static_cast<size_t>(h)].closed; }))
+    if (!p.closed ||
+        std::any_of(p.holes.begin(), p.holes.end(), [&](int h) { return !particles[static_cast<size_t>(h)].closed; }))
       continue;
     if (edges.width > 2.0 && std::min(p.width, p.height) < kLeastRampsAcross * edges.width) continue;
     Feature f{p.cx, p.cy, p.width, p.height, 0.0, {}, static_cast<uint8_t>(p.centroidByte ? 1 : 0)};

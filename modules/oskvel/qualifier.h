@@ -29,7 +29,7 @@ struct Particle {
   bool centroidByte = false;
   double holeSumX = 0, holeSumY = 0;
   double minProduct = 0, maxProduct = 0;
-  std::vector<int> holes;  // indices of the particles that are its holes
+  std::vector<int> holes;                // indices of the particles that are its holes
   float ringMid = 0.1f, ringRms = 0.1f;  // crossings / 10 at the two ring radii
   double holeDistance = 0;
   bool dropped = false;

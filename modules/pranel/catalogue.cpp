@@ -37,9 +37,10 @@ constexpr InputEntry kRingIn[] = {kX,
 constexpr InputEntry kPointIn[] = {kX, kY};
 constexpr InputEntry kFlagIn[] = {{ptFlag, u"Flag"}};
 constexpr std::u16string_view kSlider = u"EditType=Slider;Min=0;Max=1";
-constexpr InputEntry kColorIn[] = {
-    {ptNumber, u"Red", kSlider}, {ptNumber, u"Green", kSlider}, {ptNumber, u"Blue", kSlider},
-    {ptNumber, u"Transparency", kSlider}};
+constexpr InputEntry kColorIn[] = {{ptNumber, u"Red", kSlider},
+                                   {ptNumber, u"Green", kSlider},
+                                   {ptNumber, u"Blue", kSlider},
+                                   {ptNumber, u"Transparency", kSlider}};
 constexpr InputEntry kNumberIn[] = {{ptNumber, u"Number"}};
 constexpr InputEntry kStringIn[] = {{ptString, u"String"}};
 constexpr InputEntry kFrameIn[] = {

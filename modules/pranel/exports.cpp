@@ -4,8 +4,8 @@
 #include <new>
 
 #include "catalogue.h"
-#include "frame/catalogue_exports.h"
 #include "element_run.h"
+#include "frame/catalogue_exports.h"
 #include "frame/run_boundary.h"
 #include "module_api.h"
 
@@ -13,9 +13,20 @@ namespace pranel {
 namespace {
 
 constexpr RunFn kRunFunctions[] = {
-    RunCoordinateSystem, RunCoordinateSystem2Points, RunRectangle, RunRing,  RunRectangularRegion,
-    RunRingRegion,       RunPoint,                   RunLine,      RunFlag,  RunNotFlag,
-    RunColor,            RunNumber,                  RunString,    RunFrame,
+    RunCoordinateSystem,
+    RunCoordinateSystem2Points,
+    RunRectangle,
+    RunRing,
+    RunRectangularRegion,
+    RunRingRegion,
+    RunPoint,
+    RunLine,
+    RunFlag,
+    RunNotFlag,
+    RunColor,
+    RunNumber,
+    RunString,
+    RunFrame,
 };
 static_assert(std::size(kRunFunctions) == kMethodCount);
 

@@ -29,19 +29,20 @@ bool Ring(const RunArgs& a, int method, Getter<T> get) {
 }  // namespace
 
 bool RunCoordinateSystem(const RunArgs& a) {
-  return Build<TCoordinateSystem>(a, kCoordinateSystem, GetCoordinateSystem, false, [](const ElementRun& r, int i, auto* v) {
-    return r.Point(0, 1, i, &v->x, &v->y) && r.Angle(2, i, &v->angle);
-  });
+  return Build<TCoordinateSystem>(
+      a, kCoordinateSystem, GetCoordinateSystem, false,
+      [](const ElementRun& r, int i, auto* v) { return r.Point(0, 1, i, &v->x, &v->y) && r.Angle(2, i, &v->angle); });
 }
 
 bool RunCoordinateSystem2Points(const RunArgs& a) {
-  return Build<TCoordinateSystem>(a, kCoordinateSystem2Points, GetCoordinateSystem, false, [](const ElementRun& r, int i, auto* v) {
-    double x2 = 0, y2 = 0;
-    if (!r.Point(0, 1, i, &v->x, &v->y) || !r.Point(2, 3, i, &x2, &y2)) return false;
-    v->angle = std::atan2(y2 - v->y, x2 - v->x) * kDegreesPerRadian;
-    NormalizeDegreeLongreal(&v->angle);
-    return true;
-  });
+  return Build<TCoordinateSystem>(a, kCoordinateSystem2Points, GetCoordinateSystem, false,
+                                  [](const ElementRun& r, int i, auto* v) {
+                                    double x2 = 0, y2 = 0;
+                                    if (!r.Point(0, 1, i, &v->x, &v->y) || !r.Point(2, 3, i, &x2, &y2)) return false;
+                                    v->angle = std::atan2(y2 - v->y, x2 - v->x) * kDegreesPerRadian;
+                                    NormalizeDegreeLongreal(&v->angle);
+                                    return true;
+                                  });
 }
 
 bool RunRectangle(const RunArgs& a) { return Rectangle<TRectangle>(a, kRectangle, GetRectangle, false); }

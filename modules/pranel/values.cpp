@@ -25,7 +25,8 @@ bool RunColor(const RunArgs& a) {
 }
 
 bool RunNumber(const RunArgs& a) {
-  return Build<double>(a, kNumber, GetNumber, true, [](const ElementRun& r, int i, double* v) { return r.Number(0, i, v); });
+  return Build<double>(a, kNumber, GetNumber, true,
+                       [](const ElementRun& r, int i, double* v) { return r.Number(0, i, v); });
 }
 
 // Each text is copied by its length; host strings need not end in a NUL.

@@ -54,7 +54,7 @@ constexpr MethodEntry kMethods[] = {
 };
 
 // Init fetches the icons in this order, the category's last.
-constexpr IconSlot kIconOrder[] = {{false, 0}, {false, 4}, {false, 2}, {false, 3}, {false, 1}, {false, 5},
+constexpr IconSlot kIconOrder[] = {{false, 0},  {false, 4}, {false, 2}, {false, 3}, {false, 1}, {false, 5},
                                    {false, 10}, {false, 6}, {false, 7}, {false, 8}, {false, 9}, {true, 0}};
 
 HostIcon g_methodIcons[std::size(kMethods)];
@@ -78,6 +78,5 @@ constexpr frame::Catalogue kCatalogue(kMethods, kCategories, {}, g_methodIcons, 
 static_assert(kCatalogue.Consistent());
 
 const ModuleResourceTable& Resources() { return frame::CatalogueResources<kCatalogue>::kTable; }
-
 
 }  // namespace quisto

@@ -7,8 +7,8 @@
 #include <unordered_set>
 
 #include "catalogue.h"
-#include "frame/catalogue_exports.h"
 #include "fit.h"
+#include "frame/catalogue_exports.h"
 #include "frame/run_boundary.h"
 #include "module_api.h"
 #include "run.h"
@@ -17,14 +17,12 @@ namespace quisto {
 namespace {
 
 constexpr RunFn kStateless[] = {
-    RunMidpoint,         RunLength,          RunDistance,    RunDistanceLine, RunLinesIntersection, RunAngleLines,
-    RunAggregatePoints,  RunAddPoint,        nullptr,        nullptr,         RunMassCenter,
+    RunMidpoint,        RunLength,   RunDistance, RunDistanceLine, RunLinesIntersection, RunAngleLines,
+    RunAggregatePoints, RunAddPoint, nullptr,     nullptr,         RunMassCenter,
 };
 static_assert(std::size(kStateless) == kMethodCount);
 
-bool IsStateless(intptr_t handle) {
-  return handle >= 0 && handle < kMethodCount && kStateless[handle] != nullptr;
-}
+bool IsStateless(intptr_t handle) { return handle >= 0 && handle < kMethodCount && kStateless[handle] != nullptr; }
 
 std::mutex g_fitsMutex;
 std::unordered_set<CFit*> g_fits;

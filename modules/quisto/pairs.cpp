@@ -182,8 +182,8 @@ bool RunAngleLines(const RunArgs& a) {
     const TLine& u = l1.value;
     const TLine& v = l2.value;
     // Not reduced to a range: the plain difference of the two directions.
-    const double angle = (std::atan2(u.y1 - u.y0, u.x1 - u.x0) - std::atan2(v.y1 - v.y0, v.x1 - v.x0)) *
-                         kDegreesPerRadian;
+    const double angle =
+        (std::atan2(u.y1 - u.y0, u.x1 - u.x0) - std::atan2(v.y1 - v.y0, v.x1 - v.x0)) * kDegreesPerRadian;
     double* o = out.at(a, i);
     if (!o) return false;
     *o = angle;

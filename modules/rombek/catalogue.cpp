@@ -44,8 +44,8 @@ constexpr OutputEntry kHistogramOut[] = {
 
 constexpr MethodEntry kMethods[] = {
     {u"covariance_oriented_bounding_rectangle",
-     u"Finding the minimal bounding box, oriented along the maximal diffusion of the set of pixels", 1002, 5, 0,
-     kBoxIn, kBoxOut},
+     u"Finding the minimal bounding box, oriented along the maximal diffusion of the set of pixels", 1002, 5, 0, kBoxIn,
+     kBoxOut},
     {u"axes_aligned_bounding_rectangle",
      u"Finding the minimal bounding box for the set of pixels, aligned to coordinate system axes", 1003, 6, 0, kBoxIn,
      kBoxOut},

@@ -17,11 +17,20 @@ VISION_SORT_EXPORT(kCatalogue)
 MODULE_API intptr_t InitMethod(int methodIndex) {
   rombek::CRombekObject* o = nullptr;
   switch (methodIndex) {
-    case 0: o = new (std::nothrow) rombek::COBBRectangle(0); break;
-    case 1: o = new (std::nothrow) rombek::CAABBRectangle(1); break;
-    case 2: o = new (std::nothrow) rombek::CNoiseMonitor(2); break;
-    case 3: o = new (std::nothrow) rombek::CHistogram(3); break;
-    default: break;
+    case 0:
+      o = new (std::nothrow) rombek::COBBRectangle(0);
+      break;
+    case 1:
+      o = new (std::nothrow) rombek::CAABBRectangle(1);
+      break;
+    case 2:
+      o = new (std::nothrow) rombek::CNoiseMonitor(2);
+      break;
+    case 3:
+      o = new (std::nothrow) rombek::CHistogram(3);
+      break;
+    default:
+      break;
   }
   return reinterpret_cast<intptr_t>(o);
 }

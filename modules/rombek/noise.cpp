@@ -75,8 +75,8 @@ void CNoiseMonitor::Draw(const TRectangularRegion& r) const {
   void* ctx = hostContext;
   DrawRectangle(ctx, r.cx, r.cy, r.width, r.height, r.angle, GetDrawThickness(ctx, 2), GetDrawColor(ctx, 2));
   const std::u16string texts[5] = {
-      frame::FormatText(63, "mean = %.2f", mean),    frame::FormatText(63, "STD = %.2f", deviation),
-      frame::FormatText(63, "max = %.2f", maximum),  frame::FormatText(63, "min = %.2f", minimum),
+      frame::FormatText(63, "mean = %.2f", mean),   frame::FormatText(63, "STD = %.2f", deviation),
+      frame::FormatText(63, "max = %.2f", maximum), frame::FormatText(63, "min = %.2f", minimum),
       frame::FormatText(63, "SNR = %.2f dB", snr),
   };
   const TColor c = GetDrawColor(ctx, 3);

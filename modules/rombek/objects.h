@@ -52,7 +52,9 @@ class CBoundingBoxRectangle : public CRombekObject {
 
  public:
   // The pixel test of the scan.
-  bool Selected(unsigned v) const { return negative ? v > static_cast<unsigned>(threshold) : v < static_cast<unsigned>(threshold); }
+  bool Selected(unsigned v) const {
+    return negative ? v > static_cast<unsigned>(threshold) : v < static_cast<unsigned>(threshold);
+  }
 };
 
 // Oriented along the main axis of the selected pixels' spread.

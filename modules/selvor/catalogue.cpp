@@ -33,8 +33,7 @@ constexpr InputEntry kStringIn[] = {{ptString, u"String"}, kColor, kX, kY, kPref
 constexpr InputEntry kNumberIn[] = {{ptNumber, u"Number"}, kColor, kX, kY, kPrefix};
 constexpr InputEntry kFlagIn[] = {{ptFlag, u"Flag"}, kColor, kX, kY, kPrefix};
 constexpr InputEntry kColorIn[] = {{ptColor, u"Color"}, kColor, kX, kY, kPrefix};
-constexpr InputEntry kColorBoxIn[] = {
-    {ptColor, u"Color"}, kX, kY, {ptNumber, u"Width W"}, {ptNumber, u"Depth D"}};
+constexpr InputEntry kColorBoxIn[] = {{ptColor, u"Color"}, kX, kY, {ptNumber, u"Width W"}, {ptNumber, u"Depth D"}};
 constexpr InputEntry kToFrameIn[] = {{ptFrame, u"Input frame"}, {ptFlag, u"Clear used draw steps"}};
 
 constexpr MethodEntry kMethods[] = {

@@ -5,16 +5,16 @@
 
 #include "catalogue.h"
 #include "frame/catalogue_exports.h"
-#include "run.h"
 #include "frame/run_boundary.h"
 #include "module_api.h"
+#include "run.h"
 
 namespace selvor {
 namespace {
 
 constexpr RunFn kRunFunctions[] = {
-    RunDrawPoint,  RunDrawLine,   RunDrawRectangle, RunDrawCircle,   RunDrawRing,     RunDrawCoordinateSystem,
-    RunDrawString, RunDrawNumber, RunDrawFlag,      RunDrawColor,    RunDrawColorBox, RunDrawToFrame,
+    RunDrawPoint,  RunDrawLine,   RunDrawRectangle, RunDrawCircle, RunDrawRing,     RunDrawCoordinateSystem,
+    RunDrawString, RunDrawNumber, RunDrawFlag,      RunDrawColor,  RunDrawColorBox, RunDrawToFrame,
 };
 static_assert(std::size(kRunFunctions) == kMethodCount);
 

@@ -36,9 +36,7 @@ class TextBuffer {
 // An input by position with its highest index.
 struct Input {
   Input(const RunArgs& a, int i) : name(frame::InputName(a, i)) {}
-  bool MaxIndex(const RunArgs& a) {
-    return name.ok && GetObjectMaxIndex(a.ctx, 63, name.c_str(), &max);
-  }
+  bool MaxIndex(const RunArgs& a) { return name.ok && GetObjectMaxIndex(a.ctx, 63, name.c_str(), &max); }
   ParamName name;
   int max = -1;
 };

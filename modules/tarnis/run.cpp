@@ -95,8 +95,8 @@ bool CHaarDetector::Run(const RunArgs& a) {
     orientation_.UploadIntegralImage(src.width, src.depth, src.bpp, src.data, params, 0);
     orientation_.Render(hasRegion ? &region : nullptr);
     if (hasRegion && drawRegion_) {
-      DrawRectangle(a.ctx, region.cx, region.cy, region.width, region.height, region.angle,
-                    GetDrawThickness(a.ctx, 2), GetDrawColor(a.ctx, 2));
+      DrawRectangle(a.ctx, region.cx, region.cy, region.width, region.height, region.angle, GetDrawThickness(a.ctx, 2),
+                    GetDrawColor(a.ctx, 2));
     }
   }
   bracket.Send(u"*_POF");

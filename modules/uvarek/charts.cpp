@@ -12,7 +12,8 @@ namespace {
 constexpr double kRadiansPerDegree = 3.14159265358979323846 / 180;
 
 struct Rotation {
-  explicit Rotation(double degrees) : c(std::cos(degrees * kRadiansPerDegree)), s(std::sin(degrees * kRadiansPerDegree)) {}
+  explicit Rotation(double degrees)
+      : c(std::cos(degrees * kRadiansPerDegree)), s(std::sin(degrees * kRadiansPerDegree)) {}
   void Apply(double x, double y, double* ox, double* oy) const { *ox = c * x - s * y, *oy = s * x + c * y; }
   double c, s;
 };
@@ -41,7 +42,8 @@ void CDFT1::DrawSpectrumChart(double cx, double cy, double width, double height,
     }
   }
   if (maxSumText) {
-    const std::u16string text = frame::FormatText(255, "max = %.2f", maximum) + frame::FormatText(255, "  sum = %.2f", sum_);
+    const std::u16string text =
+        frame::FormatText(255, "max = %.2f", maximum) + frame::FormatText(255, "  sum = %.2f", sum_);
     r.Apply(-width / 2, height / 2 + 2, &dx, &dy);
     DrawString(ctx, 255, text.c_str(), cx + dx, cy + dy, 8.0, angle, textColour);
   }
@@ -83,10 +85,10 @@ void CDFT1::DrawTransformResults() const {
   FloatMatrix3x3Identity(&m);
   FloatMatrix3x3Rotate(&m, static_cast<float>(d.angle * kRadiansPerDegree));
   const FloatVec2 centre = InitFloatVec2(static_cast<float>(d.cx), static_cast<float>(d.cy));
-  const FloatVec2 upper = FloatVec2Add(
-      FloatVec2Transform3x3(&m, InitFloatVec2(0, static_cast<float>(4.5 * d.height / 21))), centre);
-  const FloatVec2 lower = FloatVec2Add(
-      FloatVec2Transform3x3(&m, InitFloatVec2(0, static_cast<float>(-6.5 * d.height / 21))), centre);
+  const FloatVec2 upper =
+      FloatVec2Add(FloatVec2Transform3x3(&m, InitFloatVec2(0, static_cast<float>(4.5 * d.height / 21))), centre);
+  const FloatVec2 lower =
+      FloatVec2Add(FloatVec2Transform3x3(&m, InitFloatVec2(0, static_cast<float>(-6.5 * d.height / 21))), centre);
   const int first = kind_ == kFft ? begin_ : 0, last = kind_ == kFft ? end_ : l_ - 1;
   DrawSpectrumChart(upper.x, upper.y, d.width, 12 * d.height / 21, d.angle, 0.0f, false, true, amplitude_.data(), range,
                     minimum_, maximum_, first, last);

@@ -39,9 +39,9 @@ class CDFT1 : public CUvarekObject {
   void ComputeWindow();
   void Fft(int m);
   void DrawTransformResults() const;
-  void DrawSpectrumChart(double cx, double cy, double width, double height, double angle, float baseline,
-                         bool minText, bool maxSumText, const float* values, float range, float minimum,
-                         float maximum, int first, int last) const;
+  void DrawSpectrumChart(double cx, double cy, double width, double height, double angle, float baseline, bool minText,
+                         bool maxSumText, const float* values, float range, float minimum, float maximum, int first,
+                         int last) const;
 
   int kind_ = kDct;
   int n_ = 0;  // line length

@@ -2,8 +2,8 @@
 #include <new>
 
 #include "catalogue.h"
-#include "frame/catalogue_exports.h"
 #include "dft1.h"
+#include "frame/catalogue_exports.h"
 #include "frame/run_boundary.h"
 #include "module_api.h"
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "chirp.h"
-#include "frame/work_pool.h"
 #include "dft1.h"
+#include "frame/work_pool.h"
 
 namespace uvarek {
 
@@ -35,15 +35,24 @@ void CDFT1::ComputeWindow() {
   const double period = n > 1 ? n - 1 : 1;
   for (int i = 0; i < n; ++i) {
     switch (windowType_) {
-      case 1: window_[i] = (1 - Cos(kTwoPi * i / period)) * 0.5f; break;
-      case 2: window_[i] = 0.54f - 0.46f * Cos(kTwoPi * i / period); break;
-      case 3: window_[i] = 0.42f - 0.5f * Cos(kTwoPi * i / period) + 0.08f * Cos(kFourPi * i / period); break;
+      case 1:
+        window_[i] = (1 - Cos(kTwoPi * i / period)) * 0.5f;
+        break;
+      case 2:
+        window_[i] = 0.54f - 0.46f * Cos(kTwoPi * i / period);
+        break;
+      case 3:
+        window_[i] = 0.42f - 0.5f * Cos(kTwoPi * i / period) + 0.08f * Cos(kFourPi * i / period);
+        break;
       case 4:
         window_[i] = 0.35875f - 0.48829f * Cos(kTwoPi * i / period) + 0.14128f * Cos(kFourPi * i / period) -
                      0.01168f * Cos(kSixPi * i / period);
         break;
-      case 5: window_[i] = static_cast<float>((n * 0.5 - std::fabs(i - (n - 1) * 0.5)) * (2.0 / n)); break;
-      default: break;
+      case 5:
+        window_[i] = static_cast<float>((n * 0.5 - std::fabs(i - (n - 1) * 0.5)) * (2.0 / n));
+        break;
+      default:
+        break;
     }
   }
 }

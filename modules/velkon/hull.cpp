@@ -54,9 +54,8 @@ std::vector<PixelPoint> MaskHull(const float* mask, int width, int height) {
     ends.push_back({first, y});
     if (last != first) ends.push_back({last, y});
   }
-  std::sort(ends.begin(), ends.end(), [](const PixelPoint& a, const PixelPoint& b) {
-    return a.x != b.x ? a.x < b.x : a.y < b.y;
-  });
+  std::sort(ends.begin(), ends.end(),
+            [](const PixelPoint& a, const PixelPoint& b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
   if (ends.size() < 3) return ends;
   // Andrew's monotone chain: the lower chain, then the upper.
   std::vector<PixelPoint> hull(2 * ends.size());

@@ -14,8 +14,8 @@ using frame::RunArgs;
 
 // The refusal of a run that found no circle, naming why.
 std::u16string NoCircleText(int method, NoCircle why, bool region) {
-  std::u16string text = method == kIncircle ? u"error: No inscribed circle was found: "
-                                            : u"error: No enclosing circle was found: ";
+  std::u16string text =
+      method == kIncircle ? u"error: No inscribed circle was found: " : u"error: No enclosing circle was found: ";
   switch (why) {
     case NoCircle::kNoObject:
       return text + (region ? u"no pixel of the region reaches the threshold" : u"no pixel reaches the threshold");
@@ -89,7 +89,8 @@ bool CGPUIncircle::SetUp(const Frame* source, int errLen, char16_t* errBuf) {
   width_ = GetFrameWidth(source);
   height_ = GetFrameDepth(source);
   bpp_ = GetFrameBPP(source);
-  sourceTexture_ = toolkit_.CreateFrameTexture(GL_TEXTURE0, width_, height_, bpp_, GetFrameDataAddr(const_cast<Frame*>(source)));
+  sourceTexture_ =
+      toolkit_.CreateFrameTexture(GL_TEXTURE0, width_, height_, bpp_, GetFrameDataAddr(const_cast<Frame*>(source)));
   Resize(width_, height_);
   return true;
 }

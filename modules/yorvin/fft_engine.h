@@ -22,7 +22,8 @@ class CFFTEngine {
  public:
   // The source list draws the host's texture over (-1, -1)..(1, 1); the copy
   // program moves its green into red.
-  CFFTEngine(int n, GLuint sourceList, GLuint copyProgram) : n_(n), sourceList_(sourceList), copyProgram_(copyProgram) {}
+  CFFTEngine(int n, GLuint sourceList, GLuint copyProgram)
+      : n_(n), sourceList_(sourceList), copyProgram_(copyProgram) {}
   CFFTEngine(const CFFTEngine&) = delete;
   CFFTEngine& operator=(const CFFTEngine&) = delete;
 

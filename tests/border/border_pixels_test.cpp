@@ -22,7 +22,7 @@ TEST(BorderPixels, GetPixelValueReadsGreyInsideAndMinusOneElsewhere) {
     for (int x = 0; x < 5; ++x) *f8.pixel(x, y) = static_cast<uint8_t>(10 * y + x);
   FrameBuffer f32 = FrameBuffer::make(3, 3, 32, 0);
   uint8_t* p = f32.pixel(2, 1);
-  p[0] = 10, p[1] = 20, p[2] = 31, p[3] = 200;  // (10 + 20 + 31) / 3 = 20, alpha ignored
+  p[0] = 10, p[1] = 20, p[2] = 31, p[3] = 200;       // (10 + 20 + 31) / 3 = 20, alpha ignored
   FrameBuffer f24 = FrameBuffer::make(3, 2, 24, 0);  // stride 12: padding after each row
   uint8_t* q = f24.pixel(2, 1);
   q[0] = 10, q[1] = 20, q[2] = 31;  // as the 32 bpp pixel, three bytes apart

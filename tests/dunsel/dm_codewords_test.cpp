@@ -59,9 +59,9 @@ TEST(DataMatrixSizes, LookupByRowsAndColumns) {
     int total;  // 0: no size
     int blocks;
   };
-  const Case cases[] = {{10, 10, 8, 1},   {12, 12, 12, 1}, {8, 18, 12, 1},     {18, 8, 0, 0},    {16, 48, 77, 1},
-                        {52, 52, 288, 2}, {64, 64, 392, 2}, {144, 144, 2178, 10}, {11, 11, 0, 0}, {12, 18, 0, 0},
-                        {8, 8, 0, 0}};
+  const Case cases[] = {{10, 10, 8, 1},  {12, 12, 12, 1},  {8, 18, 12, 1},   {18, 8, 0, 0},
+                        {16, 48, 77, 1}, {52, 52, 288, 2}, {64, 64, 392, 2}, {144, 144, 2178, 10},
+                        {11, 11, 0, 0},  {12, 18, 0, 0},   {8, 8, 0, 0}};
   for (const Case& c : cases) {
     const DmSize* s = FindSymbolSize(c.rows, c.cols);
     if (c.total == 0) {
@@ -136,7 +136,8 @@ std::vector<uint8_t> Damage(std::vector<uint8_t> cw, const DmSize& s, int errors
   for (int b = 0; b < s.blocks; ++b) {
     std::vector<int> idx = BlockIndices(s, b);
     std::shuffle(idx.begin(), idx.end(), rng);
-    for (int e = 0; e < errors; ++e) cw[static_cast<size_t>(idx[static_cast<size_t>(e)])] ^= static_cast<uint8_t>(1 + rng() % 255);
+    for (int e = 0; e < errors; ++e)
+      cw[static_cast<size_t>(idx[static_cast<size_t>(e)])] ^= static_cast<uint8_t>(1 + rng() % 255);
   }
   return cw;
 }

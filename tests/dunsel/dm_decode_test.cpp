@@ -1,12 +1,13 @@
 // Data Matrix decodation: zint symbols in each encodation read back to their
 // text, and hand-made codeword sequences for what an encoder rarely writes.
+#include "datamatrix/dm_decode.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
-#include "datamatrix/dm_decode.h"
 #include "dm_grid.h"
 
 namespace {
@@ -49,8 +50,12 @@ TEST(DataMatrixDecode, EncoderSymbolsReadBack) {
       {"Upper Shift", "A\xe9", {}, 235, ""},
       {"pads", "A", {.size = 4}, 129, ""},
       {"text over 32 characters", longText, {}, 0, ""},
-      {"GS1: FNC1 first and between fields", "[01]09501101530003[10]AB12[21]123", {.inputMode = GS1_MODE}, 232,
-       "010950110153000310AB12\x1d" "21123"},
+      {"GS1: FNC1 first and between fields",
+       "[01]09501101530003[10]AB12[21]123",
+       {.inputMode = GS1_MODE},
+       232,
+       "010950110153000310AB12\x1d"
+       "21123"},
       {"ECI of one codeword", "ABC", {.eci = 26}, 241, ""},
       {"ECI of two codewords", "ABC", {.eci = 899}, 241, ""},
       {"ECI of three codewords", "ABC", {.eci = 20000}, 241, ""},
@@ -86,15 +91,24 @@ TEST(DataMatrixDecode, CodewordSequences) {
       {"Upper Shift", {235, 66, 67}, u"\u00c1B"},
       {"pads after the data", {66, 129, Pad(3), Pad(4), Pad(5)}, u"A"},
       {"a pad value before the pad codeword is data", {Pad(1), 129}, std::u16string(1, char16_t(Pad(1) - 1))},
-      {"FNC1 leading", {232, 66, 232, 67}, u"A\x1d" u"B"},
-      {"FNC1 after an unlatch separates", {230, 89, 233, 254, 232, 66}, u"ABC\x1d" u"A"},
+      {"FNC1 leading",
+       {232, 66, 232, 67},
+       u"A\x1d"
+       u"B"},
+      {"FNC1 after an unlatch separates",
+       {230, 89, 233, 254, 232, 66},
+       u"ABC\x1d"
+       u"A"},
       {"ECI of each length", {241, 27, 66, 241, 130, 5, 67, 241, 195, 1, 1, 68}, u"ABC"},
       {"Structured Append header", {233, 18, 1, 1, 66}, u"A"},
       {"reader programming and macros", {234, 236, 237, 0, 66}, u"A"},
       {"C40 pair", {230, 89, 233}, u"ABC"},
       {"C40 final single codeword is ASCII", {230, 89, 233, 66}, u"ABCA"},
       {"C40 Upper Shift", {230, 10, 255}, u"\u00c1"},
-      {"C40 shift 2 carried into the next pair", {230, 0, 202, 170, 244}, u"\x05\x1d" "A "},
+      {"C40 shift 2 carried into the next pair",
+       {230, 0, 202, 170, 244},
+       u"\x05\x1d"
+       "A "},
       {"Text shift 3", {239, 12, 172}, u"A "},
       {"Text letters", {239, 89, 233}, u"abc"},
       {"X12 specials", {238, 0, 43}, u"\r*>"},
@@ -105,8 +119,7 @@ TEST(DataMatrixDecode, CodewordSequences) {
       {"Base 256 of length 0 runs to the end",
        {231, Randomise255(0, 2), Randomise255('x', 3), Randomise255('y', 4), Randomise255(200, 5)},
        u"xy\u00c8"},
-      {"Base 256 field then ASCII", {231, Randomise255(2, 2), Randomise255('x', 3), Randomise255('y', 4), 66},
-       u"xyA"},
+      {"Base 256 field then ASCII", {231, Randomise255(2, 2), Randomise255('x', 3), Randomise255('y', 4), 66}, u"xyA"},
       {"Base 256 field cut at the last codeword", {231, Randomise255(200, 2), Randomise255('x', 3)}, u"x"},
       {"Base 256 with one codeword left", {66, 231, 1}, u"A"},
   };
@@ -166,8 +179,7 @@ TEST(DataMatrixDecode, EndsOfEncodationsAndThePaddingAfterThem) {
        u"ABCDZ"},
       {"ASCII after an unlatch in value 2", Codewords().Add({240}).Edifact("A", true).Add({91}).Pads(n).cw, u"AZ"},
       {"ASCII after an unlatch in value 3", Codewords().Add({240}).Edifact("AB", true).Add({91}).Pads(n).cw, u"ABZ"},
-      {"ASCII after an unlatch in value 4", Codewords().Add({240}).Edifact("ABC", true).Add({91}).Pads(n).cw,
-       u"ABCZ"},
+      {"ASCII after an unlatch in value 4", Codewords().Add({240}).Edifact("ABC", true).Add({91}).Pads(n).cw, u"ABCZ"},
       {"EDIFACT, one codeword left in ASCII", Codewords().Add({240}).Edifact("ABCD", false).Add({91}).cw, u"ABCDZ"},
       {"EDIFACT, one codeword left: '{' is ASCII", Codewords().Add({240}).Edifact("ABCD", false).Add({124}).cw,
        u"ABCD{"},

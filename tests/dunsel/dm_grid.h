@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "datamatrix_render.h"
 #include "datamatrix/dm_codewords.h"
+#include "datamatrix_render.h"
 
 namespace dunsel_test {
 

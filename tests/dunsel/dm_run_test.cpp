@@ -130,17 +130,18 @@ TEST(DataMatrixRun, ModuleSizesTurnsAndPolarities) {
     bool negative;
   };
   const Case cases[] = {
-      {8, 4, 0, false},   {8, 5, 0, false},   {8, 7, 0, false},    {8, 8, 0, false},   {16, 3, 0, false},
-      {4, 6, 90, false},  {4, 6, 180, false}, {4, 6, 270, false},  {8, 5, 90, true},   {8, 5, 180, true},
-      {12, 4, 0, true},   {25, 6, 0, false},  {25, 6, 90, false},  {28, 5, 180, false}, {28, 5, 270, true},
-      {8, 6, 4, false},   {8, 6, 356, false},
+      {8, 4, 0, false},  {8, 5, 0, false},   {8, 7, 0, false},   {8, 8, 0, false},    {16, 3, 0, false},
+      {4, 6, 90, false}, {4, 6, 180, false}, {4, 6, 270, false}, {8, 5, 90, true},    {8, 5, 180, true},
+      {12, 4, 0, true},  {25, 6, 0, false},  {25, 6, 90, false}, {28, 5, 180, false}, {28, 5, 270, true},
+      {8, 6, 4, false},  {8, 6, 356, false},
   };
   for (const Case& c : cases) {
     const DmMatrix m = dunsel_test::ZintDataMatrix(kText, DmOptions{.size = c.version});
     DmRender r = Around(m, c.module, c.angle);
     r.negative = c.negative;
     EXPECT_EQ(Read(dunsel_test::RenderDataMatrix(m, r), c.negative), kText)
-        << m.rows << "x" << m.cols << " at " << c.module << " px, " << c.angle << " deg" << (c.negative ? ", negative" : "");
+        << m.rows << "x" << m.cols << " at " << c.module << " px, " << c.angle << " deg"
+        << (c.negative ? ", negative" : "");
   }
 }
 
@@ -177,9 +178,9 @@ TEST(DataMatrixRun, TurnedNoisySymbolsOfSmallModules) {
     const char* text;
   };
   const Case cases[] = {
-      {4, 3.5, 25, "Noisy label 2345"},  {4, 4.0, 157, "Noisy label 2345"}, {6, 3.5, 146, "Turned 01"},
-      {6, 4.0, 223, "LOT 778-21 / 09"},  {8, 3.0, 179, "Noisy label 2345"}, {8, 3.5, 14, "Noisy label 2345"},
-      {8, 4.0, 344, "Noisy label 2345"}, {27, 3.5, 47, "LOT 778-21 / 09"},  {27, 3.5, 355, "Noisy label 2345"},
+      {4, 3.5, 25, "Noisy label 2345"},  {4, 4.0, 157, "Noisy label 2345"},  {6, 3.5, 146, "Turned 01"},
+      {6, 4.0, 223, "LOT 778-21 / 09"},  {8, 3.0, 179, "Noisy label 2345"},  {8, 3.5, 14, "Noisy label 2345"},
+      {8, 4.0, 344, "Noisy label 2345"}, {27, 3.5, 47, "LOT 778-21 / 09"},   {27, 3.5, 355, "Noisy label 2345"},
       {27, 4.0, 14, "LOT 778-21 / 09"},  {27, 4.0, 190, "Noisy label 2345"},
   };
   for (const Case& c : cases) {
@@ -244,7 +245,8 @@ TEST(DataMatrixRun, SeveralSymbolsDamageAndTheFrameEdge) {
   a.cx = 100;
   b.cx = 300;
   a.cy = b.cy = 100;
-  const std::string both = Read(dunsel_test::StorePicture(dunsel_test::DrawPicture({{&first, a}, {&second, b}}, frame), frame));
+  const std::string both =
+      Read(dunsel_test::StorePicture(dunsel_test::DrawPicture({{&first, a}, {&second, b}}, frame), frame));
   EXPECT_TRUE(both == "FIRST" || both == "SECOND") << both;
 
   // Damaged data modules are corrected, and the figure shows it.
@@ -296,7 +298,6 @@ TEST(DataMatrixRun, OutputsDescribeTheSymbolRead) {
   }
 }
 
-
 TEST(DataMatrixRun, ModeAdmitsRectanglesOrSquaresOnly) {
   const DmMatrix square = dunsel_test::ZintDataMatrix(kText, DmOptions{.size = 4});
   const DmMatrix rectangle = dunsel_test::ZintDataMatrix(kText, DmOptions{.size = 25});
@@ -304,7 +305,8 @@ TEST(DataMatrixRun, ModeAdmitsRectanglesOrSquaresOnly) {
     double mode;
     bool rectangleRead;
   };
-  for (const Case c : {Case{0, true}, Case{1, false}, Case{1.7, false}, Case{2, true}, Case{-1, true}, Case{0.5, true}}) {
+  for (const Case c :
+       {Case{0, true}, Case{1, false}, Case{1.7, false}, Case{2, true}, Case{-1, true}, Case{0.5, true}}) {
     for (const DmMatrix* m : {&square, &rectangle}) {
       DmRun run(dunsel_test::RenderDataMatrix(*m, Around(*m, 6)));
       run.ctx.setNumbers(u"Mode", {c.mode});
@@ -381,8 +383,7 @@ TEST(DataMatrixRun, FailuresAnswerFalseWithTheirTexts) {
     // Under 21 px across the horizontal lines: fewer than three lines, no
     // segment.
     DmRun run(good);
-    run.ctx.setRegions(u"Examination region",
-                       {TRectangularRegion{good.width() / 2.0, good.depth() / 2.0, 220, 20, 0}});
+    run.ctx.setRegions(u"Examination region", {TRectangularRegion{good.width() / 2.0, good.depth() / 2.0, 220, 20, 0}});
     EXPECT_FALSE(run.go());
     EXPECT_EQ(run.error(), "Data matrix not found");
   }
@@ -399,9 +400,11 @@ TEST(DataMatrixRun, FailuresAnswerFalseWithTheirTexts) {
     EXPECT_TRUE(run.go()) << "an output without a name is skipped";
   }
   // An output whose storage is of another type cannot be had.
-  const std::vector<talvix::ParamInfo> inputs = {
-      {1, u"Input frame", u""}, {3, u"Examination region", u""}, {12, u"Negative", u""},
-      {12, u"Show results", u""}, {10, u"Mode", u""}};
+  const std::vector<talvix::ParamInfo> inputs = {{1, u"Input frame", u""},
+                                                 {3, u"Examination region", u""},
+                                                 {12, u"Negative", u""},
+                                                 {12, u"Show results", u""},
+                                                 {10, u"Mode", u""}};
   const std::vector<std::u16string> outputs = {u"Result string", u"Unused error correction", u"Symbol contrast",
                                                u"White module to black module width ratio", u"Output region"};
   const int types[] = {11, 10, 10, 10, 5};
@@ -420,7 +423,7 @@ TEST(DataMatrixRun, FailuresAnswerFalseWithTheirTexts) {
     module.destroy(handle);
     EXPECT_FALSE(ok);
     EXPECT_EQ(Utf8(errBuf.c_str()), k == 0 ? "error: There is no defined string for the result"
-                                     : "error: Cannot get output parameter" + Utf8(outputs[k]));
+                                           : "error: Cannot get output parameter" + Utf8(outputs[k]));
     if (k > 0) {
       const auto s = ctx.strings(u"Result string");
       ASSERT_EQ(s.size(), 1u);

@@ -13,11 +13,11 @@
 #include <tuple>
 #include <vector>
 
-#include "datamatrix_render.h"
 #include "datamatrix/dm_location.h"
 #include "datamatrix/dm_path_scores_avx512.h"
 #include "datamatrix/dm_profile.h"
 #include "datamatrix/reader2d.h"
+#include "datamatrix_render.h"
 
 namespace {
 
@@ -204,21 +204,29 @@ TEST(DataMatrixTriples, EveryPathCountedOnceGivesTheWalkedTriples) {
   frames.push_back({"1-px checkerboard", texture(200, 150, [](int x, int y) { return (x + y) % 2 ? 255 : 0; }), 0});
   frames.push_back(
       {"3-px checkerboard", texture(240, 180, [](int x, int y) { return (x / 3 + y / 3) % 2 ? 230 : 20; }), 0});
-  frames.push_back({"5-px checkerboard aslant", texture(240, 180, [](int x, int y) {
-                      const double u = x * 0.866 + y * 0.5, v = y * 0.866 - x * 0.5;
-                      return (static_cast<int>(std::floor(u / 5)) + static_cast<int>(std::floor(v / 5))) % 2 ? 220 : 30;
-                    }), 0});
+  frames.push_back({"5-px checkerboard aslant",
+                    texture(240, 180,
+                            [](int x, int y) {
+                              const double u = x * 0.866 + y * 0.5, v = y * 0.866 - x * 0.5;
+                              return (static_cast<int>(std::floor(u / 5)) + static_cast<int>(std::floor(v / 5))) % 2
+                                         ? 220
+                                         : 30;
+                            }),
+                    0});
   // Pixels 300 and more from the origin round half-way points up however
   // the reals err (a different counting).
   frames.push_back({"grey noise, far from the origin", texture(480, 400, [&](int, int) { return rng() & 255; }), 0});
   frames.push_back({"grey noise in a turned region", texture(240, 180, [&](int, int) { return rng() & 255; }), 30});
   // Long straight edges make triples by the thousand, many a pixel or two
   // from failing.
-  frames.push_back({"stripes aslant with noise", texture(240, 180, [&](int x, int y) {
-                      const double u = x * 0.966 + y * 0.259;
-                      const int stripe = static_cast<int>(std::floor(u / 7)) % 2 ? 200 : 50;
-                      return std::clamp(stripe + static_cast<int>(rng() % 61) - 30, 0, 255);
-                    }), 0});
+  frames.push_back({"stripes aslant with noise",
+                    texture(240, 180,
+                            [&](int x, int y) {
+                              const double u = x * 0.966 + y * 0.259;
+                              const int stripe = static_cast<int>(std::floor(u / 7)) % 2 ? 200 : 50;
+                              return std::clamp(stripe + static_cast<int>(rng() % 61) - 30, 0, 255);
+                            }),
+                    0});
   const dunsel_test::DmMatrix m = dunsel_test::ZintDataMatrix("Triples", dunsel_test::DmOptions{.size = 10});
   dunsel_test::DmRender r;
   r.width = r.depth = 320;

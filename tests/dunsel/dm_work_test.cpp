@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "cpu_time.h"
-#include "datamatrix_render.h"
 #include "datamatrix/dm_location.h"
-#include "dunsel_symbols.h"
 #include "datamatrix/reader2d.h"
+#include "datamatrix_render.h"
+#include "dunsel_symbols.h"
 
 namespace {
 

@@ -179,7 +179,7 @@ TEST(Ean13, RegionsAFewPixelsHighAlongTheSymbolRead) {
     int lines;
     double blur, noise;
   };
-  const Case cases[] = {{1, 0, 1, 0, 0}, {1, 0, 3, 0, 0}, {2, 0, 1, 0, 0}, {3, 0, 3, 0, 0},
+  const Case cases[] = {{1, 0, 1, 0, 0}, {1, 0, 3, 0, 0}, {2, 0, 1, 0, 0},  {3, 0, 3, 0, 0},
                         {2, 6, 1, 0, 0}, {1, 0, 1, 1, 3}, {1, 180, 1, 0, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "height " << c.height << " angle " << c.angle << " lines " << c.lines);

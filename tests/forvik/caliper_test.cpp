@@ -49,10 +49,16 @@ Expected Oracle(const FrameBuffer& f, const TRectangularRegion* region, int line
       const int mid = static_cast<int>((x0 + x1) * 0.5);
       p1 = x1;
       for (int x = mid; x <= x1; ++x)
-        if (object(x, y)) { p1 = x; break; }
+        if (object(x, y)) {
+          p1 = x;
+          break;
+        }
       p2 = x0;
       for (int x = mid; x >= x0; --x)
-        if (object(x, y)) { p2 = x; break; }
+        if (object(x, y)) {
+          p2 = x;
+          break;
+        }
     } else {
       for (int x = x0; x <= x1 && !p1; ++x)
         if (object(x, y)) p1 = x;
@@ -98,7 +104,8 @@ TEST(Caliper, WidthsMatchTheCrossingsOnEachScanLine) {
     SCOPED_TRACE(c.name);
     const bool inner = std::string(c.method) == "inner_caliper";
     // Outer: the band is the bar; inner: the band is the channel between walls.
-    const FrameBuffer f = c.stepped ? Band(stepLeft, stepRight, c.darkBand) : Band(straightLeft, straightRight, c.darkBand);
+    const FrameBuffer f =
+        c.stepped ? Band(stepLeft, stepRight, c.darkBand) : Band(straightLeft, straightRight, c.darkBand);
     MethodRun run(c.method);
     run.ctx.setFrame(u"Input frame", f);
     if (c.region) run.ctx.setRegions(u"Examination region", {*c.region});

@@ -39,10 +39,10 @@ TEST(CircleByContour, DiscsOfEveryLevel) {
     int w, d;
     double cx, cy, r;
   } cases[] = {
-      {120, 100, 50.3, 48.6, 10},    // 4-list
-      {160, 140, 80.5, 70.25, 30},   // 8-list
-      {300, 260, 150.7, 130.4, 60},  // 16-list
-      {400, 400, 200.2, 199.6, 130}, // 32-list
+      {120, 100, 50.3, 48.6, 10},     // 4-list
+      {160, 140, 80.5, 70.25, 30},    // 8-list
+      {300, 260, 150.7, 130.4, 60},   // 16-list
+      {400, 400, 200.2, 199.6, 130},  // 32-list
   };
   MethodRun run("circle_detection_by_contour");
   for (const Case& c : cases) {

@@ -1,11 +1,11 @@
 // Bisectors, intersections, the arc search and the merge on generated lists.
+#include "contour/circle_search.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <numbers>
 #include <random>
-
-#include "contour/circle_search.h"
 
 namespace {
 
@@ -83,9 +83,12 @@ PointList MainOf(double cx, double cy, double r, int step, int subPoints, double
 
 ArcSearch Search(int step, bool closed, bool arcs) {
   switch (step) {
-    case 4: return {4, 0.0f, 20.0f, 1.0f, closed, arcs, 0, false};
-    case 8: return {8, 13.0f, 40.0f, 1.0f, closed, arcs, 0, false};
-    default: return {16, 26.0f, 100.0f, 1.0f, closed, arcs, 0, false};
+    case 4:
+      return {4, 0.0f, 20.0f, 1.0f, closed, arcs, 0, false};
+    case 8:
+      return {8, 13.0f, 40.0f, 1.0f, closed, arcs, 0, false};
+    default:
+      return {16, 26.0f, 100.0f, 1.0f, closed, arcs, 0, false};
   }
 }
 
@@ -215,7 +218,11 @@ TEST(MergeCircles, Table) {
        true,
        1,
        {{0, 0, 20, 0, 900}, {0, 0, 40, 0, 300}}},
-      {"concentric 40 and 20 merge when not strict", {{0, 0, 40, 0, 0}, {0, 0, 20, 0, 0}}, false, 0, {{0, 0, 30, 0, 0}}},
+      {"concentric 40 and 20 merge when not strict",
+       {{0, 0, 40, 0, 0}, {0, 0, 20, 0, 0}},
+       false,
+       0,
+       {{0, 0, 30, 0, 0}}},
       {"apart, sorted by score",
        {{0, 0, 10, 0, 100}, {100, 0, 10, 0, 300}, {200, 0, 10, 0, 200}},
        true,
@@ -247,7 +254,8 @@ PointList Polygon(double cx, double cy, double r, int sides, int count, double s
   const double side = 2 * r * std::sin(std::numbers::pi / sides);
   for (double s = 0; s < side * count; s += spacing) {
     const int k = static_cast<int>(s / side);
-    const double t = (s - k * side) / side, a0 = 2 * std::numbers::pi * k / sides, a1 = a0 + 2 * std::numbers::pi / sides;
+    const double t = (s - k * side) / side, a0 = 2 * std::numbers::pi * k / sides,
+                 a1 = a0 + 2 * std::numbers::pi / sides;
     p.push(static_cast<float>(cx + r * ((1 - t) * std::cos(a0) + t * std::cos(a1))),
            static_cast<float>(cy + r * ((1 - t) * std::sin(a0) + t * std::sin(a1))));
   }

@@ -227,7 +227,7 @@ TEST(CircleByThreshold, SeedAndShapeRejections) {
 struct Truth {
   double x, y, r;
 };
-const Truth kDiscs[] = {{60.3, 60.6, 35}, {190.5, 70.2, 22}, {300.7, 90.4, 45},
+const Truth kDiscs[] = {{60.3, 60.6, 35},   {190.5, 70.2, 22},  {300.7, 90.4, 45},
                         {100.2, 210.8, 28}, {240.6, 220.3, 40}, {340.1, 240.5, 15}};
 
 FrameBuffer Discs() {

@@ -1,12 +1,12 @@
 // Contour corners, triangle features and their comparison on hand-built
 // element lists, and the elements of a drawn plate.
+#include "contour/features.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <numbers>
 #include <random>
-
-#include "contour/features.h"
 
 namespace {
 
@@ -132,7 +132,8 @@ TEST(MatchingFeatures, ElementLimits) {
     ASSERT_EQ(built, c.usedCircles + c.usedCorners >= 3);
     int maxCircle = -1, maxCorner = -1;
     for (const GeometricFeature& f : set.features) {
-      for (const auto& [index, circle] : {std::pair{f.elementA, f.isCircleA}, {f.elementB, f.isCircleB}, {f.elementC, f.isCircleC}})
+      for (const auto& [index, circle] :
+           {std::pair{f.elementA, f.isCircleA}, {f.elementB, f.isCircleB}, {f.elementC, f.isCircleC}})
         (circle ? maxCircle : maxCorner) = std::max(circle ? maxCircle : maxCorner, index);
     }
     EXPECT_EQ(maxCircle, c.usedCircles - 1);
@@ -147,9 +148,9 @@ TEST(MatchingFeatures, ThreeCirclesAndTheirAmbiguousCopies) {
     size_t features;
   } cases[] = {
       {"scalene", {Circle(0, 0), Circle(100, 0), Circle(30, 60)}, 1},
-      {"two long sides equal", {Circle(0, 0), Circle(100, 0), Circle(50, 89)}, 2},     // 100, 102, 102
-      {"two short sides equal", {Circle(0, 0), Circle(100, 0), Circle(50, 30)}, 2},    // 100, 58, 58
-      {"equilateral", {Circle(0, 0), Circle(100, 0), Circle(50, 87)}, 2},              // both hold
+      {"two long sides equal", {Circle(0, 0), Circle(100, 0), Circle(50, 89)}, 2},   // 100, 102, 102
+      {"two short sides equal", {Circle(0, 0), Circle(100, 0), Circle(50, 30)}, 2},  // 100, 58, 58
+      {"equilateral", {Circle(0, 0), Circle(100, 0), Circle(50, 87)}, 2},            // both hold
       {"three coincident points", {Circle(5, 5), Circle(5, 5), Circle(5, 5)}, 0},
   };
   for (const Case& c : cases) {
@@ -221,7 +222,8 @@ TEST(MatchingFeatures, FeaturesAgreeTestsInOrder) {
   ElementSet flat;
   flat.circles = {Circle(0, 0), Circle(100, 0), Circle(40, 4)};
   ASSERT_TRUE(BuildTriangleFeatures(flat, -1, 2, 0.15f));
-  for (const GeometricFeature& f : flat.features) EXPECT_FALSE(FeaturesAgree(f, f, 1.1f, 0.9f, flat.circles, flat.circles));
+  for (const GeometricFeature& f : flat.features)
+    EXPECT_FALSE(FeaturesAgree(f, f, 1.1f, 0.9f, flat.circles, flat.circles));
 }
 
 // Sides between two corners: 1 when they run along a segment of either

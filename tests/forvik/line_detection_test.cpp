@@ -255,9 +255,10 @@ TEST(LineByThreshold, FailuresAndCorrectedQuality) {
   run.ctx.setFrame(u"Input frame", Edge(10, true));
   run.ctx.setNumbers(u"Line quality", {-0.5});
   EXPECT_TRUE(Collect(run).result.ok);
-  EXPECT_EQ(run.ctx.warnings(),
-            std::vector<std::u16string>{
-                u"Not acceptable value of the parameter Line quality (-0.500000). It will be used new value 0.500000."});
+  EXPECT_EQ(
+      run.ctx.warnings(),
+      std::vector<std::u16string>{
+          u"Not acceptable value of the parameter Line quality (-0.500000). It will be used new value 0.500000."});
 }
 
 TEST(LineByThreshold, DrawingLevels) {

@@ -1,12 +1,12 @@
 // Segment extraction on generated point lists, each segment's line checked
 // against a least-squares fit computed here.
+#include "contour/line_segments.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <string>
-
-#include "contour/line_segments.h"
 
 namespace {
 
@@ -98,17 +98,36 @@ TEST(LineSegments, GeneratedLists) {
       {"alternating 1 px under the limit", under, 1.05f, false, {{0, 19, 29, 21}}, false},
       {"alternating 1 px over the limit", over, 0.95f, false, {}},
       {"long line far from the origin", far, 1.0f, false, {{1500, 1350, 1698, 1409}}},
-      {"closed square from mid-side", StartAt(Polyline({{0, 0}, {40, 0}, {40, 40}, {0, 40}}, 2, true), 70), 1.0f,
-       true, {{0, 40, 40, 40}, {0, 40, 0, 0}, {0, 0, 40, 0}, {40, 0, 40, 40}}, false},
-      {"diamond", Polyline({{20, 0}, {40, 21}, {20, 42}, {0, 21}}, 1.5f, true), 1.0f, true,
-       {{20, 0, 40, 21}, {40, 21, 20, 42}, {20, 42, 0, 21}, {0, 21, 20, 0}}, false},
-      {"thin bar from mid-side", StartAt(Polyline({{0, 0}, {113, 113}, {107, 119}, {-6, 6}}, 2, true), 40), 1.0f,
-       true, {{0, 0, 113, 113}, {107, 119, -6, 6}}, false},
-      {"thin bar from a corner", Polyline({{0, 0}, {113, 113}, {107, 119}, {-6, 6}}, 2, true), 1.0f, true,
-       {{0, 0, 113, 113}, {107, 119, -6, 6}}, false},
+      {"closed square from mid-side",
+       StartAt(Polyline({{0, 0}, {40, 0}, {40, 40}, {0, 40}}, 2, true), 70),
+       1.0f,
+       true,
+       {{0, 40, 40, 40}, {0, 40, 0, 0}, {0, 0, 40, 0}, {40, 0, 40, 40}},
+       false},
+      {"diamond",
+       Polyline({{20, 0}, {40, 21}, {20, 42}, {0, 21}}, 1.5f, true),
+       1.0f,
+       true,
+       {{20, 0, 40, 21}, {40, 21, 20, 42}, {20, 42, 0, 21}, {0, 21, 20, 0}},
+       false},
+      {"thin bar from mid-side",
+       StartAt(Polyline({{0, 0}, {113, 113}, {107, 119}, {-6, 6}}, 2, true), 40),
+       1.0f,
+       true,
+       {{0, 0, 113, 113}, {107, 119, -6, 6}},
+       false},
+      {"thin bar from a corner",
+       Polyline({{0, 0}, {113, 113}, {107, 119}, {-6, 6}}, 2, true),
+       1.0f,
+       true,
+       {{0, 0, 113, 113}, {107, 119, -6, 6}},
+       false},
       // Runs back along itself 4 px away: the ends meet, the slopes agree,
       // but the second run does not carry on from the first.
-      {"hairpin 4 px wide", Polyline({{0, 0}, {60, 0}, {60, 4}, {0, 4}}, 2, false), 1.0f, false,
+      {"hairpin 4 px wide",
+       Polyline({{0, 0}, {60, 0}, {60, 4}, {0, 4}}, 2, false),
+       1.0f,
+       false,
        {{0, 0, 60, 0}, {60, 4, 0, 4}}},
   };
   for (const Case& c : cases) {
@@ -164,7 +183,7 @@ TEST(LineSegments, ClosedSquareWhereverItsListStarts) {
 TEST(LineSegments, JoinAcrossFormsAtFortyFiveDegrees) {
   Pts p;
   for (int i = 0; i < 24; ++i) p.add(100.0f + i, std::round(100.0f + 1.04f * i));  // y = a x + b, a > 1
-  p.add(125, 120);                                                                  // stray point
+  p.add(125, 120);                                                                 // stray point
   for (int i = 0; i < 24; ++i) p.add(127.0f + i, std::round(126.0f + 0.98f * i));  // x = a y + b
   std::vector<LineSegment> got;
   ExtractLineSegments(p.xs.data(), p.ys.data(), p.last(), 1.0f, 0.15f, false, got);

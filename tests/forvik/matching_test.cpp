@@ -45,7 +45,8 @@ FrameBuffer Scene(int w, int d, const std::vector<Pose>& poses) {
         const double px = x + (sx + 0.5) / 4 - 0.5, py = y + (sy + 0.5) / 4 - 0.5;
         for (const Pose& p : poses) {
           const double t = p.deg * std::numbers::pi / 180, dx = px - p.x, dy = py - p.y;
-          double u = (dx * std::cos(t) + dy * std::sin(t)) / p.scale, v = (-dx * std::sin(t) + dy * std::cos(t)) / p.scale;
+          double u = (dx * std::cos(t) + dy * std::sin(t)) / p.scale,
+                 v = (-dx * std::sin(t) + dy * std::cos(t)) / p.scale;
           if (p.mirrored) v = -v;
           if (InShape(u + kPw / 2.0, v + kPd / 2.0)) {
             ++hits;
@@ -86,7 +87,7 @@ void ExpectPose(const TRectangle& r, const Pose& p) {
 // are line intersections of fits over many border pixels and the hole's
 // centre a circle fit, each good to a fraction of a pixel.
 TEST(GeometricMatching, FindsThePatternUnderTurnsAndScales) {
-  const Pose poses[] = {{200.3, 190.6, 0, 1},    {210.5, 200.2, 37, 1.0},  {190.2, 205.7, 128, 1.3},
+  const Pose poses[] = {{200.3, 190.6, 0, 1},     {210.5, 200.2, 37, 1.0},  {190.2, 205.7, 128, 1.3},
                         {205.6, 195.3, 215, 0.6}, {200.4, 200.8, 300, 1.8}, {198.7, 203.1, 181, 0.8}};
   MethodRun run("geometric_matching");
   const FrameBuffer pattern = Pattern();
@@ -133,9 +134,8 @@ TEST(GeometricMatching, MaximumNumberOfOccurrences) {
     EXPECT_EQ(run.ctx.maxIndex(u"Result number"), 0);
     EXPECT_EQ(run.ctx.numbers(u"Result number"), std::vector<double>{maxResults});
     for (const TRectangle& rect : rects) {
-      const auto near = std::count_if(copies.begin(), copies.end(), [&](const Pose& p) {
-        return std::hypot(rect.cx - p.x, rect.cy - p.y) < 2.0;
-      });
+      const auto near = std::count_if(copies.begin(), copies.end(),
+                                      [&](const Pose& p) { return std::hypot(rect.cx - p.x, rect.cy - p.y) < 2.0; });
       EXPECT_EQ(near, 1) << rect.cx << ", " << rect.cy;
     }
   }
@@ -202,8 +202,10 @@ TEST(GeometricMatching, CorrectedParameters) {
     double value;
     const char16_t* now;
   } cases[] = {
-      {u"Matching Limit", 1.5, u"0.600000"},          {u"Image quality", -0.2, u"0.700000"},
-      {u"Upper scaling limit [0-]", 11, u"1.000000"}, {u"Matching precision", 2, u"0.200000"},
+      {u"Matching Limit", 1.5, u"0.600000"},
+      {u"Image quality", -0.2, u"0.700000"},
+      {u"Upper scaling limit [0-]", 11, u"1.000000"},
+      {u"Matching precision", 2, u"0.200000"},
       {u"Maximum number of pattern occurancies", 0, u"1.000000"},
   };
   for (const Case& c : cases) {
@@ -244,7 +246,6 @@ TEST(GeometricMatching, ModelIsRebuiltAfterAStoppedRun) {
   EXPECT_NEAR(rects[0].cy, secondAt.y, 3.0);
   EXPECT_NEAR(rects[0].width, 150, 5.0);
 }
-
 
 // A frame narrower in one direction than the search window for the pattern
 // at the upper scale (but more than half of it) is searched whole: the one
@@ -294,8 +295,8 @@ FrameBuffer Cut(const FrameBuffer& f, int x0, int y0, int w, int d) {
 TEST(GeometricMatching, ExactCopiesCutFromTheFrameAreFoundAtTheDefaults) {
   struct Case {
     const char* name;
-    Pose part;  // the one part in the frame, beside a disc
-    int x0, y0, w, d;  // the cut, in frame pixels
+    Pose part;                // the one part in the frame, beside a disc
+    int x0, y0, w, d;         // the cut, in frame pixels
     const char16_t* refusal;  // null: found at the cut's place
   } cases[] = {
       {"part 60 px across", {320.3, 240.6, 0, 0.45}, 284, 209, 72, 63, nullptr},

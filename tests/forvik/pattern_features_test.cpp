@@ -48,9 +48,9 @@ TEST(PatternFeatures, DrawnPlateWithHoles) {
   ASSERT_EQ(pattern.corners.size(), 4u);
   const double corners[][2] = {{40, 40}, {219, 40}, {219, 159}, {40, 159}};
   for (const auto& k : corners) {
-    const auto near = std::count_if(pattern.corners.begin(), pattern.corners.end(), [&](const forvik::ContourCorner& c) {
-      return std::hypot(c.x - k[0], c.y - k[1]) < 2.0;
-    });
+    const auto near =
+        std::count_if(pattern.corners.begin(), pattern.corners.end(),
+                      [&](const forvik::ContourCorner& c) { return std::hypot(c.x - k[0], c.y - k[1]) < 2.0; });
     EXPECT_EQ(near, 1) << "corner " << k[0] << ", " << k[1];
   }
   for (const forvik::ContourCorner& c : pattern.corners) {
@@ -59,9 +59,10 @@ TEST(PatternFeatures, DrawnPlateWithHoles) {
   }
   ASSERT_EQ(pattern.circles.size(), 2u);
   for (const auto& h : holes) {
-    const auto near = std::count_if(pattern.circles.begin(), pattern.circles.end(), [&](const forvik::CircleCandidate& c) {
-      return std::hypot(c.x - h[0], c.y - h[1]) < 1.0 && std::abs(c.radius - 16) < 1.5;
-    });
+    const auto near =
+        std::count_if(pattern.circles.begin(), pattern.circles.end(), [&](const forvik::CircleCandidate& c) {
+          return std::hypot(c.x - h[0], c.y - h[1]) < 1.0 && std::abs(c.radius - 16) < 1.5;
+        });
     EXPECT_EQ(near, 1) << "hole " << h[0] << ", " << h[1];
   }
   // Six elements: every triple, plus copies of the nearly isosceles ones.

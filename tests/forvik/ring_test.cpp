@@ -20,12 +20,13 @@ using talvix::FrameBuffer;
 TEST(RingPairing, Table) {
   struct Case {
     const char* name;
-    std::vector<CircleCandidate> circles;  // in score order
+    std::vector<CircleCandidate> circles;        // in score order
     std::vector<std::pair<float, float>> rings;  // outer, inner
   } cases[] = {
       {"outer scores higher", {{100, 100, 40, 0, 900}, {100, 100, 20, 0, 500}}, {{40, 20}}},
       {"inner scores higher", {{100, 100, 20, 0, 900}, {100, 100, 40, 0, 500}}, {{40, 20}}},
-      {"three concentric", {{50, 50, 40, 0, 900}, {50, 50, 30, 0, 800}, {50, 50, 20, 0, 700}},
+      {"three concentric",
+       {{50, 50, 40, 0, 900}, {50, 50, 30, 0, 800}, {50, 50, 20, 0, 700}},
        {{40, 30}, {40, 20}, {30, 20}}},
       {"equal radii", {{50, 50, 30, 0, 900}, {50, 50, 30, 0, 800}}, {}},
       {"centres 4.0 apart at radius 40", {{50, 50, 40, 0, 900}, {54, 50, 20, 0, 800}}, {}},

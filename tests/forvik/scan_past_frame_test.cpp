@@ -57,8 +57,10 @@ TEST(ScanPastTheFrame, LineByThresholdAnswersAsTheRegionCutToTheFrame) {
   struct Case {
     const char* what;
     double pastLeft, pastRight, pastTop;
-  } cases[] = {{"1 px past the left side", 1, 0, 0},  {"10 px past the left side", 10, 0, 0},
-               {"past left and right", 6, 50, 0},     {"past left and above", 3, 0, 7},
+  } cases[] = {{"1 px past the left side", 1, 0, 0},
+               {"10 px past the left side", 10, 0, 0},
+               {"past left and right", 6, 50, 0},
+               {"past left and above", 3, 0, 7},
                {"past the right side", 0, 45, 0}};
   for (const bool lightObjects : {true, false}) {
     const FrameBuffer f = TwoObjects(lightObjects);
@@ -134,8 +136,8 @@ TEST(RunsInOneInstance, SecondRunAnswersAsAFreshInstance) {
     const char* method;
     TRectangularRegion second;
   } cases[] = {
-      {"inner_caliper", {80, -20, 150, 140, 0}},              // middle row below the frame
-      {"outer_caliper", {80, kD + 25, 156, 160, 0}},          // middle row above the frame
+      {"inner_caliper", {80, -20, 150, 140, 0}},               // middle row below the frame
+      {"outer_caliper", {80, kD + 25, 156, 160, 0}},           // middle row above the frame
       {"line_detection_by_threshold", {75, 70, 160, 140, 0}},  // every line starts 5 px past the left
   };
   for (const Case& c : cases) {

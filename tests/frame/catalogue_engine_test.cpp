@@ -117,11 +117,11 @@ static_assert(!Catalogue(kMethods, kCategories, kBadMethod, g_methodIcons, g_cat
 static_assert(!Catalogue(kMethods, kCategories, kBadCategory, g_methodIcons, g_categoryIcons).Consistent());
 static_assert(!Catalogue(kMethods, kCategories, kPlacements, g_methodIcons, g_categoryIcons, {.iconOrder = kRepeated})
                    .Consistent());
-static_assert(!Catalogue(kMethods, kCategories, kPlacements, g_methodIcons, g_categoryIcons, {.iconOrder = kShort})
-                   .Consistent());
 static_assert(
-    !Catalogue(kMethods, kCategories, kPlacements, g_methodIcons, g_categoryIcons, {.unboundedTopCategory = 2})
-         .Consistent());
+    !Catalogue(kMethods, kCategories, kPlacements, g_methodIcons, g_categoryIcons, {.iconOrder = kShort}).Consistent());
+static_assert(!Catalogue(kMethods, kCategories, kPlacements, g_methodIcons, g_categoryIcons,
+                         {.unboundedTopCategory = 2})
+                   .Consistent());
 static_assert(!Catalogue(kBadMethods, kCategories, kPlacements, g_methodIcons, g_categoryIcons).Consistent());
 static_assert(!Catalogue(kMethods, kCategories, kPlacements, std::span<HostIcon>(g_methodIcons, 1), g_categoryIcons)
                    .Consistent());

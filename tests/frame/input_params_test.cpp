@@ -1,11 +1,12 @@
 // Integer inputs read by position: defaults, truncation, saturation and the
 // correction and array warnings.
+#include "frame/input_params.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
-#include "frame/input_params.h"
 #include "talvix/host.hpp"
 
 namespace {

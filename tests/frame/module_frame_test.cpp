@@ -2,7 +2,6 @@
 #include "frame/module_frame.h"
 
 #include <dlfcn.h>
-
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -54,8 +54,9 @@ struct Case {
 // the edge), and at 4000 x 3000 edges between the voted angles, whose votes
 // split into bins of one or two (refused, or the line turned past the edge).
 const Case kCases[] = {
-    {320, 240, {50, 3.3}},    {320, 240, {75, -7.8}},   {320, 240, {88, 1.6}},    {320, 240, {110, -2.4}},
-    {4000, 3000, {50.86, 269.19}}, {4000, 3000, {69.3, -46}}, {4000, 3000, {71.27, 173.06}}, {4000, 3000, {91.3, 270.28}},
+    {320, 240, {50, 3.3}},         {320, 240, {75, -7.8}},        {320, 240, {88, 1.6}},
+    {320, 240, {110, -2.4}},       {4000, 3000, {50.86, 269.19}}, {4000, 3000, {69.3, -46}},
+    {4000, 3000, {71.27, 173.06}}, {4000, 3000, {91.3, 270.28}},
 };
 
 void Check(const Case& c, const talvix::FrameBuffer& frame, double expected) {

@@ -67,9 +67,8 @@ TEST(Defects, FoundWhereTheBorderTurns) {
   } cases[] = {
       {"a straight border", [](double x, double) { return x < 100; }, 5, -1, -1, 0},
       {"a smooth circle", [](double x, double y) { return std::hypot(x - 100, y - 100) < 70; }, 5, -1, -1, 0},
-      {"the circle with a damage threshold below its turning", [](double x, double y) {
-         return std::hypot(x - 100, y - 100) < 70;
-       }, 5, 10, 0.1, 11},
+      {"the circle with a damage threshold below its turning",
+       [](double x, double y) { return std::hypot(x - 100, y - 100) < 70; }, 5, 10, 0.1, 11},
       {"the circle at damage threshold 0.2", [](double x, double y) { return std::hypot(x - 100, y - 100) < 70; }, 5,
        10, 0.2, 0},
       {"a square border shorter than the window",
@@ -141,19 +140,26 @@ TEST(Defects, CorrectionsAndFailures) {
     const char* warning;  // null: none
     bool found = true;    // level 360 leaves no contrast above it
   } cases[] = {
-      {u"Threshold of gradient", {0.05},
+      {u"Threshold of gradient",
+       {0.05},
        "Not acceptable value of the parameter Threshold of gradient (0.050000). It will be used new value 0.100000."},
-      {u"Threshold of gradient", {1.5},
-       "Not acceptable value of the parameter Threshold of gradient (1.500000). It will be used new value 1.000000.", false},
+      {u"Threshold of gradient",
+       {1.5},
+       "Not acceptable value of the parameter Threshold of gradient (1.500000). It will be used new value 1.000000.",
+       false},
       {u"Threshold of gradient", {0.5}, nullptr},
-      {u"Number of horizontal scan lines", {500},
+      {u"Number of horizontal scan lines",
+       {500},
        "Not acceptable value of the parameter Number of horizontal scan lines (500). It will be used new value 200."},
-      {u"Number of horizontal scan lines", {0},
+      {u"Number of horizontal scan lines",
+       {0},
        "Not acceptable value of the parameter Number of horizontal scan lines (0). It will be used new value 1."},
-      {u"Number of filtered pixels", {3},
+      {u"Number of filtered pixels",
+       {3},
        "Not acceptable value of the parameter Number of filtered pixels (3). It will be used new value 5."},
       {u"Damage threshold", {5}, nullptr},
-      {u"Damage threshold", {0.2, 0.3},
+      {u"Damage threshold",
+       {0.2, 0.3},
        "Only the first element of the array would be evaluated in the input data object Damage threshold"},
   };
   for (const Case& c : cases) {

@@ -35,7 +35,6 @@ struct Outcome {
   std::vector<double> lines;   // x0, y0, x1, y1 of each line
 };
 
-
 TEST(LineCount, HugeCountIsBoundedFarPastOrdinaryCounts) {
   struct Case {
     const char* method;
@@ -152,9 +151,7 @@ TEST(LineCount, RegionsFarPastTheFrameAnswerPromptly) {
       {"radial_edge_detection_by_threshold", true},
       {"radial_edge_detection_by_contour", true},
   };
-  const auto timed = [](MethodRun& run, talvix::RunResult* r) {
-    return test_cost::CpuSecondsOf([&] { *r = run(); });
-  };
+  const auto timed = [](MethodRun& run, talvix::RunResult* r) { return test_cost::CpuSecondsOf([&] { *r = run(); }); };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.method);
     MethodRun run(c.method);
@@ -190,8 +187,8 @@ TEST(LineCount, HugeMinimumLengthAnswersAsOneLongerThanAnyLine) {
     const char* method;
     bool ring;
   } cases[] = {
-      {"edge_profile_by_threshold", false},          {"straight_edge_detection_by_threshold", false},
-      {"line_edge_detection_by_threshold", false},   {"best_line_edge_detection_by_threshold", false},
+      {"edge_profile_by_threshold", false},         {"straight_edge_detection_by_threshold", false},
+      {"line_edge_detection_by_threshold", false},  {"best_line_edge_detection_by_threshold", false},
       {"radial_edge_detection_by_threshold", true},
   };
   for (const Case& c : cases) {

@@ -65,12 +65,12 @@ struct AngleCase {
   double edge, region;
 };
 // Pairs where the scan lines cross the edge at 44 degrees or more.
-const AngleCase kAngles[] = {{-80, 0},  {-80, 200}, {-45, 30}, {-45, 90}, {0, 90},  {0, 300}, {10, 90}, {10, 300},
-                             {44, 0},   {44, 300},  {46, 0},   {46, 90},  {89, 0},  {89, 200}, {89, 30}};
+const AngleCase kAngles[] = {{-80, 0}, {-80, 200}, {-45, 30}, {-45, 90}, {0, 90}, {0, 300},  {10, 90}, {10, 300},
+                             {44, 0},  {44, 300},  {46, 0},   {46, 90},  {89, 0}, {89, 200}, {89, 30}};
 
 TEST(LineEdge, AngleOfDrawnEdges) {
-  const char* methods[] = {"straight_edge_detection_by_threshold", "straight_edge_detection_by_contour",
-                           "line_edge_detection_by_threshold",     "line_edge_detection_by_contour",
+  const char* methods[] = {"straight_edge_detection_by_threshold",  "straight_edge_detection_by_contour",
+                           "line_edge_detection_by_threshold",      "line_edge_detection_by_contour",
                            "best_line_edge_detection_by_threshold", "best_line_edge_detection_by_contour"};
   for (const AngleCase& c : kAngles) {
     for (bool negative : {false, true}) {
@@ -165,7 +165,8 @@ TEST(LineEdge, FittingRulesOnTwoEdges) {
 // single points to start from.
 TEST(LineEdge, MorePointsInEveryScanLine) {
   const talvix::FrameBuffer frame = Bands({{0, kCentre, 130, 5}, {0, kCentre, 70, 5}});
-  const std::string text = "error: There are more points in every scan line - it is impossible to select the correct edge";
+  const std::string text =
+      "error: There are more points in every scan line - it is impossible to select the correct edge";
   for (const char* id : {"straight_edge_detection_by_threshold", "line_edge_detection_by_threshold"}) {
     for (int method : {1, 4}) {
       MethodRun run(id);
@@ -205,11 +206,11 @@ TEST(LineEdge, AngleWindow) {
   } cases[] = {
       {0, 90, nullptr},
       {0, 45, "Cannot find the edge within specified angle range"},
-      {-60, 45, nullptr},  // wraps below -90: [-90, -15] and [75, 90]
+      {-60, 45, nullptr},                                              // wraps below -90: [-90, -15] and [75, 90]
       {-65, 30, "Cannot find the edge within specified angle range"},  // [-90, -35] and [85, 90]
       {60, 25, nullptr},
-      {70, 30, nullptr},   // wraps above 90: [-90, -80] and [40, 90]
-      {260, 20, nullptr},  // 260 is 80
+      {70, 30, nullptr},                                               // wraps above 90: [-90, -80] and [40, 90]
+      {260, 20, nullptr},                                              // 260 is 80
       {170, 20, "Cannot find the edge within specified angle range"},  // -10
       {0, -1, "Cannot find the edge with specified input parametres"},
       {0, 100, "Cannot find the edge with specified input parametres"},
@@ -339,7 +340,8 @@ TEST(BestLine, RegionsTurnedFarPastATurn) {
     const talvix::RunResult r = m();
     return std::pair{r.ok ? m.ctx.numbers(u"Angle of detected edge") : std::vector<double>{}, Utf8(r.error)};
   };
-  for (const auto& [far, near] : {std::pair{1e9, 280.0}, std::pair{-1e9, 80.0}, std::pair{360.0 * 5965232 + 90, 90.0}}) {
+  for (const auto& [far, near] :
+       {std::pair{1e9, 280.0}, std::pair{-1e9, 80.0}, std::pair{360.0 * 5965232 + 90, 90.0}}) {
     SCOPED_TRACE(far);
     const auto got = run(far), want = run(near);
     ASSERT_EQ(got.second, want.second);

@@ -245,7 +245,7 @@ TEST(Objects, FrameEdgeIsABorder) {
   constexpr int w = 161, d = 121;
   const auto object = [](int x, int y) {
     return (x < 16 && y >= 30 && y < 50) || (x >= 150 && y >= 60 && y < 80) || (x >= 40 && x < 60 && y < 10) ||
-           (x >= 90 && x < 110 && y >= 112) || (x >= 130 && y >= 100) ||           // cut by the frame
+           (x >= 90 && x < 110 && y >= 112) || (x >= 130 && y >= 100) ||                   // cut by the frame
            (x >= 40 && x < 60 && y >= 50 && y < 70) || std::hypot(x - 100, y - 50) <= 12;  // inside
   };
   // Texture methods see a checkered object; colour methods a red one.
@@ -273,8 +273,8 @@ TEST(Objects, FrameEdgeIsABorder) {
                  {"1 px past each side", true, {80, 60, w + 2, d + 2, 0}},
                  {"past left and right", true, {80, d / 2.0, w + 2, d, 0}},
                  {"5 px past the bottom", true, {w / 2.0, (d - 5) / 2.0, w, d + 5, 0}}};
-  const Expected disc = Components(w, d, [](int x, int y) { return std::hypot(x - 100, y - 50) <= 12; },
-                                   [](int, int) { return 1.0; })[0];
+  const Expected disc = Components(
+      w, d, [](int x, int y) { return std::hypot(x - 100, y - 50) <= 12; }, [](int, int) { return 1.0; })[0];
   const int before = omp_get_max_threads();
   for (const Method& m : methods)
     for (const Region& r : regions)
@@ -283,8 +283,8 @@ TEST(Objects, FrameEdgeIsABorder) {
         omp_set_num_threads(threads);
         MethodRun run(m.id);
         run.ctx.setFrame(u"Input frame", m.colour ? colour : Grey(w, d, [&](int x, int y) {
-          return m.inverted ? 255 - grey(x, y) : grey(x, y);
-        }));
+                           return m.inverted ? 255 - grey(x, y) : grey(x, y);
+                         }));
         if (r.given) run.ctx.setRegions(u"Region", {r.r});
         run.ctx.setNumbers(u"Objects on the border of region", {0});
         if (m.colour) {
@@ -381,9 +381,13 @@ TEST(Objects, ByColor) {
     std::vector<double> centroidX;
   } cases[] = {
       {"hue 355 with tolerance 10 wraps through 0",
-       patches({255, 0, 21}, {255, 21, 0}, {0, 255, 0}, {255, 64, 0}), {1, 0, 21 / 255.0, 1}, {19.5, 49.5}},
-      {"grey target (200, 200, 202)", patches({201, 200, 199}, {230, 230, 230}, {210, 190, 200}, {190, 190, 192}),
-       {200 / 255.0, 200 / 255.0, 202 / 255.0, 1}, {19.5, 109.5}},
+       patches({255, 0, 21}, {255, 21, 0}, {0, 255, 0}, {255, 64, 0}),
+       {1, 0, 21 / 255.0, 1},
+       {19.5, 49.5}},
+      {"grey target (200, 200, 202)",
+       patches({201, 200, 199}, {230, 230, 230}, {210, 190, 200}, {190, 190, 192}),
+       {200 / 255.0, 200 / 255.0, 202 / 255.0, 1},
+       {19.5, 109.5}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -430,8 +434,10 @@ TEST(Objects, ByTexture) {
   EXPECT_EQ(Utf8(corrected().error), "No spots found") << "held to 127.5: no block varies that much";
   const auto& warnings = corrected.ctx.warnings();
   ASSERT_EQ(warnings.size(), 2u);
-  EXPECT_EQ(Utf8(warnings[0]), "Not acceptable value of the parameter Deviation (0.600000). It will be used new value 0.500000.");
-  EXPECT_EQ(Utf8(warnings[1]), "Not acceptable value of the parameter Minimum number of pixels (0). It will be used new value 1.");
+  EXPECT_EQ(Utf8(warnings[0]),
+            "Not acceptable value of the parameter Deviation (0.600000). It will be used new value 0.500000.");
+  EXPECT_EQ(Utf8(warnings[1]),
+            "Not acceptable value of the parameter Minimum number of pixels (0). It will be used new value 1.");
 }
 
 TEST(Objects, FillGaps) {

@@ -34,16 +34,15 @@ TEST(Profile, OnePointPerLine) {
   const Case cases[] = {
       {"dark object by threshold", "edge_profile_by_threshold", darkRight, 0.5, 5, 0, 25},
       {"absent Negative is true: never on the bright side", "edge_profile_by_threshold", darkRight, 0.5, 5, -1, -1},
-      {"bright object, Negative", "edge_profile_by_threshold", [](int x) { return x >= 25 ? 200 : 30; }, 0.5, 5, 1,
-       25},
+      {"bright object, Negative", "edge_profile_by_threshold", [](int x) { return x >= 25 ? 200 : 30; }, 0.5, 5, 1, 25},
       {"a dark start is ignored until armed", "edge_profile_by_threshold",
        [](int x) { return x < 5 || x >= 20 ? 30 : 200; }, 0.5, 5, 0, 20},
       {"a gap shorter than the minimum length", "edge_profile_by_threshold",
        [](int x) { return (x >= 10 && x < 13) || x >= 25 ? 30 : 200; }, 0.5, 5, 0, 25},
       {"the same gap with minimum length 3", "edge_profile_by_threshold",
        [](int x) { return (x >= 10 && x < 13) || x >= 25 ? 30 : 200; }, 0.5, 3, 0, 10},
-      {"the object too short before the end", "edge_profile_by_threshold",
-       [](int x) { return x >= 37 ? 30 : 200; }, 0.5, 5, 0, -1},
+      {"the object too short before the end", "edge_profile_by_threshold", [](int x) { return x >= 37 ? 30 : 200; },
+       0.5, 5, 0, -1},
       {"threshold 1.7 is held to 1: level 255 takes the first sample", "edge_profile_by_threshold",
        [](int x) { return x < 10 ? 255 : 100; }, 1.7, 5, 0, 0},
       {"threshold 0.5 on the same frame", "edge_profile_by_threshold", [](int x) { return x < 10 ? 255 : 100; }, 0.5, 5,
@@ -52,7 +51,9 @@ TEST(Profile, OnePointPerLine) {
       {"absent Negative looks for a rise", "edge_profile_by_contour", [](int x) { return x >= 20 ? 40 : 200; }, 0.25, 5,
        -1, -1},
       {"rise with Negative on a ramp: first sample at the mid level", "edge_profile_by_contour",
-       [](int x) { return x < 20 ? 40 : x > 23 ? 200 : 40 + (x - 19) * 32; }, 0.25, 5, 1, 22},
+       [](int x) { return x < 20   ? 40
+                          : x > 23 ? 200
+                                   : 40 + (x - 19) * 32; }, 0.25, 5, 1, 22},
       {"a drop below the strength", "edge_profile_by_contour", [](int x) { return x >= 20 ? 150 : 200; }, 0.25, 5, 0,
        -1},
   };

@@ -169,8 +169,10 @@ TEST(Radial, LongRunsOfMissingSpokesFillPromptly) {
     seconds[fill] = test_cost::CpuSecondsOf([&] { r = run(); });
     ASSERT_TRUE(r.ok) << Utf8(r.error);
     const auto points = run.ctx.points(u"Detected points");
-    if (fill) EXPECT_EQ(points.size(), size_t(kSpokes));
-    else EXPECT_LT(points.size(), size_t(kSpokes / 4));
+    if (fill)
+      EXPECT_EQ(points.size(), size_t(kSpokes));
+    else
+      EXPECT_LT(points.size(), size_t(kSpokes / 4));
   }
   EXPECT_LT(seconds[1], 3 * seconds[0] + 0.5);
 }
@@ -236,7 +238,8 @@ TEST(Radial, EverySpokeAskedForHasItsFlag) {
       EXPECT_EQ(flags, std::vector<bool>(static_cast<size_t>(c.spokes), true));
       const auto points = run.ctx.points(u"Detected points");
       ASSERT_EQ(points.size(), static_cast<size_t>(c.spokes));
-      for (size_t k = 0; k < points.size(); k += 97) EXPECT_NEAR(std::hypot(points[k].x - 160, points[k].y - 120), 60, 2);
+      for (size_t k = 0; k < points.size(); k += 97)
+        EXPECT_NEAR(std::hypot(points[k].x - 160, points[k].y - 120), 60, 2);
       const auto warnings = run.ctx.warnings();
       if (c.warning) {
         ASSERT_EQ(warnings.size(), 1u);

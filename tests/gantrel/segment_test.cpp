@@ -37,9 +37,17 @@ TEST(Segment, SegmentsAcrossStripes) {
       {"Negative: the bars are the segments", kBars, true, 1, 1, {{10, 13}, {40, 43}, {70, 73}}},
       {"bars shorter than the minimum segment", kBars, true, 5, 1, {}},
       {"minimum border 1: a lone dark column cannot start the first border but later splits a segment",
-       {{5, 6}, {10, 14}, {25, 26}, {40, 44}, {70, 74}}, false, 1, 1, {{14, 24}, {26, 39}, {44, 69}}},
+       {{5, 6}, {10, 14}, {25, 26}, {40, 44}, {70, 74}},
+       false,
+       1,
+       1,
+       {{14, 24}, {26, 39}, {44, 69}}},
       {"minimum border 2: the lone column inside a segment is no border",
-       {{5, 6}, {10, 14}, {25, 26}, {40, 44}, {70, 74}}, false, 1, 2, {{14, 39}, {44, 69}}},
+       {{5, 6}, {10, 14}, {25, 26}, {40, 44}, {70, 74}},
+       false,
+       1,
+       2,
+       {{14, 39}, {44, 69}}},
       {"a border shorter than the minimum does not close the segment", kBars, false, 1, 5, {}},
   };
   for (const Case& c : cases) {
@@ -90,8 +98,9 @@ TEST(Segment, LineCountsAndFailures) {
     const talvix::RunResult r = run();
     ASSERT_TRUE(r.ok) << Utf8(r.error);
     ASSERT_EQ(run.ctx.warnings().size(), 1u);
-    EXPECT_EQ(Utf8(run.ctx.warnings()[0]),
-              "Not acceptable value of the parameter Number of horizontal scan lines (50). It will be used new value 10.");
+    EXPECT_EQ(
+        Utf8(run.ctx.warnings()[0]),
+        "Not acceptable value of the parameter Number of horizontal scan lines (50). It will be used new value 10.");
     EXPECT_EQ(DrawCount(run.ctx, "DrawLine"), 10 + 2) << "ten scan lines, two segments";
   }
   {
@@ -137,7 +146,7 @@ talvix::FrameBuffer Gradient(int bpp, int width = 52) {
       if (bpp == 8) {
         p[0] = static_cast<uint8_t>(5 * x);
       } else {
-        p[0] = 128;                               // B
+        p[0] = 128;                                // B
         p[1] = static_cast<uint8_t>(255 - 5 * x);  // G
         p[2] = static_cast<uint8_t>(5 * x);        // R
         p[3] = 255;

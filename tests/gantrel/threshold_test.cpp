@@ -144,7 +144,7 @@ TEST(Threshold, TwoToneSquareStaysDark) {
     int bpp;
     bool region, crop;
   } cases[] = {
-      {"whole frame", 8, false, false},   {"whole frame", 32, false, false}, {"region in place", 8, true, false},
+      {"whole frame", 8, false, false},     {"whole frame", 32, false, false}, {"region in place", 8, true, false},
       {"region in place", 32, true, false}, {"region cropped", 8, true, true}, {"region cropped", 32, true, true},
   };
   for (const Case& c : cases) {
@@ -248,7 +248,7 @@ bool LocalDark(const uint8_t* src, const int* mean, int bpp, bool region, int le
 
 TEST(Threshold, OutputPaths) {
   const int w = 60, d = 40, level = 127, r = 2;  // "Threshold" 0.5, "Area" 5
-  const float sensitivity = 12.25f;  // "Sensitivity" absent
+  const float sensitivity = 12.25f;              // "Sensitivity" absent
   const TRectangularRegion region{30.5, 20.5, 30, 16, 30};
   const PathCase cases[] = {
       {"whole frame", "simple_threshold_region", false, false, 8},
@@ -306,7 +306,8 @@ TEST(Threshold, OutputPaths) {
         if (c.crop && (x < left || x > right || y < top || y > bottom)) continue;
         const uint8_t* src = in.pixel(x, y);
         const uint8_t* got = c.crop ? out->pixel(x - left, y - top) : out->pixel(x, y);
-        const bool inside = !c.region || PixelInRectangularRegion(in.frame(), &region, TPoint{double(x), double(y)}, 0, 0);
+        const bool inside =
+            !c.region || PixelInRectangularRegion(in.frame(), &region, TPoint{double(x), double(y)}, 0, 0);
         if (!inside) {
           for (int k = 0; k < c.bpp / 8; ++k) ASSERT_EQ(got[k], src[k]) << x << "," << y << " kept";
           continue;
@@ -435,7 +436,8 @@ TEST(Threshold, WholeFrameHistogram) {
     for (int y = 0; y < c.d; ++y)
       for (int x = 0; x < c.w; ++x) {
         const int v = x == c.w - 1 ? 10 : y == 0 ? 60 : 200;
-        for (int k = 0; k < 3 && k < c.bpp / 8; ++k) in.pixel(x, y)[k] = static_cast<uint8_t>(c.bpp == 8 ? v : v - 1 + k);
+        for (int k = 0; k < 3 && k < c.bpp / 8; ++k)
+          in.pixel(x, y)[k] = static_cast<uint8_t>(c.bpp == 8 ? v : v - 1 + k);
       }
     const double total = double(c.w) * c.d;
     const double rates[][2] = {{(c.d - 0.5) / total, 10}, {(c.d + c.w - 1.5) / total, 60}, {1, 200}};
@@ -455,13 +457,13 @@ TEST(Threshold, CropBoxes) {
     int w, d;  // expected output size; 0: "Region is defined out of frame"
   } cases[] = {
       {{50, 40, 20, 10, 0}, 21, 11},
-      {{50, 40, 20, 10, 90}, 10, 20},  // the sine and cosine in single precision, then truncated
-      {{50, 40, 20, 10, 180}, 21, 11},  // a half turn is the same box
+      {{50, 40, 20, 10, 90}, 10, 20},    // the sine and cosine in single precision, then truncated
+      {{50, 40, 20, 10, 180}, 21, 11},   // a half turn is the same box
       {{50, 40, 20, 10, 1e-9}, 21, 11},  // and so are tiny turns off it
       {{50, 40, 20, 10, 360.0000001}, 21, 11},
       {{50, 40, 20, 10, -1e-9}, 21, 11},
       {{50, 40, 20, 10, 90.0000001}, 10, 20},
-      {{3, 40, 20, 10, 0}, 14, 11},     // cut at the left border
+      {{3, 40, 20, 10, 0}, 14, 11},  // cut at the left border
       {{300, 40, 20, 10, 0}, 0, 0},
   };
   for (const Case& c : cases) {

@@ -21,8 +21,7 @@ struct Recorder {
     insp.setRequestHandler([this, refuse](const std::u16string& name, void* block, int) {
       sent.push_back(name);
       messagesSeen.emplace_back(static_cast<const char16_t*>(block));
-      return std::optional<talvix::RequestAnswer>(
-          talvix::RequestAnswer{!refuse.count(name), u"host refused " + name});
+      return std::optional<talvix::RequestAnswer>(talvix::RequestAnswer{!refuse.count(name), u"host refused " + name});
     });
   }
 };

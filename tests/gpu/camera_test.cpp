@@ -42,7 +42,8 @@ TEST(CameraRequests, EachRequestAsTheModulesRelyOnIt) {
   REQUIRE_GL();
   FrameBuffer in = FrameBuffer::make(kW, kH, 32, 0);
   for (int y = 0; y < kH; ++y) {
-    for (int x = 0; x < kW; ++x) in.pixel(x, y)[0] = static_cast<uint8_t>(x), in.pixel(x, y)[1] = static_cast<uint8_t>(y);
+    for (int x = 0; x < kW; ++x)
+      in.pixel(x, y)[0] = static_cast<uint8_t>(x), in.pixel(x, y)[1] = static_cast<uint8_t>(y);
   }
   FrameBuffer out = FrameBuffer::make(kW, kH, 32, 0x11);
   talvix::RunContext ctx({}, {});
@@ -105,8 +106,14 @@ TEST(CameraRequests, EachRequestAsTheModulesRelyOnIt) {
          EXPECT_EQ(out.pixel(3, kH - 1)[2], 0);
        }},
       {u"!_CUP", [&] { b.first = 40, b.second = 4; }, true, [] {}},
-      {u"!_BRU", [] {}, true, [] { EXPECT_EQ(Viewport(), (std::array<GLint, 4>{0, 0, 40, 4})); }},
-      {u"!_ERU", [] {}, true, [] { EXPECT_EQ(Viewport(), (std::array<GLint, 4>{0, 0, kW, kH})); }},
+      {u"!_BRU", [] {}, true,
+       [] {
+         EXPECT_EQ(Viewport(), (std::array<GLint, 4>{0, 0, 40, 4}));
+       }},
+      {u"!_ERU", [] {}, true,
+       [] {
+         EXPECT_EQ(Viewport(), (std::array<GLint, 4>{0, 0, kW, kH}));
+       }},
       {u"!_DUP", [] {}, true, [] {}},
       {u"*_FRE", [] {}, true, [] { EXPECT_NE(glGetString(GL_VERSION), nullptr) << "kept until *_URC"; }},
       {u"*_GPU", [] {}, false, [&] { EXPECT_EQ(gl_test::Text(b.message), "Unknown request"); }},

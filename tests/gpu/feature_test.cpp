@@ -98,8 +98,9 @@ std::string OrientationProbe(int value) {
          "uniform float Gaussian[7];\n"
          "void main() {\n"
          "  vec4 m = texture2DRect(TexChan2, gl_FragCoord.xy);\n"
-         "  gl_FragColor = vec4(m.r == 2.0 ? " + std::to_string(value) + ".0 + Gaussian[6] - Gaussian[6] : m.r, " +
-         std::to_string(value * 11) + ".0, 0.5, 1.0);\n"
+         "  gl_FragColor = vec4(m.r == 2.0 ? " +
+         std::to_string(value) + ".0 + Gaussian[6] - Gaussian[6] : m.r, " + std::to_string(value * 11) +
+         ".0, 0.5, 1.0);\n"
          "}\n";
 }
 

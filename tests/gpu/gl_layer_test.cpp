@@ -43,11 +43,13 @@ TEST(Capabilities, FirstMissingOneReported) {
       {[](auto& c) { c.glewResult = GLEW_ERROR_NO_GLX_DISPLAY; }, 255, u""},
       {[](auto& c) { c.glewResult = GLEW_ERROR_NO_GL_VERSION; }, 255, u"Missing GL version"},
       {[](auto& c) { c.version21 = false, c.textureFloat = false; }, 255, u"OpenGL version 2.1 is not supported"},
-      {[](auto& c) { c.textureRectangle = false; }, 255, u"Rectangular textures are not supported ARB_texture_rectangle"},
+      {[](auto& c) { c.textureRectangle = false; }, 255,
+       u"Rectangular textures are not supported ARB_texture_rectangle"},
       {[](auto& c) { c.fragmentProgram = false; }, 255, u"Fragment programs are not supported ARB_fragment_program"},
       {[](auto& c) { c.textureFloat = false, c.framebufferObject = false; }, 255,
        u"Floating point textures are not supported ARB_texture_float"},
-      {[](auto& c) { c.framebufferObject = false; }, 255, u"Framebuffer objects are not supported EXT_framebuffer_object"},
+      {[](auto& c) { c.framebufferObject = false; }, 255,
+       u"Framebuffer objects are not supported EXT_framebuffer_object"},
       {[](auto& c) { c.version21 = false; }, 6, u"OpenGL"},
   };
   for (const Case& c : cases) {

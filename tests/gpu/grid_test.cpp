@@ -35,13 +35,9 @@ TEST(Grid, RowColumns) {
   };
   const Case cases[] = {
       {3, 10, 4, {4, 8, 12}},  // the next multiple above x, up to and including x + width
-      {4, 8, 4, {4, 8, 12}},
-      {2, 3, 1, {2, 3, 4, 5}},
-      {4, 0, 4, {}},
+      {4, 8, 4, {4, 8, 12}},  {2, 3, 1, {2, 3, 4, 5}}, {4, 0, 4, {}},
       {-3, 10, 4, {4}},  // a truncating remainder: the first column skips 0
-      {-5, 10, 4, {0, 4}},
-      {-8, 9, 4, {-8, -4, 0}},
-      {5, 10, 0, {}},  // a step below 1 emits nothing
+      {-5, 10, 4, {0, 4}},    {-8, 9, 4, {-8, -4, 0}}, {5, 10, 0, {}},  // a step below 1 emits nothing
       {5, 10, -2, {}},
   };
   for (const Case& c : cases) {
@@ -90,11 +86,14 @@ TEST(Grid, UnrotatedRegionEqualsTheRect) {
       {20, 15, 16, 10, 0}, {10.5, 9.5, 7, 5, 0}, {0, 0, 30, 30, 0}, {60, 40, 200, 200, 0}, {33, 21, 1, 1, 0}};
   for (const TRectangularRegion& g : regions) {
     for (int step : {1, 3, 4}) {
-      const int left = static_cast<int>(std::round(g.cx - g.width / 2)), right = static_cast<int>(std::round(g.cx + g.width / 2));
-      const int bottom = static_cast<int>(std::round(g.cy - g.height / 2)), top = static_cast<int>(std::round(g.cy + g.height / 2));
+      const int left = static_cast<int>(std::round(g.cx - g.width / 2)),
+                right = static_cast<int>(std::round(g.cx + g.width / 2));
+      const int bottom = static_cast<int>(std::round(g.cy - g.height / 2)),
+                top = static_cast<int>(std::round(g.cy + g.height / 2));
       const Points a = Collect([&](const gpu::GridSink& s) { gpu::EmitRegionGrid(&g, step, step, 64, 48, s); });
-      const Points b =
-          Collect([&](const gpu::GridSink& s) { gpu::EmitGridRect(left, bottom, right - left, top - bottom, step, step, 64, 48, s); });
+      const Points b = Collect([&](const gpu::GridSink& s) {
+        gpu::EmitGridRect(left, bottom, right - left, top - bottom, step, step, 64, 48, s);
+      });
       EXPECT_EQ(a, b) << g.cx << "," << g.cy << " step " << step;
     }
   }

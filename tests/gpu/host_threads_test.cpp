@@ -50,7 +50,8 @@ const std::vector<Method>& Methods() {
        [](talvix::RunContext& ctx) { ctx.setFrame(u"input frame", Gradient(161, 97)); },
        [](const talvix::RunContext& ctx, Answer* a) {
          if (const FrameBuffer* out = ctx.frame(u"output frame")) {
-           for (int y = 0; y < out->depth(); ++y) a->pixels.insert(a->pixels.end(), out->row(y), out->row(y) + out->width() * 4);
+           for (int y = 0; y < out->depth(); ++y)
+             a->pixels.insert(a->pixels.end(), out->row(y), out->row(y) + out->width() * 4);
          }
        }},
       {"hoskin", "gpu_barcode",

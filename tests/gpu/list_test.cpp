@@ -48,8 +48,17 @@ TEST(List, EdgeCases) {
     int current;  // -1: none
   };
   const Case cases[] = {
-      {"GetFirst on empty", {}, [](CList& l) { CListElem* e = nullptr; EXPECT_FALSE(l.GetFirst(&e)); EXPECT_EQ(e, nullptr); }, {}, -1},
-      {"GetNext on last", {1, 2},
+      {"GetFirst on empty",
+       {},
+       [](CList& l) {
+         CListElem* e = nullptr;
+         EXPECT_FALSE(l.GetFirst(&e));
+         EXPECT_EQ(e, nullptr);
+       },
+       {},
+       -1},
+      {"GetNext on last",
+       {1, 2},
        [](CList& l) {
          CListElem* e = nullptr;
          l.GetFirst(&e);
@@ -59,12 +68,21 @@ TEST(List, EdgeCases) {
          EXPECT_EQ(e, kept) << "unchanged on false";
          EXPECT_FALSE(l.GetCurrent(&e));
        },
-       {1, 2}, -1},
+       {1, 2},
+       -1},
       {"remove the only element", {7}, [](CList& l) { l.RemoveCurrent(); }, {}, -1},
       {"remove the last of several", {1, 2, 3}, [](CList& l) { l.RemoveCurrent(); }, {1, 2}, -1},
-      {"remove the head", {1, 2, 3},
-       [](CList& l) { CListElem* e; l.GetFirst(&e); l.RemoveCurrent(); }, {2, 3}, 2},
-      {"remove in the middle, walk on with GetCurrent", {1, 2, 3},
+      {"remove the head",
+       {1, 2, 3},
+       [](CList& l) {
+         CListElem* e;
+         l.GetFirst(&e);
+         l.RemoveCurrent();
+       },
+       {2, 3},
+       2},
+      {"remove in the middle, walk on with GetCurrent",
+       {1, 2, 3},
        [](CList& l) {
          CListElem* e;
          l.GetFirst(&e);
@@ -73,11 +91,19 @@ TEST(List, EdgeCases) {
          EXPECT_TRUE(l.GetCurrent(&e));
          EXPECT_EQ(static_cast<Item*>(e)->value, 3);
        },
-       {1, 3}, 3},
+       {1, 3},
+       3},
       {"append makes current", {1, 2}, [](CList&) {}, {1, 2}, 2},
       {"append null is ignored", {1}, [](CList& l) { l.Append(nullptr); }, {1}, 1},
       {"delete all on empty", {}, [](CList& l) { l.DeleteAll(); }, {}, -1},
-      {"remove with no cursor", {1, 2}, [](CList& l) { l.current = nullptr; l.RemoveCurrent(); }, {1, 2}, -1},
+      {"remove with no cursor",
+       {1, 2},
+       [](CList& l) {
+         l.current = nullptr;
+         l.RemoveCurrent();
+       },
+       {1, 2},
+       -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -51,8 +51,8 @@ TEST(Kavrin, InsertionAppendAndExport) {
     std::u16string result;
   };
   const Insert inserts[] = {
-      {u"1234", 1, u"(", 0, u"(1234"},      {u"1234", 2, u")(", 2, u"12)(34"}, {u"1234", 1, u")", 4, u"1234)"},
-      {nullptr, 3, u"abc", 0, u"abc"},      {u"12", 5, u"ab", 1, u"1ab2"},    {u"12", 1, u"x", 99, u"12x"},
+      {u"1234", 1, u"(", 0, u"(1234"}, {u"1234", 2, u")(", 2, u"12)(34"}, {u"1234", 1, u")", 4, u"1234)"},
+      {nullptr, 3, u"abc", 0, u"abc"}, {u"12", 5, u"ab", 1, u"1ab2"},     {u"12", 1, u"x", 99, u"12x"},
   };
   for (const Insert& c : inserts) {
     Text t(c.start);
@@ -79,8 +79,8 @@ TEST(Kavrin, InsertionAppendAndExport) {
     int hi;
     std::u16string out;
   };
-  const Export exports[] = {{u"abcdef", 63, u"abcdef"}, {u"abcdef", 3, u"abc"}, {u"abcdef", 0, u""},
-                            {nullptr, 63, u""}};
+  const Export exports[] = {
+      {u"abcdef", 63, u"abcdef"}, {u"abcdef", 3, u"abc"}, {u"abcdef", 0, u""}, {nullptr, 63, u""}};
   for (const Export& c : exports) {
     Text t(c.text);
     std::vector<char16_t> buf(static_cast<size_t>(c.hi) + 2, u'#');
@@ -168,8 +168,12 @@ TEST(ShaderCode, RoundTripAndRefusals) {
     std::vector<uint8_t> file;
     const char* key;
   } refusals[] = {
-      {"wrong key", code, "tq4Rv7Lx"}, {"plain file", plain, key},  {"truncated", truncated, key},
-      {"damaged", flipped, key},       {"empty", {}, key},          {"header only", {code.begin(), code.begin() + 11}, key},
+      {"wrong key", code, "tq4Rv7Lx"},
+      {"plain file", plain, key},
+      {"truncated", truncated, key},
+      {"damaged", flipped, key},
+      {"empty", {}, key},
+      {"header only", {code.begin(), code.begin() + 11}, key},
   };
   for (const auto& c : refusals) EXPECT_NE(decode(c.file, c.key).first, 0) << c.what;
 }

@@ -1,4 +1,6 @@
 // The convex hull against a brute-force hull, and the region rectangle.
+#include "convex_hull.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -6,8 +8,6 @@
 #include <set>
 #include <utility>
 #include <vector>
-
-#include "convex_hull.h"
 
 namespace {
 

@@ -1,10 +1,11 @@
 // Plane helpers of the scan lines, as tables of cases.
+#include "decoder/geometry.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "decoder/decoder.h"
-#include "decoder/geometry.h"
 
 namespace {
 
@@ -28,11 +29,10 @@ TEST(Geometry, SegmentsIntersect) {
     bool cross;
   };
   const Case cases[] = {
-      {{0, 0, 2, 2}, {0, 2, 2, 0}, true},
-      {{0, 0, 1, 1}, {1, 1, 2, 0}, true},    // touching at an end
-      {{0, 0, 2, 0}, {0, 1, 2, 1}, false},   // parallel
-      {{0, 0, 2, 0}, {1, 0, 3, 0}, false},   // collinear overlap counts as parallel
-      {{0, 0, 1, 1}, {2, 0, 3, -1}, false},  // lines cross outside the segments
+      {{0, 0, 2, 2}, {0, 2, 2, 0}, true},   {{0, 0, 1, 1}, {1, 1, 2, 0}, true},  // touching at an end
+      {{0, 0, 2, 0}, {0, 1, 2, 1}, false},                                       // parallel
+      {{0, 0, 2, 0}, {1, 0, 3, 0}, false},                                       // collinear overlap counts as parallel
+      {{0, 0, 1, 1}, {2, 0, 3, -1}, false},                                      // lines cross outside the segments
   };
   for (const Case& c : cases) EXPECT_EQ(hoskin::SegmentsIntersect(c.a, c.b), c.cross) << c.b.x0 << "," << c.b.y0;
 }
@@ -51,9 +51,9 @@ TEST(Geometry, PointInQuadAndOverlap) {
   EXPECT_TRUE(hoskin::PointInQuad(diamond, 2, 2));
   EXPECT_FALSE(hoskin::PointInQuad(diamond, 4.5f, 4.5f));
 
-  EXPECT_TRUE(hoskin::QuadsOverlap(sq, Square(1, 1, 2, 2)));    // inside
-  EXPECT_TRUE(hoskin::QuadsOverlap(Square(1, 1, 2, 2), sq));    // around
-  EXPECT_TRUE(hoskin::QuadsOverlap(sq, Square(-1, 1, 5, 2)));   // a band across, no corner inside
+  EXPECT_TRUE(hoskin::QuadsOverlap(sq, Square(1, 1, 2, 2)));   // inside
+  EXPECT_TRUE(hoskin::QuadsOverlap(Square(1, 1, 2, 2), sq));   // around
+  EXPECT_TRUE(hoskin::QuadsOverlap(sq, Square(-1, 1, 5, 2)));  // a band across, no corner inside
   EXPECT_FALSE(hoskin::QuadsOverlap(sq, Square(5, 5, 6, 6)));
   EXPECT_TRUE(hoskin::QuadEdgesCross(sq, {2, 2, 6, 2}));
   EXPECT_FALSE(hoskin::QuadEdgesCross(sq, {1, 1, 3, 3}));
@@ -117,9 +117,9 @@ TEST(Geometry, ClipSegmentToTheInsetFrame) {
     Segment s, want;
   };
   const Case cases[] = {
-      {{2, 2, 5, 5}, {2, 2, 5, 5}},        // inside: unchanged
-      {{-4, 3, 12, 3}, {1, 3, 8, 3}},      // across: cut to x = 1 .. 8
-      {{12, 3, -4, 3}, {8, 3, 1, 3}},      // the other way round
+      {{2, 2, 5, 5}, {2, 2, 5, 5}},          // inside: unchanged
+      {{-4, 3, 12, 3}, {1, 3, 8, 3}},        // across: cut to x = 1 .. 8
+      {{12, 3, -4, 3}, {8, 3, 1, 3}},        // the other way round
       {{-4, 20, 12, 20}, {-4, 20, 12, 20}},  // wholly outside: used unchanged
   };
   Quad inset = Square(1, 1, 8, 8);

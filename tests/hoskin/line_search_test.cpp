@@ -94,7 +94,10 @@ INSTANTIATE_TEST_SUITE_P(
         SymbolCase{"code128_b_c", barcode_rows::kCode128, u"Ab12345678", hoskin::kCode128Type},
         SymbolCase{"code128_c", barcode_rows::kCode128SetC, u"1234", hoskin::kCode128Type},
         SymbolCase{"gs1_128", barcode_rows::kGs1128, u"(01)09501101530003", hoskin::kCode128Type},
-        SymbolCase{"code128_a_shift", barcode_rows::kCode128Controls, u"\x01\x02" u"a\x03\x04", hoskin::kCode128Type},
+        SymbolCase{"code128_a_shift", barcode_rows::kCode128Controls,
+                   u"\x01\x02"
+                   u"a\x03\x04",
+                   hoskin::kCode128Type},
         SymbolCase{"code128_fnc4", barcode_rows::kCode128Latin, u"\u00c4\u00d6\u00dc\u00df", hoskin::kCode128Type},
         SymbolCase{"code128_one_fnc4", barcode_rows::kCode128OneExtended, u"a\u00c4", hoskin::kCode128Type}),
     [](const testing::TestParamInfo<SymbolCase>& i) { return std::string(i.param.name); });
@@ -128,14 +131,14 @@ TEST(SearchLine, EachDigitIsReadFromItsOwnWidthsOrTheLineReadsNothing) {
   };
   const Case cases[] = {
       {"parity would choose the digits",
-       {-10.07f, 2.83f,  -2.01f, 1.98f,  -1.99f, 2.57f,  -5.35f, 3.67f,  -2.43f, 2.60f,  -6.73f, 2.97f, -3.67f,
+       {-10.07f, 2.83f,  -2.01f, 1.98f,  -1.99f, 2.57f,  -5.35f, 3.67f,  -2.43f, 2.60f,  -6.73f, 2.97f,  -3.67f,
         3.92f,   -3.57f, 2.99f,  -6.75f, 2.74f,  -1.99f, 2.01f,  -2.34f, 3.63f,  -3.93f, 4.19f,  -5.70f, 3.77f,
         -2.44f,  1.95f,  -2.02f, 2.03f,  -2.01f, 2.01f,  -2.46f, 4.80f,  -2.70f, 2.34f,  -3.17f, 2.46f,  -2.47f,
         5.31f,   -3.76f, 2.48f,  -2.46f, 5.26f,  -3.72f, 2.79f,  -3.82f, 5.23f,  -2.96f, 3.59f,  -4.05f, 3.50f,
         -2.50f,  1.95f,  -2.57f, 5.29f,  -3.66f, 2.45f,  -2.03f, 2.57f,  -9.82f},
        u""},
       {"every digit fits its own widths",
-       {-9.35f, 2.76f,  -2.01f, 2.00f,  -2.00f, 2.61f,  -5.25f, 3.66f,  -2.27f, 2.69f,  -7.72f, 2.90f, -3.71f,
+       {-9.35f, 2.76f,  -2.01f, 2.00f,  -2.00f, 2.61f,  -5.25f, 3.66f,  -2.27f, 2.69f,  -7.72f, 2.90f,  -3.71f,
         3.96f,  -3.61f, 2.95f,  -6.94f, 2.71f,  -1.91f, 1.88f,  -2.36f, 3.59f,  -4.01f, 4.13f,  -5.74f, 3.73f,
         -2.45f, 1.96f,  -1.98f, 2.04f,  -2.00f, 1.99f,  -2.47f, 4.90f,  -2.63f, 2.34f,  -3.16f, 2.48f,  -2.51f,
         5.26f,  -3.80f, 2.43f,  -2.44f, 5.33f,  -3.71f, 2.80f,  -3.81f, 5.29f,  -2.89f, 3.61f,  -4.04f, 3.57f,
@@ -149,8 +152,8 @@ TEST(SearchLine, EachDigitIsReadFromItsOwnWidthsOrTheLineReadsNothing) {
       CBarcodeDecoder d;
       Measured(d, w, 2.0);
       SearchTwoLines(d);
-      const std::vector<std::u16string> want = c.text.empty() ? std::vector<std::u16string>{}
-                                                              : std::vector<std::u16string>{c.text};
+      const std::vector<std::u16string> want =
+          c.text.empty() ? std::vector<std::u16string>{} : std::vector<std::u16string>{c.text};
       EXPECT_EQ(CodeTexts(d), want) << c.name << (reversed ? " reversed" : "");
     }
   }
@@ -213,20 +216,63 @@ TEST(BuildCodeText, SymbolValuesGiveTheTextOrAreRejected) {
       {"128 check off by one", 4, 2, With128Check(2, {33, 66}, 1), {}, false, u""},
       {"128 start C", 4, 3, With128Check(3, {12, 34}), {}, true, u"1234"},
       {"128 C then CODE B", 4, 3, With128Check(3, {12, 100, 33}), {}, true, u"12A"},
-      {"128 A with SHIFT", 4, 1, With128Check(1, {65, 98, 65, 65}), {}, true, u"\x01" u"a\x01"},
-      {"128 FNC4 latch and unlatch", 4, 2, With128Check(2, {100, 100, 33, 33, 100, 100, 33}), {}, true,
+      {"128 A with SHIFT",
+       4,
+       1,
+       With128Check(1, {65, 98, 65, 65}),
+       {},
+       true,
+       u"\x01"
+       u"a\x01"},
+      {"128 FNC4 latch and unlatch",
+       4,
+       2,
+       With128Check(2, {100, 100, 33, 33, 100, 100, 33}),
+       {},
+       true,
        u"\u00c1\u00c1A"},
-      {"128 FNC4 once inside the latch", 4, 2, With128Check(2, {100, 100, 33, 100, 33, 33}), {}, true,
+      {"128 FNC4 once inside the latch",
+       4,
+       2,
+       With128Check(2, {100, 100, 33, 100, 33, 33}),
+       {},
+       true,
        u"\u00c1A\u00c1"},
       {"128 FNC4 in set A", 4, 1, With128Check(1, {101, 33, 33}), {}, true, u"\u00c1A"},
-      {"128 three FNC4: a latch and a lone one", 4, 2, With128Check(2, {100, 100, 100, 33, 33}), {}, true,
-       u"A\u00c1"},
+      {"128 three FNC4: a latch and a lone one", 4, 2, With128Check(2, {100, 100, 100, 33, 33}), {}, true, u"A\u00c1"},
       {"GS1 01", 4, 3, With128Check(3, {102, 1, 9, 50, 11, 1, 53, 0, 3}), {}, true, u"(01)09501101530003"},
-      {"GS1 two strings", 4, 3, With128Check(3, {102, 10, 12, 34, 102, 17, 26, 12, 31}), {}, true, u"(10)1234(17)261231"},
-      {"FNC1 before an unknown identifier", 4, 3, With128Check(3, {102, 23, 45}), {}, true, u"\x1d" u"2345"},
-      {"FNC1 before two digits only", 4, 3, With128Check(3, {102, 23}), {}, true, u"\x1d" u"23"},
-      {"FNC1 inside a string of predefined length", 4, 3, With128Check(3, {102, 1, 12, 34, 102, 56, 78, 90, 12, 34, 56, 78}),
-       {}, true, u"(01)1234\x1d" u"567890123456" u"78"},
+      {"GS1 two strings",
+       4,
+       3,
+       With128Check(3, {102, 10, 12, 34, 102, 17, 26, 12, 31}),
+       {},
+       true,
+       u"(10)1234(17)261231"},
+      {"FNC1 before an unknown identifier",
+       4,
+       3,
+       With128Check(3, {102, 23, 45}),
+       {},
+       true,
+       u"\x1d"
+       u"2345"},
+      {"FNC1 before two digits only",
+       4,
+       3,
+       With128Check(3, {102, 23}),
+       {},
+       true,
+       u"\x1d"
+       u"23"},
+      {"FNC1 inside a string of predefined length",
+       4,
+       3,
+       With128Check(3, {102, 1, 12, 34, 102, 56, 78, 90, 12, 34, 56, 78}),
+       {},
+       true,
+       u"(01)1234\x1d"
+       u"567890123456"
+       u"78"},
       {"FNC1 later without GS1", 4, 2, With128Check(2, {33, 102, 33}), {}, true, u"AA"},
       {"ean13", 2, 0, {9, 10, 11, 2, 13, 14, 1, 2, 3, 4, 5, 7}, {1, 0, 0, 1, 1, 0}, true, u"5 901234 123457"},
       {"ean13 check digit", 2, 0, {9, 10, 11, 2, 13, 14, 1, 2, 3, 4, 5, 8}, {1, 0, 0, 1, 1, 0}, false, u""},
@@ -275,31 +321,36 @@ TEST(VoteLineResults, LongestRunOfEqualTextsTheGreaterFirstAmongEqualRuns) {
     bool voted;
     std::u16string winner;
   };
-  const std::vector<const char16_t*> fiveFiveFive = {u"A", u"B", nullptr, u"A", u"B", nullptr, u"A", u"B", nullptr,
-                                                      u"A", u"B", nullptr, u"A", u"B", nullptr};
-  const std::vector<const char16_t*> fourSix = {u"C", u"A", u"A", u"C", u"A", u"A", u"C", u"A",
+  const std::vector<const char16_t*> fiveFiveFive = {u"A",    u"B", nullptr, u"A",    u"B", nullptr, u"A",   u"B",
+                                                     nullptr, u"A", u"B",    nullptr, u"A", u"B",    nullptr};
+  const std::vector<const char16_t*> fourSix = {u"C", u"A", u"A",    u"C",    u"A",    u"A",    u"C",   u"A",
                                                 u"C", u"A", nullptr, nullptr, nullptr, nullptr, nullptr};
   const Case cases[] = {
       {"five, five and five", fiveFiveFive, true, u"B"},
       {"a longer run sorts later", fourSix, true, u"A"},
       {"all empty", std::vector<const char16_t*>(15, nullptr), false, u""},
-      {"two lines beside a single one", {u"Z", nullptr, u"A", nullptr, u"A", nullptr, nullptr, nullptr, nullptr,
-                                         nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-       true, u"A"},
-      {"each text on one line only", {u"Z", nullptr, u"A", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                      nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-       false, u""},
+      {"two lines beside a single one",
+       {u"Z", nullptr, u"A", nullptr, u"A", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+        nullptr, nullptr},
+       true,
+       u"A"},
+      {"each text on one line only",
+       {u"Z", nullptr, u"A", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+        nullptr, nullptr},
+       false,
+       u""},
   };
   for (const Case& c : cases) {
     CBarcodeDecoder d;
     for (int i = 0; i < hoskin::kLineCount; ++i) {
-      if (c.texts[i]) SetString(static_cast<int>(std::char_traits<char16_t>::length(c.texts[i])) - 1, c.texts[i], &d.lineResults[i].text);
+      if (c.texts[i])
+        SetString(static_cast<int>(std::char_traits<char16_t>::length(c.texts[i])) - 1, c.texts[i],
+                  &d.lineResults[i].text);
       d.lineResults[i].type = 3;
       d.lineResults[i].x0 = i;
     }
     EXPECT_EQ(d.VoteLineResults(), c.voted) << c.name;
-    EXPECT_EQ(CodeTexts(d), c.voted ? std::vector<std::u16string>{c.winner} : std::vector<std::u16string>{})
-        << c.name;
+    EXPECT_EQ(CodeTexts(d), c.voted ? std::vector<std::u16string>{c.winner} : std::vector<std::u16string>{}) << c.name;
     if (!c.voted && !c.texts[0]) {
       for (const hoskin::LineResult& r : d.lineResults) EXPECT_EQ(r.text, nullptr) << c.name;
     }
@@ -316,10 +367,10 @@ TEST(AddCode, AKnownCodeAddsAHitAndItsTextIsFreed) {
     d.AddCode(2, x0, 5, x1, 5, s);
   };
   add(u"12", 2, 8);
-  add(u"12", 3, 7);   // a line end inside the first code: known
-  add(u"12", -4, 2);  // a line end on the first code's edge: known as well
-  add(u"13", 3, 7);   // another text
-  add(u"12", 12, 18); // elsewhere
+  add(u"12", 3, 7);    // a line end inside the first code: known
+  add(u"12", -4, 2);   // a line end on the first code's edge: known as well
+  add(u"13", 3, 7);    // another text
+  add(u"12", 12, 18);  // elsewhere
   std::vector<std::pair<std::u16string, int>> got;
   for (gpu::CListElem* e = d.codes.head; e; e = e->next) {
     auto* c = static_cast<hoskin::CCodeListElem*>(e);

@@ -138,13 +138,11 @@ struct SamplerCase {
 TEST(SampleGrey, ReadsEachDepthWithItsOwnRowsAndFallsBackNearTheEdges) {
   // Width 5 pads 8 and 24-bit rows.
   const SamplerCase cases[] = {
-      {8, 0, 3.9, 2.2, SamplerCase::kPixel},   {24, 0, 1, 3, SamplerCase::kPixel},
-      {32, 0, 4, 4, SamplerCase::kPixel},      {8, 0, 5, 1, SamplerCase::kZero},
-      {24, 0, -1.5, 1, SamplerCase::kZero},    {32, 0, 1, 6, SamplerCase::kZero},
-      {8, 1, 2, 1, SamplerCase::kPlus},        {24, 1, 3.5, 3.5, SamplerCase::kPlus},
-      {32, 1, 3, 4, SamplerCase::kPlus},       {8, 1, 1, 2, SamplerCase::kPixel},
-      {24, 1, 4, 2, SamplerCase::kPixel},      {32, 1, 2, 0, SamplerCase::kPixel},
-      {32, 1, 2, 5, SamplerCase::kPixel},      {8, 1, 2, -3, SamplerCase::kZero},
+      {8, 0, 3.9, 2.2, SamplerCase::kPixel}, {24, 0, 1, 3, SamplerCase::kPixel},    {32, 0, 4, 4, SamplerCase::kPixel},
+      {8, 0, 5, 1, SamplerCase::kZero},      {24, 0, -1.5, 1, SamplerCase::kZero},  {32, 0, 1, 6, SamplerCase::kZero},
+      {8, 1, 2, 1, SamplerCase::kPlus},      {24, 1, 3.5, 3.5, SamplerCase::kPlus}, {32, 1, 3, 4, SamplerCase::kPlus},
+      {8, 1, 1, 2, SamplerCase::kPixel},     {24, 1, 4, 2, SamplerCase::kPixel},    {32, 1, 2, 0, SamplerCase::kPixel},
+      {32, 1, 2, 5, SamplerCase::kPixel},    {8, 1, 2, -3, SamplerCase::kZero},
   };
   for (const SamplerCase& c : cases) {
     FrameBuffer f = Numbered(5, 6, c.bpp);
@@ -153,8 +151,8 @@ TEST(SampleGrey, ReadsEachDepthWithItsOwnRowsAndFallsBackNearTheEdges) {
     int want = 0;
     if (c.expect == SamplerCase::kPixel) want = GreyOf(f, x, y);
     if (c.expect == SamplerCase::kPlus) {
-      const double halves = GreyOf(f, x - 1, y) / 2.0 + GreyOf(f, x + 1, y) / 2.0 + GreyOf(f, x, y - 1) / 2.0 +
-                            GreyOf(f, x, y + 1) / 2.0;
+      const double halves =
+          GreyOf(f, x - 1, y) / 2.0 + GreyOf(f, x + 1, y) / 2.0 + GreyOf(f, x, y - 1) / 2.0 + GreyOf(f, x, y + 1) / 2.0;
       want = static_cast<int>((GreyOf(f, x, y) + halves) / 3);
     }
     EXPECT_EQ(got, want) << c.bpp << " bpp, mode " << c.mode << " at " << c.x << ", " << c.y;

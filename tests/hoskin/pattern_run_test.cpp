@@ -22,9 +22,7 @@ constexpr int kPatternMethod = 1;
 // Method 1 is not in the catalogue: its instance is made by index.
 struct PatternRun {
   explicit PatternRun(talvix::Inspection* inspection = nullptr)
-      : mod(module_test::Load("hoskin")),
-        ctx(mod, kPatternMethod, inspection),
-        handle(mod.create(kPatternMethod)) {}
+      : mod(module_test::Load("hoskin")), ctx(mod, kPatternMethod, inspection), handle(mod.create(kPatternMethod)) {}
   ~PatternRun() { mod.destroy(handle); }
   talvix::RunResult operator()(int errLen = 255) { return ctx.run(handle, errLen); }
   talvix::Module& mod;
@@ -54,10 +52,10 @@ struct Placed {
   FrameBuffer frame(bool blank = false) const {
     dunsel_test::DmRender r;
     r.width = width, r.depth = depth, r.module = module, r.angle = angle, r.cx = cx, r.cy = cy, r.noise = 3;
-    return dunsel_test::StorePicture(dunsel_test::DrawPicture(blank ? std::vector<dunsel_test::DmPlaced>{}
-                                                                    : std::vector<dunsel_test::DmPlaced>{{&Symbol(), r}},
-                                                              r),
-                                     r);
+    return dunsel_test::StorePicture(
+        dunsel_test::DrawPicture(
+            blank ? std::vector<dunsel_test::DmPlaced>{} : std::vector<dunsel_test::DmPlaced>{{&Symbol(), r}}, r),
+        r);
   }
   // Centre in memory rows (the frame is stored bottom-up) and the reach of
   // the symbol from it.
@@ -146,7 +144,8 @@ TEST_F(PatternMethod, DrawingsFollowTheOptionAndNoOutputIsWritten) {
     EXPECT_EQ(!cells.empty(), c.cells) << c.name;
     EXPECT_EQ(!Lines(run.ctx).empty(), c.regions) << c.name;
     for (const talvix::DrawCall& circle : circles) {
-      EXPECT_TRUE(std::any_of(radii.begin(), radii.end(), [&](double r) { return std::fabs(r - circle.args[2]) < 1e-4; }))
+      EXPECT_TRUE(
+          std::any_of(radii.begin(), radii.end(), [&](double r) { return std::fabs(r - circle.args[2]) < 1e-4; }))
           << c.name << ": radius " << circle.args[2];
     }
     for (const talvix::DrawCall& cell : cells) {

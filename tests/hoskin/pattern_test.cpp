@@ -101,7 +101,7 @@ TEST(PatternScales, FixedGridsMarkCellsHoldingTheirOwnSize) {
   CFeaturePattern p;
   p.width = 30, p.height = 20;
   ReadBack rb(30, 20);
-  rb.set(10, 1, 1.0f, 9.0f);  // cell (1, 0) of size 9
+  rb.set(10, 1, 1.0f, 9.0f);    // cell (1, 0) of size 9
   rb.set(20, 12, 1.0f, 15.0f);  // cell (1, 0) of size 15
   rb.set(2, 12, 1.0f, 21.0f);   // size 21: no 21 x 21 cell fits in 20 rows
   p.BuildFixedScaleGridsFrom(rb.rgba.data());

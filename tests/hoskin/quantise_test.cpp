@@ -72,12 +72,10 @@ TEST(GuardBars, AcceptedAfterCorrectionsRefusedOutsideHalfToOneAndAHalf) {
     bool accepted;
   };
   const Case cases[] = {
-      {{1.0f, -1.0f, 1.0f}, true},
-      {{1.2f, -0.8f, 1.0f}, true},   // 0.8 counts 1, sure
-      {{1.5f, -0.75f, 0.75f}, true},  // 2 may be 1: corrected
-      {{1.4f, -1.4f, 0.2f}, false},  // sums up only with a relative width of 0.2
-      {{1.55f, -0.7f, 0.75f}, false},
-      {{2.0f, -0.5f, 0.5f}, false},
+      {{1.0f, -1.0f, 1.0f}, true},    {{1.2f, -0.8f, 1.0f}, true},  // 0.8 counts 1, sure
+      {{1.5f, -0.75f, 0.75f}, true},                                // 2 may be 1: corrected
+      {{1.4f, -1.4f, 0.2f}, false},                                 // sums up only with a relative width of 0.2
+      {{1.55f, -0.7f, 0.75f}, false}, {{2.0f, -0.5f, 0.5f}, false},
   };
   for (const Case& c : cases) {
     CBarcodeDecoder d;

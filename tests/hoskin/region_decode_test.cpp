@@ -21,7 +21,7 @@ struct RegionCase {
   const char* name;
   int symbology;
   std::string data;
-  double angle;       // of the drawn symbol, degrees
+  double angle;  // of the drawn symbol, degrees
   double module;
   double lengthScale;  // of the candidate along the bars (1: the bars' height)
   std::u16string text;
@@ -36,8 +36,8 @@ TEST(DecodeRegion, DrawnSymbolsReadThroughTheirCandidateRegion) {
   };
   for (const RegionCase& c : cases) {
     dunsel_test::Render r;
-    r.width = 360, r.depth = 300, r.module = c.module, r.angle = c.angle, r.height = 90, r.blur = 0,
-    r.noise = 6, r.seed = 3;
+    r.width = 360, r.depth = 300, r.module = c.module, r.angle = c.angle, r.height = 90, r.blur = 0, r.noise = 6,
+    r.seed = 3;
     const std::vector<int> bits = dunsel_test::ZintRow(c.symbology, c.data);
     talvix::FrameBuffer f = dunsel_test::RenderRow(bits, r);
     // The picture is stored bottom-up: in memory rows the angle turns the
@@ -56,7 +56,8 @@ TEST(DecodeRegion, DrawnSymbolsReadThroughTheirCandidateRegion) {
     d.SetScanGeometry(region);
     EXPECT_TRUE(d.DecodeRegion()) << c.name;
     std::vector<std::u16string> texts;
-    for (gpu::CListElem* e = d.codes.head; e; e = e->next) texts.push_back(Text(static_cast<hoskin::CCodeListElem*>(e)->text));
+    for (gpu::CListElem* e = d.codes.head; e; e = e->next)
+      texts.push_back(Text(static_cast<hoskin::CCodeListElem*>(e)->text));
     EXPECT_EQ(texts, std::vector<std::u16string>{c.text}) << c.name;
   }
 }
@@ -85,7 +86,8 @@ std::vector<std::u16string> RegionTexts(const talvix::FrameBuffer& f, const hosk
   d.SetScanGeometry(region);
   d.DecodeRegion();
   std::vector<std::u16string> texts;
-  for (gpu::CListElem* e = d.codes.head; e; e = e->next) texts.push_back(Text(static_cast<hoskin::CCodeListElem*>(e)->text));
+  for (gpu::CListElem* e = d.codes.head; e; e = e->next)
+    texts.push_back(Text(static_cast<hoskin::CCodeListElem*>(e)->text));
   return texts;
 }
 
@@ -205,8 +207,7 @@ TEST(MergeCodes, DifferentTextsAtOnePlaceKeepTheOneWithMoreHitsOrNeither) {
       {"a tie above a weaker text: none", {{u"A", 0, 3}, {u"B", 4, 3}, {u"C", 2, 2}}, {}},
       {"a tie below a stronger text: the stronger", {{u"A", 0, 3}, {u"B", 4, 3}, {u"C", 2, 4}}, {{u"C", 4}}},
       {"a tie of three: none", {{u"A", 0, 3}, {u"B", 4, 3}, {u"C", 2, 3}}, {}},
-      {"a tie at one place, a code elsewhere", {{u"A", 0, 3}, {u"B", 4, 3}, {u"C", 2, 2}, {u"D", 100, 2}},
-       {{u"D", 2}}},
+      {"a tie at one place, a code elsewhere", {{u"A", 0, 3}, {u"B", 4, 3}, {u"C", 2, 2}, {u"D", 100, 2}}, {{u"D", 2}}},
       // Same texts join first, so the conflict weighs their summed hits.
       {"a text seen twice against one seen once more", {{u"A", 0, 2}, {u"B", 4, 3}, {u"A", 1, 2}}, {{u"A", 4}}},
       {"apart: both stay", {{u"A", 0, 2}, {u"B", 20, 2}}, {{u"A", 2}, {u"B", 2}}},

@@ -37,7 +37,8 @@ void Inject(hoskin::CBarcodeOrientation& o, int width, int height, int step, con
 
 std::vector<int> PointCounts(hoskin::CBarcodeOrientation& o) {
   std::vector<int> out;
-  for (gpu::CListElem* e = o.regions.head; e; e = e->next) out.push_back(static_cast<hoskin::CRegionListElem*>(e)->pointCount);
+  for (gpu::CListElem* e = o.regions.head; e; e = e->next)
+    out.push_back(static_cast<hoskin::CRegionListElem*>(e)->pointCount);
   return out;
 }
 
@@ -69,8 +70,8 @@ TEST(BuildRegions, RegionGeometryFromItsPoints) {
   o.BuildRegionsFromReadBack(10, false);
   ASSERT_EQ(o.regions.count, 1);
   auto* r = static_cast<hoskin::CRegionListElem*>(o.regions.head);
-  EXPECT_FLOAT_EQ(r->cx, 60);   // columns 2..8 at (c + 1) x 10
-  EXPECT_FLOAT_EQ(r->cy, 50);   // rows 2..6
+  EXPECT_FLOAT_EQ(r->cx, 60);  // columns 2..8 at (c + 1) x 10
+  EXPECT_FLOAT_EQ(r->cy, 50);  // rows 2..6
   EXPECT_NEAR(r->dx, 0, 1e-6);
   EXPECT_NEAR(r->dy, 0.9921875, 1e-6);
   EXPECT_FLOAT_EQ(r->halfWidth, 40);  // 30 across the bars, plus a step
@@ -130,7 +131,8 @@ TEST(GrowRegion, VisitsCellsInTheOrderOfTheRecursion) {
   float mean[2] = {0.5f, 0.5f};
   o.GrowRegion(4, mean, &region, false);
   std::vector<int> order;
-  for (gpu::CListElem* e = region.points.head; e; e = e->next) order.push_back(static_cast<hoskin::CPointListElem*>(e)->cell);
+  for (gpu::CListElem* e = region.points.head; e; e = e->next)
+    order.push_back(static_cast<hoskin::CPointListElem*>(e)->cell);
   // 4 -> left 3 -> below 6 -> right 7 -> right 8 -> above 5 -> above 2 -> left 1 -> left 0.
   EXPECT_EQ(order, (std::vector<int>{4, 3, 6, 7, 8, 5, 2, 1, 0}));
 }

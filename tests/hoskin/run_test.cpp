@@ -71,13 +71,19 @@ TEST_F(BarcodeRun, SymbolsOfEveryKindWithTheirTextAndType) {
     std::vector<std::pair<std::u16string, std::u16string>> codes;
   };
   const Case cases[] = {
-      {"ean13 8-bit odd width", 331, 200, 8, {{BARCODE_EANX, "590123412345", 0, 2.5, 165, 100}},
+      {"ean13 8-bit odd width",
+       331,
+       200,
+       8,
+       {{BARCODE_EANX, "590123412345", 0, 2.5, 165, 100}},
        {{u"5 901234 123457", u"EAN 13"}}},
       {"ean8 32-bit turned", 300, 240, 32, {{BARCODE_EANX, "1234567", 30, 3, 150, 120}}, {{u"1234 5670", u"EAN 8"}}},
       {"upc-e upside down", 241, 180, 8, {{BARCODE_UPCE, "0425261", 180, 3, 120, 90}}, {{u"0425261 4", u"UPC-E"}}},
-      {"code39 quarter turn", 220, 321, 8, {{BARCODE_CODE39, "HOSKIN", 90, 2, 110, 160}},
-       {{u"HOSKIN", u"Code 39"}}},
-      {"two in one frame", 401, 300, 8,
+      {"code39 quarter turn", 220, 321, 8, {{BARCODE_CODE39, "HOSKIN", 90, 2, 110, 160}}, {{u"HOSKIN", u"Code 39"}}},
+      {"two in one frame",
+       401,
+       300,
+       8,
        {{BARCODE_CODE128, "Two-1", 0, 2.5, 200, 70}, {BARCODE_EANX, "590123412345", 0, 2.5, 200, 220}},
        {{u"5 901234 123457", u"EAN 13"}, {u"Two-1", u"Code 128"}}},
   };
@@ -105,7 +111,12 @@ TEST_F(BarcodeRun, TextsReadWholeAndAsPrinted) {
       {BARCODE_CODE39, "ABC-12 $/+%", u"ABC-12 $/+%"},
       {BARCODE_EXCODE39, std::string("AB\0C", 4), std::u16string(u"AB\0C", 4)},
       {BARCODE_CODE128, std::string("A\0BC", 4), std::u16string(u"A\0BC", 4)},
-      {BARCODE_CODE128, "Gr\xf6\xdf" "e", u"Gr\u00f6\u00dfe"},
+      {BARCODE_CODE128,
+       "Gr\xf6\xdf"
+       "e",
+       u"Gr\u00f6\u00dfe"},
+      // An EAN-13 with its add-on: one text, the add-on's digits after "|".
+      {BARCODE_EANX, "590123412345+86104", u"5 901234 123457|86104"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(talvix::ToUtf8(c.text));
@@ -166,8 +177,8 @@ TEST_F(BarcodeRun, DegradedSymbolsGiveTheirTextOrNothing) {
        u"0199446 9"},
       {"upc-e upside down, blurred", BARCODE_UPCE, "0614813", 2.659, 194.508, 96.0, 1, 5, 51, 220, 201.4, 175.0, 68,
        u"0614813 6"},
-      {"ean13 low contrast, turned", BARCODE_EANX, "570208311186", 3.056, -4.921, 43.5, 0.5, 4, 111, 183, 186.2,
-       163.9, 116, u"5 702083 111868"},
+      {"ean13 low contrast, turned", BARCODE_EANX, "570208311186", 3.056, -4.921, 43.5, 0.5, 4, 111, 183, 186.2, 163.9,
+       116, u"5 702083 111868"},
       {"ean13 small, turned", BARCODE_EANX, "512708898951", 2.501, 2.505, 41.9, 0.5, 10, 47, 206, 194.6, 122.1, 301,
        u"5 127088 989517"},
       {"ean13 small, blurred", BARCODE_EANX, "827886519913", 2.277, -7.057, 65.4, 1, 11, 47, 232, 205.2, 130.3, 226,

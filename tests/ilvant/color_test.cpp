@@ -340,7 +340,9 @@ TEST(ColorMethods, SameBytesWithOneAndEightThreads) {
   for (const char* id : {"combine_RGB", "combine_HSL"}) {
     const bool rgb = std::string(id) == "combine_RGB";
     ilvant_test::ExpectThreadsAgree(id, [&](talvix::RunContext& ctx) {
-      for (int i = 0; i < 4; ++i) ctx.setFrame((rgb ? kRgbIn : kHslIn)[i], color_rig::Pattern(ilvant_test::kSplitWidth, ilvant_test::kSplitDepth, 8, 20 + i));
+      for (int i = 0; i < 4; ++i)
+        ctx.setFrame((rgb ? kRgbIn : kHslIn)[i],
+                     color_rig::Pattern(ilvant_test::kSplitWidth, ilvant_test::kSplitDepth, 8, 20 + i));
     });
   }
 }

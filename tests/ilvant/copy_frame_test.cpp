@@ -36,7 +36,8 @@ TEST_F(CopyFrame, CopiesHeaderAndPixelsBitExact) {
     for (int w : {1, 3, 5, 7, 33}) {
       for (int d : {1, 2, 5}) {
         SCOPED_TRACE(testing::Message() << bpp << " bpp, " << w << " x " << d);
-        const talvix::FrameBuffer in = test_frames::Pattern(w, d, bpp, static_cast<uint32_t>(bpp * 1000 + w * 10 + d), true);
+        const talvix::FrameBuffer in =
+            test_frames::Pattern(w, d, bpp, static_cast<uint32_t>(bpp * 1000 + w * 10 + d), true);
         talvix::RunContext ctx(*module_, kCopyFrame);
         ctx.fillNewFrames(0xCD);  // an uncopied byte would show
         ctx.setFrame(u"Input frame", in);

@@ -314,7 +314,8 @@ TEST(Resize, EveryModeMatchesTheReferenceOnBothAxes) {
   struct Size {
     int w, d, tw, td;
   };
-  for (const Size& s : {Size{9, 7, 20, 15}, Size{20, 15, 9, 7}, Size{13, 11, 17, 5}, Size{31, 17, 64, 40}, Size{37, 5, 9000, 3}}) {
+  for (const Size& s :
+       {Size{9, 7, 20, 15}, Size{20, 15, 9, 7}, Size{13, 11, 17, 5}, Size{31, 17, 64, 40}, Size{37, 5, 9000, 3}}) {
     for (int bpp : {8, 32}) {
       const FrameBuffer in = Pattern(s.w, s.d, bpp, 7);
       for (int mode : {0, 1, 2}) {

@@ -22,12 +22,15 @@ int IconNumber(HostIcon token) {
 struct MethodRow {
   const char16_t* id;
   int icon;
-  int category;  // level-1 category id
+  int category;                        // level-1 category id
   std::vector<std::u16string> inputs;  // "name|properties" after "Input frame"
 };
 
 const std::vector<MethodRow> kRows = {
-    {u"blur", 1003, 33, {u"Kernel radius|Max=10;Default=1", u"Pass-through rating|EditType=Slider;Min=0;Max=1;Default=0.5"}},
+    {u"blur",
+     1003,
+     33,
+     {u"Kernel radius|Max=10;Default=1", u"Pass-through rating|EditType=Slider;Min=0;Max=1;Default=0.5"}},
     {u"gaussian", 1004, 33, {u"Kernel radius|Max=10;Default=1"}},
     {u"laplacian_high_boost_1", 1005, 33, {u"High-boost coefficient|Default=0"}},
     {u"laplacian_high_boost_2", 1006, 33, {u"High-boost coefficient|Default=0"}},
@@ -37,7 +40,9 @@ const std::vector<MethodRow> kRows = {
     {u"minimum", 1014, 34, {u"Neighbourhood radius|Default=1;Max=10", u"Intensity|Min=0;Max=1;Default=1"}},
     {u"maximum", 1015, 34, {u"Neighbourhood radius|Default=1;Max=10", u"Intensity|Min=0;Max=1;Default=1"}},
     {u"extreme", 1016, 34, {u"Neighbourhood radius|Default=1;Max=10", u"Intensity|Min=0;Max=1;Default=1"}},
-    {u"skeletonization", 1013, 34,
+    {u"skeletonization",
+     1013,
+     34,
      {u"Maximum number of iterations|Default=20;Max=50", u"Threshold|EditType=Threshold;Default=0.5"}},
     {u"edge", 1017, 34, {u"Standard deviation|", u"Threshold|EditType=Threshold;Default=0.5"}},
     {u"dilation", 1009, 34, {u"Times to repeat|Default=1;Max=10", u"Threshold|EditType=Threshold;Default=0.5"}},

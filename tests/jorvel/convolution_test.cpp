@@ -21,7 +21,8 @@ struct Shape {
 // Odd widths give padded rows; widths below the kernel have no interior.
 const Shape kShapes[] = {{7, 5, 8}, {1, 3, 8}, {2, 2, 8}, {13, 6, 24}, {5, 4, 24}, {9, 7, 32}, {3, 1, 32}, {37, 11, 8}};
 
-FrameBuffer RunWith(const std::string& id, const FrameBuffer& in, const std::vector<std::pair<std::u16string, std::vector<double>>>& numbers) {
+FrameBuffer RunWith(const std::string& id, const FrameBuffer& in,
+                    const std::vector<std::pair<std::u16string, std::vector<double>>>& numbers) {
   Filter f(id);
   f.input(in);
   for (const auto& [name, v] : numbers) f.ctx.setNumbers(name, v);
@@ -57,19 +58,39 @@ TEST(JorvelConvolution, TwoDimensionalKernelsMatchTheReference) {
       {"blur", {{u"Pass-through rating", {0}}}, BlurKernel(1, 0.0f), 3, 3, true},
       {"laplacian_high_boost_1", {{u"High-boost coefficient", {1.5}}}, {1, -2, 1, -2, 5.5f, -2, 1, -2, 1}, 3, 3, false},
       {"laplacian_high_boost_2", {}, {0, -1, 0, -1, 4, -1, 0, -1, 0}, 3, 3, false},
-      {"laplacian_high_boost_3", {{u"High-boost coefficient", {-0.25}}}, {-1, -1, -1, -1, 7.75f, -1, -1, -1, -1}, 3, 3, false},
+      {"laplacian_high_boost_3",
+       {{u"High-boost coefficient", {-0.25}}},
+       {-1, -1, -1, -1, 7.75f, -1, -1, -1, -1},
+       3,
+       3,
+       false},
       {"kernel_3x3", {{u"Kernel source", asymD}}, asym, 3, 3, false},
       {"kernel_5x5", {{u"Kernel source", std::vector<double>(k55.begin(), k55.end())}}, k55, 5, 5, false},
       {"kernel",
-       {{u"Kernel width", {3}}, {u"Kernel height", {5}}, {u"Kernel source", std::vector<double>(k35.begin(), k35.end())}},
-       k35, 5, 3, false},
-      {"kernel", {{u"Kernel width", {5}}, {u"Kernel height", {1}}, {u"Kernel source", {1, 2, 3, 2, 1}}}, {1, 2, 3, 2, 1}, 1, 5, false},
-      {"kernel", {{u"Kernel width", {1}}, {u"Kernel height", {5}}, {u"Kernel source", {0.1, 0.2, 0.3, 0.2, 0.15}}},
-       {0.1f, 0.2f, 0.3f, 0.2f, 0.15f}, 5, 1, false},
+       {{u"Kernel width", {3}},
+        {u"Kernel height", {5}},
+        {u"Kernel source", std::vector<double>(k35.begin(), k35.end())}},
+       k35,
+       5,
+       3,
+       false},
+      {"kernel",
+       {{u"Kernel width", {5}}, {u"Kernel height", {1}}, {u"Kernel source", {1, 2, 3, 2, 1}}},
+       {1, 2, 3, 2, 1},
+       1,
+       5,
+       false},
+      {"kernel",
+       {{u"Kernel width", {1}}, {u"Kernel height", {5}}, {u"Kernel source", {0.1, 0.2, 0.3, 0.2, 0.15}}},
+       {0.1f, 0.2f, 0.3f, 0.2f, 0.15f},
+       5,
+       1,
+       false},
   };
   for (const Case& c : cases) {
     for (const Shape& s : kShapes) {
-      SCOPED_TRACE(testing::Message() << c.id << " " << c.kh << "x" << c.kw << " on " << s.w << "x" << s.d << "x" << s.bpp);
+      SCOPED_TRACE(testing::Message() << c.id << " " << c.kh << "x" << c.kw << " on " << s.w << "x" << s.d << "x"
+                                      << s.bpp);
       const FrameBuffer in = Pattern(s.w, s.d, s.bpp, 7);
       const FrameBuffer out = RunWith(c.id, in, c.numbers);
       ASSERT_FALSE(out.empty());
@@ -99,7 +120,9 @@ TEST(JorvelConvolution, BorderTapsAndPassThrough) {
   EXPECT_EQ(lap.pixel(2, 0)[0], 100);
   EXPECT_EQ(lap.pixel(0, 2)[0], 100);
   EXPECT_EQ(lap.pixel(0, 0)[0], 200);
-  EXPECT_EQ(RunWith("laplacian_high_boost_2", jorvel_test::Fill(5, 4, 8, [](int, int) { return 200; }), {}).pixel(4, 3)[0], 255);
+  EXPECT_EQ(
+      RunWith("laplacian_high_boost_2", jorvel_test::Fill(5, 4, 8, [](int, int) { return 200; }), {}).pixel(4, 3)[0],
+      255);
 
   // Pass-through 1 copies the frame, header and all.
   const FrameBuffer in = Pattern(7, 5, 32, 3);
@@ -119,7 +142,8 @@ TEST(JorvelConvolution, SeparableFiltersMatchTheReference) {
       const FrameBuffer g = RunWith("gaussian", in, {{u"Kernel radius", {double(r)}}});
       EXPECT_EQ(Pixels(g), Pixels(jorvel_test::RefSeparable(in, jorvel_test::GaussianKernel(r))));
       const FrameBuffer m = RunWith("mean", in, {{u"Kernel radius", {double(r)}}});
-      EXPECT_EQ(Pixels(m), Pixels(jorvel_test::RefSeparable(in, jorvel_test::Normalised(std::vector<float>(2 * r + 1, 1.0f)))));
+      EXPECT_EQ(Pixels(m),
+                Pixels(jorvel_test::RefSeparable(in, jorvel_test::Normalised(std::vector<float>(2 * r + 1, 1.0f)))));
     }
   }
 }
@@ -200,9 +224,11 @@ TEST(JorvelConvolution, ReusedObjectsFollowFrameAndParameterChanges) {
       const std::string sid = id;
       FrameBuffer ref;
       if (sid == "gaussian") ref = jorvel_test::RefSeparable(in, jorvel_test::GaussianKernel(r));
-      if (sid == "mean") ref = jorvel_test::RefSeparable(in, jorvel_test::Normalised(std::vector<float>(2 * r + 1, 1.0f)));
+      if (sid == "mean")
+        ref = jorvel_test::RefSeparable(in, jorvel_test::Normalised(std::vector<float>(2 * r + 1, 1.0f)));
       if (sid == "blur") ref = jorvel_test::RefKernel(in, BlurKernel(r, 0.5f), 2 * r + 1, 2 * r + 1, true);
-      if (sid == "kernel") ref = jorvel_test::RefKernel(in, std::vector<float>(src.begin(), src.end()), 1, 2 * r + 1, false);
+      if (sid == "kernel")
+        ref = jorvel_test::RefKernel(in, std::vector<float>(src.begin(), src.end()), 1, 2 * r + 1, false);
       EXPECT_EQ(Pixels(f.out()), Pixels(ref));
       ++step;
     }

@@ -41,7 +41,8 @@ TEST(JorvelCorrections, WarningsByMethodAndInput) {
       {"kernel", u"Kernel width", {3, 3}, {kArray + u"Kernel width"}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.id << " " << talvix::ToUtf8(c.input) << " " << (c.values.empty() ? -1 : c.values[0]));
+    SCOPED_TRACE(testing::Message() << c.id << " " << talvix::ToUtf8(c.input) << " "
+                                    << (c.values.empty() ? -1 : c.values[0]));
     Filter f(c.id);
     f.input(jorvel_test::Pattern(8, 6, 8, 2));
     f.numbersIfAny(u"Kernel width", {1});

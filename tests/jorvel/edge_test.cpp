@@ -95,8 +95,8 @@ TEST(JorvelEdge, MatchesTheReference) {
     int w, d, bpp;
     double s, t;
   };
-  const Case cases[] = {{40, 30, 8, 1.0, 0.5}, {33, 21, 32, 1.0, 0.2}, {31, 17, 24, 0.6, 0.5}, {50, 40, 8, 2.5, 0.1},
-                        {9, 7, 8, 1.0, 0.0},   {64, 48, 32, 4.0, 0.9}};
+  const Case cases[] = {{40, 30, 8, 1.0, 0.5}, {33, 21, 32, 1.0, 0.2}, {31, 17, 24, 0.6, 0.5},
+                        {50, 40, 8, 2.5, 0.1}, {9, 7, 8, 1.0, 0.0},    {64, 48, 32, 4.0, 0.9}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.w << "x" << c.d << "x" << c.bpp << " s " << c.s << " t " << c.t);
     Filter f("edge");
@@ -104,7 +104,8 @@ TEST(JorvelEdge, MatchesTheReference) {
     const FrameBuffer out = RunEdge(f, in, c.s, c.t);
     ASSERT_FALSE(out.empty());
     EXPECT_EQ(out.bpp(), 8);
-    EXPECT_EQ(Pixels(out), Pixels(RefEdge(in, static_cast<float>(c.s), static_cast<int>(static_cast<float>(c.t) * 255.0f))));
+    EXPECT_EQ(Pixels(out),
+              Pixels(RefEdge(in, static_cast<float>(c.s), static_cast<int>(static_cast<float>(c.t) * 255.0f))));
   }
 }
 
@@ -112,7 +113,8 @@ TEST(JorvelEdge, SuppressionCases) {
   Filter f("edge");
   // A vertical step gives one marked column in the rows whose smoothing
   // window lies inside the frame; the outermost rows are 0.
-  const FrameBuffer step = RunEdge(f, jorvel_test::Fill(12, 12, 8, [](int x, int) { return x < 6 ? 20 : 220; }), 1, 0.5);
+  const FrameBuffer step =
+      RunEdge(f, jorvel_test::Fill(12, 12, 8, [](int x, int) { return x < 6 ? 20 : 220; }), 1, 0.5);
   for (int y : {0, 3, 4, 7, 8, 11}) {
     int marked = 0;
     for (int x = 0; x < 12; ++x) marked += step.pixel(x, y)[0] == 255;
@@ -139,8 +141,10 @@ TEST(JorvelEdge, DeviationCorrectionsAndFrameChanges) {
   };
   const Case cases[] = {
       {1.0, nullptr},
-      {0.0, u"Not acceptable value of the parameter Standard deviation (0.000000). It will be used new value 0.010000."},
-      {-2.0, u"Not acceptable value of the parameter Standard deviation (-2.000000). It will be used new value 0.010000."},
+      {0.0,
+       u"Not acceptable value of the parameter Standard deviation (0.000000). It will be used new value 0.010000."},
+      {-2.0,
+       u"Not acceptable value of the parameter Standard deviation (-2.000000). It will be used new value 0.010000."},
       {NAN, u"Not acceptable value of the parameter Standard deviation (nan). It will be used new value 0.010000."},
       {1e30, nullptr},
   };

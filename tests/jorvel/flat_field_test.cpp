@@ -50,7 +50,10 @@ TEST(JorvelFlatField, GreyCases) {
   // The cases of the definition with a uniform white of 128.
   const FrameBuffer flat = jorvel_test::Fill(3, 1, 8, [](int, int) { return 128; });
   Filter g("flat_field");
-  const FrameBuffer same = RunFlat(g, jorvel_test::Fill(3, 1, 8, [](int x, int) { return x == 0 ? 64 : x == 1 ? 0 : 255; }), flat);
+  const FrameBuffer same =
+      RunFlat(g, jorvel_test::Fill(3, 1, 8, [](int x, int) { return x == 0   ? 64
+                                                                    : x == 1 ? 0
+                                                                             : 255; }), flat);
   EXPECT_EQ(same.pixel(0, 0)[0], 64);
   EXPECT_EQ(same.pixel(1, 0)[0], 0);
   EXPECT_EQ(same.pixel(2, 0)[0], 255);
@@ -121,7 +124,8 @@ TEST(JorvelFlatField, Refusals) {
       {a8, jorvel_test::Pattern(6, 4, 8, 1), u"error: Frame and pattern must be of the same size and type"},
       {a8, jorvel_test::Pattern(5, 3, 8, 1), u"error: Frame and pattern must be of the same size and type"},
       {a8, jorvel_test::Pattern(5, 4, 32, 1), u"error: Frame and pattern must be of the same size and type"},
-      {jorvel_test::Pattern(5, 4, 24, 1), jorvel_test::Pattern(5, 4, 24, 2), u"error: Frame must have 8 or 32 bits per pixel"},
+      {jorvel_test::Pattern(5, 4, 24, 1), jorvel_test::Pattern(5, 4, 24, 2),
+       u"error: Frame must have 8 or 32 bits per pixel"},
   };
   for (const Case& c : cases) {
     Filter f("flat_field");

@@ -68,7 +68,8 @@ FrameBuffer Blobs(int w, int d, int bpp, uint32_t seed) {
   for (int y = 0; y < d; ++y)
     for (int x = 0; x < w; ++x)
       for (int c = 0; c < (bpp == 8 ? 1 : 3); ++c)
-        f.pixel(x, y)[c] = static_cast<uint8_t>(((x / 3 + y / 2 + seed) % 3 == 0 ? 40 : 200) + noise.pixel(x, y)[0] % 90 - 45);
+        f.pixel(x, y)[c] =
+            static_cast<uint8_t>(((x / 3 + y / 2 + seed) % 3 == 0 ? 40 : 200) + noise.pixel(x, y)[0] % 90 - 45);
   return f;
 }
 
@@ -91,17 +92,15 @@ TEST(JorvelMorphology, PixelsAtTheThreshold) {
     bool darkForDilation, brightForErosion;
   };
   const Case cases[] = {
-      {8, 100, 0, 0, 0, true, true},       // at T: dark for dilation, bright for erosion
-      {8, 101, 0, 0, 0, false, true},
-      {8, 99, 0, 0, 0, true, false},
-      {32, 101, 100, 100, 0, false, true},   // 3T + 1, any fourth byte
-      {32, 101, 100, 100, 255, false, true},
-      {32, 100, 100, 100, 7, true, true},    // 3T
-      {24, 0, 150, 151, 0, false, true},
-      {24, 0, 150, 149, 0, true, false},
+      {8, 100, 0, 0, 0, true, true},  // at T: dark for dilation, bright for erosion
+      {8, 101, 0, 0, 0, false, true},        {8, 99, 0, 0, 0, true, false},
+      {32, 101, 100, 100, 0, false, true},                                        // 3T + 1, any fourth byte
+      {32, 101, 100, 100, 255, false, true}, {32, 100, 100, 100, 7, true, true},  // 3T
+      {24, 0, 150, 151, 0, false, true},     {24, 0, 150, 149, 0, true, false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.bpp << " " << int(c.b) << "," << int(c.g) << "," << int(c.r) << "," << int(c.a));
+    SCOPED_TRACE(testing::Message() << c.bpp << " " << int(c.b) << "," << int(c.g) << "," << int(c.r) << ","
+                                    << int(c.a));
     // The pixel in the middle of a 5x5 field of the opposite kind.
     FrameBuffer bright = jorvel_test::Fill(5, 5, c.bpp, [](int, int) { return 250; });
     FrameBuffer dark = jorvel_test::Fill(5, 5, c.bpp, [](int, int) { return 5; });
@@ -148,8 +147,9 @@ TEST(JorvelMorphology, RepeatCountsAndDepths) {
   open.input(Blobs(8, 8, 8, 1));
   open.number(u"Times to repeat", 0);
   ASSERT_TRUE(open.run().ok);
-  EXPECT_EQ(open.ctx.warnings(), std::vector<std::u16string>{
-                                     u"Not acceptable value of the parameter Times to repeat (0). It will be used new value 1."});
+  EXPECT_EQ(open.ctx.warnings(),
+            std::vector<std::u16string>{
+                u"Not acceptable value of the parameter Times to repeat (0). It will be used new value 1."});
   Filter dil("dilation");
   dil.input(Blobs(8, 8, 8, 1));
   dil.number(u"Times to repeat", 11);

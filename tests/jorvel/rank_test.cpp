@@ -74,8 +74,8 @@ FrameBuffer RefRank(const FrameBuffer& in, int r, float i, Kind kind) {
       const bool low = kind == Kind::kMin || (kind == Kind::kExtreme && v - lo > hi - v);
       const uint8_t* c = low ? in.pixel(lx, ly) : in.pixel(hx, hy);
       for (int ch = 0; ch < (n == 1 ? 1 : 3); ++ch)
-        out.pixel(x, y)[ch] = static_cast<uint8_t>(static_cast<float>(in.pixel(x, y)[ch]) * (1.0f - i) +
-                                                   static_cast<float>(c[ch]) * i);
+        out.pixel(x, y)[ch] =
+            static_cast<uint8_t>(static_cast<float>(in.pixel(x, y)[ch]) * (1.0f - i) + static_cast<float>(c[ch]) * i);
       if (n == 4) out.pixel(x, y)[3] = 1;
     }
   return out;
@@ -130,7 +130,8 @@ TEST(JorvelRank, ChoicesAndBlendsMatchTheReference) {
     for (int r : {0, 1, 3}) {
       for (double i : {0.0, 0.5, 1.0, 0.3}) {
         for (const Shape& s : kShapes) {
-          SCOPED_TRACE(testing::Message() << k.id << " r " << r << " i " << i << " on " << s.w << "x" << s.d << "x" << s.bpp);
+          SCOPED_TRACE(testing::Message()
+                       << k.id << " r " << r << " i " << i << " on " << s.w << "x" << s.d << "x" << s.bpp);
           const FrameBuffer in = Coarse(s.w, s.d, s.bpp, 3);
           EXPECT_EQ(Pixels(RunRank(k.id, in, r, i)), Pixels(RefRank(in, r, static_cast<float>(i), k.kind)));
         }
@@ -169,8 +170,9 @@ TEST(JorvelRank, WholePixelsAndTies) {
   f.number(u"Neighbourhood radius", -3);
   ASSERT_TRUE(f.run().ok);
   EXPECT_EQ(Pixels(f.out()), Pixels(grey));
-  EXPECT_EQ(f.ctx.warnings(), std::vector<std::u16string>{
-                                  u"Not acceptable value of the parameter Neighbourhood radius (-3). It will be used new value 0."});
+  EXPECT_EQ(f.ctx.warnings(),
+            std::vector<std::u16string>{
+                u"Not acceptable value of the parameter Neighbourhood radius (-3). It will be used new value 0."});
 }
 
 // One filter object keeps its working rows between runs: frames that grow,
@@ -181,7 +183,7 @@ TEST(JorvelRank, KeptPlanesFollowEachFrame) {
   const struct {
     int w, d, bpp, r;
     double i;
-  } runs[] = {{45, 23, 32, 10, 1.0}, {9, 40, 32, 10, 0.3}, {70, 33, 24, 4, 1.0}, {45, 23, 8, 10, 1.0},
+  } runs[] = {{45, 23, 32, 10, 1.0}, {9, 40, 32, 10, 0.3},  {70, 33, 24, 4, 1.0}, {45, 23, 8, 10, 1.0},
               {37, 5, 8, 2, 0.0},    {130, 61, 32, 1, 0.6}, {50, 100, 24, 3, 1.0}};
   const struct {
     const char* id;
@@ -222,7 +224,8 @@ namespace {
 TEST(JorvelRank, GreyMinimumAndMaximumAgreeWithOpenCv) {
   for (int r : {1, 2, 5}) {
     const FrameBuffer in = Pattern(57, 31, 8, 12);
-    const cv::Mat src(in.depth(), in.width(), CV_8UC1, const_cast<uint8_t*>(in.row(0)), static_cast<size_t>(in.stride()));
+    const cv::Mat src(in.depth(), in.width(), CV_8UC1, const_cast<uint8_t*>(in.row(0)),
+                      static_cast<size_t>(in.stride()));
     const cv::Mat rect = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(2 * r + 1, 2 * r + 1));
     cv::Mat lo, hi;
     cv::erode(src, lo, rect);  // the default border leaves the clipped window

@@ -131,15 +131,18 @@ int Dark(const std::vector<uint8_t>& v) {
 TEST(JorvelSkeleton, Fixtures) {
   Filter f("skeletonization");
   // A single dark pixel vanishes.
-  const std::vector<uint8_t> dot = RunSkeleton(f, jorvel_test::Fill(5, 5, 8, [](int x, int y) { return x == 2 && y == 2 ? 0 : 255; }), 0, 0.5);
+  const std::vector<uint8_t> dot =
+      RunSkeleton(f, jorvel_test::Fill(5, 5, 8, [](int x, int y) { return x == 2 && y == 2 ? 0 : 255; }), 0, 0.5);
   EXPECT_EQ(dot, std::vector<uint8_t>(25, 255));
   // A line one pixel wide loses its two ends and is then stable.
-  const FrameBuffer line = jorvel_test::Fill(9, 3, 8, [](int x, int y) { return y == 1 && x >= 1 && x <= 7 ? 0 : 255; });
+  const FrameBuffer line =
+      jorvel_test::Fill(9, 3, 8, [](int x, int y) { return y == 1 && x >= 1 && x <= 7 ? 0 : 255; });
   const std::vector<uint8_t> thin = RunSkeleton(f, line, 0, 0.5);
   for (int x = 0; x < 9; ++x) EXPECT_EQ(thin[9 + x], x >= 2 && x <= 6 ? 0 : 255) << x;
   EXPECT_EQ(Dark(thin), 5);
   // A filled rectangle: one iteration keeps more than running to the end.
-  const FrameBuffer block = jorvel_test::Fill(16, 12, 32, [](int x, int y) { return x > 1 && x < 14 && y > 1 && y < 10 ? 10 : 240; });
+  const FrameBuffer block =
+      jorvel_test::Fill(16, 12, 32, [](int x, int y) { return x > 1 && x < 14 && y > 1 && y < 10 ? 10 : 240; });
   const int once = Dark(RunSkeleton(f, block, 1, 0.5)), all = Dark(RunSkeleton(f, block, 0, 0.5));
   EXPECT_GT(once, all);
   EXPECT_GT(all, 0);

@@ -1,12 +1,12 @@
 // The marks a band of the pattern search keeps.
+#include "modules/kelmar/pattern/band_marks.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <set>
 #include <tuple>
 #include <vector>
-
-#include "modules/kelmar/pattern/band_marks.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // The box means the pattern search's first stages score on.
+#include "modules/kelmar/pattern/box_mean.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
 #include <vector>
-
-#include "modules/kelmar/pattern/box_mean.h"
 
 namespace {
 

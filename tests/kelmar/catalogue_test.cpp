@@ -82,8 +82,8 @@ const std::vector<Golden>& Table() {
         {12, u"Negative", u"Default=false"},
         {12, u"Show results", u"Default=true"}},
        {{11, u"Output string", u""}, {1, u"Output frame", u""}}},
-      {u"optical_character_recognition", u"Optical character recognition according to pattern", 1006, u"OCR", 13,
-       1002, ocrIn, stringOut},
+      {u"optical_character_recognition", u"Optical character recognition according to pattern", 1006, u"OCR", 13, 1002,
+       ocrIn, stringOut},
       {u"simple_optical_character_recognition", u"Single line OCR", 1007, u"OCR", 13, 1002, ocrIn, stringOut},
       {u"text_angle",
        u"Angle of text direction",
@@ -157,9 +157,7 @@ TEST(KelmarCatalogue, EnumeratorsAnswerFalsePastTheEnd) {
     EXPECT_FALSE(fn.EnumerateMethods(index, 63, id.data(), 255, desc.data(), &icon, &gpu)) << index;
     EXPECT_FALSE(gpu) << "the flag is cleared before the index is tested";
   }
-  const struct {
-    int method, path, level;
-  } noPlace[] = {{0, 1, 0}, {0, 0, 1}, {7, 0, 0}, {-1, 0, 0}};
+  const struct { int method, path, level; } noPlace[] = {{0, 1, 0}, {0, 0, 1}, {7, 0, 0}, {-1, 0, 0}};
   for (const auto& p : noPlace) {
     TextBuffer name(63);
     int categoryId = -5;

@@ -163,7 +163,9 @@ std::vector<Method> Methods() {
          return Answer{s.empty() ? std::string("-") : talvix::ToUtf8(s[0]), {}};
        }},
       {"text_angle", 5, [](talvix::RunContext& c) { c.setFrame(u"Input frame", TextPicture()); },
-       [](const talvix::RunContext& c) { return Answer{"", c.numbers(u"Text direction angle")}; }},
+       [](const talvix::RunContext& c) {
+         return Answer{"", c.numbers(u"Text direction angle")};
+       }},
       ocr(3, "optical_character_recognition"),
       ocr(4, "simple_optical_character_recognition"),
       pattern(0, "pattern_match_monochrome", 8),
@@ -205,8 +207,9 @@ TEST(HugeRegions, AnswerAsTheirPartInTheFrameInBoundedTime) {
 TEST(HugeRegions, RegionsWithoutANumberFindNothingPromptly) {
   for (const Method& m : Methods()) {
     if (m.index == 5) continue;  // text_angle answers some angle for any region
-    for (const TRectangularRegion& r : {TRectangularRegion{kNaN, 10, 50, 50, 0}, TRectangularRegion{10, 10, kNaN, 50, 0},
-                                        TRectangularRegion{10, 10, 50, 50, kInf}, TRectangularRegion{1e12, 1e12, 50, 50, 0}}) {
+    for (const TRectangularRegion& r :
+         {TRectangularRegion{kNaN, 10, 50, 50, 0}, TRectangularRegion{10, 10, kNaN, 50, 0},
+          TRectangularRegion{10, 10, 50, 50, kInf}, TRectangularRegion{1e12, 1e12, 50, 50, 0}}) {
       SCOPED_TRACE(testing::Message() << m.name << ": " << r.cx << ", " << r.cy << ", " << r.width << " at "
                                       << r.angle);
       const Outcome o = RunWith(m, r);

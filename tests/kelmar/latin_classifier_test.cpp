@@ -56,12 +56,9 @@ TEST(LatinClassifierData, TwinShapesInLists) {
     int list;
     std::set<int> in, out;
   } cases[] = {
-      {1, {42, 85, 86, 87}, {43}},
-      {7, {42, 43}, {}},
-      {13, {42, 43, 86}, {87}},
-      {20, {42, 86}, {43, 87}},
-      {3, {37, 38, 40, 41}, {36, 39}},
-      {41, {42, 43, 86, 87, 36, 39}, {}},
+      {1, {42, 85, 86, 87}, {43}},     {7, {42, 43}, {}},
+      {13, {42, 43, 86}, {87}},        {20, {42, 86}, {43, 87}},
+      {3, {37, 38, 40, 41}, {36, 39}}, {41, {42, 43, 86, 87, 36, 39}, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.list);
@@ -120,11 +117,10 @@ TEST(LatinClassifierData, RuleTargetsByClassNumber) {
 }
 
 TEST(LatinClassifierData, SeparateMarkClassesTakeTheirBaseLetters) {
-  const std::map<int, int> base = {{98, 14},  {99, 47},  {100, 13}, {101, 29}, {102, 28}, {103, 61},
-                                   {104, 12}, {105, 45}, {106, 23}, {107, 56}, {108, 27}, {109, 60},
-                                   {110, 35}, {111, 68}, {112, 34}, {113, 67}, {114, 10}, {115, 42},
-                                   {116, 43}, {117, 18}, {118, 51}, {119, 14}, {120, 47}, {121, 24},
-                                   {122, 57}, {123, 30}, {124, 63}, {125, 30}, {126, 63}};
+  const std::map<int, int> base = {
+      {98, 14},  {99, 47},  {100, 13}, {101, 29}, {102, 28}, {103, 61}, {104, 12}, {105, 45}, {106, 23}, {107, 56},
+      {108, 27}, {109, 60}, {110, 35}, {111, 68}, {112, 34}, {113, 67}, {114, 10}, {115, 42}, {116, 43}, {117, 18},
+      {118, 51}, {119, 14}, {120, 47}, {121, 24}, {122, 57}, {123, 30}, {124, 63}, {125, 30}, {126, 63}};
   int32_t row[127];
   for (int c = 0; c < 127; ++c) row[c] = 1000 + c;
   latin::CopyBaseLetterVotes(row);
@@ -233,10 +229,14 @@ TEST(LatinClassifierRules, RightProfileStraightnessAndDepth) {
     std::vector<latin::Target> fired, idle;
   } cases[] = {
       {"straight and close", std::vector<int>(20, 4), {latin::kRight1}, {latin::kRight1Far, latin::kRight1Else}},
-      {"window maximum at 0.35 W", {0, 0, 0, 0, 0, 0, 7, 7, 7, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
-       {latin::kRight2Mid}, {latin::kRight2, latin::kRight2Else}},
-      {"window maximum at 0.5 W", {0, 0, 0, 0, 0, 0, 10, 10, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
-       {latin::kRight2}, {latin::kRight2Mid, latin::kRight2Else}},
+      {"window maximum at 0.35 W",
+       {0, 0, 0, 0, 0, 0, 7, 7, 7, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+       {latin::kRight2Mid},
+       {latin::kRight2, latin::kRight2Else}},
+      {"window maximum at 0.5 W",
+       {0, 0, 0, 0, 0, 0, 10, 10, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+       {latin::kRight2},
+       {latin::kRight2Mid, latin::kRight2Else}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -336,45 +336,61 @@ TEST(LatinClassifierRules, StrokesSpansSharesAndHoles) {
          Box(f, 10, 10, 29, 13);
          Box(f, 10, 36, 29, 39);
        },
-       -1, {{latin::kA1Min2, 1}, {latin::kA1Second2, 1}, {latin::kA1Min1, 0}, {latin::kA1Second1, 0}}},
+       -1,
+       {{latin::kA1Min2, 1}, {latin::kA1Second2, 1}, {latin::kA1Min1, 0}, {latin::kA1Second1, 0}}},
       {"rows crossing two strokes",
        [](talvix::FrameBuffer& f) {
          Box(f, 10, 10, 13, 39);
          Box(f, 26, 10, 29, 39);
          Box(f, 10, 10, 29, 13);
        },
-       -1, {{latin::kBMinMore, 1}, {latin::kBSecondMore, 1}, {latin::kBMin1, 0}, {latin::kBSecond1, 0}}},
-      {"a middle row without ink", [](talvix::FrameBuffer& f) { Box(f, 10, 10, 19, 29); }, 10,
+       -1,
+       {{latin::kBMinMore, 1}, {latin::kBSecondMore, 1}, {latin::kBMin1, 0}, {latin::kBSecond1, 0}}},
+      {"a middle row without ink",
+       [](talvix::FrameBuffer& f) { Box(f, 10, 10, 19, 29); },
+       10,
        {{latin::kBMin1, 0}, {latin::kBMinMore, 0}}},
-      {"too narrow for set A", [](talvix::FrameBuffer& f) { Box(f, 10, 10, 12, 29); }, -1,
-       {{latin::kA1Second1, 1}, {latin::kA2Second1, 1}, {latin::kA1Min1, 0}, {latin::kA1Min2, 0},
-        {latin::kA2Min2, 0}, {latin::kA1Second2, 0}, {latin::kA1Second3, 0}, {latin::kA2Second2, 0}}},
+      {"too narrow for set A",
+       [](talvix::FrameBuffer& f) { Box(f, 10, 10, 12, 29); },
+       -1,
+       {{latin::kA1Second1, 1},
+        {latin::kA2Second1, 1},
+        {latin::kA1Min1, 0},
+        {latin::kA1Min2, 0},
+        {latin::kA2Min2, 0},
+        {latin::kA1Second2, 0},
+        {latin::kA1Second3, 0},
+        {latin::kA2Second2, 0}}},
       {"wide last fifth",
        [](talvix::FrameBuffer& f) {
          Box(f, 18, 10, 21, 29);
          Box(f, 10, 24, 29, 29);
        },
-       -1, {{latin::kSpanWideRow, 3}, {latin::kSpanWideTop, 1}}},
+       -1,
+       {{latin::kSpanWideRow, 3}, {latin::kSpanWideTop, 1}}},
       {"one low hole",
        [](talvix::FrameBuffer& f) {
          Box(f, 10, 10, 29, 39);
          Box(f, 16, 13, 21, 16, 255);
        },
-       -1, {{latin::kOneHole, 1}, {latin::kHoleLow, 1}, {latin::kHoleSmall, 1}, {latin::kNoHole, 0}}},
+       -1,
+       {{latin::kOneHole, 1}, {latin::kHoleLow, 1}, {latin::kHoleSmall, 1}, {latin::kNoHole, 0}}},
       {"two holes side by side",
        [](talvix::FrameBuffer& f) {
          Box(f, 10, 10, 29, 39);
          Box(f, 13, 20, 17, 29, 255);
          Box(f, 22, 20, 26, 29, 255);
        },
-       -1, {{latin::kTwoHoles, 1}, {latin::kTwoHolesApart, 1}, {latin::kOneHole, 0}}},
+       -1,
+       {{latin::kTwoHoles, 1}, {latin::kTwoHolesApart, 1}, {latin::kOneHole, 0}}},
       {"two holes one above the other",
        [](talvix::FrameBuffer& f) {
          Box(f, 10, 10, 29, 39);
          Box(f, 15, 13, 24, 20, 255);
          Box(f, 15, 28, 24, 35, 255);
        },
-       -1, {{latin::kTwoHoles, 1}, {latin::kTwoHolesApart, 0}}},
+       -1,
+       {{latin::kTwoHoles, 1}, {latin::kTwoHolesApart, 0}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -463,11 +479,10 @@ TEST(LatinClassifierRefinement, RulesVoteAgainstTheRival) {
     const char* glyph;
     int own, rival;
   } cases[] = {
-      {"Q", 26, 24}, {"O", 24, 26}, {"8", 8, 11},  {"B", 11, 8},  {"T", 29, 1},  {"R", 27, 25},
-      {"P", 25, 27}, {"Z", 35, 2},  {"S", 28, 5},  {"6", 6, 4},   {"D", 13, 24}, {"N", 23, 22},
-      {"X", 33, 20}, {"K", 20, 33}, {"L", 21, 18}, {"y", 67, 31}, {"r", 60, 29}, {"o", 57, 43},
-      {"6", 6, 9},   {"e", 47, 16}, {"3", 3, 2},   {"W", 32, 22}, {"V", 31, 34}, {"t", 62, 51},
-      {"f", 48, 2},  {"F", 15, 48}, {"r", 60, 80},
+      {"Q", 26, 24}, {"O", 24, 26}, {"8", 8, 11},  {"B", 11, 8},  {"T", 29, 1},  {"R", 27, 25}, {"P", 25, 27},
+      {"Z", 35, 2},  {"S", 28, 5},  {"6", 6, 4},   {"D", 13, 24}, {"N", 23, 22}, {"X", 33, 20}, {"K", 20, 33},
+      {"L", 21, 18}, {"y", 67, 31}, {"r", 60, 29}, {"o", 57, 43}, {"6", 6, 9},   {"e", 47, 16}, {"3", 3, 2},
+      {"W", 32, 22}, {"V", 31, 34}, {"t", 62, 51}, {"f", 48, 2},  {"F", 15, 48}, {"r", 60, 80},
   };
   for (const char* face : {"DejaVu Sans", "Nimbus Sans"}) {
     for (const auto& c : cases) {

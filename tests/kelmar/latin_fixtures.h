@@ -13,7 +13,9 @@
 
 namespace kelmar_test {
 
-inline talvix::FrameBuffer Blank(int w, int h, uint8_t ground = 255) { return talvix::FrameBuffer::make(w, h, 8, ground); }
+inline talvix::FrameBuffer Blank(int w, int h, uint8_t ground = 255) {
+  return talvix::FrameBuffer::make(w, h, 8, ground);
+}
 
 // Fills columns x0..x1 and rows y0..y1 (memory rows) with `value`.
 inline void Box(talvix::FrameBuffer& f, int x0, int y0, int x1, int y1, uint8_t value = 0) {
@@ -53,8 +55,7 @@ inline talvix::FrameBuffer To32(const talvix::FrameBuffer& f) {
 struct Segmented {
   talvix::FrameBuffer frame;
   kelmar::CMatchLatinOCR reader;
-  Segmented(talvix::FrameBuffer f, std::optional<TRectangularRegion> region, int threshold = 128,
-            bool negative = false)
+  Segmented(talvix::FrameBuffer f, std::optional<TRectangularRegion> region, int threshold = 128, bool negative = false)
       : frame(std::move(f)) {
     reader.SetScene(frame.frame(), region ? &*region : nullptr, threshold, negative);
     reader.SegmentLetters();

@@ -29,12 +29,23 @@ TEST(LatinInputs, CorrectionsAndWarnings) {
     std::vector<double> threshold, selection;
     std::vector<std::u16string> warnings;
   } cases[] = {
-      {"threshold above one", {1.5}, {}, {u"Not acceptable value of the parameter Threshold (1.500000). It will be used new value 0.996000."}},
-      {"negative threshold", {-0.1}, {}, {u"Not acceptable value of the parameter Threshold (-0.100000). It will be used new value 0.004000."}},
-      {"selection 13", {0.5}, {13}, {u"Not acceptable value of the parameter Selection of characters (13). It will be used new value 0."}},
+      {"threshold above one",
+       {1.5},
+       {},
+       {u"Not acceptable value of the parameter Threshold (1.500000). It will be used new value 0.996000."}},
+      {"negative threshold",
+       {-0.1},
+       {},
+       {u"Not acceptable value of the parameter Threshold (-0.100000). It will be used new value 0.004000."}},
+      {"selection 13",
+       {0.5},
+       {13},
+       {u"Not acceptable value of the parameter Selection of characters (13). It will be used new value 0."}},
       {"selection 8", {0.5}, {8}, {}},
       {"selection 12", {0.5}, {12}, {}},
-      {"arrays", {0.5, 0.6}, {1, 2},
+      {"arrays",
+       {0.5, 0.6},
+       {1, 2},
        {u"Only the first element of the array would be evaluated in the input data object Threshold",
         u"Only the first element of the array would be evaluated in the input data object Selection of characters"}},
   };
@@ -109,7 +120,8 @@ std::vector<OracleBox> OracleLetters(const talvix::FrameBuffer& f, const TRectan
   const int w = f.width(), h = f.depth();
   std::vector<int> label(static_cast<size_t>(w) * h, 0);
   std::vector<OracleBox> out;
-  const float s = static_cast<float>(std::sin(g.angle * M_PI / 180)), c = static_cast<float>(std::cos(g.angle * M_PI / 180));
+  const float s = static_cast<float>(std::sin(g.angle * M_PI / 180)),
+              c = static_cast<float>(std::cos(g.angle * M_PI / 180));
   const float cx = static_cast<float>(g.cx), cy = static_cast<float>(g.cy);
   const float hw = static_cast<float>(g.width) / 2, hh = static_cast<float>(g.height) / 2;
   int next = 0;
@@ -244,8 +256,8 @@ TEST(LatinSegmentation, SharesOfOddAndEvenWidths) {
     int columns[4];  // ink rows per column, from row 0
     float left, right;
   } cases[] = {
-      {{4, 2, 2, 0}, 5.0f / 8, 3.0f / 8},   // three columns: the middle one counts half to each side
-      {{4, 2, 2, 2}, 6.0f / 10, 4.0f / 10}, // four columns: no middle
+      {{4, 2, 2, 0}, 5.0f / 8, 3.0f / 8},    // three columns: the middle one counts half to each side
+      {{4, 2, 2, 2}, 6.0f / 10, 4.0f / 10},  // four columns: no middle
       {{3, 3, 1, 0}, 4.5f / 7, 2.5f / 7},
   };
   for (const Case& c : cases) {
@@ -341,11 +353,10 @@ TEST(LatinLineStatistics, GroupsOfClasses) {
     float capital, small, tall;  // the mean each group holds after one update, 0 untouched
     bool top;                    // meanTop takes the letter's top
   } cases[] = {
-      {0, 20, 0, 0, true},     {35, 20, 0, 0, true},    {36, 20, 0, 0, true},  {98, 20, 0, 0, true},
-      {26, 0, 0, 0, false},    {39, 0, 0, 0, false},    {43, 0, 0, 0, false},  {62, 0, 0, 0, false},
-      {101, 0, 0, 0, false},   {69, 16, 0, 0, true},    {96, 16, 0, 0, true},  {42, 0, 20, 0, true},
-      {99, 0, 20, 0, true},    {126, 0, 20, 0, true},   {44, 0, 0, 20, true},  {97, 0, 0, 20, true},
-      {49, 0, 0, 20, false},   {113, 0, 0, 20, false},  {84, 0, 0, 0, false},  {67, 0, 0, 20, false},
+      {0, 20, 0, 0, true},  {35, 20, 0, 0, true},  {36, 20, 0, 0, true},   {98, 20, 0, 0, true},  {26, 0, 0, 0, false},
+      {39, 0, 0, 0, false}, {43, 0, 0, 0, false},  {62, 0, 0, 0, false},   {101, 0, 0, 0, false}, {69, 16, 0, 0, true},
+      {96, 16, 0, 0, true}, {42, 0, 20, 0, true},  {99, 0, 20, 0, true},   {126, 0, 20, 0, true}, {44, 0, 0, 20, true},
+      {97, 0, 0, 20, true}, {49, 0, 0, 20, false}, {113, 0, 0, 20, false}, {84, 0, 0, 0, false},  {67, 0, 0, 20, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.cls);
@@ -379,9 +390,15 @@ TEST(LatinMarks, ShapesOfDrawnMarks) {
     CMatchLatinOCR::MarkKind kind;
   } cases[] = {
       // Rows grow away from the baseline: the acute rises to the right.
-      {"acute", [](talvix::FrameBuffer& f) { for (int r = 0; r < 12; ++r) Box(f, 10 + r, 10 + r, 13 + r, 10 + r); },
+      {"acute",
+       [](talvix::FrameBuffer& f) {
+         for (int r = 0; r < 12; ++r) Box(f, 10 + r, 10 + r, 13 + r, 10 + r);
+       },
        CMatchLatinOCR::kAcute},
-      {"mirrored", [](talvix::FrameBuffer& f) { for (int r = 0; r < 12; ++r) Box(f, 21 - r, 10 + r, 24 - r, 10 + r); },
+      {"mirrored",
+       [](talvix::FrameBuffer& f) {
+         for (int r = 0; r < 12; ++r) Box(f, 21 - r, 10 + r, 24 - r, 10 + r);
+       },
        CMatchLatinOCR::kDot},
       {"caron",
        [](talvix::FrameBuffer& f) {

@@ -223,7 +223,8 @@ TEST(PatternMatch, FailuresAndCorrections) {
     const std::vector<std::u16string> expected = {
         u"Not acceptable value of the parameter Speed versus quality (1.300000). It will be used new value 1.000000.",
         u"Not acceptable value of the parameter Minimal matching score (0.200000). It will be used new value 0.500000.",
-        u"Not acceptable value of the parameter Maximum number of pattern occurancies (0). It will be used new value 1.",
+        u"Not acceptable value of the parameter Maximum number of pattern occurancies (0). It will be used new value "
+        u"1.",
     };
     EXPECT_EQ(inst.ctx.warnings(), expected) << "180.7 is used as 180 without a warning";
   }
@@ -235,8 +236,8 @@ TEST(PatternMatch, AngleRangeFollowsRotationAndCoordinateSystem) {
     double rotation, systemAngle, placed;
     bool found;
   } cases[] = {
-      {0, 0, 0, true},     {0, 0, 20, false},  {30, 0, 25, true},   {30, 0, -28, true},
-      {10, 0, 40, false},  {10, 350, -15, true}, {10, 350, 15, false}, {180, 0, 179, true},
+      {0, 0, 0, true},    {0, 0, 20, false},    {30, 0, 25, true},    {30, 0, -28, true},
+      {10, 0, 40, false}, {10, 350, -15, true}, {10, 350, 15, false}, {180, 0, 179, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "rotation " << c.rotation << " system " << c.systemAngle << " placed "
@@ -360,8 +361,7 @@ TEST(PatternMatch, OutputsOriginAndMarks) {
     ASSERT_EQ(draws.size(), 2u);
     EXPECT_EQ(draws[0].fn, "DrawRectangle");
     EXPECT_EQ(draws[1].fn, "DrawString");
-    EXPECT_EQ(talvix::ToUtf8(draws[1].text),
-              "[" + std::to_string(int(m.cx)) + ", " + std::to_string(int(m.cy)) + "]");
+    EXPECT_EQ(talvix::ToUtf8(draws[1].text), "[" + std::to_string(int(m.cx)) + ", " + std::to_string(int(m.cy)) + "]");
   }
   const Scene s = MakeScene(8, {{200, 150, 0}});
   Instance quiet(0);

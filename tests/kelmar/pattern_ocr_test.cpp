@@ -39,8 +39,8 @@ Reading Read(int method, const talvix::FrameBuffer& input, const talvix::FrameBu
   Instance inst(method);
   inst.ctx.setFrame(u"Input frame", input);
   inst.ctx.setFrame(u"Pattern frame", pattern);
-  inst.ctx.setRegions(u"Region", {{input.width() / 2.0, input.depth() / 2.0, input.width() - 4.0,
-                                   input.depth() - 4.0, 0}});
+  inst.ctx.setRegions(u"Region",
+                      {{input.width() / 2.0, input.depth() / 2.0, input.width() - 4.0, input.depth() - 4.0, 0}});
   inst.ctx.setStrings(u"Table of characters", {table});
   if (extra) extra(inst.ctx);
   Reading r{inst.run(), {}, {}};
@@ -124,10 +124,12 @@ TEST(PatternOcr, UnknownGlyphsTouchingGlyphsAndCorrections) {
     SCOPED_TRACE("acceptance corrected");
     const talvix::FrameBuffer input = RenderText(120, 70, Line({"42"}));
     for (const auto& [given, text] :
-         {std::pair{0.2, u"Not acceptable value of the parameter Acceptance level (0.200000). It will be used new "
-                         u"value 0.300000."},
-          std::pair{0.99, u"Not acceptable value of the parameter Acceptance level (0.990000). It will be used new "
-                          u"value 0.950000."}}) {
+         {std::pair{0.2,
+                    u"Not acceptable value of the parameter Acceptance level (0.200000). It will be used new "
+                    u"value 0.300000."},
+          std::pair{0.99,
+                    u"Not acceptable value of the parameter Acceptance level (0.990000). It will be used new "
+                    u"value 0.950000."}}) {
       const Reading r = Read(3, input, Digits(), u"0123456789",
                              [&](talvix::RunContext& c) { c.setNumbers(u"Acceptance level", {given}); });
       ASSERT_TRUE(r.result.ok);
@@ -140,8 +142,8 @@ TEST(PatternOcr, UnknownGlyphsTouchingGlyphsAndCorrections) {
   {
     SCOPED_TRACE("more glyphs than characters");
     const talvix::FrameBuffer input = RenderText(120, 70, Line({"0124"}));
-    const Reading r = Read(3, input, Digits(), u"012",
-                           [](talvix::RunContext& c) { c.setNumbers(u"Acceptance level", {0.8}); });
+    const Reading r =
+        Read(3, input, Digits(), u"012", [](talvix::RunContext& c) { c.setNumbers(u"Acceptance level", {0.8}); });
     ASSERT_TRUE(r.result.ok);
     EXPECT_EQ(talvix::ToUtf8(r.text), "012?") << "glyphs past the table's characters are never read";
     ASSERT_EQ(r.warnings.size(), 1u);
@@ -236,7 +238,11 @@ TEST(PatternOcr, CharactersThatCannotBeOneUnitAreRefused) {
     std::u16string answer;               // the refusal, or the text read
     bool ok;
   } cases[] = {
-      {"NUL inside", std::u16string(u"0123\0" u"56789", 10), u"", badTable, false},
+      {"NUL inside",
+       std::u16string(u"0123\0"
+                      u"56789",
+                      10),
+       u"", badTable, false},
       {"NUL at the end", std::u16string(u"0123456789\0", 11), u"", badTable, false},
       {"beyond the 16-bit plane", u"0123\U0001F600456789", u"", badTable, false},
       {"a lone low surrogate", std::u16string(u"0123") + char16_t{0xDC00} + u"56789", u"", badTable, false},

@@ -55,8 +55,7 @@ inline talvix::FrameBuffer FromTextures(int w, int h, int bpp, const std::vector
 
 // Pastes `pattern` turned by `degrees` (x towards memory rows, as the matches
 // report it) with its centre (width / 2, height / 2) at (cx, cy).
-inline void Paste(talvix::FrameBuffer& dst, const talvix::FrameBuffer& pattern, double cx, double cy,
-                  double degrees) {
+inline void Paste(talvix::FrameBuffer& dst, const talvix::FrameBuffer& pattern, double cx, double cy, double degrees) {
   const int pw = pattern.width(), ph = pattern.depth(), bytes = dst.bpp() / 8;
   const double r = degrees * M_PI / 180, c = std::cos(r), s = std::sin(r);
   const int reach = static_cast<int>(std::hypot(pw, ph) / 2) + 2;

@@ -220,8 +220,8 @@ TEST(PatternSearch, SameAnswerAtEveryThreadCount) {
     std::vector<std::array<double, 4>> first;
     const busy_test::BusyThreads busy;
     for (int threads : busy_test::kThreadCounts) {
-      SCOPED_TRACE(testing::Message() << k.picture << " at " << k.cx << ", " << k.cy << ", method " << k.method
-                                      << ", " << threads << " threads");
+      SCOPED_TRACE(testing::Message() << k.picture << " at " << k.cx << ", " << k.cy << ", method " << k.method << ", "
+                                      << threads << " threads");
       omp_set_num_threads(threads);
       kelmar_test::DirectRun<kelmar::CPatternMatch> d(k.method, k.method);
       d.ctx.setFrame(u"Input frame", scene);

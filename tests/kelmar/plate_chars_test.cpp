@@ -112,8 +112,8 @@ std::u16string Read(PlateFixture& f, std::vector<int32_t>* scores = nullptr) {
   std::vector<int32_t> local;
   std::vector<int32_t>& sc = scores ? *scores : local;
   sc.assign(f.boxes.size() * kPlateClasses, 0);
-  kelmar::plate::ReadPlateCharacters(f.image.frame(), 0, 0, f.angles, f.boxes.data(),
-                                     static_cast<int>(f.boxes.size()), sc.data());
+  kelmar::plate::ReadPlateCharacters(f.image.frame(), 0, 0, f.angles, f.boxes.data(), static_cast<int>(f.boxes.size()),
+                                     sc.data());
   std::u16string out;
   for (const auto& b : f.boxes) out += b.text;
   return out;
@@ -139,10 +139,8 @@ TEST(PlateCharacters, AlphabetReadsAsReviewed) {
        ".11111111111111111111111.11111111111111"},
       {"DejaVu Sans Condensed", 5, u"0123456789ABCDEFGHIIKLMN0P?RSTUVWXYZAÖÖ",
        ".11111111111111111111111.1.111111111111"},
-      {"Nimbus Sans Narrow", 0, u"0123456789ABCDEFGHIJKLMN0P0RSTUVWXYZAÖÖ",
-       ".11111111111111111111111.11111111111111"},
-      {"Nimbus Sans Narrow", 5, u"0123456789ABCDEFGHIJKL?N0PQRSTUVWXYZAÖÖ",
-       ".111111111111111111111.1.11111111111111"},
+      {"Nimbus Sans Narrow", 0, u"0123456789ABCDEFGHIJKLMN0P0RSTUVWXYZAÖÖ", ".11111111111111111111111.11111111111111"},
+      {"Nimbus Sans Narrow", 5, u"0123456789ABCDEFGHIJKL?N0PQRSTUVWXYZAÖÖ", ".111111111111111111111.1.11111111111111"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.face << ", slant " << c.slant);
@@ -174,13 +172,8 @@ TEST(PlateCharacters, DecisionTakesTheSingleLowestOrSettlesZeroAgainstO) {
     bool unique;
   };
   const Case cases[] = {
-      {u"A", u"", u'A', true},
-      {u"AB", u"", u'?', false},
-      {u"0O", u"", u'0', false},
-      {u"0D", u"O", u'0', false},
-      {u"OQ", u"0", u'0', false},
-      {u"0D", u"", u'?', false},
-      {u"0", u"O", u'0', true},
+      {u"A", u"", u'A', true},    {u"AB", u"", u'?', false}, {u"0O", u"", u'0', false}, {u"0D", u"O", u'0', false},
+      {u"OQ", u"0", u'0', false}, {u"0D", u"", u'?', false}, {u"0", u"O", u'0', true},
   };
   for (const auto& c : cases) {
     int32_t row[kPlateClasses];
@@ -218,12 +211,10 @@ TEST(PlateCharacters, BoxShapeRules) {
     int a, one, w_, u, uu;  // points of A, 1, W, U, Ü
   };
   const Case cases[] = {
-      {20, 30, false, 0, 0, 0, 0, 3},  // an unraised box: Ü loses whatever it shows
-      {20, 30, true, 0, 0, 0, 3, 0},
-      {10, 30, false, 0, 0, 1, 0, 3},  // twice as high as wide: not W
-      {10, 40, false, 0, 0, 1, 0, 3},
-      {10, 41, false, 1, 0, 2, 1, 4},  // over 4:1: everything but 1 and I
-      {8, 41, true, 3, 0, 4, 6, 3},    // over 5:1: three points
+      {20, 30, false, 0, 0, 0, 0, 3},                                  // an unraised box: Ü loses whatever it shows
+      {20, 30, true, 0, 0, 0, 3, 0},  {10, 30, false, 0, 0, 1, 0, 3},  // twice as high as wide: not W
+      {10, 40, false, 0, 0, 1, 0, 3}, {10, 41, false, 1, 0, 2, 1, 4},  // over 4:1: everything but 1 and I
+      {8, 41, true, 3, 0, 4, 6, 3},                                    // over 5:1: three points
   };
   talvix::FrameBuffer image = talvix::FrameBuffer::make(8, 8, 8, 255);
   for (const auto& c : cases) {
@@ -257,10 +248,8 @@ TEST(PlateCharacterScans, RunScanStopsAfterTheFirstDarkRun) {
   };
   const Case cases[] = {
       {"......", 6, 6},  // no ink: the whole line, its length plus one
-      {"..##..", 3, 5},
-      {"##....", 1, 3},
-      {"..####", 3, 6},
-      {"..=#=.", 4, 6},  // the threshold itself is neither ink nor ground
+      {"..##..", 3, 5}, {"##....", 1, 3},
+      {"..####", 3, 6}, {"..=#=.", 4, 6},  // the threshold itself is neither ink nor ground
   };
   for (const auto& c : cases) {
     talvix::FrameBuffer f = Row(c.row);
@@ -276,17 +265,14 @@ TEST(PlateCharacterScans, CrossingScanCountsStrokesEntered) {
     int start, entries;
   };
   const Case cases[] = {
-      {"....####....####....", 0, 2},
-      {"####....####", 0, 1},         // begins inside a stroke
-      {"..####.####..", 0, 1},        // a one-pixel gap starts no new stroke
-      {"..####..####..", 0, 2},
-      {".#.#.#.", 0, 0},              // a stroke needs two dark pixels in a row
-      {"....####....", 1, 2},         // counted on from the caller's start
+      {"....####....####....", 0, 2}, {"####....####", 0, 1},  // begins inside a stroke
+      {"..####.####..", 0, 1},                                 // a one-pixel gap starts no new stroke
+      {"..####..####..", 0, 2},       {".#.#.#.", 0, 0},       // a stroke needs two dark pixels in a row
+      {"....####....", 1, 2},                                  // counted on from the caller's start
   };
   for (const auto& c : cases) {
     talvix::FrameBuffer f = Row(c.row);
-    EXPECT_EQ(kelmar::plate::CrossingScan(f.frame(), 0, 0, f.width() - 1, 0, kelmar::plate::kRight, c.start),
-              c.entries)
+    EXPECT_EQ(kelmar::plate::CrossingScan(f.frame(), 0, 0, f.width() - 1, 0, kelmar::plate::kRight, c.start), c.entries)
         << c.row;
   }
 }

@@ -87,8 +87,7 @@ inline GlyphMask RenderPlateGlyph(const char* face, double size, char16_t c, Gly
     // The base letter above its baseline, resampled to the body height.
     const int baseAbove = base.h - base.base;
     for (int y = 0; y < bodyH; ++y)
-      for (int x = 0; x < g.w; ++x)
-        g.ink[y * g.w + x] = base.at(x, base.base + y * baseAbove / bodyH);
+      for (int x = 0; x < g.w; ++x) g.ink[y * g.w + x] = base.at(x, base.base + y * baseAbove / bodyH);
     if (body) *body = g;
     const int dot = std::max(3, static_cast<int>(0.11 * full.h));
     const int dotY = g.h - dot;

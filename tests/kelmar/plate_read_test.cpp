@@ -171,12 +171,8 @@ TEST(PlateRead, RegionAngleOfManyWholeTurns) {
 // that only the starts halfway between meet them: read at any worker count.
 TEST(PlateRead, PlateBetweenBandStartsIsRead) {
   for (double cy : {217, 301}) {
-    const kelmar_test::PlateScene scene{.text = u"KA7 319",
-                                        .cy = cy,
-                                        .seed = static_cast<unsigned>(cy),
-                                        .spaceWidth = 14,
-                                        .size = 34,
-                                        .rim = 4};
+    const kelmar_test::PlateScene scene{
+        .text = u"KA7 319", .cy = cy, .seed = static_cast<unsigned>(cy), .spaceWidth = 14, .size = 34, .rim = 4};
     const talvix::FrameBuffer frame = kelmar_test::DrawPlateScene(scene).frame;
     for (int workers : {1, 2, 8}) {
       SCOPED_TRACE(testing::Message() << "row " << cy << ", " << workers << " workers");
@@ -212,6 +208,73 @@ TEST(PlateRead, GapInsideThePlateIsNotARead) {
   }
 }
 
+// A plate set into a light wall, with dark marks of a character's size in
+// line with its characters `gap` columns past each end of its rim: windows
+// beside a plate on a building, words beside it on a page.
+talvix::FrameBuffer PlateBesideMarks(const std::u16string& text, int gap, int markWidth) {
+  kelmar_test::PlateScene scene;
+  scene.face = "Nimbus Sans Narrow";
+  int w = 0, h = 0;
+  const std::vector<uint8_t> plate = kelmar_test::DrawPlatePicture(scene, text, &w, &h);
+  int ink0 = h, ink1 = 0;  // the characters' rows
+  for (int y = 0; y < h; ++y)
+    for (int x = scene.rim; x < w - scene.rim; ++x)
+      if (plate[y * w + x] == 10) ink0 = std::min(ink0, y), ink1 = std::max(ink1, y);
+  talvix::FrameBuffer f = talvix::FrameBuffer::make(640, 480, 8, 190);
+  const int px = (640 - w) / 2, py = (480 - h) / 2;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) f.pixel(px + x, py + y)[0] = plate[y * w + x];
+  // Rows of windows, one in line with the characters; the nearest ones
+  // `gap` columns past the rim.
+  for (int row : {-110, 0, 110})
+    for (int y = py + ink0 + row; y <= py + ink1 + row; ++y)
+      for (int start = gap; start + markWidth < px; start += markWidth + 36)
+        for (int d = start; d < start + markWidth; ++d) f.pixel(px - 1 - d, y)[0] = f.pixel(px + w + d, y)[0] = 55;
+  // The camera's blur and noise, as the plate scenes have them.
+  talvix::FrameBuffer soft = talvix::FrameBuffer::make(640, 480, 8, 190);
+  std::mt19937 rng(3);
+  for (int y = 1; y < 479; ++y)
+    for (int x = 1; x < 639; ++x) {
+      int sum = 0;
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) sum += f.pixel(x + dx, y + dy)[0];
+      soft.pixel(x, y)[0] = static_cast<uint8_t>(std::clamp(sum / 9 + static_cast<int>(rng() % 9) - 4, 0, 255));
+    }
+  return soft;
+}
+
+// Marks in line just past a plate's rim stand beside the plate, not on it:
+// the plate reads, at any worker count.
+TEST(PlateRead, CharactersBesideTheRimAreNotThePlates) {
+  const struct { int gap, markWidth; } cases[] = {{4, 30}, {10, 24}, {18, 20}, {0, 0} /* the wall alone */};
+  for (const auto& c : cases) {
+    const talvix::FrameBuffer frame = PlateBesideMarks(u"KA7319", c.gap, c.markWidth);
+    for (int workers : {1, 8}) {
+      SCOPED_TRACE(testing::Message() << "marks " << c.markWidth << " wide, " << c.gap << " past the rim, " << workers
+                                      << " workers");
+      const Reading r = Read(frame, workers);
+      EXPECT_TRUE(r.ok) << Utf8(r.error);
+      EXPECT_EQ(r.text, u"KA7319");
+    }
+  }
+}
+
+// A "J" reaching below the others at the end of a plate is no character to
+// the alignment tests: the plate without it is not the plate's text, and is
+// not answered.
+TEST(PlateRead, PlateNotReadWithoutTheJAtItsEnd) {
+  for (const char16_t* text : {u"VNF3068NJ", u"KA7319J"})
+    for (const char* face : kelmar_test::kPlateFaces) {
+      kelmar_test::PlateScene scene;
+      scene.face = face;
+      scene.text = text;
+      const Reading r = Read(kelmar_test::DrawPlateScene(scene).frame, 1);
+      if (r.ok) {
+        EXPECT_EQ(r.text, text) << face;
+      }
+    }
+}
+
 TEST(PlateRead, GeometryGate) {
   struct Case {
     const char* what;
@@ -231,8 +294,7 @@ TEST(PlateRead, GeometryGate) {
       {"upper edge 26 px off in y", {100, 200, 400, 200, 100, 123, 400, 149}, 0, 0, false},
       {"slant 26 degrees off", {100, 200, 400, 200, 100, 123, 400, 123}, 26, 30, false},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(kelmar::plate::GatePlate(c.corners, c.left, c.right).ok, c.ok) << c.what;
+  for (const auto& c : cases) EXPECT_EQ(kelmar::plate::GatePlate(c.corners, c.left, c.right).ok, c.ok) << c.what;
   // The slant is the side angle of smaller magnitude, pulled to 0.8 of
   // itself when that brings it nearer a plate angle over 10 degrees away.
   const int straight[8] = {100, 200, 400, 200, 100, 123, 400, 123};
@@ -310,7 +372,8 @@ Answer ReadThroughModule(const talvix::FrameBuffer& frame, int threads, const TR
   const auto strings = inst.ctx.strings(u"Output string");
   if (!strings.empty()) a.text = Utf8(strings[0]);
   const auto regions = inst.ctx.rectangles(u"Region of plate");
-  if (!regions.empty()) a.region = {regions[0].cx, regions[0].cy, regions[0].width, regions[0].height, regions[0].angle};
+  if (!regions.empty())
+    a.region = {regions[0].cx, regions[0].cy, regions[0].width, regions[0].height, regions[0].angle};
   return a;
 }
 
@@ -429,11 +492,9 @@ TEST(PlateRead, RegionsFarPastTheFrameRunInBoundedTime) {
     bool reads;
   };
   const Case cases[] = {
-      {{320, 240, 640, 480, 0}, true},      {{320, 240, 640, 1e7, 0}, true},
-      {{320, 240, 640, 3e9, 0}, false},     {{320, 240, 640, 1e12, 0}, false},
-      {{320, 240, 1e7, 1e7, 0}, false},     {{320, 240, 1e12, 1e12, 0}, false},
-      {{320, 240, 1e12, 480, 3e9}, false},  {{320, 240, kInf, 1e300, 0}, false},
-      {{320, 240, 640, kInf, 0}, false},
+      {{320, 240, 640, 480, 0}, true},     {{320, 240, 640, 1e7, 0}, true},     {{320, 240, 640, 3e9, 0}, false},
+      {{320, 240, 640, 1e12, 0}, false},   {{320, 240, 1e7, 1e7, 0}, false},    {{320, 240, 1e12, 1e12, 0}, false},
+      {{320, 240, 1e12, 480, 3e9}, false}, {{320, 240, kInf, 1e300, 0}, false}, {{320, 240, 640, kInf, 0}, false},
   };
   for (const Case& c : cases) {
     const TRectangularRegion& region = c.region;

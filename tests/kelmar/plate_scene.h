@@ -66,15 +66,15 @@ struct PlateScenePicture {
 };
 
 // One plate upright: rows from its edge of smallest row.
-inline std::vector<uint8_t> DrawPlatePicture(const PlateScene& p, const std::u16string& text, int* width,
-                                             int* height) {
+inline std::vector<uint8_t> DrawPlatePicture(const PlateScene& p, const std::u16string& text, int* width, int* height) {
   const double size = p.size;
   const int glyphH = RenderPlateGlyph(p.face, size, u'H').h;
   std::vector<GlyphMask> glyphs;
   int textWidth = 0;
   for (char16_t c : text) {
     GlyphMask g = RenderPlateGlyph(p.face, size, c);
-    if (c == u' ') g = GlyphMask{p.spaceWidth, glyphH, 0, std::vector<uint8_t>(static_cast<size_t>(p.spaceWidth) * glyphH, 0)};
+    if (c == u' ')
+      g = GlyphMask{p.spaceWidth, glyphH, 0, std::vector<uint8_t>(static_cast<size_t>(p.spaceWidth) * glyphH, 0)};
     if (p.barWidth > 0) {
       g.w = p.barWidth, g.h = glyphH, g.base = 0;
       g.ink.assign(static_cast<size_t>(g.w) * g.h, 1);

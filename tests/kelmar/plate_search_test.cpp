@@ -2,6 +2,8 @@
 // transition bands, the five-line border fit, the character blobs, the speck
 // pass and the string order; and the run through the method object with an
 // injected processor count.
+#include "modules/kelmar/plate/plate_search.h"
+
 #include <gtest/gtest.h>
 #include <omp.h>
 
@@ -9,16 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "kelmar_rig.h"
 #include "modules/kelmar/plate/licence_plate.h"
 #include "modules/kelmar/plate/plate_band.h"
 #include "modules/kelmar/plate/plate_blobs.h"
 #include "modules/kelmar/plate/plate_edges.h"
 #include "modules/kelmar/plate/plate_fit.h"
 #include "modules/kelmar/plate/plate_output.h"
-#include "modules/kelmar/plate/plate_search.h"
-#include "kelmar_rig.h"
-#include "talvix/host.hpp"
 #include "plate_scene.h"
+#include "talvix/host.hpp"
 
 namespace {
 
@@ -104,13 +105,13 @@ TEST(PlateEdges, FallingStepRule) {
   };
   const Case cases[] = {
       {{200, 200, 200, 60, 50, 50}, 2, 125, true},
-      {{200, 200, 95, 60, 50, 50}, 2, 125, false},    // light side not above m - 30
+      {{200, 200, 95, 60, 50, 50}, 2, 125, false},      // light side not above m - 30
       {{200, 200, 200, 160, 155, 150}, 2, 125, false},  // dark side not below m + 30
-      {{200, 200, 200, 191, 50, 50}, 2, 125, false},  // first drop only 9
-      {{0, 180, 180, 160, 150, 0}, 2, 125, true},  // soft: 30 over three samples
+      {{200, 200, 200, 191, 50, 50}, 2, 125, false},    // first drop only 9
+      {{0, 180, 180, 160, 150, 0}, 2, 125, true},       // soft: 30 over three samples
       {{0, 179, 180, 160, 150, 0}, 2, 125, false},
-      {{200, 60, 50, 50}, 0, 125, false},             // needs a sample before
-      {{200, 200, 200, 60}, 2, 125, false},           // and two after
+      {{200, 60, 50, 50}, 0, 125, false},    // needs a sample before
+      {{200, 200, 200, 60}, 2, 125, false},  // and two after
   };
   for (const auto& c : cases)
     EXPECT_EQ(FallingStep(c.p.data(), static_cast<int>(c.p.size()), c.j, c.mid), c.step)
@@ -225,10 +226,9 @@ TEST(PlateBorderFit, TiesDropTheFirstLineThatMayGo) {
     int dropped;
   };
   const Case cases[] = {
-      {{3, 3, 0, 3, 3}, -1, 0},
-      {{3, 3, 0, 3, 3}, 4, 1},   // a goes only while e is there
-      {{3, 3, 0, 3, 3}, 0, 0},   // a itself may go while e is there
-      {{1, 3, 2, 3, 0}, 0, -1},  // b and d need a
+      {{3, 3, 0, 3, 3}, -1, 0}, {{3, 3, 0, 3, 3}, 4, 1},  // a goes only while e is there
+      {{3, 3, 0, 3, 3}, 0, 0},                            // a itself may go while e is there
+      {{1, 3, 2, 3, 0}, 0, -1},                           // b and d need a
       {{0, 2, 4, 4, 2}, -1, 2},
   };
   for (const auto& c : cases) {
@@ -318,9 +318,9 @@ TEST(PlateOutput, SpecksMarkedWhateverTheThreadCount) {
     talvix::FrameBuffer f = talvix::FrameBuffer::make(300, 120, 8, 255);
     for (int y = 2; y < 12; ++y)
       for (int x = 4; x < 20; ++x) f.pixel(x, y)[0] = 0;
-    f.pixel(7, 6)[0] = 255;                           // a one-pixel hole
+    f.pixel(7, 6)[0] = 255;                                // a one-pixel hole
     for (int x = 12; x < 16; ++x) f.pixel(x, 6)[0] = 255;  // too long for a 3 x 3 block
-    f.pixel(9, 9)[0] = 255;                           // a 2 x 2 hole fits one
+    f.pixel(9, 9)[0] = 255;                                // a 2 x 2 hole fits one
     f.pixel(10, 9)[0] = 255;
     f.pixel(9, 10)[0] = 255;
     f.pixel(10, 10)[0] = 255;

@@ -47,9 +47,7 @@ double Gap(double a, double b) {
 }
 
 TEST(TextAngle, LinesOfTextAtKnownAngles) {
-  const struct {
-    double drawn, expected;
-  } cases[] = {{-30, 330}, {-10, 350}, {0, 0}, {3, 3}, {10, 10}, {40, 40}};
+  const struct { double drawn, expected; } cases[] = {{-30, 330}, {-10, 350}, {0, 0}, {3, 3}, {10, 10}, {40, 40}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.drawn);
     const talvix::FrameBuffer f = RenderText(520, 460, Paragraph(c.drawn));
@@ -292,12 +290,8 @@ TEST(TextAngle, RegionOutsideTheFrameIsRefused) {
     TRectangularRegion region;
     bool refused;
   } cases[] = {
-      {{1e12, 230, 300, 150, 0}, true},
-      {{260, -2147483649.0, 300, 150, 0}, true},
-      {{-1e12, 1e12, 300, 150, 30}, true},
-      {{-200, 230, 300, 150, 0}, true},
-      {{260, 700, 300, 150, 0}, true},
-      {{-100, -40, 300, 150, 0}, false},
+      {{1e12, 230, 300, 150, 0}, true}, {{260, -2147483649.0, 300, 150, 0}, true}, {{-1e12, 1e12, 300, 150, 30}, true},
+      {{-200, 230, 300, 150, 0}, true}, {{260, 700, 300, 150, 0}, true},           {{-100, -40, 300, 150, 0}, false},
       {{260, 230, 300, 150, 0}, false},
   };
   for (const auto& c : cases) {

@@ -16,10 +16,10 @@ namespace kelmar_test {
 
 struct TextLayout {
   std::vector<std::string> lines;
-  double size = 24;            // font size in pixels
-  double lineStep = 40;        // baseline to baseline
-  double angle = 0;            // degrees, turning x towards higher memory rows
-  double x = 10, y = 40;       // first baseline start before turning
+  double size = 24;       // font size in pixels
+  double lineStep = 40;   // baseline to baseline
+  double angle = 0;       // degrees, turning x towards higher memory rows
+  double x = 10, y = 40;  // first baseline start before turning
   const char* family = "DejaVu Sans";
   bool bold = false;
 };

@@ -148,8 +148,9 @@ TEST(DescriptorFile, SaveFailures) {
     const TRectangularRegion* region;
     const char16_t* expected;
   };
-  for (const Case& c : {Case{&k.list, &far, u"Scanned region out of the range that a file with descriptors holds"},
-                        Case{&broken.list, nullptr, u"Keypoints out of the range that a file with descriptors holds"}}) {
+  for (const Case& c :
+       {Case{&k.list, &far, u"Scanned region out of the range that a file with descriptors holds"},
+        Case{&broken.list, nullptr, u"Keypoints out of the range that a file with descriptors holds"}}) {
     SCOPED_TRACE(talvix::ToUtf8(c.expected));
     TempDir dir;
     const std::u16string path = talvix::ToU16((dir.path() / "x.bff").string());

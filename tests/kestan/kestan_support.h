@@ -89,8 +89,7 @@ class TempDir {
  public:
   TempDir() {
     static int n = 0;
-    path_ = fs::temp_directory_path() /
-            ("kestan_test_" + std::to_string(::getpid()) + "_" + std::to_string(n++));
+    path_ = fs::temp_directory_path() / ("kestan_test_" + std::to_string(::getpid()) + "_" + std::to_string(n++));
     fs::create_directories(path_);
   }
   ~TempDir() {
@@ -115,7 +114,8 @@ class PrivateModule {
       const std::string name = e.path().filename().string();
       if (name.ends_with("sh_bin")) fs::copy_file(e.path(), dir_.path() / name);
     }
-    for (const auto& [name, source] : replaced) WriteFile(dir_.path() / (name + "_bin"), kavrin::EncodeShader(source, gpu::kShaderKey));
+    for (const auto& [name, source] : replaced)
+      WriteFile(dir_.path() / (name + "_bin"), kavrin::EncodeShader(source, gpu::kShaderKey));
     for (const std::string& name : removed) fs::remove(dir_.path() / (name + "_bin"));
     std::string error;
     module_ = talvix::Module::load((dir_.path() / "kestan.so").string(), &error);

@@ -40,8 +40,7 @@ FrameBuffer Picture(int w, int h, std::initializer_list<std::tuple<unsigned, dou
 }
 
 // Method 2's data object, or method 1's file, of a picture (and region).
-std::vector<uint8_t> Save(const FrameBuffer& f, const TRectangularRegion* region = nullptr,
-                          const fs::path& file = {}) {
+std::vector<uint8_t> Save(const FrameBuffer& f, const TRectangularRegion* region = nullptr, const fs::path& file = {}) {
   const bool toFile = !file.empty();
   module_test::MethodRun run("kestan", toFile ? "gpu_feature_save" : "gpu_feature_save_data");
   run.ctx.setFrame(u"input frame", f);
@@ -146,29 +145,29 @@ TEST(FeatureMatch, TheDefaultsFindAShiftedTurnedAndScaledPatchAmongClutter) {
     double cx, cy, turn, scale;
   };
   AtOneAndEightThreads([&] {
-  for (const Case& c : {Case{87, 64, 0, 1}, Case{80, 70, 30, 1}, Case{80, 70, 0, 0.8}, Case{84, 73, 30, 0.8},
-                        Case{84, 70, -25, 1.15}}) {
-    SCOPED_TRACE(std::to_string(c.turn) + " degrees, scale " + std::to_string(c.scale));
-    // Another patch beside it, whose keypoints must find no partner.
-    std::vector<Blob> blobs;
-    AddPatch(blobs, 1, c.cx, c.cy, c.turn, c.scale);
-    AddPatch(blobs, 7, 180, 70, 50, 1);
-    module_test::MethodRun run("kestan", "gpu_feature_match_data");
-    run.ctx.setFrame(u"input frame", Blobs(240, 140, blobs));
-    run.ctx.setData(u"data object with descriptors", saved);
-    ASSERT_TRUE(run().ok);
-    const auto rect = run.ctx.rectangles(u"found rectangle");
-    ASSERT_EQ(rect.size(), 1u);
-    const double keypoints = run.ctx.numbers(u"number of found features").at(0);
-    const double matches = run.ctx.numbers(u"number of found matches").at(0);
-    EXPECT_GT(matches, 5);
-    EXPECT_LT(matches, keypoints * 0.7);
-    EXPECT_NEAR(rect[0].cx, c.cx, 2.0);
-    EXPECT_NEAR(rect[0].cy, c.cy, 2.0);
-    EXPECT_NEAR(rect[0].width / patch.width, c.scale, 0.08 * c.scale);
-    EXPECT_NEAR(rect[0].height / patch.height, c.scale, 0.08 * c.scale);
-    EXPECT_NEAR(std::remainder(rect[0].angle - c.turn, 360.0), 0.0, 1.0);
-  }
+    for (const Case& c : {Case{87, 64, 0, 1}, Case{80, 70, 30, 1}, Case{80, 70, 0, 0.8}, Case{84, 73, 30, 0.8},
+                          Case{84, 70, -25, 1.15}}) {
+      SCOPED_TRACE(std::to_string(c.turn) + " degrees, scale " + std::to_string(c.scale));
+      // Another patch beside it, whose keypoints must find no partner.
+      std::vector<Blob> blobs;
+      AddPatch(blobs, 1, c.cx, c.cy, c.turn, c.scale);
+      AddPatch(blobs, 7, 180, 70, 50, 1);
+      module_test::MethodRun run("kestan", "gpu_feature_match_data");
+      run.ctx.setFrame(u"input frame", Blobs(240, 140, blobs));
+      run.ctx.setData(u"data object with descriptors", saved);
+      ASSERT_TRUE(run().ok);
+      const auto rect = run.ctx.rectangles(u"found rectangle");
+      ASSERT_EQ(rect.size(), 1u);
+      const double keypoints = run.ctx.numbers(u"number of found features").at(0);
+      const double matches = run.ctx.numbers(u"number of found matches").at(0);
+      EXPECT_GT(matches, 5);
+      EXPECT_LT(matches, keypoints * 0.7);
+      EXPECT_NEAR(rect[0].cx, c.cx, 2.0);
+      EXPECT_NEAR(rect[0].cy, c.cy, 2.0);
+      EXPECT_NEAR(rect[0].width / patch.width, c.scale, 0.08 * c.scale);
+      EXPECT_NEAR(rect[0].height / patch.height, c.scale, 0.08 * c.scale);
+      EXPECT_NEAR(std::remainder(rect[0].angle - c.turn, 360.0), 0.0, 1.0);
+    }
   });
 }
 
@@ -354,7 +353,8 @@ TEST(FeatureMatch, CopiesAreFoundEachOnItsOwnAndAMissKeepsItsEntry) {
       for (const auto& call : module_test::CallsOf(run.ctx.drawList(), "DrawString")) labels.push_back(call.text);
       for (size_t i = 0; i < c.saved.size(); ++i) {
         SCOPED_TRACE(i);
-        const bool drawn = std::find(labels.begin(), labels.end(), u"L" + talvix::ToU16(std::to_string(i))) != labels.end();
+        const bool drawn =
+            std::find(labels.begin(), labels.end(), u"L" + talvix::ToU16(std::to_string(i))) != labels.end();
         EXPECT_EQ(drawn, c.present[i]);
         if (c.present[i]) {
           EXPECT_TRUE(isCopy(rects[i])) << rects[i].cx << ", " << rects[i].cy;
@@ -556,7 +556,8 @@ TEST(FeatureSave, WhatIsSavedReadsBackOrTheSaveIsRefused) {
   const FrameBuffer picture = Picture(160, 120, {{1, 80, 60, 0}});
   const double nan = std::nan("");
   const std::u16string refused = u"Scanned region out of the range that a file with descriptors holds";
-  const std::u16string empty = u"No keypoints were found to save: a lower \"features threshold\" finds more (0.05 suits photographs)";
+  const std::u16string empty =
+      u"No keypoints were found to save: a lower \"features threshold\" finds more (0.05 suits photographs)";
   struct Case {
     TRectangularRegion region;
     bool saves;

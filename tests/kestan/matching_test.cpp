@@ -1,11 +1,12 @@
 // Descriptor similarity and the two searches on keypoint lists built here.
+#include "matching.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cmath>
 #include <random>
 
-#include "matching.h"
 #include "pose.h"
 
 namespace {
@@ -44,7 +45,8 @@ double Pearson(const float* a, const float* b, int n) {
   ma /= n;
   mb /= n;
   double ab = 0, aa = 0, bb = 0;
-  for (int i = 0; i < n; ++i) ab += (a[i] - ma) * (b[i] - mb), aa += (a[i] - ma) * (a[i] - ma), bb += (b[i] - mb) * (b[i] - mb);
+  for (int i = 0; i < n; ++i)
+    ab += (a[i] - ma) * (b[i] - mb), aa += (a[i] - ma) * (a[i] - ma), bb += (b[i] - mb) * (b[i] - mb);
   return aa * bb > 0 ? ab / std::sqrt(aa * bb) : 0.0;
 }
 
@@ -67,8 +69,9 @@ TEST(DescriptorSimilarity, CorrelationAgainstAPearsonInDouble) {
     for (int c = 0; c < 4; ++c) s += Pearson(a.descriptor + 16 * c, b.descriptor + 16 * c, 16) * 0.5 + 0.5;
     return s / 4;
   };
-  for (const Case& c : {Case{"identical", a, 1.0}, Case{"negated", negated, 0.0}, Case{"random", random, quarters(random)},
-                        Case{"constant quarter", constant, (0.5 + 3.0) / 4}}) {
+  for (const Case& c :
+       {Case{"identical", a, 1.0}, Case{"negated", negated, 0.0}, Case{"random", random, quarters(random)},
+        Case{"constant quarter", constant, (0.5 + 3.0) / 4}}) {
     SCOPED_TRACE(c.name);
     FeatureRecord x = a, y = c.b;
     kestan::ComputeDescriptorStatistics(x);
@@ -204,9 +207,9 @@ TEST(ObjectSearch, ThePoseOfAKnownTurnShiftAndScale) {
   };
   // Scaled cases with every offset on one side: a centre that ignored the
   // scale would be off by (1 - scale) times the mean offset.
-  for (const Case& c : {Case{0, 0, 0, 1, false}, Case{0, 7, -3, 1, false}, Case{30, 0, 0, 1, false},
-                        Case{-75, 4, 9, 1, false}, Case{0, 0, 0, 0.5, true}, Case{0, 3, -6, 0.5, true},
-                        Case{30, 5, 2, 0.5, true}, Case{-40, 0, 0, 1.25, true}}) {
+  for (const Case& c :
+       {Case{0, 0, 0, 1, false}, Case{0, 7, -3, 1, false}, Case{30, 0, 0, 1, false}, Case{-75, 4, 9, 1, false},
+        Case{0, 0, 0, 0.5, true}, Case{0, 3, -6, 0.5, true}, Case{30, 5, 2, 0.5, true}, Case{-40, 0, 0, 1.25, true}}) {
     SCOPED_TRACE(std::to_string(c.turn) + " degrees, scale " + std::to_string(c.scale));
     Scene scene(c.turn, c.dx, c.dy, c.scale, c.oneSide);
     TRectangle found{};
@@ -422,7 +425,11 @@ TEST(ObjectPose, WhatPinsAPoseDown) {
       {"three across, three required", {{10, 10, 0}, {90, 20, 70}, {40, 80, 130}}, 3, true, 20, false},
       {"four on one line", {{10, 10, 0}, {30, 30, 70}, {60, 60, 130}, {90, 90, 20}}, 1, true, 20, false},
       // Keypoints along an edge: one axis, either way along it, in a band.
-      {"a band along an edge", {{10, 46, 90}, {30, 54, 270}, {50, 46, 90}, {70, 54, 270}, {90, 47, 90}}, 1, true, 20,
+      {"a band along an edge",
+       {{10, 46, 90}, {30, 54, 270}, {50, 46, 90}, {70, 54, 270}, {90, 47, 90}},
+       1,
+       true,
+       20,
        false},
       {"one axis, spread across", {{10, 10, 90}, {90, 20, 270}, {40, 80, 90}}, 1, true, 20, true},
       {"two confirmed by their own turns", {{10, 10, 0}, {90, 60, 70}}, 1, true, 20, true},

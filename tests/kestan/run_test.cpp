@@ -327,15 +327,10 @@ TEST(FeatureInputs, NonFiniteAndHugeOptionNumbers) {
       {u"number of matches required", "1000", "1"},
       {u"content of drawings into the picture", "2", "0"},
   };
-  const char* const methods[] = {"gpu_keypoint",
-                                 "gpu_feature_save",
-                                 "gpu_feature_save_data",
-                                 "gpu_feature_match",
-                                 "gpu_feature_match_data",
-                                 "gpu_multiple_feature_match",
-                                 "gpu_multiple_feature_match_data",
-                                 "gpu_keypoint_match",
-                                 "gpu_keypoint_match_data"};
+  const char* const methods[] = {
+      "gpu_keypoint",           "gpu_feature_save",           "gpu_feature_save_data",           "gpu_feature_match",
+      "gpu_feature_match_data", "gpu_multiple_feature_match", "gpu_multiple_feature_match_data", "gpu_keypoint_match",
+      "gpu_keypoint_match_data"};
   talvix::Module& m = module_test::Load("kestan");
   for (const char* id : methods) {
     const int index = m.findMethod(id);

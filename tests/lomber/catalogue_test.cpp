@@ -32,10 +32,8 @@ const GoldenParam kOverlay{12, u"Overlay", u"Default=false"}, kShow{12, u"Show r
 const GoldenParam kLt{10, u"Lightness Tolerance", u"EditType=Slider;Min=0;Max=1;Default=1"};
 const GoldenParam kSt{10, u"Saturation Tolerance", u"EditType=Slider;Min=0;Max=1;Default=1"};
 const std::vector<GoldenParam> kMatchOut = {{10, u"Count", u""}, {7, u"Center", u""}};
-const std::vector<GoldenParam> kMeasureOut = {{9, u"RGB Output", u""},
-                                              {10, u"Hue Output", u""},
-                                              {10, u"Saturation Output", u""},
-                                              {10, u"Lightness Output", u""}};
+const std::vector<GoldenParam> kMeasureOut = {
+    {9, u"RGB Output", u""}, {10, u"Hue Output", u""}, {10, u"Saturation Output", u""}, {10, u"Lightness Output", u""}};
 const std::vector<GoldenParam> kCompareOut = {{12, u"Compare Output", u""}};
 const std::vector<GoldenParam> kFrameOut = {{1, u"Output Frame", u""}};
 
@@ -43,8 +41,14 @@ const std::vector<GoldenMethod> kGolden = {
     {u"color_match_average",
      u"Find color sample in image (RGB)",
      1002,
-     {kIn, kRegion, kPattern, {10, u"Method", kM}, {10, u"Color Tolerance", u"EditType=CountBox;Min=0;DecPlaces=6"},
-      {10, u"Pattern dimension (pixels)", u"EditType=CountBox;Min=0;DecPlaces=0"}, kOverlay, kShow},
+     {kIn,
+      kRegion,
+      kPattern,
+      {10, u"Method", kM},
+      {10, u"Color Tolerance", u"EditType=CountBox;Min=0;DecPlaces=6"},
+      {10, u"Pattern dimension (pixels)", u"EditType=CountBox;Min=0;DecPlaces=0"},
+      kOverlay,
+      kShow},
      kMatchOut},
     {u"get_average_color", u"Get average color from region", 1006, {kIn, kRegion}, kMeasureOut},
     {u"compare_average_color",
@@ -55,14 +59,24 @@ const std::vector<GoldenMethod> kGolden = {
     {u"color_match_dominant",
      u"Find color sample in image (HSL)",
      1002,
-     {kIn, kRegion, kPattern, {10, u"Color Tolerance", u"EditType=CountBox;Min=0;DecPlaces=6"}, kLt, kSt, kOverlay,
+     {kIn,
+      kRegion,
+      kPattern,
+      {10, u"Color Tolerance", u"EditType=CountBox;Min=0;DecPlaces=6"},
+      kLt,
+      kSt,
+      kOverlay,
       kShow},
      kMatchOut},
     {u"get_dominant_color", u"Get dominant color from region", 1007, {kIn, kRegion}, kMeasureOut},
     {u"compare_dominant_color",
      u"Compare with dominant color in region",
      1009,
-     {kIn, kRegion, {9, u"RGB Color", u""}, {10, u"Color Tolerance", u"EditType=Slider;Min=0;Max=1;Default=0.05"}, kLt,
+     {kIn,
+      kRegion,
+      {9, u"RGB Color", u""},
+      {10, u"Color Tolerance", u"EditType=Slider;Min=0;Max=1;Default=0.05"},
+      kLt,
       kSt},
      kCompareOut},
     {u"filter_HSL",
@@ -132,12 +146,17 @@ TEST(LomberCatalogue, CategoriesByLevel) {
     int id, icon;
   };
   const Case cases[] = {
-      {0, 0, 0, true, u"Color detection", 9, 1001}, {5, 0, 0, true, u"Color detection", 9, 1001},
-      {6, 0, 0, true, u"Filters", 5, 1011},         {7, 0, 0, true, u"Filters", 5, 1011},
+      {0, 0, 0, true, u"Color detection", 9, 1001},
+      {5, 0, 0, true, u"Color detection", 9, 1001},
+      {6, 0, 0, true, u"Filters", 5, 1011},
+      {7, 0, 0, true, u"Filters", 5, 1011},
       {8, 0, 0, true, u"Color detection", 9, 1001},  // any index, past the last too
-      {-1, 0, 0, true, u"Color detection", 9, 1001}, {6, 0, 1, true, u"Color filters", 35, 1012},
-      {7, 0, 1, true, u"Color filters", 35, 1012},   {3, 0, 1, false, u"", 0, 0},
-      {6, 1, 0, false, u"", 0, 0},                   {6, 0, 2, false, u"", 0, 0},
+      {-1, 0, 0, true, u"Color detection", 9, 1001},
+      {6, 0, 1, true, u"Color filters", 35, 1012},
+      {7, 0, 1, true, u"Color filters", 35, 1012},
+      {3, 0, 1, false, u"", 0, 0},
+      {6, 1, 0, false, u"", 0, 0},
+      {6, 0, 2, false, u"", 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.method << " " << c.path << " " << c.level);

@@ -1,11 +1,12 @@
 // The colour arithmetic: conversions against Python's colorsys, the hue
 // window and the dominant hue of hand-worked histograms.
+#include "colour.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
-#include "colour.h"
 #include "frame/hsl.h"
 
 namespace {
@@ -55,11 +56,8 @@ struct WindowCase {
 
 TEST(LomberColour, HueWindowWrapsAt360) {
   const WindowCase cases[] = {
-      {10, 20, {0, 30, 350, 360}},
-      {350, 20, {330, 360, 0, 10}},
-      {180, 10, {170, 190, 360, 0}},
-      {355, 10, {345, 360, 0, 5}},
-      {5, 400, {0, 360, 0, 45}},  // both wraps: the one past 360 wins
+      {10, 20, {0, 30, 350, 360}}, {350, 20, {330, 360, 0, 10}}, {180, 10, {170, 190, 360, 0}},
+      {355, 10, {345, 360, 0, 5}}, {5, 400, {0, 360, 0, 45}},  // both wraps: the one past 360 wins
   };
   for (const WindowCase& c : cases) {
     SCOPED_TRACE(testing::Message() << c.centre << " +- " << c.half);

@@ -161,8 +161,9 @@ TEST(FilterHsl, AbsentInputsTakeTheirDefaultsOnEveryRun) {
   step.ctx.setColors(u"Background Color", {kBlack});
   // First run: no colour, no tolerance: the window is the single hue 90.
   ASSERT_TRUE(step().ok);
-  ExpectFiltered(in, *step.ctx.frame(u"Output Frame"), [](int r, int g, int b) { return ToHsl(r, g, b).h == 90.0; },
-                 kWhite, kBlack);
+  ExpectFiltered(
+      in, *step.ctx.frame(u"Output Frame"), [](int r, int g, int b) { return ToHsl(r, g, b).h == 90.0; }, kWhite,
+      kBlack);
   step.ctx.setColors(u"Color", {Rgb(0, 0, 1)});
   step.ctx.setNumbers(u"Color Tolerance", {25});
   ASSERT_TRUE(step().ok);
@@ -176,8 +177,9 @@ TEST(FilterHsl, AbsentInputsTakeTheirDefaultsOnEveryRun) {
       },
       kWhite, kBlack);
   ASSERT_TRUE(step().ok);  // not blue +- 25 from the run before: the single hue 90 again
-  ExpectFiltered(in, *step.ctx.frame(u"Output Frame"), [](int r, int g, int b) { return ToHsl(r, g, b).h == 90.0; },
-                 kWhite, kBlack);
+  ExpectFiltered(
+      in, *step.ctx.frame(u"Output Frame"), [](int r, int g, int b) { return ToHsl(r, g, b).h == 90.0; }, kWhite,
+      kBlack);
 }
 
 TEST(FilterHsl, ErrorsOfFrames) {
@@ -205,8 +207,8 @@ bool RgbTest(int mode, TColor ref, double t, int r, int g, int b) {
     return {x / n, y / n, z / n};
   };
   const auto p = transform(r, g, b), q = transform(ref.R * 255, ref.G * 255, ref.B * 255);
-  const double d = std::sqrt((p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1]) +
-                             (p[2] - q[2]) * (p[2] - q[2]));
+  const double d =
+      std::sqrt((p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1]) + (p[2] - q[2]) * (p[2] - q[2]));
   return d / (mode == 2 ? 255.0 * std::sqrt(3.0) : std::sqrt(3.0)) <= t;
 }
 

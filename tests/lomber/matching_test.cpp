@@ -99,10 +99,10 @@ std::set<Found> Reported(const talvix::RunContext& ctx) {
 }
 
 const std::vector<Box> kScene = {
-    {10, 10, 39, 29, kRed},   // found
-    {60, 5, 99, 44, kRed},    // found
-    {120, 60, 127, 67, kRed},  // under half the pattern: rejected
-    {20, 70, 59, 109, kBlue},  // another colour
+    {10, 10, 39, 29, kRed},     // found
+    {60, 5, 99, 44, kRed},      // found
+    {120, 60, 127, 67, kRed},   // under half the pattern: rejected
+    {20, 70, 59, 109, kBlue},   // another colour
     {140, 80, 179, 119, kRed},  // found; an L with the next
     {140, 120, 149, 139, kRed},
 };
@@ -177,8 +177,7 @@ TEST(ColorMatchAverage, FailuresAndTheirTexts) {
   };
   const Case cases[] = {
       {"no pattern", [](talvix::RunContext&) {}, u"Error: Pattern frame is undefined"},
-      {"grey pattern frame",
-       [](talvix::RunContext& c) { c.setFrame(u"Pattern frame", FrameBuffer::make(4, 4, 8)); },
+      {"grey pattern frame", [](talvix::RunContext& c) { c.setFrame(u"Pattern frame", FrameBuffer::make(4, 4, 8)); },
        u"Error: Image format not supported"},
       {"method 3",
        [](talvix::RunContext& c) {
@@ -205,7 +204,9 @@ TEST(ColorMatchAverage, FailuresAndTheirTexts) {
        },
        u"Color not found"},
       {"absent colour",
-       [](talvix::RunContext& c) { c.setFrame(u"Pattern frame", Solid(20, 20, Bgra{0, 255, 0, 255})); },
+       [](talvix::RunContext& c) {
+         c.setFrame(u"Pattern frame", Solid(20, 20, Bgra{0, 255, 0, 255}));
+       },
        u"Color not found"},
   };
   for (const Case& c : cases) {
@@ -235,7 +236,8 @@ TEST(ColorMatchAverage, CombOverflowsTheSeedStack) {
 TEST(ColorMatchDominant, FindsRegionsInTheHueWindow) {
   // Two shades of orange and a blue box; the pattern holds both oranges.
   const Bgra orange1{0, 128, 255, 255}, orange2{10, 140, 250, 255};
-  const FrameBuffer in = Boxes(200, 150, {{10, 10, 49, 49, orange1}, {100, 20, 139, 69, orange2}, {20, 90, 79, 129, kBlue}});
+  const FrameBuffer in =
+      Boxes(200, 150, {{10, 10, 49, 49, orange1}, {100, 20, 139, 69, orange2}, {20, 90, 79, 129, kBlue}});
   const FrameBuffer pattern = Colour(20, 20, [&](int x, int) { return x < 10 ? orange1 : orange2; });
   Step step("color_match_dominant");
   step.ctx.setFrame(u"InputFrame", in);

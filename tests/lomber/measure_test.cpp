@@ -188,8 +188,11 @@ TEST(CompareAverageColor, AgreesWithTheReferenceAcrossTheLimit) {
 TEST(CompareAverageColor, ExactEdgeOfThePlainDistance) {
   // Halves 100 and 110 in red: mean 105, deviation 5; a colour 5 away is on
   // the limit and passes, 6 away fails.
-  const FrameBuffer in = Colour(10, 2, [](int x, int) { return x < 5 ? Bgra{100, 100, 100, 255} : Bgra{100, 100, 110, 255}; });
-  for (const auto& [red, want] : std::vector<std::pair<int, bool>>{{110, true}, {100, true}, {111, false}, {99, false}}) {
+  const FrameBuffer in = Colour(10, 2, [](int x, int) {
+    return x < 5 ? Bgra{100, 100, 100, 255} : Bgra{100, 100, 110, 255};
+  });
+  for (const auto& [red, want] :
+       std::vector<std::pair<int, bool>>{{110, true}, {100, true}, {111, false}, {99, false}}) {
     Step step("compare_average_color");
     step.ctx.setFrame(u"InputFrame", in);
     step.ctx.setNumbers(u"Method", {2});
@@ -217,13 +220,11 @@ TEST(CompareDominantColor, ChromaticColoursAgainstTheDominantHue) {
     bool want;
   };
   const Case cases[] = {
-      {Rgb(1, 0, 0), 1, 1, true},
-      {Rgb(1, 0.02, 0), 1, 1, true},   // hue 1.2: inside the measured window
-      {Rgb(1, 0.2, 0), 1, 1, false},   // hue 12: outside
-      {Rgb(0, 0, 1), 1, 1, false},     // the minor colour
-      {Rgb(0.6, 0, 0), 0.25, 1, true},  // lightness 0.3, 0.2 below the region's
-      {Rgb(0.6, 0, 0), 0.15, 1, false},
-      {Rgb(0.5, 0.5, 0.5), 1, 1, false},  // grey against a chromatic region
+      {Rgb(1, 0, 0), 1, 1, true},       {Rgb(1, 0.02, 0), 1, 1, true},      // hue 1.2: inside the measured window
+      {Rgb(1, 0.2, 0), 1, 1, false},                                        // hue 12: outside
+      {Rgb(0, 0, 1), 1, 1, false},                                          // the minor colour
+      {Rgb(0.6, 0, 0), 0.25, 1, true},                                      // lightness 0.3, 0.2 below the region's
+      {Rgb(0.6, 0, 0), 0.15, 1, false}, {Rgb(0.5, 0.5, 0.5), 1, 1, false},  // grey against a chromatic region
   };
   for (const Case& c : cases) {
     Step step("compare_dominant_color");
@@ -240,7 +241,9 @@ TEST(CompareDominantColor, ChromaticColoursAgainstTheDominantHue) {
 // each answers as for the colour with 0 in its place.
 TEST(CompareColor, ComponentsThatAreNotNumbersCountAsZero) {
   constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-  const FrameBuffer red = Colour(10, 10, [](int x, int) { return x < 7 ? Bgra{0, 0, 255, 255} : Bgra{0, 20, 250, 255}; });
+  const FrameBuffer red = Colour(10, 10, [](int x, int) {
+    return x < 7 ? Bgra{0, 0, 255, 255} : Bgra{0, 20, 250, 255};
+  });
   const struct {
     TColor nan, zero;
     bool dominant;  // compare_dominant_color's answer against the red region

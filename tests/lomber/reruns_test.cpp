@@ -52,9 +52,9 @@ TEST(RunsInOneInstance, LeftOutInputsTakeTheirDefaults) {
   struct Case {
     const char* method;
     TRectangularRegion region;
-    Colours always;   // given to every run
-    Numbers numbers;  // given to the first run only
-    Colours colours;  // given to the first run only
+    Colours always;               // given to every run
+    Numbers numbers;              // given to the first run only
+    Colours colours;              // given to the first run only
     bool foundAtDefaults = true;  // whether the second run answers true
   } cases[] = {
       {"filter_RGB", wide, paints, {{u"Method", 2}, {u"Color Tolerance", 0.4}}, {{u"Color", Rgb(0.8, 0.2, 0.15)}}},
@@ -67,8 +67,8 @@ TEST(RunsInOneInstance, LeftOutInputsTakeTheirDefaults) {
   };
   // A pattern of red tones, so that its spread depends on the compare method.
   const talvix::FrameBuffer pattern = Colour(12, 10, [](int x, int y) {
-    return Bgra{static_cast<uint8_t>(30 + 5 * x), static_cast<uint8_t>(40 + 3 * y), static_cast<uint8_t>(150 + 6 * x + 4 * y),
-                255};
+    return Bgra{static_cast<uint8_t>(30 + 5 * x), static_cast<uint8_t>(40 + 3 * y),
+                static_cast<uint8_t>(150 + 6 * x + 4 * y), 255};
   });
   for (const Case& c : cases) {
     SCOPED_TRACE(c.method);

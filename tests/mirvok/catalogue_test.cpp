@@ -18,9 +18,12 @@ TEST(MirvokCatalogue, MethodsSortKeysAndOutputs) {
     size_t inputs;
     size_t outputs;
   } expected[] = {
-      {u"gpu_HSL_filter", 0, 12, 1},       {u"gpu_denoise_filter", 1, 5, 1},
-      {u"gpu_grayscale_filter", 7, 12, 1}, {u"gpu_shock_sharpness_filter", 1, 6, 1},
-      {u"gpu_shock_morphologic_filter", 1, 6, 1}, {u"gpu_motion_detection", 0, 10, 2},
+      {u"gpu_HSL_filter", 0, 12, 1},
+      {u"gpu_denoise_filter", 1, 5, 1},
+      {u"gpu_grayscale_filter", 7, 12, 1},
+      {u"gpu_shock_sharpness_filter", 1, 6, 1},
+      {u"gpu_shock_morphologic_filter", 1, 6, 1},
+      {u"gpu_motion_detection", 0, 10, 2},
       {u"gpu_motion_detection_filter", 0, 11, 1},
   };
   ASSERT_EQ(cat.methods.size(), std::size(expected));
@@ -52,10 +55,14 @@ TEST(MirvokCatalogue, Categories) {
     const char16_t* name;
     int id;
   } cases[] = {
-      {0, 0, 0, true, u"GPU Filters", 6},       {4, 0, 0, true, u"GPU Filters", 6},
-      {5, 0, 0, true, u"Motion detection", 18}, {6, 0, 0, true, u"Motion detection", 18},
-      {2, 1, 0, true, u"Thresholding", 4},      {0, 1, 0, false, u"", 0},
-      {5, 1, 0, false, u"", 0},                 {0, 0, 1, false, u"", 0},
+      {0, 0, 0, true, u"GPU Filters", 6},
+      {4, 0, 0, true, u"GPU Filters", 6},
+      {5, 0, 0, true, u"Motion detection", 18},
+      {6, 0, 0, true, u"Motion detection", 18},
+      {2, 1, 0, true, u"Thresholding", 4},
+      {0, 1, 0, false, u"", 0},
+      {5, 1, 0, false, u"", 0},
+      {0, 0, 1, false, u"", 0},
       {7, 0, 0, false, u"", 0},
   };
   for (const auto& c : cases) {

@@ -63,7 +63,7 @@ talvix::FrameBuffer HueRow(const std::vector<double>& hues) {
 TEST(MirvokFilters, HslReferenceHueInEveryBranch) {
   REQUIRE_GL();
   const TColor refs[] = {
-      {1, 0, 0, 0},      {1, 0.3, 0, 0},  {0.9, 0.1, 0.4, 0}, {0.7, 1, 0.2, 0},
+      {1, 0, 0, 0},       {1, 0.3, 0, 0},   {0.9, 0.1, 0.4, 0}, {0.7, 1, 0.2, 0},
       {0.2, 0.9, 0.5, 0}, {0.1, 0.6, 1, 0}, {0.5, 0.3, 0.9, 0}, {0.55, 0.45, 0.5, 0},
   };
   const double offsets[] = {-9, -4, -1.5, 1.5, 4, 9};
@@ -122,8 +122,7 @@ TEST(MirvokFilters, HslAgainstReference) {
           d = std::min(d, 360 - d);
           const bool keep = d <= k.tolerance && p.l >= k.minL && p.l <= k.maxL && p.s >= k.minS && p.s <= k.maxS;
           // Too close to call against a bound; bounds 0 and 1 are met exactly (grey has saturation 0).
-          const double margins[][2] = {
-              {d, k.tolerance}, {p.l, k.minL}, {p.l, k.maxL}, {p.s, k.minS}, {p.s, k.maxS}};
+          const double margins[][2] = {{d, k.tolerance}, {p.l, k.minL}, {p.l, k.maxL}, {p.s, k.minS}, {p.s, k.maxS}};
           for (const auto& m : margins) {
             const bool exact = m[1] == 0 || m[1] == 1;
             skip[y * 13 + x] = skip[y * 13 + x] || (!exact && std::abs(m[0] - m[1]) < 1e-3);
@@ -247,7 +246,10 @@ Picture Iterate(Picture p, int passes, const Pass& pass, std::vector<bool>* unsu
 struct Neighbours {
   double c, e, w, n, s;
   Neighbours(const Picture& p, int x, int y, int k)
-      : c(p.edge(x, y, k)), e(p.edge(x + 1, y, k)), w(p.edge(x - 1, y, k)), n(p.edge(x, y + 1, k)),
+      : c(p.edge(x, y, k)),
+        e(p.edge(x + 1, y, k)),
+        w(p.edge(x - 1, y, k)),
+        n(p.edge(x, y + 1, k)),
         s(p.edge(x, y - 1, k)) {}
   double lap() const { return e + w + n + s - 4 * c; }
   double lo() const { return std::min({c, e, w, n, s}); }
@@ -264,8 +266,8 @@ double Side(double lap, bool* unsure) {
 double DenoisePass(const Picture& p, int x, int y, int k, bool*) {
   const Neighbours q(p, x, y, k);
   const double ux = (q.e - q.w) / 2, uy = (q.n - q.s) / 2, uxx = q.e - 2 * q.c + q.w, uyy = q.n - 2 * q.c + q.s;
-  const double uxy = (p.edge(x + 1, y + 1, k) - p.edge(x - 1, y + 1, k) - p.edge(x + 1, y - 1, k) +
-                      p.edge(x - 1, y - 1, k)) / 4;
+  const double uxy =
+      (p.edge(x + 1, y + 1, k) - p.edge(x - 1, y + 1, k) - p.edge(x + 1, y - 1, k) + p.edge(x - 1, y - 1, k)) / 4;
   const double eps = 1e-4;
   const double num = uxx * uy * uy - 2 * ux * uy * uxy + uyy * ux * ux + eps * (uxx + uyy);
   return q.c + num / (ux * ux + uy * uy + eps) / 6;

@@ -45,7 +45,8 @@ inline talvix::FrameBuffer RandomFrame(int w, int h, int bpp, unsigned seed, int
     for (int x = 0; x < w; ++x) {
       for (int c = 0; c < channels; ++c) {
         int v = static_cast<int>(rng() % 256);
-        if (smooth && x > 0 && y > 0) v = (v + smooth * (f.pixel(x - 1, y)[c] + f.pixel(x, y - 1)[c])) / (1 + 2 * smooth);
+        if (smooth && x > 0 && y > 0)
+          v = (v + smooth * (f.pixel(x - 1, y)[c] + f.pixel(x, y - 1)[c])) / (1 + 2 * smooth);
         f.pixel(x, y)[c] = static_cast<uint8_t>(v);
       }
     }

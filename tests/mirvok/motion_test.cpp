@@ -118,7 +118,8 @@ std::vector<bool> Changed(const FrameBuffer& out, const FrameBuffer& src) {
   std::vector<bool> c(static_cast<size_t>(src.width()) * src.depth());
   for (int y = 0; y < src.depth(); ++y)
     for (int x = 0; x < src.width(); ++x)
-      c[y * src.width() + x] = Channel(out, x, y, 0) != src.pixel(x, y)[0] || Channel(out, x, y, 1) != src.pixel(x, y)[0];
+      c[y * src.width() + x] =
+          Channel(out, x, y, 0) != src.pixel(x, y)[0] || Channel(out, x, y, 1) != src.pixel(x, y)[0];
   return c;
 }
 

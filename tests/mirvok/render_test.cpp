@@ -31,12 +31,8 @@ TEST(MirvokRender, FilterConfinedToRegionCopyOutside) {
     const TRectangularRegion* region;
     int copy;  // -1 missing, else the flag
   } cases[] = {
-      {"no region", nullptr, -1},
-      {"no region, copy off", nullptr, 0},
-      {"region, copy missing", &square, -1},
-      {"region, copy on", &square, 1},
-      {"region, copy off", &square, 0},
-      {"turned region", &turned, 1},
+      {"no region", nullptr, -1},      {"no region, copy off", nullptr, 0}, {"region, copy missing", &square, -1},
+      {"region, copy on", &square, 1}, {"region, copy off", &square, 0},    {"turned region", &turned, 1},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);

@@ -3,6 +3,7 @@
 // only when something was drawn, what the written alpha shows, and inputs
 // left off the command line.
 #include <gtest/gtest.h>
+#include <stb_image_write.h>
 
 #include <algorithm>
 #include <chrono>
@@ -14,7 +15,6 @@
 #include <vector>
 
 #include "image_io.h"
-#include <stb_image_write.h>
 #include "modhost_cli.h"
 
 namespace modhost_test {
@@ -147,16 +147,25 @@ TEST(ModhostBadInput, NetpbmHeadersAndSamplesFollowItsRules) {
       {"maximum value no number", "P5 4 4 abc\n" + fifties, {}, "damaged picture: its maximum value is not a decimal"},
       {"twelve bits", std::string("P5 2 1 4095\n\x07\xD0\x0F\xFF", 16), {125, 255}},
       {"sixteen bits", std::string("P5 2 1 65535\n\x80\x00\x00\xFF", 17), {128, 1}},
-      {"maximum value 0", std::string("P5 1 1 0\n\0", 10), {}, "its maximum value is not a decimal number from 1 to 65535"},
+      {"maximum value 0",
+       std::string("P5 1 1 0\n\0", 10),
+       {},
+       "its maximum value is not a decimal number from 1 to 65535"},
       {"maximum value too large", "P5 1 1 65536\n\x01\x01", {}, "its maximum value is not"},
-      {"sample above the maximum", "P5 2 1 100\n\x32\x65", {}, "damaged picture: a sample of 101 is above its maximum value 100"},
+      {"sample above the maximum",
+       "P5 2 1 100\n\x32\x65",
+       {},
+       "damaged picture: a sample of 101 is above its maximum value 100"},
       {"plain grey with comments", "P2 # a comment\n3 1\n# another\n10\n0 5 10", {0, 128, 255}},
       {"plain colour", "P3 1 1 255 10 20 30", {30, 20, 10, 255}},
       {"plain bits", "P1\n3 1\n101", {0, 255, 0}},
       {"raw bits", "P4 3 1\n\xA0", {0, 255, 0}},
       {"width past int", "P5 99999999999 1 255\n\x01", {}, "its width is not a decimal number from 1 to 2147483647"},
       {"cut in the header", "P5 1 1 255", {}, "truncated picture: the file ends inside its header"},
-      {"cut in the samples", "P6 2 1 255\n\x01\x02\x03", {}, "truncated picture: the file ends after 0 % of its pixel data"},
+      {"cut in the samples",
+       "P6 2 1 255\n\x01\x02\x03",
+       {},
+       "truncated picture: the file ends after 0 % of its pixel data"},
       {"no white space after the header", "P5 1 1 255x", {}, "not followed by white space"},
   };
   TempDir dir;
@@ -258,9 +267,9 @@ TEST(ModhostBadInput, PicturesClaimingTooManyPixelsAreRefused) {
   std::vector<uint8_t> jpeg = {0xFF, 0xD8, 0xFF, 0xC0, 0, 11, 8, 0x4E, 0x20, 0x4E, 0x20, 1, 1, 0x11, 0};
   jpeg.resize(7500, 0);
   // PNG: the signature, an IHDR of 30000 x 20000 grey, and an empty IDAT.
-  std::vector<uint8_t> png = {0x89, 'P',  'N',  'G',  '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
-                              0,    0,    0x75, 0x30, 0,    0,    0x4E, 0x20, 8, 0, 0, 0, 0, 0, 0, 0,
-                              0,    0,    0,    0,    0,    'I',  'D',  'A',  'T'};
+  std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0,    0,    0,   13,  'I', 'H',
+                              'D',  'R', 0,   0,   0x75, 0x30, 0,    0,    0x4E, 0x20, 8,   0,   0,   0,
+                              0,    0,   0,   0,   0,    0,    0,    0,    0,    'I',  'D', 'A', 'T'};
   struct Case {
     const char* file;
     std::vector<uint8_t> bytes;
@@ -303,21 +312,22 @@ TEST(ModhostBadInput, PicturesClaimingTooManyPixelsAreRefused) {
 TEST(ModhostBadInput, FilesTooShortForTheirClaimAreRefusedBeforeTheirFrameIsMade) {
   // JPEG: start of image, a baseline frame header of 16384 x 16384 grey and
   // the start of its scan.
-  std::vector<uint8_t> jpeg = {0xFF, 0xD8, 0xFF, 0xC0, 0, 11, 8, 0x40, 0,    0x40, 0, 1, 1, 0x11, 0,
-                               0xFF, 0xDA, 0,    8,    1, 1,  0, 0,    0x3F, 0};
+  std::vector<uint8_t> jpeg = {0xFF, 0xD8, 0xFF, 0xC0, 0, 11, 8, 0x40, 0, 0x40, 0,    1, 1,
+                               0x11, 0,    0xFF, 0xDA, 0, 8,  1, 1,    0, 0,    0x3F, 0};
   jpeg.resize(600, 0);
   // PNG: the signature, an IHDR of 16000 x 16000 grey (its CRC right) and the
   // start of a pixel data chunk.
-  std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0,    0,    0,    13,   'I', 'H', 'D',
-                              'R',  0,   0,   0x3E, 0x80, 0,    0,    0x3E, 0x80, 8,    0,    0,    0,   0,   0x64,
-                              0x15, 0x80, 0x02, 0, 0, 0, 16, 'I', 'D', 'A', 'T'};
+  std::vector<uint8_t> png = {0x89, 'P',  'N',  'G',  '\r', '\n', 0x1A, '\n', 0,    0,    0,   13,  'I', 'H',
+                              'D',  'R',  0,    0,    0x3E, 0x80, 0,    0,    0x3E, 0x80, 8,   0,   0,   0,
+                              0,    0x64, 0x15, 0x80, 0x02, 0,    0,    0,    16,   'I',  'D', 'A', 'T'};
   png.resize(png.size() + 16, 0);
   const struct {
     const char* file;
     std::vector<uint8_t> bytes;
     const char* error;
   } cases[] = {
-      {"short.jpg", jpeg, "truncated picture: the file holds 600 bytes, fewer than the 524288 that its pixel data takes"},
+      {"short.jpg", jpeg,
+       "truncated picture: the file holds 600 bytes, fewer than the 524288 that its pixel data takes"},
       {"short.png", png, "truncated picture: the file holds 57 bytes, fewer than the 248077 that its pixel data takes"},
       {"short.pgm", Text("P5 16384 16384 255\n"), "truncated picture: the file ends after 0 % of its pixel data"},
       {"short.pbm", Text("P1 16384 16384 0 1"), "truncated picture: the file holds 18 bytes, fewer than the"},
@@ -339,11 +349,9 @@ TEST(ModhostBadInput, PngSizeLimits) {
     bool writable;
   };
   const Case cases[] = {
-      {46340, 46340, 1, true},
-      {4, 536870900, 1, false},
+      {46340, 46340, 1, true},  {4, 536870900, 1, false},
       {23200, 23200, 4, false},  // the overlay of a 23200 x 23200 grey frame
-      {1, 1, 4, true},
-      {0, 5, 1, false},
+      {1, 1, 4, true},          {0, 5, 1, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.d) + "x" + std::to_string(c.channels));

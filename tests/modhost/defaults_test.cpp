@@ -1,11 +1,12 @@
 // Listed defaults: every method of every module answers the same with its
 // listed defaults left off (the host fills them) as with them given, and the
 // report names what was filled; values outside a listed option set warn.
+#include "defaults.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "defaults.h"
 #include "modhost_cli.h"
 #include "run_command.h"
 

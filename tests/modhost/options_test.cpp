@@ -42,9 +42,9 @@ TEST(ModhostOptions, BackgroundCarriesTheOverlayOfADrawingMethod) {
   TempDir dir;
   Picture bg{40, 30, 3, std::vector<uint8_t>(40 * 30 * 3, 60)};
   WritePng(bg, dir / "bg.png");
-  const std::vector<std::string> run = {"run",          "selvor",         "draw_color_box", "Color=1,1,1",
-                                        "Coordinate X=5", "Coordinate Y=5", "Width W=10",     "Depth D=10",
-                                        "--out",        dir / "out"};
+  const std::vector<std::string> run = {
+      "run",        "selvor",     "draw_color_box", "Color=1,1,1", "Coordinate X=5", "Coordinate Y=5",
+      "Width W=10", "Depth D=10", "--out",          dir / "out"};
   Result r = RunModhost(run, dir);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(r.json()["overlay"].is_null());  // no frame input, no background: no picture
@@ -55,8 +55,8 @@ TEST(ModhostOptions, BackgroundCarriesTheOverlayOfADrawingMethod) {
   EXPECT_EQ(r.json()["overlay"]["width"], 40);
   const Picture out = ReadPng(dir / "out/overlay.png");
   ASSERT_EQ(out.width, 40);
-  EXPECT_EQ(out.at(35, 2)[0], 60);                 // the background
-  EXPECT_EQ(out.at(10, 30 - 1 - 10)[0], 255);      // the box, rows counted from the bottom
+  EXPECT_EQ(out.at(35, 2)[0], 60);             // the background
+  EXPECT_EQ(out.at(10, 30 - 1 - 10)[0], 255);  // the box, rows counted from the bottom
 }
 
 }  // namespace

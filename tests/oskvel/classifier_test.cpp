@@ -4,16 +4,16 @@
 
 #include <algorithm>
 #include <cmath>
-#include <set>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "blur.h"
 #include "cpu_time.h"
 #include "talvix/host.hpp"
-#include "blur.h"
 #include "text_buffer.h"
 
 namespace {
@@ -220,8 +220,8 @@ int ClassOf(const std::vector<Result>& own, const std::vector<Placed>& pattern, 
 }
 
 TEST(Classifier, TurnedShapesAndPlatesWithHolesKeepTheirClasses) {
-  const std::vector<Placed> layout = {{kDisc, 10, 10},   {kSquare, 60, 10}, {kTriangle, 110, 10},
-                                      {kBar, 10, 70},    {kWasher, 60, 60}, {kOffWasher, 120, 60}};
+  const std::vector<Placed> layout = {{kDisc, 10, 10}, {kSquare, 60, 10}, {kTriangle, 110, 10},
+                                      {kBar, 10, 70},  {kWasher, 60, 60}, {kOffWasher, 120, 60}};
   const FrameBuffer pattern = Scene(180, 120, 8, layout);
   Classifier own;
   own.ctx.setFrame(u"Input frame", pattern);
@@ -604,18 +604,19 @@ TEST(Classifier, Catalogue) {
   EXPECT_EQ(c.methods[0].description, u"Classification by qualifiers in rectangular region");
   EXPECT_EQ(c.methods[1].id, u"classifier_in_ring_region");
   EXPECT_EQ(c.methods[1].description, u"Classification by qualifiers in ring region");
-  const std::vector<std::pair<int, std::u16string>> rectIn = {{1, u"Input frame"},
-                                                               {1, u"Pattern frame"},
-                                                               {3, u"Examination region"},
-                                                               {10, u"Horizontal template scanline number"},
-                                                               {10, u"Vertical template scanline number"},
-                                                               {10, u"Horizontal camera scanline number"},
-                                                               {10, u"Vertical camera scanline number"},
-                                                               {10, u"Gradient threshold"},
-                                                               {10, u"Maximal number of found patterns"},
-                                                               {12, u"Object color"},
-                                                               {12, u"Show results"},
-                                                               {12, u"Showing the pattern frame as output frame (true)"}};
+  const std::vector<std::pair<int, std::u16string>> rectIn = {
+      {1, u"Input frame"},
+      {1, u"Pattern frame"},
+      {3, u"Examination region"},
+      {10, u"Horizontal template scanline number"},
+      {10, u"Vertical template scanline number"},
+      {10, u"Horizontal camera scanline number"},
+      {10, u"Vertical camera scanline number"},
+      {10, u"Gradient threshold"},
+      {10, u"Maximal number of found patterns"},
+      {12, u"Object color"},
+      {12, u"Show results"},
+      {12, u"Showing the pattern frame as output frame (true)"}};
   ASSERT_EQ(c.methods[0].inputs.size(), rectIn.size());
   for (size_t i = 0; i < rectIn.size(); ++i) {
     EXPECT_EQ(c.methods[0].inputs[i].type, rectIn[i].first);

@@ -1,12 +1,13 @@
 // The joining of split traces, on mark frames drawn here with the end points
 // set as the detection would leave them.
+#include "joins.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
-#include "joins.h"
 #include "talvix/host.hpp"
 
 namespace {

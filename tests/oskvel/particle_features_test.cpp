@@ -165,7 +165,8 @@ TEST(ParticleFeatures, RingValuesCountTheOutlineCrossings) {
     std::function<bool(int, int)> inside;
   } cases[] = {
       {"square", Square(60, 60, 21), [](int x, int y) { return std::abs(x - 60) <= 20 && std::abs(y - 60) <= 20; }},
-      {"bar", {{29, 51}, {91, 51}, {91, 69}, {29, 69}},
+      {"bar",
+       {{29, 51}, {91, 51}, {91, 69}, {29, 69}},
        [](int x, int y) { return x >= 30 && x <= 90 && y >= 52 && y <= 68; }},
   };
   for (Case& c : cases) {
@@ -290,7 +291,8 @@ TEST(ParticleFeatures, DiscMeasuresAgreeWithASecondMeasure) {
   for (int r : {12, 25, 40}) {
     SCOPED_TRACE(r);
     const int size = 2 * r + 30, c = size / 2;
-    const FrameBuffer f = Scene(size, size, [&](int x, int y) { return (x - c) * (x - c) + (y - c) * (y - c) <= r * r; });
+    const FrameBuffer f =
+        Scene(size, size, [&](int x, int y) { return (x - c) * (x - c) + (y - c) * (y - c) <= r * r; });
     Detected d;
     Detect(f, &d);
     ASSERT_EQ(d.features.size(), 1u);

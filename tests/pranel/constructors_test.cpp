@@ -377,12 +377,20 @@ TEST(Pranel, Catalogue) {
   talvix::Module& m = module_test::Load("pranel");
   const auto& cat = m.catalogue();
   ASSERT_EQ(cat.methods.size(), 14u);
-  const std::vector<std::pair<std::u16string, int>> ids = {
-      {u"create_coordinate_system", 1022}, {u"create_coordinate_system_2points", 1030}, {u"create_rectangle", 1026},
-      {u"create_ring", 1028},              {u"create_rectangular_region", 1023},        {u"create_ring_region", 1024},
-      {u"create_point", 1025},             {u"create_line", 1027},                      {u"create_flag", 1031},
-      {u"create_not_flag", 1034},          {u"create_color", 1029},                     {u"create_number", 1032},
-      {u"create_string", 1033},            {u"create_frame", 1035}};
+  const std::vector<std::pair<std::u16string, int>> ids = {{u"create_coordinate_system", 1022},
+                                                           {u"create_coordinate_system_2points", 1030},
+                                                           {u"create_rectangle", 1026},
+                                                           {u"create_ring", 1028},
+                                                           {u"create_rectangular_region", 1023},
+                                                           {u"create_ring_region", 1024},
+                                                           {u"create_point", 1025},
+                                                           {u"create_line", 1027},
+                                                           {u"create_flag", 1031},
+                                                           {u"create_not_flag", 1034},
+                                                           {u"create_color", 1029},
+                                                           {u"create_number", 1032},
+                                                           {u"create_string", 1033},
+                                                           {u"create_frame", 1035}};
   for (size_t i = 0; i < ids.size(); ++i) {
     EXPECT_EQ(cat.methods[i].id, ids[i].first);
     EXPECT_EQ(talvix::IconResource(cat.methods[i].icon)->number, ids[i].second);

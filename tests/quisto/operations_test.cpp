@@ -22,7 +22,7 @@ TLine Dir(double degrees) { return {0, 0, std::cos(degrees * kPi / 180), std::si
 struct PairCase {
   std::string name;
   std::string id;
-  std::vector<TLine> l1, l2;  // lines (or points as x0, y0) of the two inputs
+  std::vector<TLine> l1, l2;     // lines (or points as x0, y0) of the two inputs
   std::vector<double> expected;  // x, y per element, or one number per element
   std::u16string error = {};     // empty: success
 };
@@ -86,7 +86,11 @@ INSTANTIATE_TEST_SUITE_P(
         PairCase{"steep_and_flat", "lines_intersection", {{5, -5, 5, 5}}, {{0, 0, 10, 0}}, {5, 0}},
         PairCase{"two_flat", "lines_intersection", {{0, 0, 10, 10}}, {{0, 10, 10, 0}}, {5, 5}},
         PairCase{"two_steep", "lines_intersection", {{0, 0, 1, 10}}, {{2, 0, 1, 10}}, {1, 10}},
-        PairCase{"steep_crossing_flat_slope", "lines_intersection", {{0, 0, 1, 20}}, {{0, 4, 10, 6}}, {0.2020202020202, 4.04040404040404}},
+        PairCase{"steep_crossing_flat_slope",
+                 "lines_intersection",
+                 {{0, 0, 1, 20}},
+                 {{0, 4, 10, 6}},
+                 {0.2020202020202, 4.04040404040404}},
         PairCase{"slopes_1_00_and_1_04", "lines_intersection", {{0, 0, 10, 10}}, {{0, 1, 10, 11.4}}, {}, kNoCross},
         PairCase{"two_nearly_horizontal", "lines_intersection", {{0, 0, 100, 0.5}}, {{0, 5, 100, 5.9}}, {}, kNoCross},
         PairCase{"mixed_nearly_parallel", "lines_intersection", {{0, 0, 1, 9.9}}, {{0, 0, 0.995, 10}}, {}, kNoCross},
@@ -100,8 +104,13 @@ INSTANTIATE_TEST_SUITE_P(
         PairCase{"distance_line_off", "distance_line", {{2, 2, 0, 0}}, {{-1, 1, 1, -1}}, {2 * kSqrt2}},
         PairCase{"distance_zero_length_line", "distance_line", {{4, 5, 0, 0}}, {{1, 1, 1, 1}}, {5}},
         // The shorter input keeps its last element.
-        PairCase{"three_against_one", "distance", {{3, 4, 0, 0}, {6, 8, 0, 0}, {0, 1, 0, 0}}, {{0, 0, 0, 0}}, {5, 10, 1}},
-        PairCase{"one_against_two_lines", "lines_intersection", {{0, 0, 10, 0}}, {{5, -5, 5, 5}, {7, -1, 7, 1}}, {5, 0, 7, 0}},
+        PairCase{
+            "three_against_one", "distance", {{3, 4, 0, 0}, {6, 8, 0, 0}, {0, 1, 0, 0}}, {{0, 0, 0, 0}}, {5, 10, 1}},
+        PairCase{"one_against_two_lines",
+                 "lines_intersection",
+                 {{0, 0, 10, 0}},
+                 {{5, -5, 5, 5}, {7, -1, 7, 1}},
+                 {5, 0, 7, 0}},
         PairCase{"both_empty", "distance", {}, {}, {}}),
     [](const auto& info) { return info.param.name; });
 
@@ -249,9 +258,13 @@ TEST(Operations, NotFiniteCoordinatesAreRefused) {
     std::vector<TLine> first, second;  // points as x0, y0
     std::u16string error;
   } huge[] = {
-      {"lines_intersection", {{0, 1e308, 1, 1e308}}, {{0, -1e308, 1e300, -1e308 + 1e300}},
+      {"lines_intersection",
+       {{0, 1e308, 1, 1e308}},
+       {{0, -1e308, 1e300, -1e308 + 1e300}},
        u"error: Cannot calculate a finite cross point of these lines"},
-      {"mass_center", {{1e39, 0, 0, 0}, {0, 0, 0, 0}}, {},
+      {"mass_center",
+       {{1e39, 0, 0, 0}, {0, 0, 0, 0}},
+       {},
        u"error: Input coordinates lie beyond the single precision range: Input points"},
   };
   for (const Huge& c : huge) {
@@ -280,7 +293,8 @@ TEST(Operations, AddPointWarnsOnceAndAppendsTheShorterCount) {
   const auto r = run();
   ASSERT_TRUE(r.ok) << ToUtf8(r.error);
   ASSERT_EQ(run.ctx.warnings().size(), 1u);
-  EXPECT_EQ(run.ctx.warnings()[0], u"Two input arrays (Coordinate X and Coordinate Y) have different number of elements.");
+  EXPECT_EQ(run.ctx.warnings()[0],
+            u"Two input arrays (Coordinate X and Coordinate Y) have different number of elements.");
   const auto pts = run.ctx.points(u"Output group of points");
   ASSERT_EQ(pts.size(), 4u);
   EXPECT_EQ(pts[2].x, 10);

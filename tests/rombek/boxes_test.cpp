@@ -191,8 +191,8 @@ TEST(Boxes, DrawingRecord) {
   ASSERT_TRUE(run().ok);
   std::vector<std::string> kinds;
   for (const auto& c : run.ctx.drawList()) kinds.push_back(c.fn);
-  EXPECT_EQ(kinds, (std::vector<std::string>{"DrawPolygon4", "DrawDimension", "DrawDimension", "DrawArrow",
-                                             "DrawRectangle"}));
+  EXPECT_EQ(kinds,
+            (std::vector<std::string>{"DrawPolygon4", "DrawDimension", "DrawDimension", "DrawArrow", "DrawRectangle"}));
   const auto dims = CallsOf(run.ctx.drawList(), "DrawDimension");
   EXPECT_EQ(dims[0].text, u"40.00");
   EXPECT_EQ(dims[1].text, u"10.00");

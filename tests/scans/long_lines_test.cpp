@@ -45,20 +45,38 @@ TEST(LongLines, KeepTheirDirection) {
   std::vector<Case> cases;
   // Every spoke of a ring of outer radius 3e9 centred on the frame.
   for (int i = 0; i < 16; ++i) {
-    cases.push_back({"spoke " + std::to_string(i) + " of 16", [=] { return spoke({160, 120, 0, 3e9, 0, 0}, 16, i); },
+    cases.push_back({"spoke " + std::to_string(i) + " of 16",
+                     [=] {
+                       return spoke({160, 120, 0, 3e9, 0, 0}, 16, i);
+                     },
                      ray(160, 120, i * 22.5, 0, 2000)});
   }
   // A spoke from a centre 1.4e9 away that crosses the frame's middle.
-  cases.push_back({"spoke from far away", [=] { return spoke({160 - 1e9, 120 - 1e9, 0, 3e9, 0, 0}, 8, 1); },
+  cases.push_back({"spoke from far away",
+                   [=] {
+                     return spoke({160 - 1e9, 120 - 1e9, 0, 3e9, 0, 0}, 8, 1);
+                   },
                    ray(160, 120, 45, -1000, 1000)});
-  cases.push_back({"region 3e9 long at 30 degrees", [=] { return regionLine({160, 120, 3e9, 4, 30}, 1, 0); },
+  cases.push_back({"region 3e9 long at 30 degrees",
+                   [=] {
+                     return regionLine({160, 120, 3e9, 4, 30}, 1, 0);
+                   },
                    ray(160, 120, 30, -1000, 1000)});
-  cases.push_back({"region 3e9 long at -70 degrees", [=] { return regionLine({100, 60, 3e9, 4, -70}, 1, 0); },
+  cases.push_back({"region 3e9 long at -70 degrees",
+                   [=] {
+                     return regionLine({100, 60, 3e9, 4, -70}, 1, 0);
+                   },
                    ray(100, 60, -70, -1000, 1000)});
-  cases.push_back({"line to 3e9 at 30 degrees", [=] { return Ends{true, ray(10, 10, 30, 0, 3e9)}; },
+  cases.push_back({"line to 3e9 at 30 degrees",
+                   [=] {
+                     return Ends{true, ray(10, 10, 30, 0, 3e9)};
+                   },
                    ray(10, 10, 30, 0, 2000)});
   // Ends 1e15 away still place the line within a tenth of a pixel.
-  cases.push_back({"line through the frame from 1e15 away", [=] { return Ends{true, ray(150, 100, -20, -1e15, 1e15)}; },
+  cases.push_back({"line through the frame from 1e15 away",
+                   [=] {
+                     return Ends{true, ray(150, 100, -20, -1e15, 1e15)};
+                   },
                    ray(150, 100, -20, -1000, 1000)});
 
   for (const Case& c : cases) {
@@ -74,8 +92,7 @@ TEST(LongLines, KeepTheirDirection) {
     const double dx = c.ordinary.x1 - c.ordinary.x0, dy = c.ordinary.y1 - c.ordinary.y0, len = std::hypot(dx, dy);
     double along = -1e300;
     for (const scantest::Sample& s : got.got) {
-      EXPECT_LE(std::fabs((s.x - c.ordinary.x0) * dy - (s.y - c.ordinary.y0) * dx) / len, 1.0)
-          << s.x << "," << s.y;
+      EXPECT_LE(std::fabs((s.x - c.ordinary.x0) * dy - (s.y - c.ordinary.y0) * dx) / len, 1.0) << s.x << "," << s.y;
       const double t = ((s.x - c.ordinary.x0) * dx + (s.y - c.ordinary.y0) * dy) / len;
       EXPECT_GT(t, along);
       along = t;

@@ -56,9 +56,12 @@ TEST(Selvor, ShapesWithLabels) {
     d.ctx().setColors(u"Draw color", {kRed, kBlue});
     ASSERT_TRUE((*d.run)().ok);
     const auto& list = d.ctx().drawList();
-    ExpectCalls(list, {{"DrawCircle", {1, 2, 2, 4}}, {"DrawString", {50, -29, 12, 0, 0}, u"[-9.00, 2.00]"},
-                       {"DrawCircle", {3, 4, 2, 4}}, {"DrawString", {50, -27, 14}, u"[-7.00, 4.00]"},
-                       {"DrawCircle", {15.045, 6, 2, 4}}, {"DrawString", {50, -14.955, 16}, u"[5.05, 6.00]"}});
+    ExpectCalls(list, {{"DrawCircle", {1, 2, 2, 4}},
+                       {"DrawString", {50, -29, 12, 0, 0}, u"[-9.00, 2.00]"},
+                       {"DrawCircle", {3, 4, 2, 4}},
+                       {"DrawString", {50, -27, 14}, u"[-7.00, 4.00]"},
+                       {"DrawCircle", {15.045, 6, 2, 4}},
+                       {"DrawString", {50, -14.955, 16}, u"[5.05, 6.00]"}});
     EXPECT_EQ(list[0].color.R, 1);
     EXPECT_EQ(list[2].color.B, 1);
     EXPECT_EQ(list[4].color.B, 1);  // the shorter colour array repeats its last
@@ -144,15 +147,37 @@ TEST(Selvor, Texts) {
     std::vector<std::u16string> texts;
   };
   const Case cases[] = {
-      {"draw_number", u"Number", [](auto& c) { c.setNumbers(u"Number", {3.14159, 0.045}); }, {u"v=3.14", u"v=0.05"}},
-      {"draw_flag", u"Flag", [](auto& c) { c.setFlags(u"Flag", {true, false}); }, {u"v=true", u"v=false"}},
-      {"draw_color", u"Color", [](auto& c) { c.setColors(u"Color", {{1, 0.5, 0, 1}}); },
+      {"draw_number",
+       u"Number",
+       [](auto& c) {
+         c.setNumbers(u"Number", {3.14159, 0.045});
+       },
+       {u"v=3.14", u"v=0.05"}},
+      {"draw_flag",
+       u"Flag",
+       [](auto& c) {
+         c.setFlags(u"Flag", {true, false});
+       },
+       {u"v=true", u"v=false"}},
+      {"draw_color",
+       u"Color",
+       [](auto& c) {
+         c.setColors(u"Color", {{1, 0.5, 0, 1}});
+       },
        {u"v=R = 255; G = 127; B = 0; A = 255"}},
       // Components past the int range saturate; NaN is 0.
-      {"draw_color", u"Color",
-       [](auto& c) { c.setColors(u"Color", {{std::nan(""), HUGE_VAL, -HUGE_VAL, 1e12}}); },
+      {"draw_color",
+       u"Color",
+       [](auto& c) {
+         c.setColors(u"Color", {{std::nan(""), HUGE_VAL, -HUGE_VAL, 1e12}});
+       },
        {u"v=R = 0; G = 2147483647; B = -2147483648; A = 2147483647"}},
-      {"draw_string", u"String", [](auto& c) { c.setStrings(u"String", {u"ab", u""}); }, {u"v=ab", u"v="}},
+      {"draw_string",
+       u"String",
+       [](auto& c) {
+         c.setStrings(u"String", {u"ab", u""});
+       },
+       {u"v=ab", u"v="}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
@@ -239,9 +264,9 @@ TEST(Selvor, Catalogue) {
   talvix::Module& m = module_test::Load("selvor");
   const auto& cat = m.catalogue();
   ASSERT_EQ(cat.methods.size(), 12u);
-  const char16_t* ids[] = {u"draw_point",  u"draw_line",  u"draw_rectangle", u"draw_circle",
-                           u"draw_ring",   u"draw_coordinate_system", u"draw_string", u"draw_number",
-                           u"draw_flag",   u"draw_color", u"draw_color_box", u"draw_to_frame"};
+  const char16_t* ids[] = {
+      u"draw_point",  u"draw_line",   u"draw_rectangle", u"draw_circle", u"draw_ring",      u"draw_coordinate_system",
+      u"draw_string", u"draw_number", u"draw_flag",      u"draw_color",  u"draw_color_box", u"draw_to_frame"};
   for (int i = 0; i < 12; ++i) {
     EXPECT_EQ(cat.methods[i].id, ids[i]);
     EXPECT_EQ(talvix::IconResource(cat.methods[i].icon)->number, 1002 + i);

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <functional>
 #include <utility>
@@ -153,23 +153,28 @@ TEST(AutoThreshold, SparseClearInkOnAPlainGround) {
   } plain[] = {
       {"one grey", [](FrameBuffer& f) { f = FrameBuffer::make(200, 150, 8, 235); }},
       {"ground noise", nullptr},
-      {"a speck", [](FrameBuffer& f) {
+      {"a speck",
+       [](FrameBuffer& f) {
          for (int y = 70; y < 74; ++y)
            for (int x = 90; x < 94; ++x) f.pixel(x, y)[0] = 20;
        }},
-      {"scattered dark pixels, 1 %", [](FrameBuffer& f) {
+      {"scattered dark pixels, 1 %",
+       [](FrameBuffer& f) {
          for (int i = 0; i < 300; ++i) f.pixel((i * 37) % 200, (i * 53) % 150)[0] = 10;
        }},
-      {"twelve dark specks of radius 1 to 3", [](FrameBuffer& f) {
+      {"twelve dark specks of radius 1 to 3",
+       [](FrameBuffer& f) {
          for (int r = 1; r <= 3; ++r) Dots(f, 4, r + 0.4, 40, 30, 2);
        }},
-      {"16 light specks of radius 3 on a dark ground", [](FrameBuffer& f) {
+      {"16 light specks of radius 3 on a dark ground",
+       [](FrameBuffer& f) {
          Dots(f, 16, 3, 20, 30, 2);
          for (int y = 0; y < f.depth(); ++y)
            for (int x = 0; x < f.width(); ++x) f.pixel(x, y)[0] = static_cast<uint8_t>(255 - f.pixel(x, y)[0]);
        }},
       {"small blocks 8 columns apart", [](FrameBuffer& f) { Blocks(f, 6, 8); }},
-      {"ink less than 48 values off the ground", [](FrameBuffer& f) {
+      {"ink less than 48 values off the ground",
+       [](FrameBuffer& f) {
          Strokes(f, 4);
          for (int y = 0; y < f.depth(); ++y)
            for (int x = 0; x < f.width(); ++x) f.pixel(x, y)[0] = std::max<uint8_t>(f.pixel(x, y)[0], 190);
@@ -183,10 +188,10 @@ TEST(AutoThreshold, SparseClearInkOnAPlainGround) {
   // they make strokes, even beside more specks than ink of their own.
   EXPECT_GT(frame::AutoThreshold(Ground([](FrameBuffer& f) { Blocks(f, 6, 2); }).frame(), nullptr), 0);
   EXPECT_GT(frame::AutoThreshold(Ground([](FrameBuffer& f) {
-              Strokes(f, 4);
-              Dots(f, 8, 3.4, 20, 30);
-            }).frame(),
-            nullptr),
+                                   Strokes(f, 4);
+                                   Dots(f, 8, 3.4, 20, 30);
+                                 }).frame(),
+                                 nullptr),
             0);
   // Within a region: the strokes' part of the frame is split, a plain part is not.
   const TRectangularRegion strokes{40, 70, 60, 40, 0}, clear{150, 30, 80, 40, 0};

@@ -26,8 +26,8 @@ struct DmMatrix {
 };
 
 struct DmOptions {
-  int size = 0;        // zint's version: 1..24 squares 10x10..144x144, 25..30 the rectangles
-  int inputMode = 0;   // DATA_MODE, GS1_MODE ...
+  int size = 0;       // zint's version: 1..24 squares 10x10..144x144, 25..30 the rectangles
+  int inputMode = 0;  // DATA_MODE, GS1_MODE ...
   int eci = 0;
   int appendIndex = 0, appendCount = 0;
   bool square = false;
@@ -92,8 +92,10 @@ inline std::vector<double> DrawPicture(const std::vector<DmPlaced>& symbols, con
     const double cx = r.cx < 0 ? frame.width / 2.0 : r.cx, cy = r.cy < 0 ? frame.depth / 2.0 : r.cy;
     const double halfW = m.cols * r.module / 2, halfH = m.rows * r.module / 2;
     const double reach = std::hypot(halfW, halfH) + 2;
-    const int x0 = std::max(0, static_cast<int>(cx - reach)), x1 = std::min(frame.width - 1, static_cast<int>(cx + reach));
-    const int y0 = std::max(0, static_cast<int>(cy - reach)), y1 = std::min(frame.depth - 1, static_cast<int>(cy + reach));
+    const int x0 = std::max(0, static_cast<int>(cx - reach)),
+              x1 = std::min(frame.width - 1, static_cast<int>(cx + reach));
+    const int y0 = std::max(0, static_cast<int>(cy - reach)),
+              y1 = std::min(frame.depth - 1, static_cast<int>(cy + reach));
     for (int y = y0; y <= y1; ++y) {
       for (int x = x0; x <= x1; ++x) {
         int hits = 0, inside = 0;

@@ -25,9 +25,7 @@ struct Block {
 };
 static_assert(sizeof(Block) == 288);
 
-inline bool Request(void* ctx, const char16_t* name, Block& b) {
-  return CameraCallback(ctx, 4, name, sizeof b, &b);
-}
+inline bool Request(void* ctx, const char16_t* name, Block& b) { return CameraCallback(ctx, 4, name, sizeof b, &b); }
 
 inline std::string Text(const char16_t* s) { return talvix::ToUtf8(std::u16string(s)); }
 
@@ -56,11 +54,11 @@ class Lent {
 }  // namespace gl_test
 
 // Skips a test when the context cannot be made here, fails it under CI.
-#define REQUIRE_GL()                                                            \
-  do {                                                                          \
-    std::string why_;                                                           \
-    if (!talvix::GlAvailable(&why_)) {                                          \
-      if (std::getenv("CI")) FAIL() << "OpenGL context unavailable: " << why_;  \
-      GTEST_SKIP() << "OpenGL context unavailable: " << why_;                   \
-    }                                                                           \
+#define REQUIRE_GL()                                                           \
+  do {                                                                         \
+    std::string why_;                                                          \
+    if (!talvix::GlAvailable(&why_)) {                                         \
+      if (std::getenv("CI")) FAIL() << "OpenGL context unavailable: " << why_; \
+      GTEST_SKIP() << "OpenGL context unavailable: " << why_;                  \
+    }                                                                          \
   } while (0)

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "busy_threads.h"
-#include "modules/ilvant/frame_access.h"
 #include "module_run.h"
+#include "modules/ilvant/frame_access.h"
 #include "talvix/host.hpp"
 #include "test_frames.h"
 

@@ -17,8 +17,8 @@ inline talvix::FrameBuffer Pattern(int w, int d, int bpp, uint32_t seed, bool pa
   for (int y = 0; y < d; ++y) {
     uint8_t* row = f.row(y);
     for (int i = 0; i < rowBytes; ++i) {
-      uint32_t h = (static_cast<uint32_t>(i) * 73856093u) ^ (static_cast<uint32_t>(y) * 19349663u) ^
-                   (seed * 2654435761u);
+      uint32_t h =
+          (static_cast<uint32_t>(i) * 73856093u) ^ (static_cast<uint32_t>(y) * 19349663u) ^ (seed * 2654435761u);
       h ^= h >> 13;
       h *= 0x5bd1e995u;
       h ^= h >> 15;

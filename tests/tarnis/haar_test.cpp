@@ -149,11 +149,8 @@ TEST(TarnisRegion, GradientInsideSourceOrBlackOutside) {
     const TRectangularRegion* region;
     int copy;  // -1 missing, else the flag
   } cases[] = {
-      {"no region, copy on", nullptr, 1},
-      {"region, copy missing", &square, -1},
-      {"region, copy on", &square, 1},
-      {"turned region, copy on", &turned, 1},
-      {"turned region, copy off", &turned, 0},
+      {"no region, copy on", nullptr, 1},     {"region, copy missing", &square, -1},   {"region, copy on", &square, 1},
+      {"turned region, copy on", &turned, 1}, {"turned region, copy off", &turned, 0},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -196,9 +193,7 @@ TEST(TarnisSequence, NewFrameSizesAreSetUpAgain) {
   {
     talvix::RunContext ctx(mod, index, &inspection);
     // Larger, smaller, and a different depth of the first size.
-    const struct {
-      int w, h, bpp;
-    } frames[] = {{18, 14, 32}, {31, 22, 8}, {13, 9, 32}, {18, 14, 8}};
+    const struct { int w, h, bpp; } frames[] = {{18, 14, 32}, {31, 22, 8}, {13, 9, 32}, {18, 14, 8}};
     for (const auto& f : frames) {
       SCOPED_TRACE(std::to_string(f.w) + "x" + std::to_string(f.h) + " bpp " + std::to_string(f.bpp));
       const auto src = EdgeFrame(f.w, f.h, f.bpp, Diagonal);

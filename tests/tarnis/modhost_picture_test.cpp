@@ -23,9 +23,9 @@ TEST(TarnisModhost, PictureIsWrittenAsPictureFile) {
   }
   modhost_test::WritePng(file, dir / "edge.png");
 
-  auto r = RunModhost({"run", "tarnis", "gpu_haar", "input frame=" + (dir / "edge.png") + ":8", "filter mode=4",
-                       "--out", dir / "out"},
-                      dir);
+  auto r = RunModhost(
+      {"run", "tarnis", "gpu_haar", "input frame=" + (dir / "edge.png") + ":8", "filter mode=4", "--out", dir / "out"},
+      dir);
   ASSERT_EQ(r.status, 0) << r.err << r.out;
   EXPECT_EQ(r.json()["picture"]["path"], dir / "out/picture.png");
   const modhost_test::Picture pic = ReadPng(dir / "out/picture.png");

@@ -26,7 +26,8 @@ const char* kIds[] = {"discrete_cosine_transform_1D", "discrete_fourier_transfor
 FrameBuffer Columns(const std::vector<double>& line, int rows = 1, int rowStep = 0) {
   FrameBuffer f = FrameBuffer::make(static_cast<int>(line.size()), rows, 8);
   for (int y = 0; y < rows; ++y)
-    for (size_t x = 0; x < line.size(); ++x) *f.pixel(static_cast<int>(x), y) = static_cast<uint8_t>(line[x] + rowStep * y);
+    for (size_t x = 0; x < line.size(); ++x)
+      *f.pixel(static_cast<int>(x), y) = static_cast<uint8_t>(line[x] + rowStep * y);
   return f;
 }
 
@@ -48,7 +49,8 @@ Spectrum NaiveDft(const std::vector<double>& x, size_t m) {  // x padded with ze
   Spectrum s;
   for (size_t k = 0; k < m / 2 + 1; ++k) {
     double re = 0, im = 0;
-    for (size_t j = 0; j < x.size(); ++j) re += x[j] * std::cos(2 * kPi * k * j / m), im += x[j] * std::sin(2 * kPi * k * j / m);
+    for (size_t j = 0; j < x.size(); ++j)
+      re += x[j] * std::cos(2 * kPi * k * j / m), im += x[j] * std::sin(2 * kPi * k * j / m);
     s.amplitude.push_back(std::hypot(re, im) / m);
     s.phase.push_back(re == 0 ? 0 : std::atan(im / re));
   }
@@ -165,14 +167,19 @@ TEST(Uvarek, Windows) {
   auto w = [&](int type, int i) -> double {
     const double p = n - 1;
     switch (type) {
-      case 1: return (1 - std::cos(2 * kPi * i / p)) * 0.5;
-      case 2: return 0.54 - 0.46 * std::cos(2 * kPi * i / p);
-      case 3: return 0.42 - 0.5 * std::cos(2 * kPi * i / p) + 0.08 * std::cos(4 * kPi * i / p);
+      case 1:
+        return (1 - std::cos(2 * kPi * i / p)) * 0.5;
+      case 2:
+        return 0.54 - 0.46 * std::cos(2 * kPi * i / p);
+      case 3:
+        return 0.42 - 0.5 * std::cos(2 * kPi * i / p) + 0.08 * std::cos(4 * kPi * i / p);
       case 4:
         return 0.35875 - 0.48829 * std::cos(2 * kPi * i / p) + 0.14128 * std::cos(4 * kPi * i / p) -
                0.01168 * std::cos(6 * kPi * i / p);
-      case 5: return (n * 0.5 - std::fabs(i - (n - 1) * 0.5)) * (2.0 / n);
-      default: return 1;
+      case 5:
+        return (n * 0.5 - std::fabs(i - (n - 1) * 0.5)) * (2.0 / n);
+      default:
+        return 1;
     }
   };
   for (int type : {0, 1, 2, 3, 4, 5, 7, -1}) {
@@ -184,7 +191,8 @@ TEST(Uvarek, Windows) {
     EXPECT_NEAR(r.amplitude[0], 100 * mean, 1e-3);
     EXPECT_EQ(r.warnings.size(), type == 7 ? 1u : 0u);
     if (type == 7) {
-      EXPECT_EQ(r.warnings[0], u"Not acceptable value of the parameter Window type (7.000000). It will be used new value 0.000000.");
+      EXPECT_EQ(r.warnings[0],
+                u"Not acceptable value of the parameter Window type (7.000000). It will be used new value 0.000000.");
     }
   }
 }
@@ -196,14 +204,11 @@ TEST(Uvarek, BandRule) {
     int first, last;  // the band computed
   };
   const Case cases[] = {
-      {1, 100, 5, 5, 5, 6},       // end moves up
-      {1, 12, 5, 5, 4, 5},        // above a quarter of the line: begin moves down
-      {0, 100, 5, 5, 5, 6},
-      {1, 100, 0, 1000, 0, 49},   // end held at the limit
-      {0, 100, 3, 1000, 3, 99},
-      {1, 100, 1000, 0, 49, 49},  // a begin past the limit is held too
-      {0, 100, 1000, 1000, 98, 99},
-      {1, 100, -4, 3, 0, 3},
+      {1, 100, 5, 5, 5, 6},                                     // end moves up
+      {1, 12, 5, 5, 4, 5},                                      // above a quarter of the line: begin moves down
+      {0, 100, 5, 5, 5, 6},         {1, 100, 0, 1000, 0, 49},   // end held at the limit
+      {0, 100, 3, 1000, 3, 99},     {1, 100, 1000, 0, 49, 49},  // a begin past the limit is held too
+      {0, 100, 1000, 1000, 98, 99}, {1, 100, -4, 3, 0, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.kind << " " << c.width << " " << c.begin << " " << c.end);
@@ -261,8 +266,8 @@ TEST(Uvarek, HugeAndNonFiniteNumbersAreCorrectedAndWarned) {
   const struct Case {
     const char16_t* input;
     double value;
-    const Result* same;         // the run it must equal
-    const char16_t* warning;    // null: none
+    const Result* same;       // the run it must equal
+    const char16_t* warning;  // null: none
   } cases[] = {
       {u"Number of scanlines", 3e9, &most,
        u"Not acceptable value of the parameter Number of scanlines (3000000000.000000). It will be used new value "
@@ -307,7 +312,8 @@ TEST(Uvarek, HugeAndNonFiniteNumbersAreCorrectedAndWarned) {
 TEST(Uvarek, NegativeDctBandHasANegativeMaximum) {
   const int n = 64;
   std::vector<double> x(n);
-  for (int j = 0; j < n; ++j) x[j] = std::round(120 - 40 * std::cos(kPi * (j + 0.5) / n) - 40 * std::cos(kPi * 2 * (j + 0.5) / n));
+  for (int j = 0; j < n; ++j)
+    x[j] = std::round(120 - 40 * std::cos(kPi * (j + 0.5) / n) - 40 * std::cos(kPi * 2 * (j + 0.5) / n));
   const Result r = Transform(0, Columns(x), 1, 2);
   ASSERT_TRUE(r.run.ok);
   EXPECT_LT(r.amplitude[0], -15);
@@ -320,9 +326,7 @@ TEST(Uvarek, NegativeDctBandHasANegativeMaximum) {
 // average, which divides by every line asked for, and nothing is warned.
 TEST(Uvarek, OverSampledRegionsAverageEveryLine) {
   const std::vector<double> x = Signal(32);
-  const struct Case {
-    int rows, lines;
-  } cases[] = {{3, 7}, {3, 100}, {2, 5}, {1, 4}, {5, 3}, {5, 5}};
+  const struct Case { int rows, lines; } cases[] = {{3, 7}, {3, 100}, {2, 5}, {1, 4}, {5, 3}, {5, 5}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.lines << " lines on " << c.rows << " rows");
     MethodRun run("uvarek", kIds[0]);

@@ -126,7 +126,8 @@ TEST(VelkonGpu, CirclesOfShapesMatchTheirDefinitions) {
   } cases[] = {
       {"disc", [](int x, int y) { return (x - 13) * (x - 13) + (y - 11) * (y - 11) <= 36; }},
       {"rectangle", [](int x, int y) { return x >= 4 && x <= 20 && y >= 6 && y <= 15; }},
-      {"ring", [](int x, int y) {
+      {"ring",
+       [](int x, int y) {
          const int d = (x - 14) * (x - 14) + (y - 11) * (y - 11);
          return d <= 81 && d > 16;
        }},
@@ -282,9 +283,9 @@ TEST(VelkonGpu, TheRegionBoundsTheObject) {
   const Shape disc = [](int x, int y) { return (x - 94) * (x - 94) + (y - 20) * (y - 20) <= 100; };
   const Shape block = [](int x, int y) { return x >= 60 && x < 70 && y >= 15 && y < 25; };
   const Shape both = [&](int x, int y) { return disc(x, y) || block(x, y); };
-  const Shape pixel = [](int x, int y) { return x == 15 && y == 20; };   // 45 px left of the block
+  const Shape pixel = [](int x, int y) { return x == 15 && y == 20; };  // 45 px left of the block
   const Shape inBlock = [](int x, int y) { return x == 62 && y == 17; };
-  const Shape strip = [](int x, int) { return x >= 88 && x <= 91; };      // across the disc's left half
+  const Shape strip = [](int x, int) { return x >= 88 && x <= 91; };  // across the disc's left half
   struct Case {
     const char* what;
     TRectangularRegion region;

@@ -1,7 +1,6 @@
 // The one-method catalogue through the exported enumerators.
-#include <gtest/gtest.h>
-
 #include <dlfcn.h>
+#include <gtest/gtest.h>
 
 #include "module_run.h"
 

@@ -55,7 +55,8 @@ void ExpectSpectrum(const FrameBuffer& src, const FrameBuffer& out) {
       for (int c = 0; c < 3; ++c) {
         const double e = std::round(std::min(1.0, std::abs(spectra[c][v * n + u]) / n) * 255);
         const int got = out.pixel(u, v)[2 - c];
-        if (std::abs(got - e) > 2 && bad++ < 6) ADD_FAILURE() << "(" << u << ", " << v << ") channel " << c << ": " << got << " expected " << e;
+        if (std::abs(got - e) > 2 && bad++ < 6)
+          ADD_FAILURE() << "(" << u << ", " << v << ") channel " << c << ": " << got << " expected " << e;
       }
   EXPECT_EQ(bad, 0);
 }
@@ -76,7 +77,8 @@ void Set(FrameBuffer& f, int x, int y, int r, int g, int b, int a = 255) {
     p[0] = static_cast<uint8_t>(r);
     return;
   }
-  p[0] = static_cast<uint8_t>(b), p[1] = static_cast<uint8_t>(g), p[2] = static_cast<uint8_t>(r), p[3] = static_cast<uint8_t>(a);
+  p[0] = static_cast<uint8_t>(b), p[1] = static_cast<uint8_t>(g), p[2] = static_cast<uint8_t>(r),
+  p[3] = static_cast<uint8_t>(a);
 }
 
 TEST(YorvinFft, SpectraAgainstDft) {
@@ -85,16 +87,20 @@ TEST(YorvinFft, SpectraAgainstDft) {
     const char* name;
     Fill fill;
   } cases[] = {
-      {"impulse", [](FrameBuffer& f, int x, int y, std::mt19937&) {
+      {"impulse",
+       [](FrameBuffer& f, int x, int y, std::mt19937&) {
          if (x == 3 && y == 5) Set(f, x, y, 255, 128, 64);
        }},
       {"constant", [](FrameBuffer& f, int x, int y, std::mt19937&) { Set(f, x, y, 3, 2, 1); }},
-      {"cosines", [](FrameBuffer& f, int x, int y, std::mt19937&) {
+      {"cosines",
+       [](FrameBuffer& f, int x, int y, std::mt19937&) {
          const int n = f.width();
-         const double a = 0.5 + 0.04 * std::cos(2 * M_PI * 3 * x / n), b = 0.5 + 0.04 * std::cos(2 * M_PI * (x + 2 * y) / n);
+         const double a = 0.5 + 0.04 * std::cos(2 * M_PI * 3 * x / n),
+                      b = 0.5 + 0.04 * std::cos(2 * M_PI * (x + 2 * y) / n);
          Set(f, x, y, static_cast<int>(std::lround(a * 255)), static_cast<int>(std::lround(b * 255)), 128);
        }},
-      {"noise", [](FrameBuffer& f, int x, int y, std::mt19937& rng) {
+      {"noise",
+       [](FrameBuffer& f, int x, int y, std::mt19937& rng) {
          Set(f, x, y, static_cast<int>(rng() % 40), static_cast<int>(rng() % 40), static_cast<int>(rng() % 40),
              200 + static_cast<int>(rng() % 40));
        }},
@@ -132,7 +138,8 @@ TEST(YorvinFft, SecondRunTakesTheNewFrame) {
   std::vector<uint32_t> textures;  // the host's texture name as the later requests of each run carry it
   for (const auto& q : inspection.requests()) {
     names.push_back(talvix::ToUtf8(q.name));
-    if (q.name == u"*_POF") textures.push_back(q.block[272] | q.block[273] << 8 | q.block[274] << 16 | q.block[275] << 24);
+    if (q.name == u"*_POF")
+      textures.push_back(q.block[272] | q.block[273] << 8 | q.block[274] << 16 | q.block[275] << 24);
   }
   ASSERT_EQ(textures.size(), 2u);
   EXPECT_NE(textures[0], 0u);

@@ -22,7 +22,8 @@ TEST(YorvinTables, StagesForEight) {
   const StageTables t = MakeStageTables(8);
   ASSERT_EQ(t.stages, 3);
   auto pair = [&](int s, int p) {
-    return std::pair<int, int>(static_cast<int>(t.indices[(s * 8 + p) * 2]), static_cast<int>(t.indices[(s * 8 + p) * 2 + 1]));
+    return std::pair<int, int>(static_cast<int>(t.indices[(s * 8 + p) * 2]),
+                               static_cast<int>(t.indices[(s * 8 + p) * 2 + 1]));
   };
   // Stage 0: bit-reversed pairs, both positions of a butterfly alike.
   const std::pair<int, int> stage0[] = {{0, 4}, {0, 4}, {2, 6}, {2, 6}, {1, 5}, {1, 5}, {3, 7}, {3, 7}};

@@ -13,8 +13,8 @@ namespace modhost {
 struct DecodeRequest {
   const uint8_t* data = nullptr;
   size_t size = 0;
-  int bpp = 0;           // 0: grey pictures 8, colour ones 32; else 8, 24 or 32
-  bool partial = false;  // a cut or damaged file is read as far as it goes
+  int bpp = 0;            // 0: grey pictures 8, colour ones 32; else 8, 24 or 32
+  bool partial = false;   // a cut or damaged file is read as far as it goes
   int64_t maxPixels = 0;  // the most pixels its header may claim
 };
 

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -108,7 +108,8 @@ talvix::FrameBuffer ReadImage(const std::string& path, int bpp, std::string* err
       return {};
     }
   }
-  DecodeRequest request{bytes.data(), bytes.size(), bpp, options.partial, std::min(options.maxPixels, kMaxPicturePixels)};
+  DecodeRequest request{bytes.data(), bytes.size(), bpp, options.partial,
+                        std::min(options.maxPixels, kMaxPicturePixels)};
   Decoded decoded;
   switch (FormatOf(bytes.data(), bytes.size())) {
     case PictureFormat::kPng:

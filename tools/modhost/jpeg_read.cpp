@@ -1,16 +1,17 @@
 // JPEG pictures by the system's JPEG library, which converts colour itself
 // straight into the frame's rows. Its warnings (data cut short, corrupt
 // data) refuse the file unless a partial read is asked for.
-// The library's header needs size_t and FILE declared first.
-#include <cstddef>
-#include <cstdio>
-
-#include <jpeglib.h>
-#include <jerror.h>
-
 #include <algorithm>
 #include <csetjmp>
+#include <cstddef>
+#include <cstdio>
 #include <vector>
+
+// The library's header needs size_t and FILE declared first.
+// clang-format off
+#include <jpeglib.h>
+#include <jerror.h>
+// clang-format on
 
 #include "decoders.h"
 #include "image_io.h"
@@ -101,7 +102,8 @@ bool Decode(State* s) {
   s->created = true;
   jpeg_mem_src(&info, s->request->data, static_cast<unsigned long>(s->request->size));
   jpeg_read_header(&info, TRUE);
-  if (std::string problem = PixelCountProblem(info.image_width, info.image_height, s->request->maxPixels); !problem.empty()) {
+  if (std::string problem = PixelCountProblem(info.image_width, info.image_height, s->request->maxPixels);
+      !problem.empty()) {
     s->result.error = problem;
     return false;
   }

@@ -74,7 +74,8 @@ Decoded DecodePnm(const DecodeRequest& request) {
     out.error = HeaderProblem("maximum value", ended, 65535);
     return out;
   }
-  if (std::string problem = PixelCountProblem(static_cast<int64_t>(w), static_cast<int64_t>(h), request.maxPixels); !problem.empty()) {
+  if (std::string problem = PixelCountProblem(static_cast<int64_t>(w), static_cast<int64_t>(h), request.maxPixels);
+      !problem.empty()) {
     out.error = problem;
     return out;
   }

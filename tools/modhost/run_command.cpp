@@ -115,8 +115,8 @@ void WarnOutsideOptions(const InputValues& v, Json& hostWarnings) {
     if (std::find(options.begin(), options.end(), x) != options.end()) continue;
     std::string list;
     for (double o : options) list += (list.empty() ? "" : ", ") + NumberText(o);
-    hostWarnings.push_back("input " + Quoted(v.param.name) + ": " + NumberText(x) + " is not among its listed options (" +
-                           list + "); it is passed to the method as given");
+    hostWarnings.push_back("input " + Quoted(v.param.name) + ": " + NumberText(x) +
+                           " is not among its listed options (" + list + "); it is passed to the method as given");
   }
 }
 

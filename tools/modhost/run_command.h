@@ -18,10 +18,10 @@ struct RunRequest {
   std::string outDir;  // empty: no files
   std::optional<int> drawLevel;
   std::optional<TCoordinateSystem> coordinateSystem;  // the run's, in frame coordinates
-  std::string background;  // picture for overlay.png when the method has no frame input
-  bool keepAlpha = false;  // write 32-bit outputs with their own alpha, not opaque
-  bool noDefaults = false;     // inputs left off stay unconnected, not filled with their listed defaults
-  bool showDefaults = false;   // say on stderr which inputs took their listed defaults
+  std::string background;                             // picture for overlay.png when the method has no frame input
+  bool keepAlpha = false;                             // write 32-bit outputs with their own alpha, not opaque
+  bool noDefaults = false;       // inputs left off stay unconnected, not filled with their listed defaults
+  bool showDefaults = false;     // say on stderr which inputs took their listed defaults
   bool partialPictures = false;  // read a cut or damaged picture as far as it goes, with a warning
 };
 

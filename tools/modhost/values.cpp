@@ -146,8 +146,8 @@ std::string ParseFrame(InputValues& in, const std::string& text) {
   in.frame = ReadImage(path, bpp, &error, ReadOptions{in.partialPictures}, &warning);
   if (in.frame.empty()) return "cannot read picture \"" + path + "\": " + error;
   if (!warning.empty()) {
-    in.notes.push_back("input \"" + talvix::ToUtf8(in.param.name) + "\": picture \"" + path + "\" read in part: " +
-                       warning);
+    in.notes.push_back("input \"" + talvix::ToUtf8(in.param.name) + "\": picture \"" + path +
+                       "\" read in part: " + warning);
   }
   return "";
 }

@@ -61,8 +61,7 @@ void Team(long count, long grain, int threads, const Body& body) {
   if (count <= 0) return;
   Chunks chunks(count, grain);
   detail::RunTeam(
-      chunks, threads,
-      [](const void* b, Chunks& c, int slot) { (*static_cast<const Body*>(b))(c, slot); },
+      chunks, threads, [](const void* b, Chunks& c, int slot) { (*static_cast<const Body*>(b))(c, slot); },
       static_cast<const void*>(&body));
 }
 

@@ -65,9 +65,9 @@ class Bracket {
 
 // What a GPU method object keeps about its GPU set-up between runs.
 struct GpuState {
-  bool firstRun = true;      // the set-up happens in the next lent run
-  bool usable = true;        // cleared for good when the set-up fails
-  bool objectsExist = false;  // the release touches OpenGL only then
+  bool firstRun = true;          // the set-up happens in the next lent run
+  bool usable = true;            // cleared for good when the set-up fails
+  bool objectsExist = false;     // the release touches OpenGL only then
   char16_t setupText[256] = {};  // the set-up failure, highest index 255
 };
 

@@ -11,11 +11,11 @@ namespace gpu {
 // of pointers, so that its layout does not depend on the build.
 #pragma pack(push, 1)
 struct KeypointRecord {
-  float x;  // pixel column
-  float y;  // pixel row in the frame's memory-row order
-  float response;     // first channel: non-zero marks a point
-  float scale;        // second channel
-  float orientation;  // third channel
+  float x;               // pixel column
+  float y;               // pixel row in the frame's memory-row order
+  float response;        // first channel: non-zero marks a point
+  float scale;           // second channel
+  float orientation;     // third channel
   float descriptor[64];  // four quarters of 16
   uint8_t room1[12];     // the feature module's
   float stats[8];        // (mean, spread) per quarter

@@ -27,12 +27,20 @@ class Decoder {
   void Run() {
     while (i_ < n_) {
       switch (mode_) {
-        case Mode::Ascii: Ascii(); break;
+        case Mode::Ascii:
+          Ascii();
+          break;
         case Mode::C40:
         case Mode::Text:
-        case Mode::X12: Triplet(); break;
-        case Mode::Edifact: Edifact(); break;
-        case Mode::Base256: Base256(); break;
+        case Mode::X12:
+          Triplet();
+          break;
+        case Mode::Edifact:
+          Edifact();
+          break;
+        case Mode::Base256:
+          Base256();
+          break;
       }
     }
   }
@@ -110,20 +118,29 @@ class Decoder {
     shift_ = 0;
     switch (shift) {
       case 0:
-        if (v <= 2) shift_ = v + 1;
-        else if (v == 3) Put(' ');
-        else if (v <= 13) Put('0' + v - 4);
-        else if (v <= 39) Put((text ? 'a' : 'A') + v - 14);
+        if (v <= 2)
+          shift_ = v + 1;
+        else if (v == 3)
+          Put(' ');
+        else if (v <= 13)
+          Put('0' + v - 4);
+        else if (v <= 39)
+          Put((text ? 'a' : 'A') + v - 14);
         break;
       case 1:
         if (v <= 31) Put(v);
         break;
       case 2:
-        if (v <= 14) Put(33 + v);
-        else if (v <= 21) Put(58 + v - 15);
-        else if (v <= 26) Put(91 + v - 22);
-        else if (v == 27) Put(29);
-        else if (v == 30) upper_ = true;
+        if (v <= 14)
+          Put(33 + v);
+        else if (v <= 21)
+          Put(58 + v - 15);
+        else if (v <= 26)
+          Put(91 + v - 22);
+        else if (v == 27)
+          Put(29);
+        else if (v == 30)
+          upper_ = true;
         break;
       case 3:
         if (!text) {
@@ -140,12 +157,18 @@ class Decoder {
   }
 
   void X12Value(int v) {
-    if (v == 0) Put(13);
-    else if (v == 1) Put('*');
-    else if (v == 2) Put('>');
-    else if (v == 3) Put(' ');
-    else if (v <= 13) Put('0' + v - 4);
-    else if (v <= 39) Put('A' + v - 14);
+    if (v == 0)
+      Put(13);
+    else if (v == 1)
+      Put('*');
+    else if (v == 2)
+      Put('>');
+    else if (v == 3)
+      Put(' ');
+    else if (v <= 13)
+      Put('0' + v - 4);
+    else if (v <= 39)
+      Put('A' + v - 14);
   }
 
   // Four 6-bit values from each three codewords. The unlatch (31) in value

@@ -2,10 +2,10 @@
 // vertical-scan segment that meet at a right angle, with polarities and
 // placement of one of four orientations, measured out to the symbol's extent
 // by the first edge-free test lines beyond it.
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <algorithm>
 #include <vector>
 
 #include "dm_location.h"
@@ -39,7 +39,8 @@ int FirstEdgeFreeLine(const LocateContext& lc, SampleSlot& slot, const TRectangu
   const int step = from <= to ? 1 : -1;
   for (int idx = from;; idx += step) {
     int x0, y0, x1, y1;
-    if (idx >= 0 && idx < count && GetScanRectangularRegionLine(lc.frame, &region, count, idx, angle, &x0, &y0, &x1, &y1)) {
+    if (idx >= 0 && idx < count &&
+        GetScanRectangularRegionLine(lc.frame, &region, count, idx, angle, &x0, &y0, &x1, &y1)) {
       TLine line{static_cast<double>(x0), static_cast<double>(y0), static_cast<double>(x1), static_cast<double>(y1)};
       if (clip) ClipLine(lc.frame, &region, x0, y0, x1, y1, &line.x0, &line.y0, &line.x1, &line.y1);
       slot.count = 0;
@@ -135,7 +136,7 @@ PairWork PairFinderLegs(const ScanFamily& horizontal, const ScanFamily& vertical
     const double cross = d.x * u.y - d.y * u.x, along = d.x * u.x + d.y * u.y;
     const double hj = lenJ / 2, hiHalf = lenI / 2;
     const bool pHigh = cross >= hj - 5, pLow = cross <= 5 - hj, qHigh = along >= hiHalf - 5, qLow = along <= 5 - hiHalf;
-    const bool placed = orientation == 1 ? pHigh && qLow
+    const bool placed = orientation == 1   ? pHigh && qLow
                         : orientation == 2 ? pHigh && qHigh
                         : orientation == 3 ? pLow && qHigh
                                            : pLow && qLow;
@@ -154,10 +155,18 @@ PairWork PairFinderLegs(const ScanFamily& horizontal, const ScanFamily& vertical
     const double angle = std::asin(std::clamp(v.y, -1.0, 1.0)) * kDegreesPerRadian;
     P2 c1;
     switch (orientation) {
-      case 1: c1 = Mean4(f + 2 * lv * v + lh * w, f + 2 * lv * v, f, e); break;
-      case 2: c1 = Mean4(e + 2 * lv * v - lh * w, e + 2 * lv * v, e, f); break;
-      case 3: c1 = Mean4(e - 2 * lv * v - lh * w, e - 2 * lv * v, e, f); break;
-      default: c1 = Mean4(f - 2 * lv * v + lh * w, f - 2 * lv * v, f, e); break;
+      case 1:
+        c1 = Mean4(f + 2 * lv * v + lh * w, f + 2 * lv * v, f, e);
+        break;
+      case 2:
+        c1 = Mean4(e + 2 * lv * v - lh * w, e + 2 * lv * v, e, f);
+        break;
+      case 3:
+        c1 = Mean4(e - 2 * lv * v - lh * w, e - 2 * lv * v, e, f);
+        break;
+      default:
+        c1 = Mean4(f - 2 * lv * v + lh * w, f - 2 * lv * v, f, e);
+        break;
     }
     const double s = orientation == 1 || orientation == 4 ? 1.0 : -1.0;
     const P2 c2 = Mean4(jf, jl, jf + s * 2 * lh * w, jl + s * 2 * lh * w);
@@ -165,9 +174,9 @@ PairWork PairFinderLegs(const ScanFamily& horizontal, const ScanFamily& vertical
     const TRectangularRegion region2{c2.x, c2.y, lv, 2 * lh, angle};
     const int n1 = static_cast<int>(2 * lv), n2 = static_cast<int>(2 * lh);
     const bool outward1 = orientation <= 2;  // family 1 walks its indices downwards
-    const int k1 = outward1 ? FirstEdgeFreeLine(lc, slot, region1, n1, -90.0, static_cast<int>(lv + 5), 0,
-                                                orientation != 1)
-                            : FirstEdgeFreeLine(lc, slot, region1, n1, -90.0, static_cast<int>(lv - 5), n1 - 1, true);
+    const int k1 = outward1
+                       ? FirstEdgeFreeLine(lc, slot, region1, n1, -90.0, static_cast<int>(lv + 5), 0, orientation != 1)
+                       : FirstEdgeFreeLine(lc, slot, region1, n1, -90.0, static_cast<int>(lv - 5), n1 - 1, true);
     if (k1 < 0) return Tried::Scanned;
     const bool upward2 = orientation == 1 || orientation == 4;
     const int k2 = upward2 ? FirstEdgeFreeLine(lc, slot, region2, n2, 0.0, static_cast<int>(lh - 5), n2 - 1, true)
@@ -180,10 +189,18 @@ PairWork PairFinderLegs(const ScanFamily& horizontal, const ScanFamily& vertical
     const P2 k1p = corner + sa * e1 * v, k2p = corner + sb * e2 * w, k3p = k1p + k2p - corner;
     bool inside;
     switch (orientation) {
-      case 1: inside = i.y0 >= cy - 5 && i.y2 <= k2p.y + 5 && j.x2 >= cx - 5 && j.x0 <= k1p.x + 5; break;
-      case 2: inside = i.y0 >= k2p.y - 5 && i.y2 <= cy + 5 && j.x2 >= cx - 5 && j.x0 <= k1p.x + 5; break;
-      case 3: inside = i.y0 >= k2p.y - 5 && i.y2 <= cy + 5 && j.x2 >= k1p.x - 5 && j.x0 <= cx + 5; break;
-      default: inside = i.y0 >= cy - 5 && i.y2 <= k2p.y + 5 && j.x2 >= k1p.x - 5 && j.x0 <= cx + 5; break;
+      case 1:
+        inside = i.y0 >= cy - 5 && i.y2 <= k2p.y + 5 && j.x2 >= cx - 5 && j.x0 <= k1p.x + 5;
+        break;
+      case 2:
+        inside = i.y0 >= k2p.y - 5 && i.y2 <= cy + 5 && j.x2 >= cx - 5 && j.x0 <= k1p.x + 5;
+        break;
+      case 3:
+        inside = i.y0 >= k2p.y - 5 && i.y2 <= cy + 5 && j.x2 >= k1p.x - 5 && j.x0 <= cx + 5;
+        break;
+      default:
+        inside = i.y0 >= cy - 5 && i.y2 <= k2p.y + 5 && j.x2 >= k1p.x - 5 && j.x0 <= cx + 5;
+        break;
     }
     if (!inside) return Tried::Scanned;
     SymbolCandidate& c = out.emplace_back();
@@ -271,15 +288,16 @@ void SelectLegLine(const double pairs[4][4], double line[4]) {
   };
   // 4. Triples whose slopes agree widen the line to their points.
   struct Triple {
-    int p, q, r;          // the points whose slopes are compared
-    int order[3];         // the order the ends look at them
+    int p, q, r;   // the points whose slopes are compared
+    int order[3];  // the order the ends look at them
   };
   constexpr int a = 0, b = 1, c = 2, d = 3;
   const Triple triples[] = {{a, b, c, {a, b, c}}, {a, c, d, {a, d, c}}, {a, b, d, {a, b, d}}, {b, c, d, {d, b, c}}};
   for (const Triple& t : triples) {
     const int s1 = slope(t.p, t.q), s2 = slope(t.p, t.r), s3 = slope(t.q, t.r);
     const double mean = (s1 + s2 + s3) / 3.0;
-    const double rms = std::sqrt(((s1 - mean) * (s1 - mean) + (s2 - mean) * (s2 - mean) + (s3 - mean) * (s3 - mean)) / 3);
+    const double rms =
+        std::sqrt(((s1 - mean) * (s1 - mean) + (s2 - mean) * (s2 - mean) + (s3 - mean) * (s3 - mean)) / 3);
     if (rms >= 0.1) continue;
     for (int k : t.order) {
       const double* p = pt[k];

@@ -67,8 +67,8 @@ bool CReadBarcode2D::LocateDataMatrix(void* ctx, const Frame* frame, TRectangula
 
   TwoSections(threads, [&](int d) { ScanEdgeMatrix(families_[static_cast<size_t>(d)], slot(d), lc, d); });
   // The region's part in the frame, as the scan matrices hold it.
-  const PassBudget budget = BudgetOfRegion(static_cast<int64_t>(families_[kHorizontal].columns - 1) *
-                                           (families_[kVertical].columns - 1));
+  const PassBudget budget =
+      BudgetOfRegion(static_cast<int64_t>(families_[kHorizontal].columns - 1) * (families_[kVertical].columns - 1));
   BuildEdgeMisses(frame, families_, grey_, misses_);
   for (int k = 1; k <= 3; ++k) {
     bool found[2] = {false, false};
@@ -80,8 +80,8 @@ bool CReadBarcode2D::LocateDataMatrix(void* ctx, const Frame* frame, TRectangula
       JoinLegSegments(f, d, 7 * k);
     });
     candidates_.clear();
-    const PairWork work = PairFinderLegs(families_[kHorizontal], families_[kVertical], slot(0), lc, budget.extents,
-                                         candidates_);
+    const PairWork work =
+        PairFinderLegs(families_[kHorizontal], families_[kVertical], slot(0), lc, budget.extents, candidates_);
     locationWork_.pairs += work.pairs;
     locationWork_.extents += work.extents;
     // A second look when the pass read nothing: its Ls whose first clock
@@ -156,8 +156,8 @@ bool CReadBarcode2D::TryCandidate(void* ctx, const Frame* frame, SymbolCandidate
   const double side1 = Distance(s[0], s[1], s[2], s[3]), side2 = Distance(s[4], s[5], s[6], s[7]);
   const bool corner1OnJ = c.orientation == 1 || c.orientation == 3;
   const double alongI = (legI + side1) / 2, alongJ = (legJ + side2) / 2;
-  outputRectangle_ = TRectangle{cx / 8, cy / 8, corner1OnJ ? alongJ : alongI, corner1OnJ ? alongI : alongJ,
-                                a * 180.0 / M_PI};
+  outputRectangle_ =
+      TRectangle{cx / 8, cy / 8, corner1OnJ ? alongJ : alongI, corner1OnJ ? alongI : alongJ, a * 180.0 / M_PI};
   return true;
 }
 

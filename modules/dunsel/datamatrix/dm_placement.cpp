@@ -130,8 +130,10 @@ void PackCodewords(const std::vector<int32_t>& bits, const std::vector<int32_t>&
     const size_t byte = static_cast<size_t>(v / 10 - 1);
     if (byte >= codewords.size()) continue;
     const uint8_t mask = static_cast<uint8_t>(1u << (8 - v % 10));
-    if (bits[i]) codewords[byte] |= mask;
-    else codewords[byte] &= static_cast<uint8_t>(~mask);
+    if (bits[i])
+      codewords[byte] |= mask;
+    else
+      codewords[byte] &= static_cast<uint8_t>(~mask);
   }
 }
 

@@ -134,7 +134,8 @@ bool ScoreTrackLine(const int* runs, int n, bool negative, bool& notedDark, Trac
   auto count = [&](int a, int b, int c) {
     ++regular;
     ++stretch;
-    const int lo = std::min({std::abs(a), std::abs(b), std::abs(c)}), hi = std::max({std::abs(a), std::abs(b), std::abs(c)});
+    const int lo = std::min({std::abs(a), std::abs(b), std::abs(c)}),
+              hi = std::max({std::abs(a), std::abs(b), std::abs(c)});
     widthSum += (lo + hi) / 2.0;
   };
   for (int r = 1; r <= n - 2; ++r) {
@@ -166,8 +167,8 @@ bool ScoreTrackLine(const int* runs, int n, bool negative, bool& notedDark, Trac
 
 // The best line along a track from `from` to `to`, moved inwards by 0, 1, ...
 // pixels while under `offsets`; -1 when no line counts.
-int BestTrackOffset(const LocateContext& lc, SampleSlot& slot, P2 from, P2 to, P2 inward, int offsets,
-                    bool& notedDark, TrackLine& best) {
+int BestTrackOffset(const LocateContext& lc, SampleSlot& slot, P2 from, P2 to, P2 inward, int offsets, bool& notedDark,
+                    TrackLine& best) {
   const double len = std::hypot(to.x - from.x, to.y - from.y);
   if (!(len > 0)) return -1;
   const P2 dir{(to.x - from.x) / len, (to.y - from.y) / len};
@@ -299,9 +300,8 @@ void RefineCandidate(SymbolCandidate& c, const ScanFamily& horizontal, const Sca
   // 4. Squareness: the side from corner 2 to 3 is the other two turned by 90
   // degrees.
   const P2 u = Unit(corners[2], corners[3]), p = Unit(corners[0], corners[2]), q = Unit(corners[1], corners[3]);
-  if ((u.x == 0 && u.y == 0) || (p.x == 0 && p.y == 0) || (q.x == 0 && q.y == 0) ||
-      !(std::abs(u.y + p.x) <= 0.15) || !(std::abs(u.y + q.x) <= 0.15) || !(std::abs(u.x - q.y) <= 0.15) ||
-      !(std::abs(u.x - p.y) <= 0.15)) {
+  if ((u.x == 0 && u.y == 0) || (p.x == 0 && p.y == 0) || (q.x == 0 && q.y == 0) || !(std::abs(u.y + p.x) <= 0.15) ||
+      !(std::abs(u.y + q.x) <= 0.15) || !(std::abs(u.x - q.y) <= 0.15) || !(std::abs(u.x - p.y) <= 0.15)) {
     c.valid = false;
     return;
   }
@@ -309,19 +309,21 @@ void RefineCandidate(SymbolCandidate& c, const ScanFamily& horizontal, const Sca
   bool notedDark = false;
   const P2 in1 = Unit(corners[2], corners[0]), in2 = Unit(corners[1], corners[0]);
   TrackLine best1, best2;
-  const int t1 = BestTrackOffset(lc, slot, corners[2], corners[3], in1, static_cast<int>(r.height) / 8 - 3, notedDark,
-                                 best1);
+  const int t1 =
+      BestTrackOffset(lc, slot, corners[2], corners[3], in1, static_cast<int>(r.height) / 8 - 3, notedDark, best1);
   if (t1 < 0) {
     c.valid = false;
     return;
   }
   c.tracked = true;
-  const int t2 = BestTrackOffset(lc, slot, corners[1], corners[3], in2, static_cast<int>(r.width) / 8 - 3, notedDark,
-                                 best2);
+  const int t2 =
+      BestTrackOffset(lc, slot, corners[1], corners[3], in2, static_cast<int>(r.width) / 8 - 3, notedDark, best2);
   // 6. Module centres along both tracks.
   int dark = 0, light = 0;
-  c.columnPoints = ClockPoints(lc, slot, corners[2], corners[3], in1, t1, c.columnX.data(), c.columnY.data(), dark, light);
-  c.rowPoints = t2 < 0 ? 0 : ClockPoints(lc, slot, corners[1], corners[3], in2, t2, c.rowX.data(), c.rowY.data(), dark, light);
+  c.columnPoints =
+      ClockPoints(lc, slot, corners[2], corners[3], in1, t1, c.columnX.data(), c.columnY.data(), dark, light);
+  c.rowPoints =
+      t2 < 0 ? 0 : ClockPoints(lc, slot, corners[1], corners[3], in2, t2, c.rowX.data(), c.rowY.data(), dark, light);
   if (fitted) {
     // A run's ends each stray by a pixel's jitter under noise, its centre
     // by most of one, a third of a small module.

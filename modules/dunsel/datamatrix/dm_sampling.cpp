@@ -103,8 +103,8 @@ bool CodewordReader::Read(const Frame* image, const SymbolCandidate& c, const Dm
   double bright = 0, darkSum = 0;
   for (int i = 0; i < brightFilled; ++i) bright += brightest_[static_cast<size_t>(i)];
   for (int i = 0; i < darkFilled; ++i) darkSum += darkest_[static_cast<size_t>(i)];
-  sample.contrast = static_cast<float>(((brightFilled ? bright / brightFilled : 0) -
-                                        (darkFilled ? darkSum / darkFilled : 0)) / 255.0);
+  sample.contrast = static_cast<float>(
+      ((brightFilled ? bright / brightFilled : 0) - (darkFilled ? darkSum / darkFilled : 0)) / 255.0);
   sample.widthRatio = c.darkWidth > 0 ? static_cast<float>(c.lightWidth) / static_cast<float>(c.darkWidth) : 0.0f;
 
   PlaceCodewords(dataRows, dataCols, map_);

@@ -8,11 +8,11 @@
 namespace dunsel {
 
 struct DmSize {
-  int rows, cols;         // modules, finder and clock borders included
+  int rows, cols;  // modules, finder and clock borders included
   int totalCodewords;
   int ecCodewords;
   int regionsAcross, regionsDown;
-  int blocks;             // interleaved Reed-Solomon blocks
+  int blocks;  // interleaved Reed-Solomon blocks
   int dataCodewords() const { return totalCodewords - ecCodewords; }
 };
 

@@ -32,8 +32,8 @@ bool CReadBarcode2D::Run(void* ctx, intptr_t inputList, const void* inputNames, 
   const bool showResults = frame::FlagOr(a, 3, true, true);
   const frame::ParamName modeName = frame::InputName(a, 4);
   double* mode = nullptr;
-  const bool squareOnly = modeName.ok && GetNumber(ctx, 63, modeName.text, 0, &mode) && mode &&
-                          std::isfinite(*mode) && std::trunc(*mode) == 1.0;
+  const bool squareOnly = modeName.ok && GetNumber(ctx, 63, modeName.text, 0, &mode) && mode && std::isfinite(*mode) &&
+                          std::trunc(*mode) == 1.0;
   frame::WarnArrayInput(ctx, 63, modeName.ok ? modeName.text : u"");
   legRatio_ = squareOnly ? 0.7f : 0.15f;
 

@@ -107,7 +107,7 @@ bool BuildText(const Code128Tables& tables, const int* values, int m, int startT
   int set = startType;  // 0 A, 1 B, 2 C
   int shifted = -1;     // the set of the one character after SHIFT
   int fnc1 = 0;
-  int fnc4Run = 0;      // FNC4 values just before this one
+  int fnc4Run = 0;  // FNC4 values just before this one
   bool latched = false, flipNext = false;
   for (int k = 1; k < m; ++k) {
     const int v = values[k];

@@ -117,8 +117,10 @@ class QuietZones {
         least = std::min(least, ink);
       }
       if (from == to) continue;
-      if (k % 2 == 0) bar_ = std::min(bar_, most);
-      else space_ = std::max(space_, least);
+      if (k % 2 == 0)
+        bar_ = std::min(bar_, most);
+      else
+        space_ = std::max(space_, least);
     }
   }
 

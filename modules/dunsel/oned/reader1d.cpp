@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
-#include <mutex>
-#include <vector>
 #include <cmath>
+#include <mutex>
 #include <new>
 #include <numbers>
+#include <vector>
 
 #include "frame/input_params.h"
 #include "frame/module_frame.h"

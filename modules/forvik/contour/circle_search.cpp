@@ -2,8 +2,8 @@
 // and limits below are tuned to it.
 #include "contour/circle_search.h"
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <numbers>
 #include <utility>
 #include <vector>
@@ -19,10 +19,14 @@ constexpr int kWindowPairs[8][2] = {{7, 4}, {7, 3}, {6, 3}, {6, 2}, {5, 2}, {5, 
 
 float LevelOffset(int step) {
   switch (step) {
-    case 8: return 0.25f;
-    case 16: return 0.5f;
-    case 32: return 0.75f;
-    default: return 0.0f;
+    case 8:
+      return 0.25f;
+    case 16:
+      return 0.5f;
+    case 32:
+      return 0.75f;
+    default:
+      return 0.0f;
   }
 }
 
@@ -132,8 +136,7 @@ class ArcFinder {
       const float d = std::sqrt((x(k) - cx) * (x(k) - cx) + (y(k) - cy) * (y(k) - cy));
       sq += (r - d) * (r - d);
     }
-    const float limit =
-        s_.tolerance + LevelOffset(s_.step) + 0.5f * (r - s_.minRadius) / (s_.maxRadius - s_.minRadius);
+    const float limit = s_.tolerance + LevelOffset(s_.step) + 0.5f * (r - s_.minRadius) / (s_.maxRadius - s_.minRadius);
     if (!(std::sqrt(sq / static_cast<float>(count)) <= limit)) return false;
     *radius = r;
     return true;
@@ -199,7 +202,8 @@ class ArcFinder {
     for (int k = 0; k < n; ++k) {
       const double px = x(first + k), py = y(first + k);
       const Moments& m = moments_[static_cast<size_t>(k)];
-      moments_[static_cast<size_t>(k + 1)] = {m.n + 1, m.x + px, m.y + py, m.xx + px * px, m.yy + py * py, m.xy + px * py};
+      moments_[static_cast<size_t>(k + 1)] = {m.n + 1,        m.x + px,       m.y + py,
+                                              m.xx + px * px, m.yy + py * py, m.xy + px * py};
     }
     // Run i..j (0-based within the arc, both ends included).
     const auto run = [&](int i, int j) {
@@ -299,8 +303,8 @@ int MergeDuplicateCircles(std::vector<CircleCandidate>& c, int lastIndex, bool s
       if (removed(a) || removed(b)) continue;
       const float d = std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y));
       if (!(a.radius - d > 0 && b.radius - d > 0)) continue;
-      if (strict && !(std::fabs(1 - (a.radius - d) / b.radius) < 0.3f &&
-                      std::fabs(1 - (b.radius - d) / a.radius) < 0.3f))
+      if (strict &&
+          !(std::fabs(1 - (a.radius - d) / b.radius) < 0.3f && std::fabs(1 - (b.radius - d) / a.radius) < 0.3f))
         continue;
       a.x = (a.x + b.x) / 2;
       a.y = (a.y + b.y) / 2;

@@ -57,16 +57,17 @@ namespace {
 // Every `every`-th entry of the main list.
 void Subsample(const PointList& main, int every, PointList* out) {
   out->clear();
-  for (int k = 0; k < main.size(); k += every) out->push(main.xs[static_cast<size_t>(k)], main.ys[static_cast<size_t>(k)]);
+  for (int k = 0; k < main.size(); k += every)
+    out->push(main.xs[static_cast<size_t>(k)], main.ys[static_cast<size_t>(k)]);
 }
 
 constexpr int kMinSearchPoints = 8;
 
 }  // namespace
 
-bool CShapesMain::DetectContourCircles(const Frame* source, const TRectangularRegion* region, void* ctx,
-                                       int scanLines, int threshold, float tolerance, bool arcs, bool show,
-                                       bool strict, int* lastCircle) {
+bool CShapesMain::DetectContourCircles(const Frame* source, const TRectangularRegion* region, void* ctx, int scanLines,
+                                       int threshold, float tolerance, bool arcs, bool show, bool strict,
+                                       int* lastCircle) {
   Borders borders;
   if (!FindBorders(source, region, ctx, threshold, scanLines, 0, show, &borders)) return false;
   candidates.clear();
@@ -106,7 +107,8 @@ bool CShapesMain::DetectContourCircles(const Frame* source, const TRectangularRe
     }
   }
   if (candidates.empty()) return false;
-  *lastCircle = candidates.size() == 1 ? 0 : MergeDuplicateCircles(candidates, static_cast<int>(candidates.size()) - 1, strict);
+  *lastCircle =
+      candidates.size() == 1 ? 0 : MergeDuplicateCircles(candidates, static_cast<int>(candidates.size()) - 1, strict);
   return true;
 }
 

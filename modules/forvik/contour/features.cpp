@@ -153,7 +153,8 @@ int ReducedCornerLast(int n) {
 void SetRelativeSizes(std::vector<ContourCorner>& corners) {
   float largest = 0;
   for (const ContourCorner& c : corners) largest = std::max(largest, c.lengthSum);
-  for (ContourCorner& c : corners) c.relativeSize = largest > 0 ? static_cast<int32_t>(c.lengthSum / largest * 1000) : 0;
+  for (ContourCorner& c : corners)
+    c.relativeSize = largest > 0 ? static_cast<int32_t>(c.lengthSum / largest * 1000) : 0;
 }
 
 bool BuildTriangleFeatures(ElementSet& set, int q, int k, float angleTolerance) {
@@ -223,7 +224,8 @@ bool BuildTriangleFeatures(ElementSet& set, int q, int k, float angleTolerance) 
 }
 
 bool FeaturesAgree(const GeometricFeature& p, const GeometricFeature& s, float upper, float lower,
-                   const std::vector<CircleCandidate>& patternCircles, const std::vector<CircleCandidate>& inputCircles) {
+                   const std::vector<CircleCandidate>& patternCircles,
+                   const std::vector<CircleCandidate>& inputCircles) {
   if (p.orientation != s.orientation) return false;
   if (!(std::fabs(1 - p.flatness) > 0.1f && std::fabs(1 - s.flatness) > 0.1f &&
         std::fabs(p.flatness - s.flatness) < 0.1f))
@@ -243,7 +245,8 @@ bool FeaturesAgree(const GeometricFeature& p, const GeometricFeature& s, float u
                                          {p.isCircleC ? p.elementC : -1, s.elementC}};
     for (const auto& [pe, se] : pairs) {
       if (pe < 0) continue;
-      const float rp = patternCircles[static_cast<size_t>(pe)].radius, rs = inputCircles[static_cast<size_t>(se)].radius;
+      const float rp = patternCircles[static_cast<size_t>(pe)].radius,
+                  rs = inputCircles[static_cast<size_t>(se)].radius;
       if (rp * lower < rs && rs < rp * upper) ++count;
     }
     if (count != s.circleCount) return false;

@@ -22,8 +22,8 @@ struct ContourCorner {
 // A triangle of three elements (circle centres or corners): A and B span the
 // longest side, A lies further from C than B does.
 struct GeometricFeature {
-  float ratioLarge = 0;  // side2 / side1
-  float ratioSmall = 0;  // side3 / side1
+  float ratioLarge = 0;                              // side2 / side1
+  float ratioSmall = 0;                              // side3 / side1
   int32_t elementA = 0, elementB = 0, elementC = 0;  // in the circle or corner list
   bool isCircleA = false, isCircleB = false, isCircleC = false;
   float side1 = 0;  // |AB|
@@ -42,9 +42,7 @@ struct ElementSet {
   std::vector<CircleCandidate> circles;
   std::vector<ContourCorner> corners;
   std::vector<GeometricFeature> features;
-  void clear() {
-    segments.clear(), circles.clear(), corners.clear(), features.clear();
-  }
+  void clear() { segments.clear(), circles.clear(), corners.clear(), features.clear(); }
 };
 
 // Whether the direction (x2, y2) from (x0, y0) lies in the closed half turn
@@ -83,7 +81,8 @@ bool BuildTriangleFeatures(ElementSet& set, int cornerLast, int circleLast, floa
 
 // Whether an input feature may be the pattern feature under the scale range.
 bool FeaturesAgree(const GeometricFeature& p, const GeometricFeature& s, float upper, float lower,
-                   const std::vector<CircleCandidate>& patternCircles, const std::vector<CircleCandidate>& inputCircles);
+                   const std::vector<CircleCandidate>& patternCircles,
+                   const std::vector<CircleCandidate>& inputCircles);
 
 // Relative sizes of the corners against the largest length sum.
 void SetRelativeSizes(std::vector<ContourCorner>& corners);

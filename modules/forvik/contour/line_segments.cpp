@@ -172,7 +172,8 @@ void ExtractLineSegments(const float* xs, const float* ys, int lastIndex, float 
   if (lastIndex < kWindow - 1) {
     Line l;
     if (!FitRange(p, 0, lastIndex, &l)) return;
-    if (std::sqrt(SquaredResiduals(p, l, 0, lastIndex) / p.n) < maxResidual) segments.push_back(Segment(p, 0, lastIndex, l));
+    if (std::sqrt(SquaredResiduals(p, l, 0, lastIndex) / p.n) < maxResidual)
+      segments.push_back(Segment(p, 0, lastIndex, l));
     return;
   }
 
@@ -193,8 +194,7 @@ void ExtractLineSegments(const float* xs, const float* ys, int lastIndex, float 
     Line fit;
     // A window with a missing point anywhere is passed over: a blanked point
     // sits at (-1, -1), and two clusters always fit a line.
-    if (HasMissing(p, i, windowEnd) || !FitRange(p, i, windowEnd, &fit) ||
-        !(WindowError(p, fit, i) < maxResidual)) {
+    if (HasMissing(p, i, windowEnd) || !FitRange(p, i, windowEnd, &fit) || !(WindowError(p, fit, i) < maxResidual)) {
       ++i;
       continue;
     }

@@ -7,9 +7,9 @@
 namespace forvik {
 
 struct LineSegment {
-  float x0 = 0, y0 = 0;  // first point
-  float x1 = 0, y1 = 0;  // last point
-  float a = 0, b = 0;    // fitted line
+  float x0 = 0, y0 = 0;     // first point
+  float x1 = 0, y1 = 0;     // last point
+  float a = 0, b = 0;       // fitted line
   uint8_t orientation = 1;  // 1: y = a x + b; 0: x = a y + b
   double length = 0;
   int32_t first = 0;  // point indexes of the ends

@@ -284,7 +284,8 @@ bool BuildCodeTextFromValues(int type, HostString* text, int startSet, int count
       break;
     case kEan2:
       ok = count == 2 && std::equal(parity, parity + 2, kEan2Parity[(10 * digits[0] + digits[1]) % 4]);
-      if (ok) Append(text, static_cast<char16_t>(u'0' + digits[0])), Append(text, static_cast<char16_t>(u'0' + digits[1]));
+      if (ok)
+        Append(text, static_cast<char16_t>(u'0' + digits[0])), Append(text, static_cast<char16_t>(u'0' + digits[1]));
       break;
     case kEan5:
       ok = count == 5;

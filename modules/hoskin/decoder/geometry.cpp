@@ -113,7 +113,8 @@ void TiltScanLine(const Quad& quad, double angle, Point centre, Segment* s) {
   if (angle == 0) return;
   const double c = std::cos(angle * kDegrees), sn = std::sin(angle * kDegrees);
   const auto turn = [&](double x, double y) {
-    return Point{(x - centre.x) * c - (y - centre.y) * sn + centre.x, (x - centre.x) * sn + (y - centre.y) * c + centre.y};
+    return Point{(x - centre.x) * c - (y - centre.y) * sn + centre.x,
+                 (x - centre.x) * sn + (y - centre.y) * c + centre.y};
   };
   const Point p = turn(s->x0, s->y0), q = turn(s->x1, s->y1);
   Point hit;

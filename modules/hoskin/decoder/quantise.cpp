@@ -22,7 +22,8 @@ int SumModules(int n, const SymbolRecord* r) {
 }
 
 void Correct(SymbolRecord* r, int element, int direction) {
-  r->modules[element] = static_cast<uint8_t>(r->modules[element] + (r->doubt[element] == kMayBeMore ? direction : -direction));
+  r->modules[element] =
+      static_cast<uint8_t>(r->modules[element] + (r->doubt[element] == kMayBeMore ? direction : -direction));
 }
 
 }  // namespace

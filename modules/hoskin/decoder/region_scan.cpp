@@ -91,12 +91,12 @@ bool CBarcodeDecoder::DecodeRegion() {
     const Point shift{s.x0 - start.x, s.y0 - start.y};
     regionQuad.p[0] = {a.x + shift.x, a.y + shift.y};
     regionQuad.p[3] = {d.x + shift.x, d.y + shift.y};
-    regionQuad.p[1] = ab > 0 ? Point{regionQuad.p[0].x + (b.x - a.x) / ab * length,
-                                     regionQuad.p[0].y + (b.y - a.y) / ab * length}
-                             : regionQuad.p[0];
-    regionQuad.p[2] = dc > 0 ? Point{regionQuad.p[3].x + (c.x - d.x) / dc * length,
-                                     regionQuad.p[3].y + (c.y - d.y) / dc * length}
-                             : regionQuad.p[3];
+    regionQuad.p[1] =
+        ab > 0 ? Point{regionQuad.p[0].x + (b.x - a.x) / ab * length, regionQuad.p[0].y + (b.y - a.y) / ab * length}
+               : regionQuad.p[0];
+    regionQuad.p[2] =
+        dc > 0 ? Point{regionQuad.p[3].x + (c.x - d.x) / dc * length, regionQuad.p[3].y + (c.y - d.y) / dc * length}
+               : regionQuad.p[3];
     regionQuad.Close();
     scan();
   }

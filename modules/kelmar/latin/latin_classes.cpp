@@ -19,10 +19,10 @@ constexpr Range kDigits{0, 9}, kCapitals{10, 35}, kSmall{42, 68};
 
 // Capital and small accented classes, both twin sets. Ť, Ň and ň are not
 // among them.
-#define KELMAR_ACCENTED_CAPITALS 69, 71, 73, 75, 79, 81, 83, 85, 88, 90, 92, 94, 96, \
-                                 98, 100, 102, 104, 108, 110, 112, 114, 117, 119, 121, 123, 125
-#define KELMAR_ACCENTED_SMALL 70, 74, 76, 80, 82, 84, 86, 87, 89, 91, 93, 95, 97, \
-                              99, 103, 105, 109, 111, 113, 115, 116, 118, 120, 122, 124, 126
+#define KELMAR_ACCENTED_CAPITALS \
+  69, 71, 73, 75, 79, 81, 83, 85, 88, 90, 92, 94, 96, 98, 100, 102, 104, 108, 110, 112, 114, 117, 119, 121, 123, 125
+#define KELMAR_ACCENTED_SMALL \
+  70, 74, 76, 80, 82, 84, 86, 87, 89, 91, 93, 95, 97, 99, 103, 105, 109, 111, 113, 115, 116, 118, 120, 122, 124, 126
 
 const Selection kSelections[kLastSelection + 1] = {
     {{{0, kClassCount - 1}}, {}},
@@ -54,9 +54,8 @@ struct Group {
 const Group kGroups[] = {
     {MetricGroup::kCapital, {{0, 25}, {27, 38}}, {98, 102, 104, 108, 110, 112, 114, 117, 119, 123, 125}},
     {MetricGroup::kAccentedCapital, {}, {69, 73, 75, 79, 81, 83, 85, 88, 90, 94, 96}},
-    {MetricGroup::kSmall,
-     {},
-     {42, 45, 47, 51, 55, 56, 57, 60, 61, 63, 64, 65, 66, 68, 99, 103, 105, 109, 111, 115, 118, 120, 124, 126}},
+    {MetricGroup::kSmall, {}, {42, 45, 47, 51,  55,  56,  57,  60,  61,  63,  64,  65,
+                               66, 68, 99, 103, 105, 109, 111, 115, 118, 120, 124, 126}},
     {MetricGroup::kTallSmall, {}, {44, 46, 48, 50, 53, 54, 70, 74, 76, 80, 82, 86, 89, 91, 95, 97}},
     {MetricGroup::kDescender, {}, {49, 52, 58, 59, 67, 113}},
 };

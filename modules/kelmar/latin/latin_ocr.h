@@ -128,6 +128,7 @@ class CMatchLatinOCR : public CMatch {
   int Crossings(const Frame* f, double x0, double y0, double x1, double y1, int mode, int start = 0);
   // Stroke counts, middle top side, row spans, shares and holes.
   void StrokeSpanShareTests(int letter);
+
  public:
   // The rules on the classes close to the row's smallest vote (run last by
   // ExtractLetterFeatures, on its measurements).
@@ -136,7 +137,6 @@ class CMatchLatinOCR : public CMatch {
   long scanCount() const { return scanCount_; }
 
  private:
-
   // Reads the segmented line into the text and the output string; false
   // when no letter is tall and wide enough.
   bool ReadLine(const frame::RunArgs& a);

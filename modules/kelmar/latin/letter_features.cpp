@@ -132,8 +132,10 @@ void LeftProfileTests(FeatureContext& f) {
     const Profile& w = f.Win(L);
     if (f.Ok()) {
       const double vmax = w.vmax, kmax = w.kmax;
-      if (vmax > 0.45 * W) f.Add(kLeft4);
-      else if (vmax < 0.25 * W) f.Add(kLeft4Else);
+      if (vmax > 0.45 * W)
+        f.Add(kLeft4);
+      else if (vmax < 0.25 * W)
+        f.Add(kLeft4Else);
       if (vmax > 0.6 * W) f.Add(kLeft5);
       if (kmax < 0.6 * E) {
         f.Add(kLeft6);
@@ -154,8 +156,10 @@ void LeftProfileTests(FeatureContext& f) {
     const int i = static_cast<int>(0.9 * E);
     const int d = (P(i - 1) + P(i - 2)) - (P(i - 4) + P(i - 5));
     if (f.Ok()) {
-      if (d < -0.05 * W) f.Add(kLeft12);
-      else if (d > 0.05 * W) f.Add(kLeft12Else);
+      if (d < -0.05 * W)
+        f.Add(kLeft12);
+      else if (d > 0.05 * W)
+        f.Add(kLeft12Else);
     }
   }
   {
@@ -215,14 +219,15 @@ void LeftProfileTests(FeatureContext& f) {
   {
     const int x = (P(1) + P(2)) + (P(E - 2) + P(E - 1)) - (P(M - 1) + 2 * P(M) + P(M + 1));
     if (f.Ok()) {
-      if (x < 0) f.Add(kLeft27);
-      else if (x > 0.2 * W) f.Add(kLeft27Else);
+      if (x < 0)
+        f.Add(kLeft27);
+      else if (x > 0.2 * W)
+        f.Add(kLeft27Else);
     }
   }
   {
     bool found = false;
-    for (int i = 0; i < 0.5 * E && !found; ++i)
-      found = P(i + 1) - P(i) > 0.15 * W || P(i + 2) - P(i) > 0.15 * W;
+    for (int i = 0; i < 0.5 * E && !found; ++i) found = P(i + 1) - P(i) > 0.15 * W || P(i + 2) - P(i) > 0.15 * W;
     if (f.Ok() && !found) f.Add(kLeft28);
   }
   {
@@ -245,10 +250,9 @@ void CopyBaseLetterVotes(int32_t* row) {
   static constexpr struct {
     int mark, base;
   } kBase[kMarkClassCount] = {
-      {98, 14},  {99, 47},  {100, 13}, {101, 29}, {102, 28}, {103, 61}, {104, 12}, {105, 45},
-      {106, 23}, {107, 56}, {108, 27}, {109, 60}, {110, 35}, {111, 68}, {112, 34}, {113, 67},
-      {114, 10}, {115, 42}, {116, 43}, {117, 18}, {118, 51}, {119, 14}, {120, 47}, {121, 24},
-      {122, 57}, {123, 30}, {124, 63}, {125, 30}, {126, 63},
+      {98, 14},  {99, 47},  {100, 13}, {101, 29}, {102, 28}, {103, 61}, {104, 12}, {105, 45}, {106, 23}, {107, 56},
+      {108, 27}, {109, 60}, {110, 35}, {111, 68}, {112, 34}, {113, 67}, {114, 10}, {115, 42}, {116, 43}, {117, 18},
+      {118, 51}, {119, 14}, {120, 47}, {121, 24}, {122, 57}, {123, 30}, {124, 63}, {125, 30}, {126, 63},
   };
   for (const auto& b : kBase) row[b.mark] = row[b.base];
 }

@@ -20,7 +20,7 @@ inline constexpr int kMaxProfile = 50;
 struct Profile {
   std::array<int32_t, kMaxProfile> raw{}, v{};
   int n = 0;
-  int imin = -1;  // first smallest entry
+  int imin = -1;       // first smallest entry
   int ws = 0, wc = 0;  // central window: first index, count
   float m = 0, s = 0;  // its mean and deviation
   int kmax = -1;       // its first maximum, as an index of the whole profile

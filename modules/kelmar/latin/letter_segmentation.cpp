@@ -174,7 +174,8 @@ void CMatchLatinOCR::BuildWindowSums() {
   const int w = sumBox_.x1 - sumBox_.x0, h = sumBox_.y1 - sumBox_.y0;
   windowSums_.assign(static_cast<size_t>(w + 1) * (h + 1), 0);
   for (int y = 0; y < h; ++y) {
-    const uint8_t* p = inputData_ + (sumBox_.y0 + y) * inputStride_ + static_cast<ptrdiff_t>(sumBox_.x0) * (inputBpp_ / 8);
+    const uint8_t* p =
+        inputData_ + (sumBox_.y0 + y) * inputStride_ + static_cast<ptrdiff_t>(sumBox_.x0) * (inputBpp_ / 8);
     const int64_t* above = &windowSums_[static_cast<size_t>(y) * (w + 1)];
     int64_t* row = &windowSums_[static_cast<size_t>(y + 1) * (w + 1)];
     int64_t run = 0;
@@ -306,12 +307,18 @@ void CMatchLatinOCR::CutLetterImage(LetterRecord& rec, int index, int label) {
       ++(ink ? inkCount : groundCount);
       if (!ink) continue;
       ++all;
-      if (c <= (dC - 1) / 2) ++left;
-      else if (c > dC / 2) ++right;
-      else ++midC;
-      if (r <= (dR - 1) / 2) ++upper;
-      else if (r > dR / 2) ++lower;
-      else ++midR;
+      if (c <= (dC - 1) / 2)
+        ++left;
+      else if (c > dC / 2)
+        ++right;
+      else
+        ++midC;
+      if (r <= (dR - 1) / 2)
+        ++upper;
+      else if (r > dR / 2)
+        ++lower;
+      else
+        ++midR;
     }
   }
   // A box all ink (an upright stroke) has no ground to measure against.

@@ -46,8 +46,8 @@ bool IsCapital(char16_t ch) { return ch >= u'A' && ch <= u'Z'; }
 bool IsDescender(char16_t ch) { return ch == u'g' || ch == u'j' || ch == u'p' || ch == u'q' || ch == u'y'; }
 
 // Class lists of the height votes.
-constexpr int kSmallPlain[] = {42, 43, 45, 47, 51, 55, 56, 57, 60, 61, 63, 64, 65, 66, 68, 39, 40, 41, 99, 103,
-                               105, 107, 109, 111, 115, 116, 118, 120, 122, 124, 126};
+constexpr int kSmallPlain[] = {42, 43, 45, 47,  51,  55,  56,  57,  60,  61,  63,  64,  65,  66,  68, 39,
+                               40, 41, 99, 103, 105, 107, 109, 111, 115, 116, 118, 120, 122, 124, 126};
 constexpr int kSmallAccented[] = {70, 74, 76, 78, 80, 82, 86, 87, 89, 91, 93, 95, 97};
 constexpr int kTallSmall[] = {44, 46, 48, 49, 50, 52, 53, 54, 58, 59, 62, 67};
 constexpr int kTallAccented[] = {69, 71, 72, 73, 75, 77, 79, 81, 85, 88, 92, 90, 94, 96};
@@ -63,8 +63,8 @@ void AddAll(int32_t* row, const int (&classes)[N]) {
 // Digits, capitals and tall letters (list D of the height votes).
 void AddTall(int32_t* row) {
   for (int c = 0; c <= 35; ++c) ++row[c];
-  for (int c : {44, 46, 48, 49, 50, 52, 53, 54, 58, 59, 67, 36, 37, 38, 98, 100, 101, 102, 104, 106, 108, 110, 112,
-                114, 117, 119, 121, 123, 125})
+  for (int c : {44,  46,  48,  49,  50,  52,  53,  54,  58,  59,  67,  36,  37,  38, 98,
+                100, 101, 102, 104, 106, 108, 110, 112, 114, 117, 119, 121, 123, 125})
     ++row[c];
 }
 
@@ -159,8 +159,10 @@ bool CMatchLatinOCR::ReadLine(const frame::RunArgs& a) {
         ++row[m.cls];
         m = FindMinimum(row, 0, latin::kFirstMarkClass - 1);
       }
-      if (m.count == 1) WriteClass(p, m.cls, L);
-      else WriteChar(p, kUnknown, L);
+      if (m.count == 1)
+        WriteClass(p, m.cls, L);
+      else
+        WriteChar(p, kUnknown, L);
       ++p;
       rec.consumed = 1;
     } else {
@@ -253,18 +255,22 @@ void CMatchLatinOCR::SecondSweep() {
         const int capital = c - 33;
         if (s.capitalCount > 0 && s.capitalCount >= s.smallLetterCount && s.capitalCount >= s.tallSmallLetterCount) {
           const float hc = s.capitalHeight;
-          if (std::fabs(H - hc) < 0.15f * hc) WriteClass(q, capital, L);
-          else if (hc - H > 0.15f * hc) WriteClass(q, c, L);
+          if (std::fabs(H - hc) < 0.15f * hc)
+            WriteClass(q, capital, L);
+          else if (hc - H > 0.15f * hc)
+            WriteClass(q, c, L);
         } else if (s.smallLetterCount > 0 && s.tallSmallLetterCount <= s.smallLetterCount) {
           const float hs = s.smallLetterHeight;
-          if (std::fabs(H - hs) < 0.15f * hs) WriteClass(q, c, L);
-          else if (H - hs > 0.15f * hs) WriteClass(q, capital, L);
+          if (std::fabs(H - hs) < 0.15f * hs)
+            WriteClass(q, c, L);
+          else if (H - hs > 0.15f * hs)
+            WriteClass(q, capital, L);
         } else if (s.tallSmallLetterCount > 0) {
           const float ht = s.tallSmallLetterHeight;
           WriteClass(q, H - ht <= -0.1f * ht ? c : capital, L);
         }
-      } else if (s.meanTopCount > 0 && std::find(std::begin(kDescenders), std::end(kDescenders), c) !=
-                                           std::end(kDescenders)) {
+      } else if (s.meanTopCount > 0 &&
+                 std::find(std::begin(kDescenders), std::end(kDescenders), c) != std::end(kDescenders)) {
         float top = 0;
         NeighbourTop(
             q,

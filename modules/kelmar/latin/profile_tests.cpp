@@ -79,9 +79,12 @@ void RightProfileTests(FeatureContext& f) {
     const Profile& w = f.Win(Rp);
     if (f.Ok()) {
       const double m = w.m, s = w.s, vmax = w.vmax, kmax = w.kmax;
-      if (m < 0.25 * W && s < t) f.Add(kRight1);
-      else if (m >= 0.25 * W && s < 0.5 * t) f.Add(kRight1Far);
-      else f.Add(kRight1Else);
+      if (m < 0.25 * W && s < t)
+        f.Add(kRight1);
+      else if (m >= 0.25 * W && s < 0.5 * t)
+        f.Add(kRight1Far);
+      else
+        f.Add(kRight1Else);
 
       if (vmax > 0.45 * W) {
         f.Add(kRight2);
@@ -93,8 +96,10 @@ void RightProfileTests(FeatureContext& f) {
       }
       if (vmax < 0.15 * W) f.Add(kRight3);
       if (vmax > 0.6 * W) f.Add(kRight4);
-      if (kmax > 0.6 * F) f.Add(kRight5);
-      else if (kmax < 0.5 * F) f.Add(kRight5Else);
+      if (kmax > 0.6 * F)
+        f.Add(kRight5);
+      else if (kmax < 0.5 * F)
+        f.Add(kRight5Else);
       if (kmax > 0.3 * F) f.Add(kRight6);
       if (kmax > 0.5 * F) f.Add(kRight7);
       if (kmax > 0.7 * F || kmax < 0.3 * F) f.Add(kRight8);
@@ -130,8 +135,10 @@ void RightProfileTests(FeatureContext& f) {
   {
     const int u = f.Max(Rp, w0, MR - 1);
     if (f.Ok()) {
-      if (u > 0.45 * W) f.Add(kRight17);
-      else if (u < 0.25 * W) f.Add(kRight17Else);
+      if (u > 0.45 * W)
+        f.Add(kRight17);
+      else if (u < 0.25 * W)
+        f.Add(kRight17Else);
     }
   }
   {
@@ -267,8 +274,10 @@ void BottomProfileTests(FeatureContext& f) {
   if (vmax > 0.4 * H) f.Add(kBottom2);
   if (vmax < 0.1 * H) f.Add(kBottom3);
   if (vmax < 0.6 * H) f.Add(kBottom4);
-  if (kmax >= 0.65 * G) f.Add(kBottom5);
-  else if (kmax < 0.4 * G) f.Add(kBottom5Else);
+  if (kmax >= 0.65 * G)
+    f.Add(kBottom5);
+  else if (kmax < 0.4 * G)
+    f.Add(kBottom5Else);
   if (kmax > 0.7 * G || kmax < 0.3 * G) f.Add(kBottom6);
   {
     const int s3 = B(c) + B(c + 1) + B(c + 2);
@@ -336,9 +345,12 @@ void TopProfileTests(FeatureContext& f) {
   {
     const Profile& w = f.Win(Tp);
     if (f.Ok()) {
-      if (w.m < 0.1 * H && w.s < t) f.Add(kTop3);
-      else if (w.vmax <= 0.2 * H) f.Add(kTop3Low);
-      else f.Add(kTop3Else);
+      if (w.m < 0.1 * H && w.s < t)
+        f.Add(kTop3);
+      else if (w.vmax <= 0.2 * H)
+        f.Add(kTop3Low);
+      else
+        f.Add(kTop3Else);
       if (w.kmax > 0.65 * K) f.Add(kTop4);
     }
   }

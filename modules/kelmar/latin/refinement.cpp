@@ -79,8 +79,10 @@ void CMatchLatinOCR::RankingRefinement(int letter) {
     Counts cf{10, 1, 1};
     for (int c = static_cast<int>(0.45 * W); c < 0.96 * W; ++c) cf.Add(Crossings(img, c, 0.5 * H, c, 0, 2, 1));
     const Counts cg = rows(0.05, 0.26, false, {10, 1, 1});
-    if (std::max(cf.second, cg.second) < 3) vote({26, 16});
-    else vote({0, 13, 24, 57, 12, 45});
+    if (std::max(cf.second, cg.second) < 3)
+      vote({26, 16});
+    else
+      vote({0, 13, 24, 57, 12, 45});
   }
   // 2: 9 and B.
   if (close({9, 11})) {
@@ -93,8 +95,10 @@ void CMatchLatinOCR::RankingRefinement(int letter) {
     const int a = static_cast<int>(0.1 * E);
     const int v = P(a + argmax(Lp, a, static_cast<int>(0.4 * E)));
     if (f.Ok()) {
-      if (v <= 0.3 * W) vote({9});
-      else vote({6, 16, 45, 12});
+      if (v <= 0.3 * W)
+        vote({9});
+      else
+        vote({6, 16, 45, 12});
     }
   }
   // 4: 8 against B.
@@ -102,8 +106,10 @@ void CMatchLatinOCR::RankingRefinement(int letter) {
     const int u = argmax(Lp, static_cast<int>(0.15 * E), static_cast<int>(0.7 * E));
     const int p = P(static_cast<int>(0.15 * E + u));
     if (f.Ok()) {
-      if (p > 0.2 * W) vote({11});
-      else if (p < static_cast<int>(0.15 * W + 0.5)) vote({8});
+      if (p > 0.2 * W)
+        vote({11});
+      else if (p < static_cast<int>(0.15 * W + 0.5))
+        vote({8});
     }
     const int t3 = E / 3;
     const int mx = f.Max(Lp, t3 + 1, 2 * t3);
@@ -111,36 +117,47 @@ void CMatchLatinOCR::RankingRefinement(int letter) {
     const int mn1 = f.Min(Lp, static_cast<int>(0.1 * E), static_cast<int>(0.1 * E) + q - 1);
     const int mn2 = f.Min(Lp, 2 * E / 3, 2 * E / 3 + q - 1);
     if (f.Ok()) {
-      if (mx - (mn1 + mn2) / 2 <= 0.12 * W) vote({8});
-      else vote({11});
+      if (mx - (mn1 + mn2) / 2 <= 0.12 * W)
+        vote({8});
+      else
+        vote({11});
     }
   }
   // 5: 8, 6, S against 9, and 8 against B.
   if (close({8, 6, 28})) {
     const int v = R(MR + argmax(Rp, MR, static_cast<int>(0.4 * F)));
     if (f.Ok()) {
-      if (v <= 0.25 * W) vote({6, 28, 61, 5});
-      else vote({9});
+      if (v <= 0.25 * W)
+        vote({6, 28, 61, 5});
+      else
+        vote({9});
     }
     const int d = T(K - 1) - T(1);
     if (f.Ok()) {
-      if (d > 0.1 * H) vote({8});
-      else if (d <= -0.05 * H) vote({11});
+      if (d > 0.1 * H)
+        vote({8});
+      else if (d <= -0.05 * H)
+        vote({11});
     }
     if (atMin({8}) || close({11})) {
       const int e = B(G - 1) - B(1);
       if (f.Ok()) {
-        if (e > 0.1 * H) vote({8});
-        else if (e <= -0.05 * H) vote({11});
+        if (e > 0.1 * H)
+          vote({8});
+        else if (e <= -0.05 * H)
+          vote({11});
       }
     }
   }
   // 6: 6, e against G.
   if (close({6, 47}) && close({16})) {
     int g = 0;
-    for (int c = static_cast<int>(0.25 * W); c < 0.6 * W; ++c) g = std::max(g, FirstDark(img, c, 0.25 * H, c, h1, 3, 0));
-    if (g <= 0.5 * H) vote({16});
-    else vote({6, 47, 120, 99});
+    for (int c = static_cast<int>(0.25 * W); c < 0.6 * W; ++c)
+      g = std::max(g, FirstDark(img, c, 0.25 * H, c, h1, 3, 0));
+    if (g <= 0.5 * H)
+      vote({16});
+    else
+      vote({6, 47, 120, 99});
   }
   // 7: 1 against T.
   if (close({1}) && close({29})) {
@@ -151,8 +168,10 @@ void CMatchLatinOCR::RankingRefinement(int letter) {
     int g = 0;
     for (int i = static_cast<int>(0.5 * F); i < F; ++i) g = std::max(g, R(i) - R(i + 1));
     if (f.Ok()) {
-      if (g >= 0.3 * W) vote({1, 54});
-      else vote({29}, 2);
+      if (g >= 0.3 * W)
+        vote({1, 54});
+      else
+        vote({29}, 2);
     }
   }
   // 8: 1, l, I against J, j.
@@ -160,23 +179,29 @@ void CMatchLatinOCR::RankingRefinement(int letter) {
     const int d = (P(E - 1) + P(E - 2)) - (P(E - 3) + P(E - 4));
     if (f.Ok() && d > 0.1 * W) vote({19});
     const Counts c = rows(0.04, 0.25, false, {10, 1, 1});
-    if (c.largest < 2) vote({19});
-    else vote({1, 54, 51, 18});
+    if (c.largest < 2)
+      vote({19});
+    else
+      vote({1, 54, 51, 18});
     const int e = (R(F - 2) + R(F - 1)) - (R(1) + R(2));
     if (f.Ok() && e > 0.1 * W) vote({19, 52});
   }
   // 9: P, R, F, 6, E.
   if ((close({25}) && close({27, 15})) || (close({6}) && close({14}))) {
     const Counts top = rows(0.05, 0.2, true, {5, 0, 0});
-    if (top.smallest == 1 && top.second == 1) vote({27, 6});
-    else if (top.second == 2) vote({25, 15});
+    if (top.smallest == 1 && top.second == 1)
+      vote({27, 6});
+    else if (top.second == 2)
+      vote({25, 15});
     const Counts low = rows(0.65, 0.86, false, {5, 0, 0});
     if (low.largest == 1) vote({25, 27});
     const int a = static_cast<int>(0.7 * F);
     const int v = R(a + argmax(Rp, a, static_cast<int>(0.25 * F)));
     if (f.Ok()) {
-      if (v <= 0.3 * W) vote({15});
-      else vote({25, 58});
+      if (v <= 0.3 * W)
+        vote({15});
+      else
+        vote({25, 58});
     }
   }
   // 10: 9, 5, S, s against 2, Z, z.
@@ -184,16 +209,20 @@ void CMatchLatinOCR::RankingRefinement(int letter) {
     const int a = static_cast<int>(0.7 * E);
     const int v = P(a + argmax(Lp, a, E / 4));
     if (f.Ok()) {
-      if (v <= 0.3 * W) vote({2, 35, 68});
-      else vote({9, 5, 28, 61});
+      if (v <= 0.3 * W)
+        vote({2, 35, 68});
+      else
+        vote({9, 5, 28, 61});
     }
   }
   // 11: 3, 6 against 2, Z, z.
   if (atMin({3, 6}) && atMin({2, 35, 68})) {
     const int v = R(2 + argmax(Rp, 2, MR - 2));
     if (f.Ok()) {
-      if (v <= 0.3 * W) vote({2, 35, 81, 82});
-      else vote({6, 3}, 2);
+      if (v <= 0.3 * W)
+        vote({2, 35, 81, 82});
+      else
+        vote({6, 3}, 2);
     }
   }
   // 12: 2 against Z, z.
@@ -205,8 +234,10 @@ void CMatchLatinOCR::RankingRefinement(int letter) {
       if (c < 0.31 * W && d < halfH) hi = std::max(hi, d);
       if (c > 0.29 * W && d < halfH) lo = std::min(lo, d);
     }
-    if (hi - lo > 0.1 * H) vote({35, 68});
-    else if (hi - lo < 0) vote({2});
+    if (hi - lo > 0.1 * H)
+      vote({35, 68});
+    else if (hi - lo < 0)
+      vote({2});
 
     int j = MR + argmin(Rp, MR, F - MR);
     while (j < F && R(j) == R(j + 1)) ++j;
@@ -219,8 +250,10 @@ void CMatchLatinOCR::RankingRefinement(int letter) {
     if (row[35] == row[2] || row[68] == row[2]) {
       const int d = std::abs((R(Q3 - 3) + R(MR)) - (R(MR - 3) + R(Q3)));
       if (f.Ok()) {
-        if (d >= 0.15 * W) vote({35, 68});
-        else if (d <= 0.05 * W) vote({2});
+        if (d >= 0.15 * W)
+          vote({35, 68});
+        else if (d <= 0.05 * W)
+          vote({2});
       }
     }
   }
@@ -239,8 +272,10 @@ void CMatchLatinOCR::RankingRefinement(int letter) {
       if (c >= 0.6 * W && d < halfH) hi = std::max(hi, d);
       if (c <= 0.6 * W && d < halfH) lo = std::min(lo, d);
     }
-    if (hi - lo > 0.05 * H) vote({5});
-    else if (hi - lo <= static_cast<int>(0.03 * H + 0.5)) vote({28, 61});
+    if (hi - lo > 0.05 * H)
+      vote({5});
+    else if (hi - lo <= static_cast<int>(0.03 * H + 0.5))
+      vote({28, 61});
 
     if (atMin({5}) && atMin({28, 61})) {
       int i = M + argmin(Lp, M, E - M);
@@ -248,8 +283,10 @@ void CMatchLatinOCR::RankingRefinement(int letter) {
       const int g = argmax(Lp, i, E - i);
       const int rise = P(i + g) - P(i);
       if (f.Ok()) {
-        if (i < E - 5 && rise > 0.1 * W) vote({5});
-        else if (rise < 0.05 * W) vote({28, 61});
+        if (i < E - 5 && rise > 0.1 * W)
+          vote({5});
+        else if (rise < 0.05 * W)
+          vote({28, 61});
       }
     }
   }
@@ -257,8 +294,10 @@ void CMatchLatinOCR::RankingRefinement(int letter) {
   if (close({4}) && close({6})) {
     const int s = T(2) + T(3) + T(4) + T(5);
     if (f.Ok()) {
-      if (s <= 0.6 * H) vote({4});
-      else vote({6});
+      if (s <= 0.6 * H)
+        vote({4});
+      else
+        vote({6});
     }
   }
   // 16: D against 0, O, o.
@@ -266,8 +305,10 @@ void CMatchLatinOCR::RankingRefinement(int letter) {
     const int x = (P(1) + P(2) + P(E - 2) + P(E - 1)) - (P(M - 1) + 2 * P(M) + P(M + 1));
     const int y = (B(G - 1) + B(G - 2) + T(K - 1) + T(K - 2)) - (B(1) + B(2) + T(1) + T(2));
     if (f.Ok()) {
-      if ((x < 0.15 * W && y > 0.25 * H) || x < 0.1 * W) vote({0, 57, 24});
-      else vote({13});
+      if ((x < 0.15 * W && y > 0.25 * H) || x < 0.1 * W)
+        vote({0, 57, 24});
+      else
+        vote({13});
     }
   }
 
@@ -312,8 +353,10 @@ void CMatchLatinOCR::RankingRefinement(int letter) {
         plainRun(Bp, G - 4, 0.5 * vmax, i, j);
         const int lo = f.Min(Bp, i, j), hi = f.Max(Bp, i, j);
         if (f.Ok()) {
-          if (hi - lo <= 0.2 * vmax) vote({32, 22, 23}, 2);
-          else vote({17}, 2);
+          if (hi - lo <= 0.2 * vmax)
+            vote({32, 22, 23}, 2);
+          else
+            vote({17}, 2);
         }
       }
     }
@@ -330,8 +373,10 @@ void CMatchLatinOCR::RankingRefinement(int letter) {
     int i = 0, j = 0;
     climbingRun(Bp, G - 4, 0.5 * vmax, i, j);
     if (f.Ok()) {
-      if (j - i >= 0.2 * G) vote({23, 22});
-      else vote({32, 65});
+      if (j - i >= 0.2 * G)
+        vote({23, 22});
+      else
+        vote({32, 65});
     }
   }
   // 18: M against N.
@@ -339,8 +384,10 @@ void CMatchLatinOCR::RankingRefinement(int letter) {
     int i = 0, j = 0;
     climbingRun(Tp, K - 4, 0.5 * topMid, i, j);
     if (f.Ok()) {
-      if (j - i >= 0.2 * K) vote({23});
-      else vote({22});
+      if (j - i >= 0.2 * K)
+        vote({23});
+      else
+        vote({22});
     }
   }
   // 19: W against M.
@@ -349,16 +396,20 @@ void CMatchLatinOCR::RankingRefinement(int letter) {
     plainRun(Bp, G - 4, 0.5 * vmax, i, j);
     const int m = argmin(Bp, i, j - i + 1);
     if (f.Ok()) {
-      if (i < i + m && i + m < j) vote({22});
-      else vote({32, 65});
+      if (i < i + m && i + m < j)
+        vote({22});
+      else
+        vote({32, 65});
     }
   }
   // 20: K, X, k, x.
   if (close({20, 33, 53, 66})) {
     const int d = (P(M - 1) + 2 * P(M) + P(M + 1)) - (P(3) + P(4) + P(E - 4) + P(E - 3));
     if (f.Ok()) {
-      if (d <= 0.3 * W) vote({33, 66});
-      else vote({20, 53});
+      if (d <= 0.3 * W)
+        vote({33, 66});
+      else
+        vote({20, 53});
     }
   }
   // 21: I, t against L.
@@ -366,8 +417,10 @@ void CMatchLatinOCR::RankingRefinement(int letter) {
     int hi = 0, lo = 0;
     for (int i = static_cast<int>(0.5 * G); i < G - 2; ++i) (B(i) >= 0.7 * H ? hi : lo) += 1;
     if (f.Ok()) {
-      if (hi < lo) vote({21});
-      else vote({18, 51, 88, 89, 117, 118, 62});
+      if (hi < lo)
+        vote({21});
+      else
+        vote({18, 51, 88, 89, 117, 118, 62});
     }
   }
   // 22: I against 1, l.
@@ -384,8 +437,10 @@ void CMatchLatinOCR::RankingRefinement(int letter) {
     if (atMin({31, 64}) && atMin({34})) {
       const int d = (R(1) + P(1)) - (R(6) + P(6));
       if (f.Ok()) {
-        if (d <= 0.05 * W) vote({31, 64});
-        else vote({34});
+        if (d <= 0.05 * W)
+          vote({31, 64});
+        else
+          vote({34});
       }
     }
   }
@@ -393,8 +448,10 @@ void CMatchLatinOCR::RankingRefinement(int letter) {
   if (close({31, 64}) && close({67})) {
     const int s = T(1) + T(2) + T(3);
     if (f.Ok()) {
-      if (s > H) vote({67});
-      else vote({31, 64});
+      if (s > H)
+        vote({67});
+      else
+        vote({31, 64});
     }
   }
   // 25: T, i against r.
@@ -402,8 +459,10 @@ void CMatchLatinOCR::RankingRefinement(int letter) {
     const int d = (P(static_cast<int>(0.4 * E)) + P(static_cast<int>(0.6 * E)) + P(M)) -
                   (R(static_cast<int>(0.4 * F)) + R(static_cast<int>(0.6 * F)) + R(MR));
     if (f.Ok()) {
-      if (d <= -0.5 * W) vote({29, 51});
-      else vote({60});
+      if (d <= -0.5 * W)
+        vote({29, 51});
+      else
+        vote({60});
     }
   }
   // 26: i, I against t.
@@ -420,8 +479,10 @@ void CMatchLatinOCR::RankingRefinement(int letter) {
       int mn = f.W;
       for (int i = first + 2; i < F - 2; ++i) mn = std::min(mn, R(i) - R(i + 2));
       if (f.Ok()) {
-        if (mx - mn <= 0.45 * W) vote({62});
-        else vote({51, 18});
+        if (mx - mn <= 0.45 * W)
+          vote({62});
+        else
+          vote({51, 18});
       }
     }
     f.Ok();
@@ -430,13 +491,17 @@ void CMatchLatinOCR::RankingRefinement(int letter) {
   if (close({18}) && close({29})) {
     const int a = (R(1) + R(2) + P(1) + P(2)) - (R(F - 2) + R(F - 1) + P(E - 2) + P(E - 1));
     if (f.Ok()) {
-      if (a >= 0.8 * W) vote({18});
-      else vote({29});
+      if (a >= 0.8 * W)
+        vote({18});
+      else
+        vote({29});
     }
     const int b = T(3 * K / 4) + T(K / 4);
     if (f.Ok()) {
-      if (b >= 0.8 * H) vote({18});
-      else vote({29});
+      if (b >= 0.8 * H)
+        vote({18});
+      else
+        vote({29});
     }
     if (H > 3 * W) vote({29});
   }
@@ -444,16 +509,20 @@ void CMatchLatinOCR::RankingRefinement(int letter) {
   if (close({4}) && close({19})) {
     const int d = (P(M) + P(M + 2)) - (P(E - 4) + P(E - 2));
     if (f.Ok()) {
-      if (d > 0.5 * W) vote({19});
-      else if (d < 0.25 * W) vote({4});
+      if (d > 0.5 * W)
+        vote({19});
+      else if (d < 0.25 * W)
+        vote({4});
     }
   }
   // 29: 2, 7, Z, z against f.
   if (close({2, 7, 35, 68}) && close({48})) {
     const int v = P(M + argmax(Lp, M, M - 2));
     if (f.Ok()) {
-      if (v <= 0.4 * W) vote({2, 7, 35, 68});
-      else vote({48});
+      if (v <= 0.4 * W)
+        vote({2, 7, 35, 68});
+      else
+        vote({48});
     }
   }
   // 30: F against f.
@@ -461,8 +530,10 @@ void CMatchLatinOCR::RankingRefinement(int letter) {
     int i = M;
     while (i < E && !(P(i - 2) - P(i) >= 0.15 * W)) ++i;
     if (f.Ok()) {
-      if (i <= 0.8 * E) vote({15});
-      else vote({48});
+      if (i <= 0.8 * E)
+        vote({15});
+      else
+        vote({48});
     }
   }
   // 31: r against ř.
@@ -470,16 +541,20 @@ void CMatchLatinOCR::RankingRefinement(int letter) {
     int i = static_cast<int>(0.9 * F - 1);
     while (i > 0 && R(i - 1) >= R(i)) --i;
     if (f.Ok()) {
-      if (i >= 0.7 * F) vote({60});
-      else vote({80});
+      if (i >= 0.7 * F)
+        vote({60});
+      else
+        vote({80});
     }
   }
   // 32: o against a.
   if (close({57}) && close({43})) {
     const int d = (R(1) + R(2)) - (R(MR + 1) + R(MR + 2));
     if (f.Ok()) {
-      if (d <= 0.1 * W) vote({57, 122});
-      else vote({43, 116});
+      if (d <= 0.1 * W)
+        vote({57, 122});
+      else
+        vote({43, 116});
     }
   }
   f.Ok();

@@ -23,8 +23,7 @@ struct FillBounds {
 // its run of open ink pixels (smallest row) and fills down; a neighbour
 // column is pushed once per run of ink beside the span.
 template <class Open, class Ink, class Fill>
-void SpanFill(int x, int y, const FillBounds& b, std::vector<FillPoint>& stack, Open&& open, Ink&& ink,
-              Fill&& fill) {
+void SpanFill(int x, int y, const FillBounds& b, std::vector<FillPoint>& stack, Open&& open, Ink&& ink, Fill&& fill) {
   stack.clear();
   stack.push_back({x, y});
   while (!stack.empty()) {

@@ -48,27 +48,42 @@ void CMatchLatinOCR::StrokeSpanShareTests(int letter) {
   for (int r = static_cast<int>(0.08 * H); r < 0.29 * H; ++r) c.Add(Crossings(img, 0, r, w1, r, 0));
   for (int r = static_cast<int>(0.72 * H); r < 0.93 * H; ++r) d.Add(Crossings(img, 0, r, w1, r, 0));
 
-  if (a1.smallest == 1) f.Add(kA1Min1);
-  else if (a1.smallest == 2) f.Add(kA1Min2);
-  if (a1.second == 1 || a1.lines == 0) f.Add(kA1Second1);
-  else if (a1.second == 3) f.Add(kA1Second3);
-  else if (a1.second == 2) f.Add(kA1Second2);
+  if (a1.smallest == 1)
+    f.Add(kA1Min1);
+  else if (a1.smallest == 2)
+    f.Add(kA1Min2);
+  if (a1.second == 1 || a1.lines == 0)
+    f.Add(kA1Second1);
+  else if (a1.second == 3)
+    f.Add(kA1Second3);
+  else if (a1.second == 2)
+    f.Add(kA1Second2);
   if (a2.smallest == 2) f.Add(kA2Min2);
-  if (a2.second == 1) f.Add(kA2Second1);
-  else if (a2.second == 2) f.Add(kA2Second2);
-  if (b.smallest == 1) f.Add(kBMin1);
-  else if (b.smallest > 1 || b.lines == 0) f.Add(kBMinMore);
-  if (b.second == 1) f.Add(kBSecond1);
-  else if (b.second > 1) f.Add(kBSecondMore);
+  if (a2.second == 1)
+    f.Add(kA2Second1);
+  else if (a2.second == 2)
+    f.Add(kA2Second2);
+  if (b.smallest == 1)
+    f.Add(kBMin1);
+  else if (b.smallest > 1 || b.lines == 0)
+    f.Add(kBMinMore);
+  if (b.second == 1)
+    f.Add(kBSecond1);
+  else if (b.second > 1)
+    f.Add(kBSecondMore);
   if (b.smallest > 2) f.Add(kBMin3);
   if (b.second > 3) f.Add(kBSecond4);
   if (c.smallest > 1 || c.lines == 0) f.Add(kCMinMore);
-  if (c.second == 1) f.Add(kCSecond1);
-  else if (c.second > 1) f.Add(kCSecondMore);
+  if (c.second == 1)
+    f.Add(kCSecond1);
+  else if (c.second > 1)
+    f.Add(kCSecondMore);
   if (c.smallest == 3 || c.second == 3) f.Add(kCThree);
   if (c.second == 2) f.Add(kCSecond2);
-  if (d.smallest == 1) f.Add(kDMin1);
-  else if (d.smallest > 1 || d.lines == 0) f.Add(kDMinMore);
+  if (d.smallest == 1)
+    f.Add(kDMin1);
+  else if (d.smallest > 1 || d.lines == 0)
+    f.Add(kDMinMore);
   if (d.second == 1) {
     f.Add(kDSecond1);
   } else if (d.second > 1) {
@@ -124,10 +139,14 @@ void CMatchLatinOCR::StrokeSpanShareTests(int letter) {
   // Shares and holes.
   if (rec.leftShare > 0.65f || rec.leftShare < 0.35f) f.Add(kShareLeftRight);
   if (rec.lowerShare > 0.65f || rec.lowerShare < 0.35f) f.Add(kShareLowerUpper);
-  if (rec.leftShare > 0.55f) f.Add(kShareLeft);
-  else if (rec.leftShare < 0.45f) f.Add(kShareRight);
-  if (rec.lowerShare > 0.55f) f.Add(kShareLower);
-  else if (rec.lowerShare < 0.45f) f.Add(kShareUpper);
+  if (rec.leftShare > 0.55f)
+    f.Add(kShareLeft);
+  else if (rec.leftShare < 0.45f)
+    f.Add(kShareRight);
+  if (rec.lowerShare > 0.55f)
+    f.Add(kShareLower);
+  else if (rec.lowerShare < 0.45f)
+    f.Add(kShareUpper);
   if (rec.holeCount == 0) f.Add(kNoHole);
   if (rec.holeCount == 1) {
     f.Add(kOneHole);
@@ -135,8 +154,10 @@ void CMatchLatinOCR::StrokeSpanShareTests(int letter) {
     if (area < 0.12f) f.Add(kHoleSmall);
     if (rowShare > 0.4f) f.Add(kHoleHigh);
     if (rowShare < 0.56f) f.Add(kHoleBelowMiddle);
-    if (rowShare < 0.35f) f.Add(kHoleLow);
-    else if (rowShare > 0.65f) f.Add(kHoleLowElse);
+    if (rowShare < 0.35f)
+      f.Add(kHoleLow);
+    else if (rowShare > 0.65f)
+      f.Add(kHoleLowElse);
   }
   if (rec.holeCount == 2) {
     f.Add(kTwoHoles);

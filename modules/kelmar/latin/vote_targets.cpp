@@ -48,7 +48,9 @@ const CandidateListText kCandidateLists[kListCount] = {
     {12, u"4 6 G J L a b d h j k á"},
     {11, u"7 9 F P T Y p q r y Ť"},
     {33, u"0 6 8 9 A B D O P Q R a a b d e g o p q Ď Ř Á Ó ó ě é á á Ä ä Ö ö"},
-    {63, u"1 2 3 5 7 8 B C E F G H I J K L M N S T U V W X Y Z c f h i j k l m n r s t u v w x y z Ě Ť Š Č Ž Ý Í É Ú š č ň ř ž ý í ú Ů ů"},
+    {63,
+     u"1 2 3 5 7 8 B C E F G H I J K L M N S T U V W X Y Z c f h i j k l m n r s t u v w x y z Ě Ť Š Č Ž Ý Í É Ú š č ň "
+     u"ř ž ý í ú Ů ů"},
 };
 
 namespace {

@@ -48,8 +48,14 @@ int DrawSamples(const Frame* f, const CharacterRecord& r, const int32_t (&hist)[
                 std::vector<int32_t>* set) {
   const int n = CountSamplePoints(hist, percent);
   set->assign(static_cast<size_t>(3) * n, 0);
-  const SampleSource src{GetFrameDataAddr(const_cast<Frame*>(f)), static_cast<int>(StrideOf(f)), GetFrameBPP(f),
-                         r.x, r.y, r.width, r.height, nullptr};
+  const SampleSource src{GetFrameDataAddr(const_cast<Frame*>(f)),
+                         static_cast<int>(StrideOf(f)),
+                         GetFrameBPP(f),
+                         r.x,
+                         r.y,
+                         r.width,
+                         r.height,
+                         nullptr};
   // No alpha test here: the table counts every pixel, so a box of transparent
   // pixels must still end its draw.
   const int got = SelectSamplePoints(set->data(), hist, percent, src, SampleAngles{360, 0, 54}, false);

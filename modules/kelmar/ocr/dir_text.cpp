@@ -1,19 +1,18 @@
 #include "ocr/dir_text.h"
 
-
 #include <algorithm>
 #include <climits>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
-#include "frame/input_params.h"
 #include "frame/image_stats.h"
+#include "frame/input_params.h"
 #include "frame/run_args.h"
-#include "region_in_frame.h"
 #include "ocr/speck_filter.h"
 #include "ocr/text_angle_choice.h"
+#include "region_in_frame.h"
 
 namespace kelmar {
 
@@ -157,8 +156,12 @@ bool CMatchDirText::Run(const frame::RunArgs& a) {
   if (copy.x1 >= 0) {
     const int x0 = std::max(0, copy.x0 - 1), y0 = std::max(0, copy.y0 - 1);
     const int x1 = std::min(side - 1, copy.x1 + 1), y1 = std::min(side - 1, copy.y1 + 1);
-    const SpeckPlane plane{rows + y0 * stride + x0, stride, inRegion_.data() + static_cast<ptrdiff_t>(y0) * side + x0,
-                           side, x1 - x0 + 1, y1 - y0 + 1};
+    const SpeckPlane plane{rows + y0 * stride + x0,
+                           stride,
+                           inRegion_.data() + static_cast<ptrdiff_t>(y0) * side + x0,
+                           side,
+                           x1 - x0 + 1,
+                           y1 - y0 + 1};
     DropSpecks(plane, level, negative, negative ? 0 : 255, &labels_);
   }
 

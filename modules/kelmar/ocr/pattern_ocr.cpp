@@ -2,17 +2,16 @@
 // the input region, classification, output and marks.
 #include "ocr/pattern_ocr.h"
 
-
 #include <algorithm>
 #include <cmath>
 
 #include "frame/image_stats.h"
-#include "frame/run_args.h"
 #include "frame/input_params.h"
 #include "frame/module_frame.h"
+#include "frame/run_args.h"
 #include "ocr/ocr_params.h"
-#include "region_in_frame.h"
 #include "pattern/sampling.h"
+#include "region_in_frame.h"
 
 namespace kelmar {
 
@@ -156,8 +155,7 @@ bool CMatchOCR::Run(const frame::RunArgs& a) {
   Frame* input = nullptr;
   int32_t patternStamp = 0, inputStamp = 0;
   const frame::ParamName patternName = frame::InputName(a, kInPattern);
-  if (!patternName.ok || !GetInputFrameTimestamp(a.ctx, 63, patternName.c_str(), &pattern, &patternStamp) ||
-      !pattern) {
+  if (!patternName.ok || !GetInputFrameTimestamp(a.ctx, 63, patternName.c_str(), &pattern, &patternStamp) || !pattern) {
     return a.fail(u"error: Cannot get input frame");
   }
   const frame::ParamName inputName = frame::InputName(a, kInFrame);
@@ -335,8 +333,7 @@ void CMatchOCR::ClassifyRecord(const Frame* input, const TRectangularRegion& reg
   const float cy = (rec.height - 1) / 2.0f + rec.y - (h - 1) / 2.0f;
   const auto coarseScore = [&](int j, float px, float py, float sx, float sy, int dx, int dy) {
     const CharacterRecord& pr = patternTable_[j];
-    return sampler.Score(pr.coarse, pr.coarseCount, pr.coarseDeviation, pr.coarseMean, px, py, sx, sy, dx, dy,
-                         values);
+    return sampler.Score(pr.coarse, pr.coarseCount, pr.coarseDeviation, pr.coarseMean, px, py, sx, sy, dx, dy, values);
   };
 
   const float f = p.speed * 0.125f + 0.025f;

@@ -58,7 +58,7 @@ class CMatchOCR : public CMatch {
 
   std::vector<CharacterRecord> inputTable_, singleLineTable_;
   TextLines inputLines_;
-  std::u16string characters_;  // the defined characters, then the substitution character
+  std::u16string characters_;                       // the defined characters, then the substitution character
   std::vector<std::vector<Candidate>> candidates_;  // per participant slot
 };
 

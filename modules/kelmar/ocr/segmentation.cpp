@@ -12,8 +12,7 @@ constexpr double kDegToRad = 0.017453292519943295;
 
 // The region's row or column line i of count, or false when the host cannot
 // place it.
-bool LineOf(const Frame* f, const TRectangularRegion& r, int count, int i, double angle, TLine* line,
-            bool* zero) {
+bool LineOf(const Frame* f, const TRectangularRegion& r, int count, int i, double angle, TLine* line, bool* zero) {
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
   const bool ok = GetScanRectangularRegionLine(f, &r, count, i, angle, &x0, &y0, &x1, &y1);
   if (zero) *zero = x0 == 0 && y0 == 0 && x1 == 0;
@@ -60,8 +59,7 @@ bool Segmenter::ScanRow(const TRectangularRegion& r, int count, int i, double an
   if (!LineOf(c_.frame, r, count, i, angle, &line, zeroLine)) return false;  // refused: blank
   if (profiles_) {
     // The profiles hold every pixel of the column with two spare entries on each side.
-    const size_t pixels =
-        static_cast<size_t>(std::max(std::abs(line.x1 - line.x0), std::abs(line.y1 - line.y0))) + 1;
+    const size_t pixels = static_cast<size_t>(std::max(std::abs(line.x1 - line.x0), std::abs(line.y1 - line.y0))) + 1;
     for (std::vector<int16_t>& p : profile_) {
       if (p.size() < pixels + 6) p.resize(pixels + 6, 0);
     }

@@ -2,7 +2,6 @@
 // threads, and the sorted outputs and marks.
 #include "pattern/pattern_match.h"
 
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -65,7 +64,8 @@ bool ReadRecord(const frame::RunArgs& a, int i, Getter get, T* value) {
 }
 
 constexpr std::u16string_view kNoFiniteAngle = u"error: The coordinate system has no finite angle";
-constexpr std::u16string_view kNoFiniteOrigin = u"error: Cannot calculate a finite coordinate system origin of this offset";
+constexpr std::u16string_view kNoFiniteOrigin =
+    u"error: Cannot calculate a finite coordinate system origin of this offset";
 
 // The coordinate system of a match, its origin moved by the offset from the
 // pattern's corner.
@@ -289,9 +289,8 @@ void CPatternMatch::WriteOutputs(const frame::RunArgs& a, int n, const Inputs& i
     for (int i = 0; i < n; ++i) {
       TRectangle* rc = nullptr;
       if (!GetRectangle(a.ctx, 63, rectangle.c_str(), i, &rc) || !rc) continue;
-      *rc = {static_cast<double>(results_[i].x), static_cast<double>(results_[i].y),
-             static_cast<double>(patternWidth_), static_cast<double>(patternHeight_),
-             static_cast<double>(results_[i].angle)};
+      *rc = {static_cast<double>(results_[i].x), static_cast<double>(results_[i].y), static_cast<double>(patternWidth_),
+             static_cast<double>(patternHeight_), static_cast<double>(results_[i].angle)};
     }
     SetObjectMaxIndex(a.ctx, 63, rectangle.c_str(), n - 1);
   }

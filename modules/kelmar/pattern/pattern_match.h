@@ -12,10 +12,9 @@
 // with a three-stage search: coarse angles with set 1, a hill climb over
 // positions and neighbouring coarse angles with set 2, then fine angles with
 // set 3. The first two stages score box means of frame and pattern, so that
-// a copy between their points and angles still scores near its own. A candidate that passes is placed and scored on the correlation of
-// all its pattern pixels, so that its place and score do not hang on the
-// sample points or on which climb got there. Each band keeps its own marks
-// over (coarse angle, pixel), so that points are not evaluated twice and the
+// a copy between their points and angles still scores near its own. A candidate that passes is placed and scored on the
+// correlation of all its pattern pixels, so that its place and score do not hang on the sample points or on which climb
+// got there. Each band keeps its own marks over (coarse angle, pixel), so that points are not evaluated twice and the
 // surroundings of a match are not searched again, and its own table of at
 // most 50 matches; the tables are merged in band order. The answer is then
 // the same at every thread count.
@@ -105,7 +104,7 @@ class CPatternMatch : public CMatch {
   void BuildAngleTables();
   void BuildExtentTables(int regionAngle);
   void ReadPatternPixels(const Frame* pattern);  // histograms and the kept pixels
-  bool GreyPoints() const;  // colour sets whose every point has R = G = B
+  bool GreyPoints() const;                       // colour sets whose every point has R = G = B
   int CoarseRadius(const uint8_t* data, int stride, int bpp) const;
   double WorstSelfScore(const uint8_t* smooth, int stride, int bpp, float turn) const;
   void PrepareOffsets();

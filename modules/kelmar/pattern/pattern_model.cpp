@@ -18,8 +18,7 @@ constexpr float kDegToRad = static_cast<float>(0.017453292519943295);
 constexpr std::u16string_view kTooSmall =
     u"error: Pattern is too small or it has few pixels with alpha channel greater than 127";
 constexpr std::u16string_view kNoDetails = u"error: Pattern must have some details";
-constexpr std::u16string_view kNoColourDetails =
-    u"error: Pattern must have some details in each color (R, G and B)";
+constexpr std::u16string_view kNoColourDetails = u"error: Pattern must have some details in each color (R, G and B)";
 
 // What a copy displaced between the points and angles tried should still
 // score against the pattern in stage 1.
@@ -151,19 +150,18 @@ std::u16string_view CPatternMatch::BuildModel(const Frame* pattern, bool pattern
         static_cast<float>(std::clamp(WorstSelfScore(smooth[0].data(), stride, bpp, turn) / kCoarseTarget, 0.8, 1.0));
     for (int k = 0; k < 3; ++k) {
       const SampleSource src{data, stride, bpp, 0, 0, patternWidth_, patternHeight_, smooth[std::min(k, 1)].data()};
-      counts_[k] = colour() ? 3 * std::max({CountSamplePoints(histRed_, percent[k]),
-                                            CountSamplePoints(histGreen_, percent[k]),
-                                            CountSamplePoints(histBlue_, percent[k])})
-                            : CountSamplePoints(histGrey_, percent[k]);
+      counts_[k] =
+          colour() ? 3 * std::max({CountSamplePoints(histRed_, percent[k]), CountSamplePoints(histGreen_, percent[k]),
+                                   CountSamplePoints(histBlue_, percent[k])})
+                   : CountSamplePoints(histGrey_, percent[k]);
       const int angles = k < 2 ? a : 1;
       sets_[k].assign(static_cast<size_t>(counts_[k]) * (head + 2 * angles), 0);
-      const SampleAngles range = k < 2 ? SampleAngles{angleStart_ + 360, angleEnd_, coarseStep_}
-                                       : SampleAngles{360, 0, 54};
+      const SampleAngles range =
+          k < 2 ? SampleAngles{angleStart_ + 360, angleEnd_, coarseStep_} : SampleAngles{360, 0, 54};
       if (k < 2) coarseValues_[k].assign(static_cast<size_t>(counts_[k]) * head, 0);
       int32_t* smoothValues = k < 2 ? coarseValues_[k].data() : nullptr;
       if (colour()) {
-        SelectColorSamplePoints(sets_[k].data(), histRed_, histGreen_, histBlue_, percent[k], src, range,
-                                smoothValues);
+        SelectColorSamplePoints(sets_[k].data(), histRed_, histGreen_, histBlue_, percent[k], src, range, smoothValues);
       } else {
         SelectSamplePoints(sets_[k].data(), histGrey_, percent[k], src, range, true, 0, smoothValues);
       }

@@ -76,9 +76,7 @@ void CPatternMatch::SmoothFrame(int processors) {
   const double halfRows = 0.5 * (sn * r.width + c * r.height);
   const double reach = 0.5 * std::hypot(patternWidth_, patternHeight_) + 8;
   // A region far past the frame (or without a finite size) takes every row.
-  const auto row = [&](double v) {
-    return v > 0 ? (v < inputHeight_ ? static_cast<int>(v) : inputHeight_) : 0;
-  };
+  const auto row = [&](double v) { return v > 0 ? (v < inputHeight_ ? static_cast<int>(v) : inputHeight_) : 0; };
   const double low = std::floor(r.cy - halfRows - reach), high = std::ceil(r.cy + halfRows + reach) + 1;
   const int first = std::isnan(low) ? 0 : row(low);
   const int last = std::isnan(high) ? inputHeight_ : row(high);
@@ -155,8 +153,7 @@ bool CPatternMatch::Fits(int x, int y, int r) const {
 // the pattern's values: grey, or the weakest of the three channels. With the
 // first stage's tests, a sample much flatter than the pattern scores 0 or asks
 // to skip the next angle too.
-float CPatternMatch::Score(int set, const ptrdiff_t* offsets, int x, int y, bool stageOneTests,
-                           bool* skipNext) const {
+float CPatternMatch::Score(int set, const ptrdiff_t* offsets, int x, int y, bool stageOneTests, bool* skipNext) const {
   const int n = counts_[set];
   const bool coarse = set < 2;
   const int32_t* pattern = coarse ? coarseValues_[set].data() : sets_[set].data();

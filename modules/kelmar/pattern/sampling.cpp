@@ -180,15 +180,14 @@ float CorrelateSamples(int n, const int32_t* values, const int32_t* pattern, flo
   for (int i = 0; i < n; ++i) {
     sum += static_cast<uint32_t>((v[i] - mean) * (pattern[i] - patternMean));
   }
-  return static_cast<float>(static_cast<int32_t>(sum)) /
-         (static_cast<float>(n - 1) * deviation * patternDeviation);
+  return static_cast<float>(static_cast<int32_t>(sum)) / (static_cast<float>(n - 1) * deviation * patternDeviation);
 }
 
 float CorrelateColorSamples(int n, const int32_t* values, const int32_t* pattern, float deviation,
                             float patternDeviation, int mean, int patternMean, int row, int channel) {
   return CorrelateSamples(n, values + static_cast<ptrdiff_t>(3 * row + channel) * n,
-                          pattern + static_cast<ptrdiff_t>(channel) * n, deviation, patternDeviation, mean,
-                          patternMean, 0);
+                          pattern + static_cast<ptrdiff_t>(channel) * n, deviation, patternDeviation, mean, patternMean,
+                          0);
 }
 
 }  // namespace kelmar

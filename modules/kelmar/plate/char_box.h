@@ -13,7 +13,7 @@ inline constexpr int kPlateClasses = 39;
 inline constexpr int kUnreadable = 39;
 
 struct PlateCharacterBox {
-  float x = 0;       // corner at the smallest plate and slant coordinates
+  float x = 0;  // corner at the smallest plate and slant coordinates
   float y = 0;
   float width = 0;   // along the plate, whole pixels
   float height = 0;  // along the slant, whole pixels

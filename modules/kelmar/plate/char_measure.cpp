@@ -70,8 +70,7 @@ RunCounts RunScan(const Frame* image, double x0, double y0, double x1, double y1
   return {s.leading, s.total};
 }
 
-int CrossingScan(const Frame* image, double x0, double y0, double x1, double y1, CrossDirection direction,
-                 int start) {
+int CrossingScan(const Frame* image, double x0, double y0, double x1, double y1, CrossDirection direction, int start) {
   CrossState s{image, direction};
   s.count = start;
   const TLine line{x0, y0, x1, y1};

@@ -54,9 +54,9 @@ inline constexpr int kProfileCapacity = 32;
 struct Profile {
   int32_t v[kProfileCapacity] = {};
   int n = 0;
-  int kmax = 2;        // first largest of v[2 .. n-3]
-  int kmin = 0;        // first smallest of all
-  int range = 0;       // v[kmax] - v[kmin]
+  int kmax = 2;   // first largest of v[2 .. n-3]
+  int kmin = 0;   // first smallest of all
+  int range = 0;  // v[kmax] - v[kmin]
   bool hasRange = false;
 
   int N() const { return n - 1; }

@@ -48,7 +48,7 @@ void ReadPlateCharacters(const Frame* plate, int firstColumn, int firstRow, cons
     PlateCharacterBox& box = boxes[i];
     box.x -= static_cast<float>(firstColumn);
     box.y -= static_cast<float>(firstRow);
-    BoxFrame frame{plate, box.x, box.y, box.width, box.height,
+    BoxFrame frame{plate,           box.x,           box.y,           box.width,      box.height,
                    angles.cosPlate, angles.sinPlate, angles.sinSlant, angles.cosSlant};
     ReadBox(frame, box, scores + static_cast<ptrdiff_t>(i) * kPlateClasses);
   }

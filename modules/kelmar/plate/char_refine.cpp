@@ -37,8 +37,15 @@ struct Stages {
   int v = 0, upper = 0;
 
   explicit Stages(BoxReading& rd)
-      : r(rd), sc(rd.scores), p(rd.prof.left), rt(rd.prof.right), q(rd.prof.bottom), u(rd.prof.top),
-        w(rd.w), h(rd.h), t(rd.t) {}
+      : r(rd),
+        sc(rd.scores),
+        p(rd.prof.left),
+        rt(rd.prof.right),
+        q(rd.prof.bottom),
+        u(rd.prof.top),
+        w(rd.w),
+        h(rd.h),
+        t(rd.t) {}
 
   bool allWithin(Mask m) const {
     for (int c = 0; c < kPlateClasses; ++c)
@@ -87,8 +94,7 @@ void Stages::stageQ() {
   const int cq = Cls(u'Q'), c0 = Cls(u'0');
   if (k == 1 && sc[cq] == v0 && sc[c0] == v0 + 1) {
     --sc.row[c0];
-  } else if ((sc[c0] == v0 && sc[cq] == v0) || (sc[Cls(u'G')] == v0 && sc[Cls(u'C')] == v0) ||
-             sc[cq] <= v0 + 1) {
+  } else if ((sc[c0] == v0 && sc[cq] == v0) || (sc[Cls(u'G')] == v0 && sc[Cls(u'C')] == v0) || sc[cq] <= v0 + 1) {
     if (k == 1 && sc[cq] == v0) --sc.row[c0];
   } else {
     return;
@@ -123,7 +129,7 @@ void Stages::stageE() {
   if (A && F && C) {
     const double d = A->value - (C->value + F->value) / 2.0;
     if (d >= std::max(2.0, std::trunc(0.1 * w + 0.5))) sc.add(Set(u"B"));  // E4
-    const int Nr = rt.N(), Tr = Nr / 3;                                      // E5
+    const int Nr = rt.N(), Tr = Nr / 3;                                    // E5
     const auto Ar = Largest(rt, Tr + 1, Tr), Fr = Smallest(rt, 1, Tr), Cr = Smallest(rt, 2 * Nr / 3, Tr);
     if (Ar && Fr && Cr) {
       const double e = d + (Cr->value + Fr->value) / 2.0 - Ar->value;
@@ -151,10 +157,10 @@ void Stages::stageE() {
   }
   const int Nu = u.N(), Nb = q.N();
   if (u.has(Nu - 1, 1) && q.has(Nb - 1, 1) && (u[Nu - 1] < u[1] || q[Nb - 1] < q[1])) sc.add(Set(u"B"));  // E8
-  if (auto sr = StatOf(rt, 1, rt.N() - 1), sp = StatOf(p, 1, N - 1); sr && sp && sr->s < sp->s)          // E9
+  if (auto sr = StatOf(rt, 1, rt.N() - 1), sp = StatOf(p, 1, N - 1); sr && sp && sr->s < sp->s)           // E9
     sc.add(Set(u"B"));
   if (u.has(0) && q.has(0) && p.has(0)) sc.add(u[0] + q[0] + p[0] <= 0.2 * w ? Set(u"8") : Set(u"B"));  // E10
-  {                                                                                                      // E11
+  {                                                                                                     // E11
     double middle = 0, outer = 0;
     int nm = 0, no = 0;
     for (int k = N / 4; k < Q3 && k < n; ++k) {
@@ -238,7 +244,8 @@ void Stages::stageP() {
 void Stages::stage3569() {
   const int N = p.N(), Nr = rt.N();
   const int count = N / 3 - 1;
-  if (auto m = Largest(p, 2 * N / 3, count < 2 ? 1 : count)) sc.add(m->value <= 0.3 * w ? Set(u"2 3 Z") : Set(u"9 5 S"));
+  if (auto m = Largest(p, 2 * N / 3, count < 2 ? 1 : count))
+    sc.add(m->value <= 0.3 * w ? Set(u"2 3 Z") : Set(u"9 5 S"));
   if (auto m = Largest(rt, 2, Nr / 2 - 2)) sc.add(m->value <= 0.3 * w ? Set(u"2 Z") : Set(u"6 3"));
 }
 
@@ -247,7 +254,7 @@ void Stages::stage2Z() {
   const int Nu = u.N(), Nr = rt.N(), Hr = Nr / 2, Qr = 3 * Nr / 4;
   const int Q = 3 * Nu / 4;
   if (u.has(Q, Q + 1) && u[Q] + u[Q + 1] < 0.5 * h) sc.add(Set(u"7"), 2);  // step 2
-  double P = 0, Qs = 0.5 * h;                                               // step 3
+  double P = 0, Qs = 0.5 * h;                                              // step 3
   upwardTotals(0.15, 0.61, [&](double a, int total) {
     if (total >= 0.5 * h) return;
     if (a < 0.31) P = std::max(P, double(total));
@@ -330,7 +337,7 @@ void Stages::stageHMN() {
   sc.addAbove(v, Set(u"H M N W"));  // step 1
   const int Nu = u.N(), Nb = q.N(), N = p.N(), Nr = rt.N();
   if (u.hasRange && (u.range < 0.25 * h || u.range > 0.75 * h)) sc.add(Set(u"H"), 3);  // step 2
-  {                                                                                      // step 3
+  {                                                                                    // step 3
     const auto su = StatOf(u, 1 + (Nu + 1) / 3, Nu / 4), sb = StatOf(q, 1 + (Nb + 1) / 3, Nb / 4);
     if (su && sb) {
       const float sm = sb->s > su->s ? sb->s : su->s;
@@ -341,7 +348,7 @@ void Stages::stageHMN() {
       }
     }
   }
-  if (u.kmax > 2 * Nu / 3) sc.add(Set(u"N"));  // step 4
+  if (u.kmax > 2 * Nu / 3) sc.add(Set(u"N"));                       // step 4
   if (p.has(1, 2, N - 2, N - 1) && rt.has(1, 2, Nr - 2, Nr - 1)) {  // step 5
     const int e = (p[1] + p[2] + rt[1] + rt[2]) - (p[N - 2] + p[N - 1] + rt[Nr - 2] + rt[Nr - 1]);
     if (e > 0.2 * w) {

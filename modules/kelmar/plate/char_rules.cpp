@@ -1,7 +1,7 @@
 // Box, profile, stroke-entry and middle-depth rules.
-#include <cmath>
-
 #include "plate/char_rules.h"
+
+#include <cmath>
 
 namespace kelmar::plate {
 
@@ -45,12 +45,12 @@ void ApplyLeftRules(BoxReading& r) {
     if (R > 0.6 * w) sc.add(Set(u"6"));  // L5
   }
   const int k = p.kmax;
-  if (k < 0.55 * N) sc.add(Set(u"2 7 Z Ä Ö A"));               // L6
-  if (k > 0.5 * N) sc.add(Set(u"5 S Y"));                      // L7
-  if (k > 0.25 * N) sc.add(Set(u"V W"));                       // L8
-  if (k > 0.7 * N || k < 0.3 * N) sc.add(Set(u"X"));           // L9
-  if (k > 0.6 * N || k < 0.15 * N) sc.add(Set(u"9"));          // L10
-  if (p.has(n - 2, n - 3, n - 6, n - 7)) {                     // L11
+  if (k < 0.55 * N) sc.add(Set(u"2 7 Z Ä Ö A"));       // L6
+  if (k > 0.5 * N) sc.add(Set(u"5 S Y"));              // L7
+  if (k > 0.25 * N) sc.add(Set(u"V W"));               // L8
+  if (k > 0.7 * N || k < 0.3 * N) sc.add(Set(u"X"));   // L9
+  if (k > 0.6 * N || k < 0.15 * N) sc.add(Set(u"9"));  // L10
+  if (p.has(n - 2, n - 3, n - 6, n - 7)) {             // L11
     if ((p[n - 2] + p[n - 3]) - (p[n - 6] + p[n - 7]) < 1)
       sc.add(Set(u"4"));
     else
@@ -58,20 +58,18 @@ void ApplyLeftRules(BoxReading& r) {
   }
   if (p.has(1, 3, 5, 6, 8, 10)) {
     const int e = (p[1] + p[3] + p[5]) - (p[6] + p[8] + p[10]);
-    if (e < 0) sc.add(Set(u"V"));            // L12
-    if (e > -0.05 * w) sc.add(Set(u"X"));    // L13
+    if (e < 0) sc.add(Set(u"V"));          // L12
+    if (e > -0.05 * w) sc.add(Set(u"X"));  // L13
   }
   if (p.has(H2, H2 + 1, 1, 2) && (p[H2] + p[H2 + 1]) - (p[1] + p[2]) < 0.2 * w) sc.add(Set(u"7"));  // L14
-  if (p.has(H2, H2 + 1, 1, n - 2) && (p[H2] + p[H2 + 1]) - (p[1] + p[n - 2]) > 0.1 * w)              // L15
+  if (p.has(H2, H2 + 1, 1, n - 2) && (p[H2] + p[H2 + 1]) - (p[1] + p[n - 2]) > 0.1 * w)             // L15
     sc.add(Set(u"C O 0 G"), 2);
   if (p.has(Q3 - 1, Q3, 1, 2) && std::abs((p[Q3 - 1] + p[Q3]) - (p[1] + p[2])) > 0.25 * w)  // L16
     sc.add(Set(u"T"));
-  if (p.has(H2, H2 + 1, Q3, Q3 + 1) &&
-      (p[H2] + p[H2 + 1]) - (p[Q3] + p[Q3 + 1]) > std::max(3.0, 0.5 * w))  // L17
+  if (p.has(H2, H2 + 1, Q3, Q3 + 1) && (p[H2] + p[H2 + 1]) - (p[Q3] + p[Q3 + 1]) > std::max(3.0, 0.5 * w))  // L17
     sc.add(Set(u"I J"));
-  if (p.has(Q3, H2) && p[Q3] + p[H2] < w) sc.add(Set(u"J"));  // L18
-  if (p.has(H2 - 1, H2, H2 + 1, H2 + 2) &&
-      std::min({p[H2 - 1], p[H2], p[H2 + 1], p[H2 + 2]}) > 0.7 * w)  // L19
+  if (p.has(Q3, H2) && p[Q3] + p[H2] < w) sc.add(Set(u"J"));                                              // L18
+  if (p.has(H2 - 1, H2, H2 + 1, H2 + 2) && std::min({p[H2 - 1], p[H2], p[H2 + 1], p[H2 + 2]}) > 0.7 * w)  // L19
     sc.add(Set(u"3"));
   if (p.has(1, 2, 3) && p[1] + p[2] + p[3] > 0.5 * w) sc.add(Set(u"A"));  // L20
   int rise = 0;                                                           // L21
@@ -100,7 +98,7 @@ void ApplyRightRules(BoxReading& rd) {
   const int n = r.n, Nr = r.N();
 
   if (r.has(9, 10, n - 2, n - 3) && (r[9] + r[10]) - (r[n - 2] + r[n - 3]) > 0.4 * w) sc.add(Set(u"1"));  // R1
-  if (auto st = StatOf(r, 2, n - 4)) {                                                                   // R2
+  if (auto st = StatOf(r, 2, n - 4)) {                                                                    // R2
     if (st->m < 0.15 * w && st->s < t) {
       sc.add(Set(u"2 5 7 Ä Ö C E F G L P S T Y Z"));
       if (st->s < 0.75 * t) sc.add(Set(u"6 K R X"));
@@ -129,7 +127,7 @@ void ApplyRightRules(BoxReading& rd) {
       sc.add(Set(u"2 5 6 7 C E F G K L P S T Y Z"));
       if (R < 0.1 * w) sc.add(Set(u"V"));
     }
-    if (R > 0.6 * w) sc.add(Set(u"9"));  // R7
+    if (R > 0.6 * w) sc.add(Set(u"9"));        // R7
     if (r.kmax >= 0.5 * Nr || R < 0.25 * w) {  // R8
       if (r.kmax > 0.6 * Nr) sc.add(Set(u"Y"));
     } else {
@@ -142,7 +140,7 @@ void ApplyRightRules(BoxReading& rd) {
     int kk = r.kmax;  // end of the run of equal values from kmax
     while (kk + 1 < n && r[kk + 1] == r[r.kmax]) ++kk;
     if (kk > 0.7 * Nr || kk < 0.3 * Nr) sc.add(Set(u"K R X"));  // R11
-    if (kk > 0.85 * Nr || kk < 0.5 * Nr) {                       // R12
+    if (kk > 0.85 * Nr || kk < 0.5 * Nr) {                      // R12
       sc.add(Set(u"6"));
       if (kk < 0.5 * Nr && r.has(Nr / 2, 1) && r[Nr / 2] - r[1] > 0.2 * w) sc.add(Set(u"9 V"));
     }
@@ -201,7 +199,7 @@ void ApplyRightRules(BoxReading& rd) {
   }
   const int Q = 3 * Nr / 4;
   if (r.has(Q, Q + 1, 1, 2) && (r[Q] + r[Q + 1]) - (r[1] + r[2]) > -0.2 * w) sc.add(Set(u"7"));  // R23
-  if (r.has(Q - 1, Q, 1, 2) && std::abs((r[Q - 1] + r[Q]) - (r[1] + r[2])) > 0.25 * w)          // R24
+  if (r.has(Q - 1, Q, 1, 2) && std::abs((r[Q - 1] + r[Q]) - (r[1] + r[2])) > 0.25 * w)           // R24
     sc.add(Set(u"T"));
 }
 
@@ -223,7 +221,7 @@ void ApplyBottomRules(BoxReading& r) {
   const int n = q.n, Nb = q.N();
 
   if (auto st = StatOf(q, 0, n); st && st->s < 0.25 * t) sc.add(Set(u"S 6"));  // B1
-  if (auto st = InnerStat(q); st && q.hasRange) {                                      // B2
+  if (auto st = InnerStat(q); st && q.hasRange) {                              // B2
     const int V = q.range;
     if ((st->m >= 0.1 * h || st->s >= t) && V <= 0.3 * h) {
       sc.add(Set(u"5 7 Ü E F H J L N T U V W Z"));
@@ -236,14 +234,14 @@ void ApplyBottomRules(BoxReading& r) {
   }
   if (q.has(Nb, 0) && (q[Nb] == 0 || q[0] == 0)) sc.add(Set(u"S"));  // B3
   if (q.hasRange && q.range < 0.1 * h) sc.add(Set(u"Y X"));          // B4
-  if (q.kmax < 0.55 * Nb)                                             // B5
+  if (q.kmax < 0.55 * Nb)                                            // B5
     sc.add(Set(u"N"));
   else if (q.kmax >= 0.6 * Nb)
     sc.add(Set(u"K"));
   if (q.kmax > 0.7 * Nb || q.kmax < 0.3 * Nb) sc.add(Set(u"Ä Ö Ü M V X Y"));  // B6
   const int k = Nb / 2;
   if (Nb > 5 && q.has(k + 1, k + 2, k + 3) && q[k + 1] + q[k + 2] + q[k + 3] > h) sc.add(Set(u"I"));  // B7
-  const auto top = Nb < 9 ? Largest(q, k - 1, 4) : Largest(q, k, 2);                                 // B8
+  const auto top = Nb < 9 ? Largest(q, k - 1, 4) : Largest(q, k, 2);                                  // B8
   if (top && q.has(Nb - 1, 1) && 2 * top->value - (q[Nb - 1] + q[1]) > 0.1 * h)
     sc.add(Set(u"0 2 9 A B C D G O P Q R S"));
 }
@@ -267,11 +265,10 @@ void ApplyTopRules(BoxReading& r) {
       sc.add(Set(u"4 7 Ä A F H K M N P R T V W X Y"));
     }
   }
-  if (u.kmax > 0.6 * Nu) sc.add(Set(u"K N R"));  // T3
+  if (u.kmax > 0.6 * Nu) sc.add(Set(u"K N R"));                                  // T3
   if (u.has(Nu - 1, 1, k, k + 1) && (u[Nu - 1] + u[1]) - (u[k] + u[k + 1]) > 0)  // T4
     sc.add(Set(u"Ä A H X K N R"));
-  if (auto top = Largest(u, k - 1, 4); top && u.has(Nu - 1, 1) &&
-                                       2 * top->value - (u[Nu - 1] + u[1]) > 0.1 * h)  // T5
+  if (auto top = Largest(u, k - 1, 4); top && u.has(Nu - 1, 1) && 2 * top->value - (u[Nu - 1] + u[1]) > 0.1 * h)  // T5
     sc.add(Set(u"0 3 5 6 8 Ö B C D J O S"));
   if (u.has(k, 2, Nu - 2) && 2 * u[k] - (u[2] + u[Nu - 2]) > 0.125 * h) sc.add(Set(u"I"));  // T6
 }

@@ -42,9 +42,9 @@ bool CMatchLicencePlate::Run(const frame::RunArgs& args) {
   s.frame = frame::FrameRows(input);
   // One block per thread of the thread setting, as the other searches; a
   // small frame is one block on the caller.
-  const int n = std::max(1, processorOverride_ > 0
-                                ? processorOverride_
-                                : frame::ThreadsFor(static_cast<long>(s.frame.width) * s.frame.depth));
+  const int n =
+      std::max(1, processorOverride_ > 0 ? processorOverride_
+                                         : frame::ThreadsFor(static_cast<long>(s.frame.width) * s.frame.depth));
   for (int i = 4; i < 8; ++i) s.result.corners[i] = 0;
   s.result.accepted = 0;
 
@@ -113,7 +113,8 @@ bool CMatchLicencePlate::Finish(const frame::RunArgs& args, bool show, int level
   plate::PlateResult& p = search_.result;
   if (const frame::ParamName name = frame::OutputName(args, 0); name.ok) {
     TRectangularRegion* out = nullptr;
-    if (GetRectangularRegion(args.ctx, 63, name.c_str(), 0, &out) && out) *out = {p.cx, p.cy, p.width, p.height, p.angle};
+    if (GetRectangularRegion(args.ctx, 63, name.c_str(), 0, &out) && out)
+      *out = {p.cx, p.cy, p.width, p.height, p.angle};
   }
   // Only the boxes of the written plate are read.
   const int count = std::min<int>(p.accepted, static_cast<int>(p.boxes.size()));

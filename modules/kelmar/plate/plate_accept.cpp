@@ -62,19 +62,24 @@ bool PaintPlateCharacters(void* user, int x, int y, unsigned) {
 // Whether characters were left out between the accepted ones: a gap wider
 // than 1.5 character heights (some two characters and their spaces), or a
 // blob of a character's height and shape that the alignment tests passed by
-// (a "J" reaching below the others). The text would then not be the
-// plate's.
-bool HasDroppedCharacters(const std::vector<PlateBlobBox>& blobs, const std::vector<int>& accepted, double tall) {
+// (a "J" reaching below the others), between them or less than a character
+// height past the first or the last, of the `examined` blobs. The text
+// would then not be the plate's.
+bool HasDroppedCharacters(const std::vector<PlateBlobBox>& blobs, int examined, const std::vector<int>& accepted,
+                          double tall) {
   std::vector<std::pair<double, double>> spans;
   for (int i : accepted) spans.emplace_back(blobs[i].left, blobs[i].left + blobs[i].width);
   std::sort(spans.begin(), spans.end());
   for (size_t i = 1; i < spans.size(); ++i)
     if (spans[i].first - spans[i - 1].second > 1.5 * tall) return true;
-  for (int i = 0; i < static_cast<int>(blobs.size()); ++i) {
+  for (int i = 0; i < examined; ++i) {
     const PlateBlobBox& b = blobs[i];
     if (std::find(accepted.begin(), accepted.end(), i) != accepted.end()) continue;
     if (b.height < 0.8 * tall || b.height > 1.5 * tall || b.width > b.height) continue;
     if (b.left > spans.front().second && b.left + b.width < spans.back().first) return true;
+    // Or just past the first or the last one: a "J" ending the plate.
+    const double before = spans.front().first - (b.left + b.width), after = b.left - spans.back().second;
+    if ((before >= 0 && before < tall) || (after >= 0 && after < tall)) return true;
   }
   return false;
 }
@@ -120,6 +125,22 @@ bool OnLightGround(const frame::FrameRows& f, const PlateGeometry& g, const Plat
   return all > 0 && 4 * light >= 3 * all;
 }
 
+// Whether ink crossing the whole strip (the plate's rim, a dark ground)
+// stands past the plate's end, between it and blob `b`: what stands past
+// that is not on the plate but beside it (text on a page, windows in a
+// wall). The end lies at `end` along the strip, the plate on the right of
+// it for `side` < 0.
+bool BorderBetween(const std::vector<PlateBlobBox>& boxes, const PlateBlobBox& b, int side, double end,
+                   double stripHeight) {
+  const double middle = b.left + b.width / 2;
+  for (const PlateBlobBox& o : boxes) {
+    if (o.label == b.label || o.top > 0.1 * stripHeight || o.top + o.height < 0.9 * stripHeight) continue;
+    const double across = o.left + o.width / 2;
+    if (side < 0 ? across > middle && across < end : across < middle && across > end) return true;
+  }
+  return false;
+}
+
 // Whether characters stand just past either end of the plate, in line with
 // its own: the sides found were a character's strokes or a shadow inside the
 // plate, and the text read would lack its ends ("TUV790W" read "V790W").
@@ -144,11 +165,13 @@ bool CharactersPastTheEnds(PlateSearch& s, const PlateGeometry& g, const PlateIn
     for (int y = std::max(0, strip.y0 - 1); y <= std::min(s.frame.depth - 1, strip.y1 + 1); ++y)
       std::fill_n(s.endLabels.begin() + static_cast<ptrdiff_t>(y) * s.frame.width + xa, xb - xa + 1, 0);
     s.endBlobs.Segment(s.frame, ink, strip, s.endLabels);
-    for (const PlateBlobBox& b : s.endBlobs.boxes()) {
+    const std::vector<PlateBlobBox>& boxes = s.endBlobs.boxes();
+    for (const PlateBlobBox& b : boxes) {
       const double middle = b.left + b.width / 2, gap = strip.region.height - b.top - b.height;
       if (side < 0 ? middle > reach : middle < overlap) continue;
       if (b.height < 0.8 * tall || b.height > 1.25 * tall || b.width > b.height || b.width < 0.1 * tall) continue;
       if (std::fabs(b.top - rim) <= 0.16 * tall && std::fabs(gap - rim) <= 0.2 * tall &&
+          !BorderBetween(boxes, b, side, side < 0 ? reach : overlap, strip.region.height) &&
           OnLightGround(s.frame, strip, b, ink.threshold))
         return true;
     }
@@ -198,7 +221,8 @@ bool AcceptPlate(PlateSearch& s, int block, const int (&corners)[8], const Plate
 
   // The plate window: the corners along the plate and slant axes.
   const float s1 = static_cast<float>(sa), c1 = static_cast<float>(ca);
-  const float s2 = static_cast<float>(std::sin(gate.slant * kDegree)), c2 = static_cast<float>(std::cos(gate.slant * kDegree));
+  const float s2 = static_cast<float>(std::sin(gate.slant * kDegree)),
+              c2 = static_cast<float>(std::cos(gate.slant * kDegree));
   const float k = c2 * c1 + s2 * s1;
   double xmin = 1e18, xmax = -1e18, ymin = 1e18, ymax = -1e18;
   for (int su : {-1, 1})
@@ -241,7 +265,8 @@ bool AcceptPlate(PlateSearch& s, int block, const int (&corners)[8], const Plate
   std::vector<PlateCharacterBox> boxes;
   std::vector<int> accepted;
   double widthSum = 0, heightSum = 0;
-  for (int i = 0; i < n && accepted.size() < 11; ++i) {
+  int examined = 0;  // blobs past the eleventh character are not looked at
+  for (int i = 0; i < n && accepted.size() < 11; i = ++examined) {
     const PlateBlobBox& b = blobs[i];
     if (b.width > 2 * b.height) continue;
     if (i == n - 1 && !boxes.empty()) {
@@ -265,7 +290,7 @@ bool AcceptPlate(PlateSearch& s, int block, const int (&corners)[8], const Plate
     heightSum += b.height;
   }
   if (accepted.size() <= 3 || widthSum / accepted.size() <= 7) return false;
-  if (HasDroppedCharacters(blobs, accepted, tall)) return false;
+  if (HasDroppedCharacters(blobs, examined, accepted, tall)) return false;
   for (auto& box : boxes)
     if (box.height < 0.88 * tall) {
       box.height = static_cast<float>(tall);

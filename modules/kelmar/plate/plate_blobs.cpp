@@ -25,13 +25,13 @@ bool PlateBlobs::IsPlatePixel(int x, int y, int v) const {
   int64_t sum = 0;
   for (int yy = ya; yy < yb; ++yy) {
     const uint8_t* p = in_.row(yy);
-    for (int xx = xa; xx < xb; ++xx)
-      sum += in_.bpp == 8 ? p[xx] : p[4 * xx] + p[4 * xx + 1] + p[4 * xx + 2];
+    for (int xx = xa; xx < xb; ++xx) sum += in_.bpp == 8 ? p[xx] : p[4 * xx] + p[4 * xx + 1] + p[4 * xx + 2];
   }
   const int64_t count = static_cast<int64_t>(std::max(0, xb - xa)) * std::max(0, yb - ya) * (in_.bpp == 8 ? 1 : 3);
   const int mean = count > 0 ? static_cast<int>(sum / count) : 0;
   const int local = 2 * ink_.threshold * mean / 255;
-  if (static_cast<float>(std::abs(v - local)) < ink_.margin) return ink_.negative ? v > ink_.threshold : v < ink_.threshold;
+  if (static_cast<float>(std::abs(v - local)) < ink_.margin)
+    return ink_.negative ? v > ink_.threshold : v < ink_.threshold;
   return ink_.negative ? v > local : v < local;
 }
 
@@ -54,7 +54,9 @@ bool PlateBlobs::SegmentPixel(int x, int y, unsigned value) {
   // The stack grows as the blob needs; a large blob is filled whole.
   SpanFill(
       x, y, FillBounds{g_.x0, g_.y0, g_.x1, g_.y1}, stack_, [&](int px, int py) { return at(px, py) == 0; },
-      [&](int px, int py) { return IsPlatePixel(px, py, static_cast<int>(frame::GetPixelIntensity(in_.frame, px, py))); },
+      [&](int px, int py) {
+        return IsPlatePixel(px, py, static_cast<int>(frame::GetPixelIntensity(in_.frame, px, py)));
+      },
       [&](int px, int py) {
         const double dx = px - cx, dy = py - cy;
         const float v = static_cast<float>(g_.c2 * dy - g_.s1 * dx);

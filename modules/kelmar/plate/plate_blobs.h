@@ -14,9 +14,9 @@ namespace kelmar::plate {
 inline constexpr uint16_t kMarginLabel = 999;
 
 struct PlateBlobBox {
-  float left = 0;    // smallest u
-  float top = 0;     // smallest v
-  float width = 0;   // whole pixels
+  float left = 0;   // smallest u
+  float top = 0;    // smallest v
+  float width = 0;  // whole pixels
   float height = 0;
   int32_t label = 0;
 };

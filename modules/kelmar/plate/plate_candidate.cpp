@@ -64,7 +64,8 @@ EdgeResponse SideResponse(int dir) { return dir < 0 ? EdgeResponseRight : EdgeRe
 
 class Candidate {
  public:
-  Candidate(PlateSearch& s, WorkerBuffers& b, const BorderLine& lower, int mid) : s_(s), b_(b), lower_(lower), mid_(mid) {}
+  Candidate(PlateSearch& s, WorkerBuffers& b, const BorderLine& lower, int mid)
+      : s_(s), b_(b), lower_(lower), mid_(mid) {}
   bool Check();
 
  private:

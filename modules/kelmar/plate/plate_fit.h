@@ -21,9 +21,9 @@ struct FitLine {
 };
 
 struct FitChoice {
-  int score = -1;        // collinear triples of the best combination, 0..10
-  int pick[5] = {};      // its offsets
-  int failed[5] = {};    // failed triples through each line
+  int score = -1;      // collinear triples of the best combination, 0..10
+  int pick[5] = {};    // its offsets
+  int failed[5] = {};  // failed triples through each line
   bool present(int i) const { return pick[i] != kMissingStep; }
 };
 

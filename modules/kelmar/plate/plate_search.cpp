@@ -18,7 +18,8 @@ std::vector<PlateSearchBlock> PlateShares(int height, int processors) {
   const int n = std::max(1, processors);
   std::vector<PlateSearchBlock> blocks;
   for (int i = 0; i + 1 < n; ++i)
-    blocks.push_back({i, static_cast<int>(int64_t{height} * i / n) + 1, static_cast<int>(int64_t{height} * (i + 1) / n)});
+    blocks.push_back(
+        {i, static_cast<int>(int64_t{height} * i / n) + 1, static_cast<int>(int64_t{height} * (i + 1) / n)});
   blocks.push_back({n - 1, static_cast<int>(int64_t{height} * (n - 1) / n), height - 1});
   return blocks;
 }
@@ -46,7 +47,6 @@ bool CollectPlateSample(void* user, int x, int y, unsigned value) {
   ++b->count;
   return true;
 }
-
 
 // Grey byte, or B + G + R of a 32-bit pixel.
 inline int Level(const frame::FrameRows& f, int x, int y) {
@@ -96,8 +96,8 @@ bool CheckBand(PlateSearch& s, WorkerBuffers& b, int startX, int startY, int mea
   if (row < 10 || row > f.depth - 4) return false;
   const int left = centre - 5, right = centre + 5;
   if (left < 0 || right >= f.width) return false;
-  const int seed = frame::GetPixelIntensity(f.frame, right, row) > frame::GetPixelIntensity(f.frame, left, row) ? right
-                                                                                                            : left;
+  const int seed =
+      frame::GetPixelIntensity(f.frame, right, row) > frame::GetPixelIntensity(f.frame, left, row) ? right : left;
   for (int column : {seed - 40, seed, seed + 40}) {
     if (s.Stopped(b.index)) return false;
     if (column < 1 || column > f.width - 2) continue;
@@ -182,8 +182,8 @@ std::vector<std::vector<BandRun>> BandCandidates(PlateSearch& s, const std::vect
   const int64_t count = int64_t{tilts} * starts;
   frame::ForChunks(count, 16, threads, [&](long k0, long k1, int slot) {
     for (int64_t k = k0; k < k1; ++k) {
-      BandRun r = FollowBand(s, buffers[slot], kTilts[k / starts],
-                              firstStart + static_cast<int>(k % starts) * kBandStartStep);
+      BandRun r =
+          FollowBand(s, buffers[slot], kTilts[k / starts], firstStart + static_cast<int>(k % starts) * kBandStartStep);
       r.order = k;
       if (r.band) found[slot].push_back(r);
     }

@@ -114,10 +114,9 @@ struct BandRun {
 };
 
 // The band runs of the starts firstStart, firstStart + kBandStartStep, ...
-// of the region, followed in parallel, each on its own; then, in the order of the starts, those not inside a band that an
-// earlier run followed, handed to the block that holds their start. Which
-// starts are passed by so no longer hangs on where the shares begin: the
-// same runs are checked for any number of blocks.
+// of the region, followed in parallel, each on its own; then, in the order of the starts, those not inside a band that
+// an earlier run followed, handed to the block that holds their start. Which starts are passed by so no longer hangs on
+// where the shares begin: the same runs are checked for any number of blocks.
 std::vector<std::vector<BandRun>> BandCandidates(PlateSearch& search, const std::vector<PlateSearchBlock>& blocks,
                                                  std::vector<WorkerBuffers>& buffers, int firstStart);
 

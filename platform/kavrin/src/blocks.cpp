@@ -1,8 +1,9 @@
+#include "talvix/blocks.hpp"
+
 #include <algorithm>
 #include <cstring>
 
 #include "kavrin.h"
-#include "talvix/blocks.hpp"
 
 namespace kavrin {
 

@@ -79,14 +79,27 @@ bool Create(GlState& g) {
     g.reason = EglError("eglBindAPI(OpenGL)");
     return false;
   }
-  const EGLint attrs[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
-                          EGL_RED_SIZE,     8,               EGL_GREEN_SIZE,      8,
-                          EGL_BLUE_SIZE,    8,               EGL_ALPHA_SIZE,      8,
-                          EGL_DEPTH_SIZE,   24,              EGL_STENCIL_SIZE,    8,
+  const EGLint attrs[] = {EGL_SURFACE_TYPE,
+                          EGL_PBUFFER_BIT,
+                          EGL_RENDERABLE_TYPE,
+                          EGL_OPENGL_BIT,
+                          EGL_RED_SIZE,
+                          8,
+                          EGL_GREEN_SIZE,
+                          8,
+                          EGL_BLUE_SIZE,
+                          8,
+                          EGL_ALPHA_SIZE,
+                          8,
+                          EGL_DEPTH_SIZE,
+                          24,
+                          EGL_STENCIL_SIZE,
+                          8,
                           EGL_NONE};
   EGLint count = 0;
   if (!eglChooseConfig(g.display, attrs, &g.config, 1, &count) || count < 1) {
-    g.reason = count < 1 ? "no EGL configuration with a pbuffer, OpenGL and 8 stencil bits" : EglError("eglChooseConfig");
+    g.reason =
+        count < 1 ? "no EGL configuration with a pbuffer, OpenGL and 8 stencil bits" : EglError("eglChooseConfig");
     return false;
   }
   // No profile attributes: a compatibility context, never a core one.
