@@ -60,6 +60,7 @@ def draw(case, out_path):
     or iec16022), symbology and data at `module` picture pixels a module;
     an empty data draws the ground alone."""
     import corpus_lib
+    import label_look
 
     data = case.get("data", "")
     if data:
@@ -74,6 +75,7 @@ def draw(case, out_path):
         else:
             raise ValueError(encoder)
         label = on_paper(sym, 2 * LABEL_MODULE)
+        label = label_look.apply(label, case, corpus_lib.rng(case, "look"))
         case = dict(case, scale=str(float(case["module"]) / LABEL_MODULE))
     else:
         label = None

@@ -99,3 +99,39 @@ def region(row, label_w, label_h, inset):
     y = float(row.get("y", "") or height / 2)
     row["region"] = ",".join(f"{v:g}" for v in (round(x, 1), round(height - y, 1), round((label_w - 2 * inset) * scale, 1),
                                                 round((label_h - 2 * inset) * scale, 1), float(row.get("angle", 0))))
+
+
+REALISM_COLUMNS = ["curve", "curve_axis", "print", "x", "y"]
+
+
+def realism(family, fill, large=(2048, 1536), upright=3.0, printed=("halftone", "ink", "glare", "ink,glare")):
+    """Labels where their users meet them, after a family's rows(): wrapped
+    on a bottle or can ("curved"), printed through a halftone screen, with
+    uneven ink or under a glint ("printed", the last of them also curved),
+    and one large frame on a photograph ("large"). fill(row, r, i) adds the
+    family's data and truth as for rows(); a generator of its own keeps the
+    earlier rows as they were."""
+    r = generator(family + " realism")
+    plan = [("curved", {"curve": 100, "curve_axis": 0}), ("curved", {"curve": 150, "curve_axis": 0}),
+            ("curved", {"curve": 140, "curve_axis": 90, "tilt": 10})]
+    plan += [("printed", {"print": p}) for p in printed]
+    plan[-1][1].update(curve=120, curve_axis=0)
+    plan += [("large", {})]
+    out = []
+    count = {}
+    for variation, look in plan:
+        i = count.get(variation, 0)
+        count[variation] = i + 1
+        row = {"name": f"{variation}_{i:02d}", "variation": variation}
+        row.update(camera("clean", r, upright))
+        if variation == "curved":
+            row["tilt_axis"] = round(float(r.uniform(0, 180)), 1) if "tilt" in look else ""
+        row.update(look)
+        fill(row, r, i)
+        if variation == "large":
+            w, h = large
+            row.update(width=w, height=h, photo=GROUNDS[int(r.integers(0, len(GROUNDS)))], noise=3,
+                       light=round(float(r.uniform(0.1, 0.4)), 2),
+                       x=int(r.uniform(0.25, 0.75) * w), y=int(r.uniform(0.25, 0.75) * h))
+        out.append(row)
+    return out

@@ -29,4 +29,5 @@ def fill(row, r, i):
 
 variations.write(os.path.join(variations.here(__file__), "cases.tsv"),
                  ["name", "variation", "symbology", "data", "module", "width", "height"] + variations.CAMERA_COLUMNS
-                 + ["truth"], variations.rows("code128", 8, fill))
+                 + ["truth"] + variations.REALISM_COLUMNS,
+                 variations.rows("code128", 8, fill) + variations.realism("code128", fill))

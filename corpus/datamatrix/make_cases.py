@@ -66,5 +66,6 @@ def turned_noisy():
 
 variations.write(os.path.join(variations.here(__file__), "cases.tsv"),
                  ["name", "variation", "encoder", "symbology", "options", "data", "module"]
-                 + variations.CAMERA_COLUMNS + ["truth"],
-                 variations.rows("datamatrix", 10, fill, upright=180) + list(turned_noisy()))
+                 + variations.CAMERA_COLUMNS + ["truth", "width", "height"] + variations.REALISM_COLUMNS,
+                 variations.rows("datamatrix", 10, fill, upright=180) + list(turned_noisy())
+                 + variations.realism("datamatrix", fill, upright=180))

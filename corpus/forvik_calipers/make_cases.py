@@ -15,7 +15,7 @@ sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import variations  # noqa: E402
 
 COLUMNS = ["name", "variation", "method", "fw", "fh", "cx", "cy", "angle", "width", "rw", "rh", "turn", "fg", "bg",
-           "camera", "seed", "truth"]
+           "camera", "seed", "truth", "ground"]
 
 
 def cases():
@@ -48,6 +48,37 @@ def cases():
                              method=method, fw=fw, fh=fh, cx=cx, cy=cy, angle=angle, width=width, rw=rw, rh=rh,
                              turn=turn, fg=fg, bg=bg, camera=look, seed=900 + len(rows),
                              truth="%.2f,%.2f,%.1f,%.2f" % (cx, cy, angle, width)))
+    return rows + realism(len(rows))
+
+
+def realism(first):
+    """Bands on photographed surfaces (a texture that changes the shades by a
+    tenth at most, so it makes no edge of its own) and one 2000 x 1500 frame
+    for each method, its region somewhere in the frame."""
+    rows = []
+    r = np.random.default_rng(43)
+    grounds = ["brick", "gravel", "grass", "page"]
+    for method in ("outer_caliper", "inner_caliper"):
+        for variation, ground, fw, fh in [("textured", grounds[len(rows) % 4], 260, 260),
+                                          ("textured", grounds[(len(rows) + 1) % 4], 260, 260),
+                                          ("large", "camera", 2000, 1500)]:
+            k = first + len(rows)
+            big = fw / 260 if variation == "large" else 1.0
+            width = round(float(r.uniform(14, 80)), 2)
+            angle = round(float(r.uniform(-25, 25)), 1)
+            cx = round(float(r.uniform(0.42, 0.58)) * fw, 2)
+            cy = round(float(r.uniform(0.42, 0.58)) * fh, 2)
+            across = width / np.cos(np.radians(angle))
+            rh = round(float(r.uniform(50, 110)) * (2 if big > 1 else 1), 1)
+            rw = round(float(across + rh * abs(np.tan(np.radians(angle))) + r.uniform(30, 60)), 1)
+            dark = bool(r.integers(0, 2))
+            fg, bg = (40, 210) if dark else (210, 40)
+            if method == "inner_caliper":
+                fg, bg = bg, fg
+            rows.append(dict(name="%s_%s_%03d" % (method.split("_")[0], variation, k), variation=variation,
+                             method=method, fw=fw, fh=fh, cx=cx, cy=cy, angle=angle, width=width, rw=rw, rh=rh,
+                             turn=0.0, fg=fg, bg=bg, camera="noise:3", seed=900 + k,
+                             truth="%.2f,%.2f,%.1f,%.2f" % (cx, cy, angle, width), ground=ground))
     return rows
 
 

@@ -11,10 +11,12 @@ import sys
 import numpy as np
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import pattern_scene as ps  # noqa: E402
 import variations  # noqa: E402
 
 COLUMNS = ["name", "variation", "fw", "fh", "cx", "cy", "angle", "length", "first", "steps", "camera", "seed",
-           "truth"]
+           "truth", "plane", "warp", "ground"]
+GROUNDS = ["brick", "grass", "gravel", "page", "camera"]
 
 
 def cases():
@@ -40,7 +42,49 @@ def cases():
         rows.append(dict(name="edges_%s_%03d" % (variation, i), variation=variation, fw=fw, fh=fh, cx=cx, cy=cy,
                          angle=angle, length=round(length, 2), first=levels[0], steps=steps, camera=look,
                          seed=700 + i, truth=truth))
-    return rows + [backward(r) for r in rows if r["variation"] in ("clean", "blur")]
+    return rows + [backward(r) for r in rows if r["variation"] in ("clean", "blur")] + realism()
+
+
+def realism():
+    """Bars on a plane seen in perspective (the line drawn on the plane, so
+    the frame's line and edges are the plane's through the same map), on
+    textured photographed surfaces, and one 2000 x 1500 frame. The
+    surface's texture changes the levels by a tenth at most so that it
+    makes no step of its own."""
+    rng = np.random.default_rng(12)
+    plan = [("perspective", 240, 160, "")] * 4 + [("textured", 240, 160, g) for g in GROUNDS[:4]]
+    plan += [("large", 2000, 1500, GROUNDS[4])]
+    rows = []
+    for i, (variation, fw, fh, ground) in enumerate(plan):
+        length = round(float(rng.uniform(0.5, 0.8)) * fw, 2)
+        angle = round(float(rng.uniform(-180, 180)), 1)
+        pcx, pcy = round(fw / 2 + float(rng.uniform(-5, 5)), 2), round(fh / 2 + float(rng.uniform(-5, 5)), 2)
+        levels = [40, 210] if i % 2 else [210, 40]
+        n = int(rng.integers(2, 6))
+        spacing = 12 * fw / 240
+        places = np.sort(rng.choice(np.arange(spacing, length - spacing, spacing), n, replace=False)
+                         + rng.uniform(0, spacing / 3, n)).round(2)
+        tilt = float(rng.uniform(15, 30)) if variation != "textured" or i % 2 else 0.0
+        warp = ps.tilt_about(fw / 2, fh / 2, tilt, float(rng.uniform(0, 360)), fw)
+        t = math.radians(angle)
+
+        def frame(e):
+            p = warp @ np.array([pcx + (e - length / 2) * math.cos(t), pcy + (e - length / 2) * math.sin(t), 1.0])
+            return p[:2] / p[2]
+
+        a, b = frame(0), frame(length)
+        mid = (a + b) / 2
+        steps = ",".join("%.2f:%d" % (e, levels[(k + 1) % 2]) for k, e in enumerate(places))
+        truth = ";".join("%.2f,%.2f,%d" % (*frame(e), -1 if levels[(k + 1) % 2] > levels[k % 2] else 1)
+                         for k, e in enumerate(places))
+        rows.append(dict(name="edges_%s_%03d" % (variation, i), variation=variation, fw=fw, fh=fh,
+                         cx=round(float(mid[0]), 3), cy=round(float(mid[1]), 3),
+                         angle=round(math.degrees(math.atan2(b[1] - a[1], b[0] - a[0])), 3),
+                         length=round(float(np.hypot(*(b - a))), 3), first=levels[0], steps=steps,
+                         camera="noise:3", seed=800 + i, truth=truth,
+                         plane="%.2f,%.2f,%.1f,%.2f" % (pcx, pcy, angle, length),
+                         warp=",".join("%.9g" % v for v in warp.ravel()), ground=ground))
+    return rows
 
 
 def backward(row):

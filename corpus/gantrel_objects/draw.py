@@ -35,7 +35,18 @@ def picture(case):
             cv2.circle(big, (int(x), int(y)), int(r * 0.45), int(case["bg"]), -1)
     for _ in range(int(case["specks"])):  # below the size limit
         cv2.circle(big, (int(rng.uniform(0, w) * k), int(rng.uniform(0, h) * k)), int(rng.uniform(1, 4) * k), 30, -1)
+    if case.get("tilt"):
+        # The parts lie on a plane the camera sees tilted.
+        degrees, towards = (float(v) for v in case["tilt"].split(":"))
+        m = ps.tilt_about(w * k / 2, h * k / 2, degrees, towards, w * k)
+        big = cv2.warpPerspective(big, m, (w * k, h * k), flags=cv2.INTER_LINEAR, borderMode=cv2.BORDER_REPLICATE)
     img = cv2.resize(big, (w, h), interpolation=cv2.INTER_AREA)
+    if case.get("ground"):
+        # A photographed surface under the shades: a fifth of them at most,
+        # so the ground stays above the level.
+        tex = cv2.resize(ps.photo(case["ground"], False), (w, h), interpolation=cv2.INTER_LINEAR).astype(np.float32)
+        tex = np.clip((tex - tex.mean()) / max(float(tex.std()), 1.0), -2.5, 2.5)
+        img = np.clip(img * (1 + 0.08 * tex) + 0.5, 0, 255).astype(np.uint8)
     return ps.camera(img, case["camera"], int(case["seed"]))
 
 

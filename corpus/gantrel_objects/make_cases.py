@@ -18,7 +18,8 @@ sys.path.insert(1, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import draw  # noqa: E402
 import variations  # noqa: E402
 
-COLUMNS = ["name", "variation", "method", "fw", "fh", "bg", "parts", "specks", "camera", "seed", "point", "truth"]
+COLUMNS = ["name", "variation", "method", "fw", "fh", "bg", "parts", "specks", "camera", "seed", "point", "truth", "ground",
+           "tilt"]
 LEVEL, LEAST = 127, 100
 
 
@@ -84,6 +85,35 @@ def cases():
                     seed=970 + i)
         case["point"], case["truth"] = spot(draw.picture(case), rng)
         case["name"] = "spot_%s_%03d" % (variation, len(rows))
+        rows.append(case)
+    return rows + realism(len(rows))
+
+
+def realism(first):
+    """Parts on photographed surfaces, on a plane seen in perspective, and
+    one 2000 x 1500 frame; the truth as always from the picture's pixels."""
+    rows = []
+    rng = np.random.default_rng(6)
+    plan = [("object_detection_by_threshold", "textured", g, "", 240, 180) for g in ("brick", "page", "gravel")]
+    plan += [("object_detection_by_threshold", "perspective", "", t, 320, 240)
+             for t in ("25:30", "35:200", "20:120")]
+    plan += [("object_detection_by_threshold", "large", "grass", "15:300", 2000, 1500),
+             ("centroid", "textured", "brick", "", 320, 240), ("centroid", "perspective", "", "30:60", 320, 240),
+             ("fill_spot_threshold", "textured", "gravel", "25:250", 320, 240)]
+    for i, (method, variation, ground, tilt, fw, fh) in enumerate(plan):
+        k = first + len(rows)
+        case = dict(variation=variation, method=method, fw=fw, fh=fh, bg=int(200 + 5 * (i % 8)),
+                    parts=30 if variation == "large" else 2 + i % 6, specks=i % 4, camera="noise:3", seed=1000 + i,
+                    ground=ground, tilt=tilt)
+        img = draw.picture(case)
+        if method == "centroid":
+            case["truth"] = centroid(img)
+        elif method == "fill_spot_threshold":
+            case["point"], case["truth"] = spot(img, rng)
+        else:
+            case["truth"] = truth(img)
+        case["name"] = "%s_%s_%03d" % ({"object_detection_by_threshold": "objects"}.get(method, method.split("_")[0]),
+                                       variation, k)
         rows.append(case)
     return rows
 

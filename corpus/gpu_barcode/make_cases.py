@@ -58,4 +58,6 @@ def upca_rows():
 
 variations.write(os.path.join(variations.here(__file__), "cases.tsv"),
                  ["name", "variation", "symbology", "data", "module", "width", "height"] + variations.CAMERA_COLUMNS
-                 + ["truth"], variations.rows("gpu_barcode", 3, fill) + upca_rows())
+                 + ["truth"] + variations.REALISM_COLUMNS,
+                 variations.rows("gpu_barcode", 3, fill) + upca_rows()
+                 + variations.realism("gpu_barcode", fill, printed=("ink,glare",)))

@@ -1,6 +1,7 @@
 """lomber's colour match: colour discs on a light grey ground, drawn 4x and
 averaged, through the camera variations; the pattern frame (<name>.pattern.png)
-is a 40 x 40 patch of the target colour with a little noise."""
+is a 40 x 40 patch of the target colour with a little noise (with an "other"
+colour: its right twelve columns of that one)."""
 import os
 import sys
 
@@ -27,4 +28,7 @@ def draw(case, out_path):
     cv2.imwrite(out_path, ps.camera(img, case["camera"], int(case["seed"])))
     rng = np.random.default_rng(int(case["seed"]))
     patch = np.clip(np.array(colour(case["target"]), np.float32) + rng.normal(0, 2, (40, 40, 3)), 0, 255)
+    if case.get("other"):
+        # A two-coloured sample: the target over seven tenths, another hue beside it.
+        patch[:, 28:] = np.clip(np.array(colour(case["other"]), np.float32) + rng.normal(0, 2, (40, 12, 3)), 0, 255)
     cv2.imwrite(ps.pattern_path(out_path), patch.astype(np.uint8))

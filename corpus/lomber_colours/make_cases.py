@@ -13,7 +13,7 @@ import numpy as np
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import variations  # noqa: E402
 
-COLUMNS = ["name", "variation", "fw", "fh", "discs", "target", "camera", "seed", "truth"]
+COLUMNS = ["name", "variation", "fw", "fh", "discs", "target", "camera", "seed", "truth", "method", "other"]
 
 
 def bgr(hue, sat=0.8, light=0.45):
@@ -44,6 +44,37 @@ def cases():
         rows.append(dict(name="colours_%s_%03d" % (variation, i), variation=variation, fw=fw, fh=fh,
                          discs=";".join(discs), target=bgr(hue), camera=look, seed=2500 + i,
                          truth=";".join(truth) or "none"))
+    return rows + dominant(len(rows))
+
+
+def dominant(first):
+    """color_match_dominant's cases: the same scenes, the pattern a sample of
+    two colours, the target's over seven tenths of it and another hue
+    (no disc's) over the rest; only the target's discs may be found."""
+    rows = []
+    rng = np.random.default_rng(72)
+    looks = [("dominant", "-")] * 3 + [("dominant", "noise:6"), ("dominant", "jpeg:40"), ("dominant", "light:0.3"),
+                                      ("dominant_absent", "-"), ("dominant_absent", "noise:6")]
+    for i, (variation, look) in enumerate(looks):
+        fw, fh = 400, 300
+        hue = float(rng.uniform(0, 360))
+        others = [(hue + d) % 360 for d in (rng.choice([-1, 1]) * 40, 120, 200)]
+        cells = rng.permutation(12)
+        n = 0 if variation == "dominant_absent" else int(rng.integers(1, 4))
+        discs, truth = [], []
+        for k, cell in enumerate(cells[:n + 3]):
+            cx = 50 + 100 * (cell % 4) + float(rng.uniform(-10, 10))
+            cy = 50 + 100 * (cell // 4) + float(rng.uniform(-10, 10))
+            r = float(rng.uniform(20, 28))
+            colour = bgr(hue) if k < n else bgr(others[k - n])
+            discs.append("%.1f,%.1f,%.1f,%s" % (cx, cy, r, colour))
+            if k < n:
+                truth.append("%.2f,%.2f" % (round(cx, 1), fh - 1 - round(cy, 1)))
+        k = first + i
+        rows.append(dict(name="colours_%s_%03d" % (variation, k), variation=variation, fw=fw, fh=fh,
+                         discs=";".join(discs), target=bgr(hue), camera=look, seed=2600 + i,
+                         truth=";".join(truth) or "none", method="color_match_dominant",
+                         other=bgr((hue + 80) % 360)))
     return rows
 
 

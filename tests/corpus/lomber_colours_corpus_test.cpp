@@ -1,7 +1,9 @@
 // lomber's colour match: discs of several colours, a pattern frame of one of
 // them; the discs of that colour are found (each centroid within 2 px of the
 // drawn centre) and the others, a neighbouring hue among them, left alone.
-// Pictures with no disc of the colour must find nothing.
+// Pictures with no disc of the colour must find nothing. The dominant-colour
+// match learns the colour from a two-coloured sample, the target's the larger
+// part.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -18,6 +20,7 @@ constexpr double kPlace = 2;
 // Four times the pattern's own spread: the discs' edges and the camera's
 // noise spread their colour wider than the patch's.
 constexpr double kTolerance = 4;
+constexpr double kHueHalfWidth = 12;
 
 TEST(Corpus, LomberColours) {
   corpus::Family family("lomber_colours");
@@ -31,12 +34,21 @@ TEST(Corpus, LomberColours) {
         truth.push_back({std::stod(part.substr(0, comma)), std::stod(part.substr(comma + 1))});
       }
     }
-    module_test::MethodRun match("lomber", "color_match_average");
+    const bool dominant = c.at("method") == "color_match_dominant";
+    module_test::MethodRun match("lomber", dominant ? "color_match_dominant" : "color_match_average");
     match.ctx.setFrame(u"InputFrame", c.picture(32));
     match.ctx.setFrame(u"Pattern frame", corpus::PatternPicture(c, 32));
-    match.ctx.setNumbers(u"Method", {0});
-    match.ctx.setNumbers(u"Color Tolerance", {kTolerance});
-    match.ctx.setNumbers(u"Pattern dimension (pixels)", {40});
+    if (dominant) {
+      // The hue window's half-width in degrees, under the 40 degrees to the
+      // neighbouring hue; lightness and saturation as shading and edges spread them.
+      match.ctx.setNumbers(u"Color Tolerance", {kHueHalfWidth});
+      match.ctx.setNumbers(u"Lightness Tolerance", {0.12});
+      match.ctx.setNumbers(u"Saturation Tolerance", {0.2});
+    } else {
+      match.ctx.setNumbers(u"Method", {0});
+      match.ctx.setNumbers(u"Color Tolerance", {kTolerance});
+      match.ctx.setNumbers(u"Pattern dimension (pixels)", {40});
+    }
     match.ctx.setFlags(u"Show results", {false});
     const talvix::RunResult result = match();
     const auto centres = match.ctx.points(u"Center");

@@ -68,6 +68,7 @@ corpus_family(uvarek_gratings)
 corpus_family(lomber_colours)
 corpus_family(mirvok_motion)
 corpus_family(yorvin_gratings)
+corpus_family(tarnis_haar)
 
 # The README's read-rate table is the records' (corpus/tools/readme_table.py).
 add_test(NAME Corpus.ReadmeTable COMMAND ${VISION_CORPUS_PYTHON} ${CMAKE_SOURCE_DIR}/corpus/tools/readme_table.py --check)
