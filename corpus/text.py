@@ -1,6 +1,8 @@
 """Printed text as grey label arrays (PIL with the Debian fonts): lines of
 text on paper and licence plates in narrow bold faces."""
 
+import os
+
 import numpy as np
 from PIL import Image, ImageDraw, ImageFont
 
@@ -69,3 +71,18 @@ def plate_label(text, face, size):
         region[:] = region * (1 - cut) + 10 * cut
         x += g.shape[1] + gap
     return plate
+
+
+def draw_label_case(case, out_path):
+    """A case's label of text lines ("|" between them) through the camera,
+    and its pattern frame beside it (the table's characters printed cleanly
+    in the same face and size) the first time a case names it."""
+    folder = os.path.dirname(out_path)
+    face, size = case.get("face", "DejaVu Sans Mono"), float(case.get("size", 0) or 0)
+    if case.get("pattern"):
+        path = os.path.join(folder, case["pattern"])
+        if not os.path.exists(path):
+            corpus_lib.save(text_label([case["table"]], face, size), path)
+    label = text_label(case["text"].split("|"), face, size) if case.get("text") else None
+    img, _ = corpus_lib.camera(label, case)
+    corpus_lib.save(img, out_path)

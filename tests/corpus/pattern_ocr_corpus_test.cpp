@@ -1,5 +1,7 @@
 // Serial numbers read against a pattern frame of the digits in the same
-// face and size, the region drawn around the text and turned with it.
+// face and size, the region drawn around the text and turned with it: by
+// the pattern reader, and by the single-line reader (whose family adds
+// labels of look-alike letters and photographs where it must read nothing).
 #include <gtest/gtest.h>
 
 #include "corpus_runner.h"
@@ -7,11 +9,11 @@
 
 namespace {
 
-TEST(Corpus, PatternOcr) {
-  corpus::Family family("pattern_ocr");
+void ReadAgainstPatterns(const char* familyName, const char* method) {
+  corpus::Family family(familyName);
   family.run([&](const corpus::Case& c, std::string* answer) {
     // A new instance a case: the character table is kept per pattern frame.
-    module_test::MethodRun read("kelmar", "optical_character_recognition");
+    module_test::MethodRun read("kelmar", method);
     const std::vector<double> r = c.numbers("region");
     read.ctx.setFrame(u"Input frame", c.picture(8));
     read.ctx.setFrame(u"Pattern frame", c.frame(c.at("pattern"), 8));
@@ -27,5 +29,9 @@ TEST(Corpus, PatternOcr) {
     return corpus::JudgeText(res.ok, *answer, c.truth());
   });
 }
+
+TEST(Corpus, PatternOcr) { ReadAgainstPatterns("pattern_ocr", "optical_character_recognition"); }
+
+TEST(Corpus, SimpleOcr) { ReadAgainstPatterns("simple_ocr", "simple_optical_character_recognition"); }
 
 }  // namespace
