@@ -15,9 +15,9 @@ using frame::RunArgs;
 
 constexpr const char* kProgramFiles[2][CGPUMatch::kProgramCount] = {
     {"PatternMonoPhase1RotScale", "PatternMonoPhase2RotScale", "PatternMonoPhase1", "PatternMonoPhase2",
-     "PatternMonoFull", "PatternMaximum", "PatternWindow"},
+     "PatternMonoFull", "PatternMaximum", "PatternWindow", "PatternScatter"},
     {"PatternBinaryPhase1RotScale", "PatternBinaryPhase2RotScale", "PatternBinaryPhase1", "PatternBinaryPhase2",
-     "PatternMonoFull", "PatternMaximum", "PatternWindow"},
+     "PatternMonoFull", "PatternMaximum", "PatternWindow", "PatternScatter"},
 };
 
 bool FailWith(const RunArgs& a, std::u16string_view text) {

@@ -21,7 +21,8 @@ namespace nesbar {
 
 class CGPUMatch {
  public:
-  enum Program { kPhase1RotScale, kPhase2RotScale, kPhase1, kPhase2, kFull, kMaximum, kWindow, kProgramCount };
+  enum Program { kPhase1RotScale, kPhase2RotScale, kPhase1, kPhase2, kFull, kMaximum, kWindow, kScatter,
+                 kProgramCount };
 
   explicit CGPUMatch(int methodIndex) : method(methodIndex) {}
   virtual ~CGPUMatch();

@@ -54,6 +54,7 @@ void CGPUMatch::Pass(Program p, int phase, int target, int texChan3, int texChan
   Uniform1f(prog, "PatternMean", pts.mean);
   Uniform1f(prog, "PatternNormPow2", pts.sumSq);
   Uniform1f(prog, "Score", scores[phase]);
+  Uniform1f(prog, "USpacing", static_cast<float>(coarse.spacing));
   Uniform1f(prog, "Step", static_cast<float>(steps[phase]));
   Uniform1f(prog, "Threshold", binaryThreshold);
   Uniform1f(prog, "UAngleStart", plan.angleStart);
@@ -125,7 +126,10 @@ void CGPUMatch::Maximum(int from, int via, int into, long reachX, long reachY) {
 }
 
 // Into target 0 (cleared by the grid's marking, where the grid is not), by
-// way of target 2.
+// way of targets 1 and 2. The renderer shades pixels in blocks, a block's
+// pixels all at once: on a sparse grid most of each block's work was thrown
+// away, so the grid's places are scored packed side by side, then put back
+// in their places.
 int CGPUMatch::Phase1(long perCorrelation) {
   std::vector<Share> shares = PlainShares(0);
   if (plan.search) {
@@ -133,12 +137,26 @@ int CGPUMatch::Phase1(long perCorrelation) {
     shares.assign(windows.size(), Share{});
     for (size_t i = 0; i < windows.size(); ++i) shares[i].Take(windows, i);
   }
+  const int spacing = coarse.spacing;
+  GLint viewport[4] = {};
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  glDisable(GL_STENCIL_TEST);
+  glViewport(0, 0, (width - 1) / spacing + 1, (height - 1) / spacing + 1);
   const size_t n = shares.size();
+  int packed = 1;
   for (size_t i = 0; i < n; ++i) {
-    // The last pass lands in target 0.
-    const int into = (n - 1 - i) % 2 == 0 ? 0 : 2;
-    Pass(plan.search ? kPhase1RotScale : kPhase1, 0, into, -1, 2 - into, shares[i]);
+    packed = (n - 1 - i) % 2 == 0 ? 1 : 2;
+    Pass(plan.search ? kPhase1RotScale : kPhase1, 0, packed, -1, 3 - packed, shares[i]);
   }
+  glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+  glEnable(GL_STENCIL_TEST);
+  const GLuint prog = programs[kScatter];
+  gpu::AttachColorTarget(resultTextures[0]);
+  glUseProgram(prog);
+  Bind(GL_TEXTURE0, resultTextures[packed]);
+  Uniform1i(prog, "TexChan0", 0);
+  Uniform1f(prog, "USpacing", static_cast<float>(spacing));
+  gpu::DrawScreenQuad(GL_TEXTURE0, width, height);
   return 0;
 }
 
