@@ -42,6 +42,7 @@ bool CGPUMatch::SetUp() {
   if (!gpu::CheckGpuCapabilities(255, message)) return false;
   if (!toolkit.BuildWhiteProgram(255, message)) return false;
   for (int p = 0; p < kProgramCount; ++p) {
+    if (p == kScatter) continue;  // built where a grid first needs it
     if (!gpu::BuildProgramFromFiles("Pattern", kProgramFiles[method][p], &programs[p], true)) {
       gpu::CopyError(u"Error during shader building", 255, message);
       return false;

@@ -64,11 +64,13 @@ vec4 Banded(vec2 c, vec2 q)
   return r >= Score ? vec4(r, 0.0, 1.0, 1.0) : vec4(0.0);
 }
 
-// The grid's places are packed side by side, USpacing frame pixels apart.
+// The grid's places are packed side by side: packed pixel q scores the
+// frame's place UOrigin + q x USpacing.
 uniform float USpacing;
+uniform vec2 UOrigin;
 
 void main()
 {
   vec2 q = floor(gl_FragCoord.xy);
-  gl_FragColor = Banded(q * USpacing, q);
+  gl_FragColor = Banded(UOrigin + q * USpacing, q);
 }
