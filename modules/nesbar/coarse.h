@@ -76,7 +76,7 @@ double CoarseCost(const CoarseStage& s);
 // The binary grid's step for the coarse pass: the fine step, widened until
 // the grid holds about kCoarseBinaryPoints points, as long as both values
 // keep the 8 samples a binary pattern needs. `binary` holds 0 and 1.
-inline constexpr long kCoarseBinaryPoints = 1024;
+inline constexpr long kCoarseBinaryPoints = 256;
 int CoarseBinaryStep(const PatternImage& binary, int step);
 
 // The coarse score a place needs to reach `requested` in the fine pass, where

@@ -15,9 +15,9 @@ using frame::RunArgs;
 
 constexpr const char* kProgramFiles[2][CGPUMatch::kProgramCount] = {
     {"PatternMonoPhase1RotScale", "PatternMonoPhase2RotScale", "PatternMonoPhase1", "PatternMonoPhase2",
-     "PatternMonoFull", "PatternMaximum", "PatternWindow"},
+     "PatternMonoFull", "PatternMaximum", "PatternWindow", "PatternScatter"},
     {"PatternBinaryPhase1RotScale", "PatternBinaryPhase2RotScale", "PatternBinaryPhase1", "PatternBinaryPhase2",
-     "PatternMonoFull", "PatternMaximum", "PatternWindow"},
+     "PatternMonoFull", "PatternMaximum", "PatternWindow", "PatternScatter"},
 };
 
 bool FailWith(const RunArgs& a, std::u16string_view text) {
@@ -42,6 +42,7 @@ bool CGPUMatch::SetUp() {
   if (!gpu::CheckGpuCapabilities(255, message)) return false;
   if (!toolkit.BuildWhiteProgram(255, message)) return false;
   for (int p = 0; p < kProgramCount; ++p) {
+    if (p == kScatter) continue;  // built where a grid first needs it
     if (!gpu::BuildProgramFromFiles("Pattern", kProgramFiles[method][p], &programs[p], true)) {
       gpu::CopyError(u"Error during shader building", 255, message);
       return false;

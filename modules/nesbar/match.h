@@ -21,7 +21,8 @@ namespace nesbar {
 
 class CGPUMatch {
  public:
-  enum Program { kPhase1RotScale, kPhase2RotScale, kPhase1, kPhase2, kFull, kMaximum, kWindow, kProgramCount };
+  enum Program { kPhase1RotScale, kPhase2RotScale, kPhase1, kPhase2, kFull, kMaximum, kWindow, kScatter,
+                 kProgramCount };
 
   explicit CGPUMatch(int methodIndex) : method(methodIndex) {}
   virtual ~CGPUMatch();
@@ -80,6 +81,8 @@ class CGPUMatch {
   float scores[2] = {0.8f, 0.8f};  // the passes' own
   // The binary grid's step of the coarse pass (its grid thinned), and the passes' steps.
   int coarseStep = 5, steps[2] = {5, 5};
+  // The frame place of the packed coarse grid's first pixel.
+  int gridOrigin[2] = {0, 0};
   int maxMatches = 1;
   bool drawOutputs = true;
   int samplingStep = 5;       // the binary method's grid
@@ -107,7 +110,12 @@ class CGPUMatch {
   void Maximum(int from, int via, int into, long reachX, long reachY);
   // The passes of a phase without a search: one, or the binary grid's bands of rows.
   std::vector<Share> PlainShares(int phase) const;
-  int Phase1(long perCorrelation);
+  // The coarse grid's places lie in the box of columns first.x .. last.x and
+  // rows first.y .. last.y of the frame (none when first > last).
+  struct GridBox {
+    int firstX = 0, firstY = 0, lastX = -1, lastY = -1;
+  };
+  int Phase1(long perCorrelation, const GridBox& box);
   int Phase2(int coarse, long perCorrelation);
   // The fine search's climb from state (coarse beside it); answers where it ended.
   int Climb(int state, int coarse, long perCorrelation);

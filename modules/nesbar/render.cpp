@@ -6,6 +6,7 @@
 
 #include "gpu/bracket.h"
 #include "gpu/grid.h"
+#include "gpu/programs.h"
 #include "match.h"
 #include "smooth.h"
 
@@ -54,6 +55,8 @@ void CGPUMatch::Pass(Program p, int phase, int target, int texChan3, int texChan
   Uniform1f(prog, "PatternMean", pts.mean);
   Uniform1f(prog, "PatternNormPow2", pts.sumSq);
   Uniform1f(prog, "Score", scores[phase]);
+  Uniform1f(prog, "USpacing", static_cast<float>(coarse.spacing));
+  Uniform2f(prog, "UOrigin", static_cast<float>(gridOrigin[0]), static_cast<float>(gridOrigin[1]));
   Uniform1f(prog, "Step", static_cast<float>(steps[phase]));
   Uniform1f(prog, "Threshold", binaryThreshold);
   Uniform1f(prog, "UAngleStart", plan.angleStart);
@@ -124,21 +127,56 @@ void CGPUMatch::Maximum(int from, int via, int into, long reachX, long reachY) {
   gpu::DrawScreenQuad(GL_TEXTURE0, width, height);
 }
 
-// Into target 0 (cleared by the grid's marking, where the grid is not), by
-// way of target 2.
-int CGPUMatch::Phase1(long perCorrelation) {
+// Into target 0 (cleared by the grid's marking, where the grid is not). The
+// renderer shades pixels in blocks, a block's pixels all at once: on a
+// sparse grid most of each block's work was thrown away, so the grid's
+// places are scored packed side by side (by way of targets 1 and 2), then
+// put back in their places. A grid of every pixel is scored in place, by way
+// of target 2.
+int CGPUMatch::Phase1(long perCorrelation, const GridBox& box) {
   std::vector<Share> shares = PlainShares(0);
   if (plan.search) {
     const std::vector<PoseWindow> windows = SharePoses(CoarseScales(plan), CoarseAngles(plan), 0, 0, perCorrelation);
     shares.assign(windows.size(), Share{});
     for (size_t i = 0; i < windows.size(); ++i) shares[i].Take(windows, i);
   }
+  const int spacing = coarse.spacing;
   const size_t n = shares.size();
-  for (size_t i = 0; i < n; ++i) {
-    // The last pass lands in target 0.
-    const int into = (n - 1 - i) % 2 == 0 ? 0 : 2;
-    Pass(plan.search ? kPhase1RotScale : kPhase1, 0, into, -1, 2 - into, shares[i]);
+  gridOrigin[0] = gridOrigin[1] = 0;
+  if (spacing == 1) {
+    for (size_t i = 0; i < n; ++i) {
+      // The last pass lands in target 0.
+      const int into = (n - 1 - i) % 2 == 0 ? 0 : 2;
+      Pass(plan.search ? kPhase1RotScale : kPhase1, 0, into, -1, 2 - into, shares[i]);
+    }
+    return 0;
   }
+  if (box.firstX > box.lastX || box.firstY > box.lastY) return 0;  // no place: target 0 stays cleared
+  gridOrigin[0] = box.firstX;
+  gridOrigin[1] = box.firstY;
+  GLint viewport[4] = {};
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  glDisable(GL_STENCIL_TEST);
+  glViewport(0, 0, (box.lastX - box.firstX) / spacing + 1, (box.lastY - box.firstY) / spacing + 1);
+  int packed = 1;
+  for (size_t i = 0; i < n; ++i) {
+    packed = (n - 1 - i) % 2 == 0 ? 1 : 2;
+    Pass(plan.search ? kPhase1RotScale : kPhase1, 0, packed, -1, 3 - packed, shares[i]);
+  }
+  glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+  glEnable(GL_STENCIL_TEST);
+  const GLuint prog = programs[kScatter];
+  gpu::AttachColorTarget(resultTextures[0]);
+  glUseProgram(prog);
+  Bind(GL_TEXTURE0, resultTextures[packed]);
+  Uniform1i(prog, "TexChan0", 0);
+  Uniform1f(prog, "USpacing", static_cast<float>(spacing));
+  Uniform2f(prog, "UOrigin", static_cast<float>(box.firstX), static_cast<float>(box.firstY));
+  // Only the grid's box holds places to put back.
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(box.firstX, box.firstY, box.lastX - box.firstX + 1, box.lastY - box.firstY + 1);
+  gpu::DrawScreenQuad(GL_TEXTURE0, width, height);
+  glDisable(GL_SCISSOR_TEST);
   return 0;
 }
 
@@ -323,7 +361,12 @@ bool CGPUMatch::Render(const TRectangularRegion* region) {
   const TRectangularRegion whole{width / 2.0, height / 2.0, static_cast<double>(width - 2 * marginX),
                                  static_cast<double>(height - 2 * marginY), 0.0};
   long grid = 0;
-  gpu::EmitRegionGrid(region ? region : &whole, spacing, spacing, width, height, [&](int, int) { ++grid; });
+  GridBox box{width, height, -1, -1};
+  gpu::EmitRegionGrid(region ? region : &whole, spacing, spacing, width, height, [&](int x, int y) {
+    ++grid;
+    if (x < 0 || y < 0 || x >= width || y >= height) return;  // no pixel, never marked
+    box = {std::min(box.firstX, x), std::min(box.firstY, y), std::max(box.lastX, x), std::max(box.lastY, y)};
+  });
   const long perCorrelation[2] = {
       CorrelationCost(method, points[0].count, patternWidth, patternHeight, steps[0]),
       CorrelationCost(method, points[1].count, patternWidth, patternHeight, steps[1])};
@@ -338,9 +381,14 @@ bool CGPUMatch::Render(const TRectangularRegion* region) {
       return false;
     }
   }
+  if (spacing > 1 && !programs[kScatter] &&
+      !gpu::BuildProgramFromFiles("Pattern", "PatternScatter", &programs[kScatter], true)) {
+    gpu::CopyError(u"Error during shader building", 255, message);
+    return false;
+  }
   toolkit.BindFramebufferTexture(resultTextures[0]);
   toolkit.StencilRegionGrid(region ? region : &whole, spacing, spacing, width, height);
-  const int coarseTarget = Phase1(perCorrelation[0]);
+  const int coarseTarget = Phase1(perCorrelation[0], box);
   gpu::DisableStencilTest();
   // The best coarse result within half the grid's spacing of each pixel, for
   // phase 2: a copy lies that near the grid point that keeps it.

@@ -572,7 +572,7 @@ TEST(GreyPattern, APatternWithoutTextureFindsNothing) {
 
 // A scanned region is cut at the frame's edges: a region wholly left of or
 // below the frame finds nothing, one reaching over the left edge only what
-// lies inside it.
+// lies inside it, and one inside the frame only what lies inside it.
 TEST(BothMethods, ARegionPastTheLeftOrLowerEdgeIsCut) {
   REQUIRE_GL();
   const FrameBuffer grey = PatternFrame(3);
@@ -591,6 +591,8 @@ TEST(BothMethods, ARegionPastTheLeftOrLowerEdgeIsCut) {
       // y from -50 to 30: the match at y = 60 lies outside.
       {"over the lower edge", {64, -10, 128, 80, 0}, {{20, 20}}},
       {"round the frame", {64, 48, 400, 300, 0}, {{20, 20}, {60, 60}}},
+      // x from 50 to 90, y from 45 to 85: the grid's first place is off the frame's corner.
+      {"inside, off the corner", {70, 65, 40, 40, 0}, {{60, 60}}},
   };
   for (const char* method : {"gpu_pattern", "gpu_pattern_binary"}) {
     const bool binary = std::string(method) == "gpu_pattern_binary";

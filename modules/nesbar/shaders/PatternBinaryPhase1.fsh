@@ -27,9 +27,10 @@ uniform float UBandLast;
 uniform float UFirstPass;
 uniform float UFinal;
 
-vec4 Sums(vec2 c)
+// The place c, whose packed pixel is q.
+vec4 Sums(vec2 c, vec2 q)
 {
-  vec4 sum = UFirstPass > 0.0 ? vec4(0.0) : texture2DRect(TexChan4, c + 0.5);
+  vec4 sum = UFirstPass > 0.0 ? vec4(0.0) : texture2DRect(TexChan4, q + 0.5);
   for (float v = UBandFirst; v <= UBandLast; v += Step) {
     for (float u = 0.0; u <= 2.0 * Shift.x; u += Step) {
       vec2 d = vec2(u, v) - Shift;
@@ -55,15 +56,21 @@ float Correlation(vec4 s)
   return spread > 0.0 ? max((sab - sa * sb / n) / sqrt(spread), 0.0) : 0.0;
 }
 
-vec4 Banded(vec2 c)
+vec4 Banded(vec2 c, vec2 q)
 {
-  vec4 sums = Sums(c);
+  vec4 sums = Sums(c, q);
   if (UFinal <= 0.0) return sums;
   float r = Correlation(sums);
   return r >= Score ? vec4(r, 0.0, 1.0, 1.0) : vec4(0.0);
 }
 
+// The grid's places are packed side by side: packed pixel q scores the
+// frame's place UOrigin + q x USpacing.
+uniform float USpacing;
+uniform vec2 UOrigin;
+
 void main()
 {
-  gl_FragColor = Banded(floor(gl_FragCoord.xy));
+  vec2 q = floor(gl_FragCoord.xy);
+  gl_FragColor = Banded(UOrigin + q * USpacing, q);
 }

@@ -68,10 +68,16 @@ uniform float UPoseCount;
 uniform float UFirstPass;
 uniform float UFinal;
 
+// The grid's places are packed side by side: packed pixel q scores the
+// frame's place UOrigin + q x USpacing.
+uniform float USpacing;
+uniform vec2 UOrigin;
+
 void main()
 {
-  vec2 c = floor(gl_FragCoord.xy);
-  vec3 best = UFirstPass > 0.0 ? vec3(-2.0, 0.0, 1.0) : texture2DRect(TexChan4, c + 0.5).rgb;
+  vec2 q = floor(gl_FragCoord.xy);
+  vec2 c = UOrigin + q * USpacing;
+  vec3 best = UFirstPass > 0.0 ? vec3(-2.0, 0.0, 1.0) : texture2DRect(TexChan4, q + 0.5).rgb;
   float fj = UFirstScale;
   float k = UFirstAngle;
   for (float i = 0.0; i < UPoseCount; i += 1.0) {

@@ -50,8 +50,13 @@ vec4 Result(float r, float angle, float scale)
   return r >= Score ? vec4(r, angle, scale, 1.0) : vec4(0.0);
 }
 
+// The grid's places are packed side by side: packed pixel q scores the
+// frame's place UOrigin + q x USpacing.
+uniform float USpacing;
+uniform vec2 UOrigin;
+
 void main()
 {
-  vec2 c = floor(gl_FragCoord.xy);
+  vec2 c = UOrigin + floor(gl_FragCoord.xy) * USpacing;
   gl_FragColor = Result(Correlate(c, 0.0, 1.0), 0.0, 1.0);
 }

@@ -97,17 +97,38 @@ uniform float URefineAngleSteps;
 uniform float UFirstPass;
 uniform float UFinal;
 
+// Whether the pose (a, s) is one of the climb's neighbours of the pose p
+// (angle, scale), p itself included. Compared exactly: where the sums round
+// apart the pose is simply tried again.
+bool Neighbour(float a, float s, vec2 p)
+{
+  float scaleReach = UScaleStep1 > 0.0 ? 1.0 : 0.0;
+  float angleReach = UAngleStep1 > 0.0 ? 1.0 : 0.0;
+  bool angle = false;
+  for (float k = -angleReach; k <= angleReach; k += 1.0) {
+    if (a == p.x + k * UAngleStep1) angle = true;
+  }
+  bool scale = false;
+  for (float j = -scaleReach; j <= scaleReach; j += 1.0) {
+    if (s == clamp(p.y + j * UScaleStep1, UScaleStart, UScaleStart + UScaleRange)) scale = true;
+  }
+  return angle && scale;
+}
+
 // The coarse result came from a grid point up to the margin away, where a
 // turned or scaled pose may fit better than the true one, so the neighbouring
 // coarse angles and scales are tried here, climbing while one scores higher.
 // The climb stays within the searched angles and scales (angles wrap when the
-// search covers a whole turn).
+// search covers a whole turn). A step skips the poses the step before tried:
+// none scored above where the climb now stands.
 vec4 Climb(vec2 c, vec4 at)
 {
   float lowScale = UScaleStart;
   float highScale = UScaleStart + UScaleRange;
   float scaleReach = UScaleStep1 > 0.0 ? 1.0 : 0.0;
   float angleReach = UAngleStep1 > 0.0 ? 1.0 : 0.0;
+  bool moved = false;
+  vec2 from = vec2(0.0);
   for (float i = 0.0; i < UClimbSteps; i += 1.0) {
     vec3 next = at.rgb;
     for (float j = -scaleReach; j <= scaleReach; j += 1.0) {
@@ -116,11 +137,14 @@ vec4 Climb(vec2 c, vec4 at)
         float a = at.g + k * UAngleStep1;
         if (!Searched(a)) continue;
         if (s == at.b && k == 0.0) continue;
+        if (moved && Neighbour(a, s, from)) continue;
         float r = Correlate(c, a, s);
         if (r > next.r) next = vec3(r, a, s);
       }
     }
     if (next.r <= at.r) return vec4(at.rgb, 1.0);
+    from = at.gb;
+    moved = true;
     at.rgb = next;
   }
   return at;
@@ -149,7 +173,9 @@ vec4 ClimbPart(vec2 c, vec4 at)
   return vec4(next, 1.0);
 }
 
-vec3 Refine(vec2 c, vec3 centre)
+// The climb's end scored its own pose, and where the climb ended (ended)
+// none of its neighbours above it: those poses are not tried again.
+vec3 Refine(vec2 c, vec3 centre, bool ended)
 {
   vec3 best = UFirstPass > 0.0 ? centre : texture2DRect(TexChan4, c + 0.5).rgb;
   float j = UFirstScale;
@@ -157,7 +183,8 @@ vec3 Refine(vec2 c, vec3 centre)
   for (float i = 0.0; i < UPoseCount; i += 1.0) {
     float s = clamp(centre.b + j * UScaleStep2, UScaleStart, UScaleStart + UScaleRange);
     float a = centre.g + k * UAngleStep2;
-    if (Searched(a)) {
+    bool tried = (a == centre.g && s == centre.b) || (ended && Neighbour(a, s, centre.gb));
+    if (Searched(a) && !tried) {
       float r = Correlate(c, a, s);
       if (r > best.r) best = vec3(r, a, s);
     }
@@ -183,7 +210,7 @@ void main()
   } else if (Stage == 3.0) {
     gl_FragColor = v.a > 1.0 ? ClimbPart(c, v) : v;
   } else {
-    vec3 best = Refine(c, v.rgb);
+    vec3 best = Refine(c, v.rgb, v.a < 1.5);
     gl_FragColor = UFinal > 0.0 ? Result(best.r, best.g, best.b) : vec4(best, 1.0);
   }
 }
