@@ -33,11 +33,11 @@ constexpr InputEntry kCorrelation{ptNumber, u"requested correlation", u"EditType
 constexpr InputEntry kMaxMatches{ptNumber, u"maximal number of found patterns", u"Min=1;Max=250;Default=1"};
 constexpr InputEntry kDraw{ptFlag, u"draw outputs into the picture", u"Default=true"};
 
-constexpr InputEntry kGreyIn[] = {kFrame,   kRegion,   kPattern,     kBeginRotation, kEndRotation,
-                                  kRotationStep, kBeginScale, kEndScale, kScaleStep, kQuality,
+constexpr InputEntry kGreyIn[] = {kFrame,        kRegion,     kPattern,  kBeginRotation, kEndRotation,
+                                  kRotationStep, kBeginScale, kEndScale, kScaleStep,     kQuality,
                                   kCorrelation,  kMaxMatches, kDraw};
-constexpr InputEntry kBinaryIn[] = {kFrame,     kRegion,       kPattern,     kBeginRotation, kEndRotation,
-                                    kRotationStep, kBeginScale, kEndScale,   kScaleStep,     kSamplingStep,
+constexpr InputEntry kBinaryIn[] = {kFrame,        kRegion,      kPattern,    kBeginRotation, kEndRotation,
+                                    kRotationStep, kBeginScale,  kEndScale,   kScaleStep,     kSamplingStep,
                                     kThreshold,    kCorrelation, kMaxMatches, kDraw};
 constexpr OutputEntry kOut[] = {{ptNumber, u"number of found patterns"},
                                 {ptCoordinateSystem, u"found coordinate system"},

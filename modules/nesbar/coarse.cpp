@@ -49,7 +49,8 @@ double Correlation(const PatternImage& im, const std::vector<ComparedPoint>& poi
 std::vector<float> OwnValues(const PatternImage& im, const std::vector<ComparedPoint>& points) {
   std::vector<float> own(points.size());
   for (size_t i = 0; i < points.size(); ++i) {
-    const int x = std::clamp(Nearest(points[i].x), 0, im.width - 1), y = std::clamp(Nearest(points[i].y), 0, im.height - 1);
+    const int x = std::clamp(Nearest(points[i].x), 0, im.width - 1),
+              y = std::clamp(Nearest(points[i].y), 0, im.height - 1);
     own[i] = im.At(x, y);
   }
   return own;

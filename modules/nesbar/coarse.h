@@ -51,9 +51,9 @@ double LeastSelfCorrelation(const PatternImage& image, const std::vector<Compare
 inline constexpr double kKeptByTheGrid = 0.8;
 
 struct CoarseStage {
-  int spacing = 1;     // of the grid, pixels
-  double least = 1;    // the least correlation of a copy at the grid's places and poses
-  float score = 0;     // the coarse score a place needs
+  int spacing = 1;   // of the grid, pixels
+  double least = 1;  // the least correlation of a copy at the grid's places and poses
+  float score = 0;   // the coarse score a place needs
 };
 
 // The grid (its spacing at most `most`) and the coarse score for a requested

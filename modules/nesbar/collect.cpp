@@ -73,9 +73,8 @@ float CollectMatches(const float* rgb, int width, int height, int patternWidth, 
       const float score = px[0];
       if (score == 0.0f || std::isnan(score)) continue;
       const double degrees = px[1] * kDegrees;
-      if (!angles.Contains(degrees) ||
-          ShareOnFrame(col, row, patternWidth * px[2], patternHeight * px[2], degrees, width, height) <
-              1.0 - kOffFrameShare) {
+      if (!angles.Contains(degrees) || ShareOnFrame(col, row, patternWidth * px[2], patternHeight * px[2], degrees,
+                                                    width, height) < 1.0 - kOffFrameShare) {
         continue;
       }
       CSortListElem* nearest = nullptr;

@@ -45,7 +45,8 @@ float Magnitude(const RunArgs& a, const ParamName& n, double v, float lo, float 
 
 bool CGPUMatch::ReadInputs(const RunArgs& a) {
   double v = 0;
-  for (auto [name, field] : {std::pair{u"begin rotation", &search.beginRotation}, {u"end rotation", &search.endRotation}}) {
+  for (auto [name, field] :
+       {std::pair{u"begin rotation", &search.beginRotation}, {u"end rotation", &search.endRotation}}) {
     const ParamName n = Input(a, method, name);
     // Kept as given: the plan reduces a whole turn or more, and needs the span.
     *field = Number(a, n, 0, &v) ? static_cast<float>(v) : 0.0f;

@@ -21,8 +21,17 @@ namespace nesbar {
 
 class CGPUMatch {
  public:
-  enum Program { kPhase1RotScale, kPhase2RotScale, kPhase1, kPhase2, kFull, kMaximum, kWindow, kScatter,
-                 kProgramCount };
+  enum Program {
+    kPhase1RotScale,
+    kPhase2RotScale,
+    kPhase1,
+    kPhase2,
+    kFull,
+    kMaximum,
+    kWindow,
+    kScatter,
+    kProgramCount
+  };
 
   explicit CGPUMatch(int methodIndex) : method(methodIndex) {}
   virtual ~CGPUMatch();
@@ -74,8 +83,8 @@ class CGPUMatch {
   int coarseRadius = 0;
   SamplePoints coarsePoints;
   GLuint coarseFrameTexture = 0, coarsePatternTexture = 0, coarsePointTexture = 0;
-  int smoothedRadius = 0;   // of the smoothed frame texture, 0 for none
-  bool frameFresh = true;   // the frame changed since it was last smoothed
+  int smoothedRadius = 0;  // of the smoothed frame texture, 0 for none
+  bool frameFresh = true;  // the frame changed since it was last smoothed
   const uint8_t* framePixels = nullptr;
   std::vector<float> smoothFrame, smoothWork;
   float scores[2] = {0.8f, 0.8f};  // the passes' own
@@ -85,7 +94,7 @@ class CGPUMatch {
   int gridOrigin[2] = {0, 0};
   int maxMatches = 1;
   bool drawOutputs = true;
-  int samplingStep = 5;       // the binary method's grid
+  int samplingStep = 5;  // the binary method's grid
   float binaryThreshold = 0.5f;
   float lastScale = 1.0f;
   SearchPlan plan;

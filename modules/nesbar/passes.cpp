@@ -83,8 +83,9 @@ std::vector<RowBand> ShareRows(const BinaryGrid& g, int step) {
 std::u16string RefuseSearch(const SearchRequest& r) {
   const long limit = gpu::kFragmentLoopLimit;
   if (r.plan.stepless) {
-    return frame::FormatText(255, "A range of rotations needs a rotation step above 0: with none, no angle of it is "
-                                  "searched");
+    return frame::FormatText(255,
+                             "A range of rotations needs a rotation step above 0: with none, no angle of it is "
+                             "searched");
   }
   if (!r.plan.search) {
     // Plain grids are summed over bands of rows: only a row too long for one pass is refused.

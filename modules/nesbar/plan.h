@@ -14,7 +14,7 @@ struct SearchSettings {
 };
 
 struct SearchPlan {
-  bool search = false;  // false: the plain programs
+  bool search = false;      // false: the plain programs
   float angleStart = 0.0f;  // radians
   float angleStep = 0.0f;
   float refineAngleStep = 0.0f;

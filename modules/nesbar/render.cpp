@@ -320,16 +320,16 @@ void CGPUMatch::PlanCoarse() {
         const PatternImage smooth = Smoothed(patternGrey, radius);
         SamplePoints inside = Inside(points[0], smooth, 2 * radius);
         if (inside.count >= kLeastCoarsePoints) {
-          const CoarseStage s = PlanCoarseStage(smooth, Compared(inside), most, key.halfTurn, key.halfScale,
-                                                key.requested);
+          const CoarseStage s =
+              PlanCoarseStage(smooth, Compared(inside), most, key.halfTurn, key.halfScale, key.requested);
           if (CoarseCost(s) < CoarseCost(coarse)) {
             coarse = s;
             coarseRadius = radius;
             coarsePoints = std::move(inside);
-            Replace(&coarsePatternTexture, toolkit.CreateLuminanceFloatTexture(GL_TEXTURE1, smooth.width,
-                                                                             smooth.height, smooth.value.data()));
-            Replace(&coarsePointTexture, toolkit.CreateRgbFloatTexture(GL_TEXTURE2, coarsePoints.count, 1,
-                                                                     coarsePoints.xyz.data()));
+            Replace(&coarsePatternTexture,
+                    toolkit.CreateLuminanceFloatTexture(GL_TEXTURE1, smooth.width, smooth.height, smooth.value.data()));
+            Replace(&coarsePointTexture,
+                    toolkit.CreateRgbFloatTexture(GL_TEXTURE2, coarsePoints.count, 1, coarsePoints.xyz.data()));
           }
         }
       }
@@ -367,9 +367,8 @@ bool CGPUMatch::Render(const TRectangularRegion* region) {
     if (x < 0 || y < 0 || x >= width || y >= height) return;  // no pixel, never marked
     box = {std::min(box.firstX, x), std::min(box.firstY, y), std::max(box.lastX, x), std::max(box.lastY, y)};
   });
-  const long perCorrelation[2] = {
-      CorrelationCost(method, points[0].count, patternWidth, patternHeight, steps[0]),
-      CorrelationCost(method, points[1].count, patternWidth, patternHeight, steps[1])};
+  const long perCorrelation[2] = {CorrelationCost(method, points[0].count, patternWidth, patternHeight, steps[0]),
+                                  CorrelationCost(method, points[1].count, patternWidth, patternHeight, steps[1])};
   for (int phase = 0; phase < 2; ++phase) {
     const bool binary = method == kBinaryPattern;
     const BinaryGrid g = GridOf(patternWidth, patternHeight, steps[phase]);
@@ -403,8 +402,8 @@ bool CGPUMatch::Render(const TRectangularRegion* region) {
   readBack.resize(static_cast<size_t>(width) * height * 3);
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
   glReadPixels(0, 0, width, height, GL_RGB, GL_FLOAT, readBack.data());
-  lastScale = CollectMatches(readBack.data(), width, height, patternWidth, patternHeight, maxMatches, AnglesOf(plan),
-                             results);
+  lastScale =
+      CollectMatches(readBack.data(), width, height, patternWidth, patternHeight, maxMatches, AnglesOf(plan), results);
   gpu::EndRender();
   return true;
 }

@@ -40,7 +40,8 @@ void Smooth(std::vector<float>* values, int width, int height, int radius, std::
   float* a = values->data();
   float* b = work->data();
   for (int pass = 0; pass < 2; ++pass) {
-    for (int y = 0; y < height; ++y) BoxLine(a + static_cast<size_t>(y) * width, b + static_cast<size_t>(y) * width, width, 1, radius);
+    for (int y = 0; y < height; ++y)
+      BoxLine(a + static_cast<size_t>(y) * width, b + static_cast<size_t>(y) * width, width, 1, radius);
     for (int x = 0; x < width; ++x) BoxLine(b + x, a + x, height, width, radius);
   }
 }

@@ -158,7 +158,8 @@ TEST(SamplePoints, QuotasRepeatAndTransparency) {
   EXPECT_EQ(nesbar::SelectPatternSamplePoints(big.pixels(), bs, 4000, 4000).count, 4000);
 
   // A transparent 32-bit pattern has no points.
-  const Pattern clear(16, 16, 32, [](int x, int) { return x * 10; }, 100);
+  const Pattern clear(
+      16, 16, 32, [](int x, int) { return x * 10; }, 100);
   const nesbar::PatternStats cs = nesbar::ComputePatternStats(clear.pixels());
   EXPECT_EQ(nesbar::SelectPatternSamplePoints(clear.pixels(), cs, 256, 300).count, 0);
 
@@ -211,7 +212,10 @@ TEST(Collection, OrderSuppressionTiesAndTheMaximum) {
   };
   // Pattern 20 x 20: neighbours closer than 15 pixels suppress each other.
   const std::vector<Case> cases = {
-      {"best first", {{15, 15, 0.85f}, {50, 15, 0.95f}, {15, 50, 0.9f}}, 5, {{50, 15, 0.95f}, {15, 50, 0.9f}, {15, 15, 0.85f}}},
+      {"best first",
+       {{15, 15, 0.85f}, {50, 15, 0.95f}, {15, 50, 0.9f}},
+       5,
+       {{50, 15, 0.95f}, {15, 50, 0.9f}, {15, 15, 0.85f}}},
       {"the maximum", {{15, 15, 0.85f}, {50, 15, 0.95f}, {15, 50, 0.9f}}, 1, {{50, 15, 0.95f}}},
       {"a better neighbour replaces", {{15, 15, 0.85f}, {24, 15, 0.9f}}, 5, {{24, 15, 0.9f}}},
       {"a worse neighbour is dropped", {{15, 15, 0.9f}, {15, 24, 0.85f}}, 5, {{15, 15, 0.9f}}},

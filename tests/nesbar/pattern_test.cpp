@@ -1,6 +1,7 @@
 // The grey-value matcher end to end: smooth textured patterns placed in
 // pictures at known places, turned and scaled.
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <algorithm>
 #include <cmath>
@@ -8,8 +9,6 @@
 #include <random>
 #include <string>
 #include <utility>
-
-#include <omp.h>
 
 #include "cpu_time.h"
 #include "gl_test_util.h"
@@ -128,9 +127,8 @@ TEST(GreyPattern, FoundWhereItWasPlaced) {
     const auto scores = run.ctx.numbers(u"found correlation");
     const auto scales = run.ctx.numbers(u"found scale");
     for (const Placed& p : c.places) {
-      const auto it = std::find_if(found.begin(), found.end(), [&](const TRectangle& r) {
-        return std::hypot(r.cx - p.cx, r.cy - p.cy) <= 1.0;
-      });
+      const auto it = std::find_if(found.begin(), found.end(),
+                                   [&](const TRectangle& r) { return std::hypot(r.cx - p.cx, r.cy - p.cy) <= 1.0; });
       ASSERT_NE(it, found.end()) << p.cx << ", " << p.cy;
       const size_t i = static_cast<size_t>(it - found.begin());
       EXPECT_NEAR(std::remainder(it->angle - p.turn, 360.0), 0.0, 5.0);
@@ -153,8 +151,10 @@ TEST(GreyPattern, TheCountOfMatchesIsCorrectedIntoItsRange) {
     std::u16string corrected;  // "" when nothing is corrected
   };
   const Case cases[] = {
-      {-3, 1, u"(-3). It will be used new value 1."},  {-0.5, 1, u"(0). It will be used new value 1."},
-      {-1e12, 1, u"new value 1."},                     {400, 2, u"(400). It will be used new value 250."},
+      {-3, 1, u"(-3). It will be used new value 1."},
+      {-0.5, 1, u"(0). It will be used new value 1."},
+      {-1e12, 1, u"new value 1."},
+      {400, 2, u"(400). It will be used new value 250."},
       {2, 2, u""},
   };
   for (const Case& c : cases) {
@@ -195,10 +195,8 @@ TEST(GreyPattern, NoPlaceMostlyOffTheFrame) {
   };
   // The picture is 128 x 96, its pixels reaching to 127.5 and 95.5; the pattern is 32 x 32.
   const Case cases[] = {
-      {"touching the top", {80, 79.5, 0, 1}, true},
-      {"3 % past the top", {80, 80.5, 0, 1}, true},
-      {"25 % past the top", {80, 87.5, 0, 1}, false},
-      {"44 % past the top", {80, 93.5, 0, 1}, false},
+      {"touching the top", {80, 79.5, 0, 1}, true},           {"3 % past the top", {80, 80.5, 0, 1}, true},
+      {"25 % past the top", {80, 87.5, 0, 1}, false},         {"44 % past the top", {80, 93.5, 0, 1}, false},
       {"30 % past the right edge", {121.5, 50, 0, 1}, false},
   };
   for (const Case& c : cases) {
@@ -420,8 +418,8 @@ TEST(BinaryPattern, NonFiniteSearchNumbersTakeTheDefault) {
   constexpr double kNaN = std::numeric_limits<double>::quiet_NaN(), kInf = std::numeric_limits<double>::infinity();
   const FrameBuffer pattern = BlackAndWhite(PatternFrame(3), 8);
   const FrameBuffer picture = BlackAndWhite(Picture(128, 96, 3, {{40, 35, 0, 1}}), 8);
-  const std::u16string inputs[] = {u"begin scale",    u"end scale",     u"scale step",
-                                   u"begin rotation", u"end rotation",  u"rotation step"};
+  const std::u16string inputs[] = {u"begin scale",    u"end scale",    u"scale step",
+                                   u"begin rotation", u"end rotation", u"rotation step"};
   for (const std::u16string& input : inputs) {
     for (double value : {kNaN, kInf, -kInf, 1e300}) {
       SCOPED_TRACE(talvix::ToUtf8(input) + " " + std::to_string(value));
@@ -560,8 +558,8 @@ TEST(GreyPattern, AnUnrotatedCopyAmongLookAlikesIsFoundUpright) {
 TEST(GreyPattern, APatternWithoutTextureFindsNothing) {
   REQUIRE_GL();
   const FrameBuffer picture = Picture(128, 96, 3, {{40, 35, 0, 1}});
-  for (const FrameBuffer& pattern : {FrameBuffer::make(40, 30, 8, 99), FrameBuffer::make(300, 3, 8, 128),
-                                     FrameBuffer::make(20, 20, 32, 99)}) {
+  for (const FrameBuffer& pattern :
+       {FrameBuffer::make(40, 30, 8, 99), FrameBuffer::make(300, 3, 8, 128), FrameBuffer::make(20, 20, 32, 99)}) {
     SCOPED_TRACE(std::to_string(pattern.width()) + "x" + std::to_string(pattern.depth()));
     for (const Search& s : {Search{}, Search{0, 30, 10}}) {
       module_test::MethodRun run("nesbar", "gpu_pattern");
@@ -607,9 +605,9 @@ TEST(BothMethods, ARegionPastTheLeftOrLowerEdgeIsCut) {
         const std::vector<TRectangle> found = Find(run, picture, pattern, {}, 5);
         ASSERT_EQ(found.size(), c.expected.size());
         for (auto [x, y] : c.expected) {
-          EXPECT_TRUE(std::any_of(found.begin(), found.end(), [&](const TRectangle& r) {
-            return std::hypot(r.cx - x, r.cy - y) <= 1.0;
-          })) << x << ", " << y;
+          EXPECT_TRUE(std::any_of(found.begin(), found.end(),
+                                  [&](const TRectangle& r) { return std::hypot(r.cx - x, r.cy - y) <= 1.0; }))
+              << x << ", " << y;
         }
         for (double score : run.ctx.numbers(u"found correlation")) EXPECT_LE(score, 1.0);
       });
@@ -760,9 +758,8 @@ TEST(BothMethods, SearchesOfManyPosesReachTheLastPoses) {
     if (binary) run.ctx.setNumbers(u"pattern sampling step", {c.step});
     const FrameBuffer picture = Picture(128, 96, 3, {c.at});
     const FrameBuffer pattern = PatternFrame(3);
-    const std::vector<TRectangle> found =
-        Find(run, binary ? BlackAndWhite(picture, 8) : picture, binary ? BlackAndWhite(pattern, 8) : pattern, c.search, 1,
-             c.requested);
+    const std::vector<TRectangle> found = Find(run, binary ? BlackAndWhite(picture, 8) : picture,
+                                               binary ? BlackAndWhite(pattern, 8) : pattern, c.search, 1, c.requested);
     ASSERT_EQ(found.size(), 1u);
     EXPECT_NEAR(found[0].cx, c.at.cx, 1.0);
     EXPECT_NEAR(found[0].cy, c.at.cy, 1.0);
@@ -817,9 +814,17 @@ TEST(BothMethods, SearchesBeyondWhatARunCanDoAreRefused) {
   };
   const FrameBuffer bigPattern = FrameBuffer::make(300, 260, 8, 90);
   const Case cases[] = {
-      {"gpu_pattern", Picture(128, 96, 3, {}), PatternFrame(3), {0, 360, 0.0001}, 0,
+      {"gpu_pattern",
+       Picture(128, 96, 3, {}),
+       PatternFrame(3),
+       {0, 360, 0.0001},
+       0,
        u"Search of 1 scales x 3600001 angles at 1230 places needs"},
-      {"gpu_pattern_binary", FrameBuffer::make(320, 280, 8, 40), bigPattern, {0, 30, 10}, 1,
+      {"gpu_pattern_binary",
+       FrameBuffer::make(320, 280, 8, 40),
+       bigPattern,
+       {0, 30, 10},
+       1,
        u"Pattern 300 x 260 at sampling step 1 compares 78561 pixels per place, more than the renderer's 65535 loop "
        u"steps per pixel allow a turned or scaled search"},
   };
