@@ -28,7 +28,11 @@ TEST(Icons, EveryFetchedTokenIsReleasedOnce) {
   EXPECT_NE(m->catalogue().methods.at(0).icon, nullptr);
 
   EXPECT_EQ(GetResourceIconAddress(m->handle(), -12345), nullptr) << "no such resource";
-  void* self = dlopen("libtalvix.so", RTLD_NOW | RTLD_NOLOAD);
+  // The host library by the file it was loaded from: its name carries the
+  // library's version.
+  Dl_info host{};
+  ASSERT_NE(dladdr(reinterpret_cast<void*>(&GetResourceIconAddress), &host), 0);
+  void* self = dlopen(host.dli_fname, RTLD_NOW | RTLD_NOLOAD);
   ASSERT_NE(self, nullptr);
   EXPECT_EQ(GetResourceIconAddress(self, 1), nullptr) << "a library without a resource table";
   dlclose(self);
