@@ -10,7 +10,7 @@
 #include "frame/image_stats.h"
 #include "frame/input_params.h"
 #include "frame/run_args.h"
-#include "ocr/speck_filter.h"
+#include "ocr/dust_filter.h"
 #include "ocr/text_angle_choice.h"
 #include "region_in_frame.h"
 
