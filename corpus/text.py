@@ -1,12 +1,17 @@
 """Printed text as grey label arrays (PIL with the Debian fonts): lines of
-text on paper and licence plates in narrow bold faces."""
+text on paper and licence plates in narrow bold faces; the text families'
+realistic rows (labels curved and printed as label_look.py does it) and
+plate bodies with nothing to read."""
 
+import math
 import os
 
 import numpy as np
 from PIL import Image, ImageDraw, ImageFont
 
 import corpus_lib
+import label_look
+import variations
 
 # Faces by the names the tables use.
 FACES = {
@@ -84,5 +89,107 @@ def draw_label_case(case, out_path):
         if not os.path.exists(path):
             corpus_lib.save(text_label([case["table"]], face, size), path)
     label = text_label(case["text"].split("|"), face, size) if case.get("text") else None
+    if label is not None:
+        label = printed(label, case)
     img, _ = corpus_lib.camera(label, case)
     corpus_lib.save(img, out_path)
+
+
+def printed(label, case):
+    """The label as the case's look columns print and place it (curved,
+    halftone, uneven ink, glint); untouched without them."""
+    return label_look.apply(label, case, corpus_lib.rng(case, "look"))
+
+
+def region(row, label_w, label_h, inset):
+    """The region a user draws around a label's text (variations.region),
+    over the label as its curve shows it: on a cylinder the text is
+    foreshortened across the turn."""
+    text_w, text_h = label_w - 2 * inset, label_h - 2 * inset
+    arc = float(row.get("curve", "") or 0)
+    if arc > 0:
+        half = math.radians(arc) / 2
+        across_width = int(float(row.get("curve_axis", "") or 0)) == 0
+        radius = (label_w if across_width else label_h) / (2 * half)
+        if across_width:
+            text_w = 2 * radius * math.sin(min(half, text_w / (2 * radius)))
+        else:
+            text_h = 2 * radius * math.sin(min(half, text_h / (2 * radius)))
+    variations.region(row, text_w, text_h, 0)
+
+
+# Realistic rows after a family's rows(): (variation, columns) in order.
+# Curves wrap a bottle (axis along the text's height, the line turning
+# away) or lie along the line; "ground" puts the label on a textured
+# photograph; the large frame is a photograph with uneven light.
+REALISM_PLAN = [
+    ("curved", {"curve": 90, "curve_axis": 0}),
+    ("curved", {"curve": 140, "curve_axis": 0}),
+    ("curved", {"curve": 120, "curve_axis": 90, "tilt": 10}),
+    ("printed", {"print": "halftone"}),
+    ("printed", {"print": "ink"}),
+    ("printed", {"print": "glare"}),
+    ("printed", {"print": "halftone,glare", "curve": 110, "curve_axis": 0, "ground": 1}),
+    ("printed", {"print": "ink", "tilt": 14, "ground": 1}),
+    ("large", {"print": "ink"}),
+]
+
+TEXTURED = ["brick.png", "grass.png", "gravel.png", "coffee.png", "chelsea.png"]
+
+REALISM_COLUMNS = ["curve", "curve_axis", "print", "x", "y", "width", "height"]
+
+
+def realism(family, fill, plan=None, large=(2048, 1536), turn=0.0):
+    """Rows of labels where their users meet them: curved, printed through
+    a halftone screen, with uneven ink, under a glint, on textured grounds,
+    and a large frame on a photograph. Placement and frame size are set
+    before fill(row, r, i) runs, so the family's region lands on the label;
+    `turn` turns the labels in the plane up to that many degrees either way.
+    A generator of its own leaves the earlier rows as they were."""
+    r = variations.generator(family + " realism")
+    out, count = [], {}
+    for variation, look in plan or REALISM_PLAN:
+        i = count.get(variation, 0)
+        count[variation] = i + 1
+        row = {"name": f"{variation}_{i:02d}", "variation": variation}
+        row.update(variations.camera("clean", r))
+        if turn:
+            row["angle"] = round(float(r.uniform(-turn, turn)), 1)
+        look = dict(look)
+        if look.pop("ground", 0):
+            row.update(photo=TEXTURED[int(r.integers(0, len(TEXTURED)))], noise=2,
+                       light=round(float(r.uniform(0.1, 0.3)), 2))
+        if "tilt" in look:
+            row["tilt_axis"] = round(float(r.uniform(0, 180)), 1)
+        row.update(look)
+        if variation == "large":
+            w, h = large
+            row.update(width=w, height=h, photo=variations.GROUNDS[int(r.integers(0, len(variations.GROUNDS)))],
+                       noise=3, light=round(float(r.uniform(0.1, 0.4)), 2),
+                       x=int(r.uniform(0.25, 0.75) * w), y=int(r.uniform(0.25, 0.75) * h))
+            if row["photo"] == "page.png":
+                # A page of text is text to read beside the label.
+                row["photo"] = "brick.png"
+        fill(row, r, i)
+        out.append(row)
+    return out
+
+
+def plate_decoy(kind, face, size):
+    """A plate's body and rim with no characters on it: "blank" bare,
+    "slats" a grille's horizontal slats, "bars" evenly spaced upright bars
+    as wide as a character's stroke."""
+    plate = plate_label("AB123CD", face, size)
+    rim, margin = 3, 16
+    plate[rim:-rim, rim:-rim] = 245
+    h, w = plate.shape
+    if kind == "slats":
+        for y in range(14, h - 14, 14):
+            plate[y:y + 6, margin:w - margin] = 30
+    elif kind == "bars":
+        stroke = max(4, int(round(size * 0.14)))
+        for x in range(margin, w - margin - stroke, int(round(size * 0.55))):
+            plate[14:h - 14, x:x + stroke] = 10
+    elif kind != "blank":
+        raise ValueError(kind)
+    return plate

@@ -2,7 +2,9 @@
 """Writes cases.tsv: one line of capitals and digits as labels print them
 (lot numbers, dates, codes) in DejaVu Sans and Nimbus Sans at 40 to 56
 pixels, read with the selection of capitals and digits; the region is drawn
-around the line, turned with it."""
+around the line, turned with it. After the camera's variations come labels
+as printed and curved (text.realism) and "marks": lines of symbols in the
+text's size and stroke, where no letter or digit is there to read."""
 
 import os
 import sys
@@ -15,6 +17,8 @@ import variations  # noqa: E402
 FACES = ["DejaVu Sans", "Nimbus Sans", "DejaVu Sans Bold"]
 WORDS = ["LOT", "EXP", "REF", "SN", "BATCH", "CODE", "NET", "MFG", "TYPE", "PART"]
 CAPS = "ABCDEFGHKLMPSTUVWXYZ"
+# Marks with no letter or digit in their shape.
+MARKS = "\u25a0\u25cf\u25b2\u25c6\u2605\u2192\u2261\u2666\u25bc\u2663"
 
 
 def fill(row, r, i):
@@ -36,9 +40,27 @@ def fill(row, r, i):
         row["scale"] = [0.6, 0.75, 1.3, 1.5, 0.7, 1.2][i]
     row.update(text=line, truth=line)
     label = text.text_label([line], face, size)
-    variations.region(row, label.shape[1], label.shape[0], size * 0.2)
+    text.region(row, label.shape[1], label.shape[0], size * 0.2)
 
 
+def marks(i, r):
+    """A line of marks a label prints beside its text (squares, discs,
+    triangles, diamonds, stars, arrows, bars), in the text's size and
+    stroke: no letter or digit is there to read."""
+    size = int(r.integers(40, 57))
+    line = " ".join("".join(MARKS[int(k)] for k in r.integers(0, len(MARKS), int(r.integers(2, 5))))
+                    for _ in range(2))
+    row = {"name": f"marks_{i:02d}", "variation": "marks", "face": "DejaVu Sans", "size": size, "selection": 3,
+           "text": line, "truth": ""}
+    row.update(variations.camera("clean", r))
+    label = text.text_label([line], "DejaVu Sans", size)
+    text.region(row, label.shape[1], label.shape[0], size * 0.2)
+    return row
+
+
+rows = variations.rows("latin_ocr", 6, fill) + text.realism("latin_ocr", fill)
+r = variations.generator("latin_ocr marks")
+rows += [marks(i, r) for i in range(4)]
 variations.write(os.path.join(variations.here(__file__), "cases.tsv"),
                  ["name", "variation", "face", "size", "text", "selection", "region"]
-                 + variations.CAMERA_COLUMNS + ["truth"], variations.rows("latin_ocr", 6, fill))
+                 + variations.CAMERA_COLUMNS + ["truth"] + text.REALISM_COLUMNS, rows)

@@ -2,7 +2,9 @@
 """Writes cases.tsv: serial numbers of digits in DejaVu Sans Mono on a label,
 one or two lines ("|" between them; the reader gives a space), read against
 a pattern frame of the digits; the region is drawn around the text, turned
-with it."""
+with it. After the camera's variations come labels as printed and curved
+(text.realism) and the "letters" labels of look-alike letters (S, O, B, Z,
+I, G, g): no digit of the table is there to read."""
 
 import os
 import sys
@@ -13,6 +15,7 @@ import text  # noqa: E402
 import variations  # noqa: E402
 
 SIZES = [28, 34, 40]
+LOOKALIKES = "SOBZIGg"
 
 
 def fill(row, r, i):
@@ -36,9 +39,25 @@ def fill(row, r, i):
     row["text"] = "|".join(lines)
     row["truth"] = " ".join(lines)
     label = text.text_label(lines, "DejaVu Sans Mono", size)
-    variations.region(row, label.shape[1], label.shape[0], size * 0.25)
+    text.region(row, label.shape[1], label.shape[0], size * 0.25)
 
 
+def letters(i, r):
+    """A label of letters that look like digits (S, O, B, Z, I, G, g),
+    upright and clean: no digit of the table is there to read."""
+    size = SIZES[i % 3]
+    line = "".join(LOOKALIKES[int(k)] for k in r.integers(0, len(LOOKALIKES), int(r.integers(4, 9))))
+    row = {"name": f"letters_{i:02d}", "variation": "letters", "face": "DejaVu Sans Mono", "size": size,
+           "pattern": f"pattern_{size}.png", "table": "0123456789", "text": line, "truth": ""}
+    row.update(variations.camera("clean", r))
+    label = text.text_label([line], "DejaVu Sans Mono", size)
+    text.region(row, label.shape[1], label.shape[0], size * 0.25)
+    return row
+
+
+rows = variations.rows("pattern_ocr", 6, fill) + text.realism("pattern_ocr", fill)
+r = variations.generator("pattern_ocr letters")
+rows += [letters(i, r) for i in range(4)]
 variations.write(os.path.join(variations.here(__file__), "cases.tsv"),
                  ["name", "variation", "face", "size", "text", "pattern", "table", "region"]
-                 + variations.CAMERA_COLUMNS + ["truth"], variations.rows("pattern_ocr", 6, fill))
+                 + variations.CAMERA_COLUMNS + ["truth"] + text.REALISM_COLUMNS, rows)

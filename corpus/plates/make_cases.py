@@ -1,13 +1,16 @@
 #!/usr/bin/python3
 """Writes cases.tsv: licence plates (two or three letters, three or four
 digits, one or two letters) in the narrow bold faces plates print, in
-scenes; the reader searches the whole picture."""
+scenes; the reader searches the whole picture. After them: plates under a
+glint or with worn paint, on textured grounds and in large frames, and
+"decoy" plate bodies with no characters (bare, slats, upright bars)."""
 
 import os
 import sys
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import text  # noqa: E402
 import variations  # noqa: E402
 
 FACES = ["DejaVu Sans Condensed Bold", "Nimbus Sans Narrow Bold"]
@@ -51,7 +54,27 @@ def ground_rows():
     return rows
 
 
+# Plates are flat and not halftone-printed: glints on their sheen, worn
+# and dirty paint, on textured grounds, and large frames.
+PLAN = [("printed", {"print": "glare"}), ("printed", {"print": "ink"}),
+        ("printed", {"print": "glare", "tilt": 15, "ground": 1}), ("printed", {"print": "ink,glare", "ground": 1}),
+        ("large", {"print": "glare"}), ("large", {})]
+
+
+def decoys():
+    """Plate bodies with nothing to read: bare, behind a grille's slats,
+    and with upright bars where characters would stand."""
+    r = variations.generator("plates/decoys")
+    rows = []
+    for i, kind in enumerate(["blank", "blank", "slats", "bars"]):
+        row = {"name": f"decoy_{i:02d}", "variation": "decoy", "decoy": kind, "face": FACES[i % 2], "size": 76,
+               "paper": [90, 60, 130, 170][i], "truth": ""}
+        row.update(variations.camera("clean", r))
+        rows.append(row)
+    return rows
+
+
 variations.write(os.path.join(variations.here(__file__), "cases.tsv"),
                  ["name", "variation", "face", "size", "text", "paper"] + variations.CAMERA_COLUMNS
-                 + ["x", "y", "truth"],
-                 variations.rows("plates", 6, fill) + ground_rows())
+                 + ["x", "y", "truth", "decoy"] + text.REALISM_COLUMNS[:3] + ["width", "height"],
+                 variations.rows("plates", 6, fill) + ground_rows() + text.realism("plates", fill, PLAN) + decoys())

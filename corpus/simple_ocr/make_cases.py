@@ -3,7 +3,8 @@
 by the single-line reader against a pattern frame of the digits; the region
 is drawn around the text, turned with it. Besides the empty photographs, the
 "letters" labels print letters that look like digits (S, O, B, Z, I, G, g):
-no digit of the table is there to read."""
+no digit of the table is there to read. Labels as printed and curved
+(text.realism) come last."""
 
 import os
 import sys
@@ -34,7 +35,7 @@ def fill(row, r, i):
     row["text"] = line
     row["truth"] = line
     label = text.text_label([line], "DejaVu Sans Mono", size)
-    variations.region(row, label.shape[1], label.shape[0], size * 0.25)
+    text.region(row, label.shape[1], label.shape[0], size * 0.25)
 
 
 def letters(i, r):
@@ -45,13 +46,14 @@ def letters(i, r):
            "pattern": f"pattern_{size}.png", "table": "0123456789", "text": line, "truth": ""}
     row.update(variations.camera("clean", r))
     label = text.text_label([line], "DejaVu Sans Mono", size)
-    variations.region(row, label.shape[1], label.shape[0], size * 0.25)
+    text.region(row, label.shape[1], label.shape[0], size * 0.25)
     return row
 
 
 rows = variations.rows("simple_ocr", 4, fill)
 r = variations.generator("simple_ocr letters")
 rows += [letters(i, r) for i in range(4)]
+rows += text.realism("simple_ocr", fill)
 variations.write(os.path.join(variations.here(__file__), "cases.tsv"),
                  ["name", "variation", "face", "size", "text", "pattern", "table", "region"]
-                 + variations.CAMERA_COLUMNS + ["truth"], rows)
+                 + variations.CAMERA_COLUMNS + ["truth"] + text.REALISM_COLUMNS, rows)

@@ -21,6 +21,8 @@ def dust(img, case):
 
 def draw(case, out_path):
     label = text.text_label(case["text"].split("|"), case["face"], float(case["size"])) if case.get("text") else None
+    if label is not None:
+        label = text.printed(label, case)
     img, _ = corpus_lib.camera(label, case)
     if case.get("specks"):
         img = dust(img, case)

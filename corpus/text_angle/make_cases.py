@@ -2,13 +2,16 @@
 """Writes cases.tsv: paragraphs of four lines turned within the reader's
 range (-40 to 40 degrees); the truth is the turn in [0, 360). The region
 is upright within the paragraph, as a user draws it over a page. The
-"specks" rows add that many dark specks of dust within the region."""
+"specks" rows add that many dark specks of dust within the region; the
+realistic rows last put the paragraph on curved and printed labels and in a
+large frame, turned within the range."""
 
 import os
 import sys
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import text  # noqa: E402
 import variations  # noqa: E402
 
 FACES = ["DejaVu Sans", "Nimbus Sans", "DejaVu Serif"]
@@ -49,7 +52,26 @@ def specked(count):
     return out
 
 
+def realistic(row, r, i):
+    """fill() for the realistic rows: the region upright over the
+    paragraph's centre wherever the frame puts it."""
+    fill(row, r, i)
+    height = float(row.get("height", "") or 480)
+    x = float(row.get("x", "") or float(row.get("width", "") or 640) / 2)
+    y = float(row.get("y", "") or height / 2)
+    row["region"] = f"{x:g},{height - y:g},220,90,0"
+
+
+# No tilt here: the truth is the turn in the plane, which a tilt would
+# change as the picture shows it.
+PLAN = [("curved", {"curve": 90, "curve_axis": 0}), ("curved", {"curve": 140, "curve_axis": 0}),
+        ("curved", {"curve": 100, "curve_axis": 90}), ("printed", {"print": "halftone"}),
+        ("printed", {"print": "ink"}), ("printed", {"print": "glare"}),
+        ("printed", {"print": "halftone,glare", "curve": 110, "curve_axis": 0, "ground": 1}),
+        ("printed", {"print": "ink", "ground": 1}), ("large", {"print": "ink"})]
+
 variations.write(os.path.join(variations.here(__file__), "cases.tsv"),
                  ["name", "variation", "face", "size", "text", "region"] + variations.CAMERA_COLUMNS +
-                 ["specks", "truth"],
-                 variations.rows("text_angle", 6, fill) + specked(24))
+                 ["specks", "truth"] + text.REALISM_COLUMNS,
+                 variations.rows("text_angle", 6, fill) + specked(24)
+                 + text.realism("text_angle", realistic, PLAN, turn=40))
