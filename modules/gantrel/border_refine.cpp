@@ -2,41 +2,60 @@
 
 #include <cmath>
 
+#include "measure.h"
+
 namespace gantrel {
 
 namespace {
 
 constexpr int kReach = 2;           // levels read this far to either side
 constexpr int kSteps = 4 * kReach;  // samples across, a half pixel apart
+constexpr int kPatch = kReach + 1;  // the grey levels read round a pixel
+constexpr int kSide = 2 * kPatch + 1;
 constexpr double kMostShift = 1.5;
 
-// Grey level at (x, y) interpolated between the four pixels round it; false
-// when one of them is off the frame.
-bool Level(const Frame* frame, double x, double y, double* level) {
-  const double fx = std::floor(x), fy = std::floor(y);
-  const int ix = static_cast<int>(fx), iy = static_cast<int>(fy);
-  const double ax = x - fx, ay = y - fy;
-  int v00, v10, v01, v11;
-  CBorderDetection::GetPixelValue(frame, ix, iy, &v00);
-  CBorderDetection::GetPixelValue(frame, ix + 1, iy, &v10);
-  CBorderDetection::GetPixelValue(frame, ix, iy + 1, &v01);
-  CBorderDetection::GetPixelValue(frame, ix + 1, iy + 1, &v11);
-  if (v00 < 0 || v10 < 0 || v01 < 0 || v11 < 0) return false;
-  *level = (1 - ay) * ((1 - ax) * v00 + ax * v10) + ay * ((1 - ax) * v01 + ax * v11);
-  return true;
-}
+// The grey levels of the pixels within kPatch of one pixel: 8 bpp the byte,
+// 24 and 32 bpp (R + G + B) / 3, as the border detection reads them.
+struct Patch {
+  int v[kSide][kSide];  // [dy + kPatch][dx + kPatch]
+
+  bool Read(const FrameRows& rows, int x, int y) {
+    if (x < kPatch || y < kPatch || x >= rows.width - kPatch || y >= rows.depth - kPatch) return false;
+    const int bytes = rows.bpp / 8;
+    for (int dy = -kPatch; dy <= kPatch; ++dy) {
+      const uint8_t* p = rows.row(y + dy) + static_cast<ptrdiff_t>(x - kPatch) * bytes;
+      int* out = v[dy + kPatch];
+      if (bytes == 1) {
+        for (int k = 0; k < kSide; ++k) out[k] = p[k];
+      } else {
+        for (int k = 0; k < kSide; ++k, p += bytes) out[k] = (p[0] + p[1] + p[2]) / 3;
+      }
+    }
+    return true;
+  }
+
+  // Level at (dx, dy) from the pixel, interpolated between the four pixels
+  // round it.
+  double At(double dx, double dy) const {
+    const double fx = std::floor(dx), fy = std::floor(dy);
+    const int ix = static_cast<int>(fx) + kPatch, iy = static_cast<int>(fy) + kPatch;
+    const double ax = dx - fx, ay = dy - fy;
+    return (1 - ay) * ((1 - ax) * v[iy][ix] + ax * v[iy][ix + 1]) +
+           ay * ((1 - ax) * v[iy + 1][ix] + ax * v[iy + 1][ix + 1]);
+  }
+};
 
 // Offset along (nx, ny), which points up the gradient, where the levels cross
-// their mid level; false when they do not.
-bool Crossing(const Frame* frame, int x, int y, double nx, double ny, double* offset) {
+// their mid level nearest the pixel; false when they do not within reach.
+bool Crossing(const Patch& patch, double nx, double ny, double* offset) {
   double v[kSteps + 1];
   for (int s = 0; s <= kSteps; ++s) {
     const double t = -kReach + 0.5 * s;
-    if (!Level(frame, x + t * nx, y + t * ny, &v[s])) return false;
+    v[s] = patch.At(t * nx, t * ny);
   }
-  const double mid = 0.5 * (v[0] + v[kSteps]);
   if (v[kSteps] - v[0] <= 0) return false;
-  // The crossing nearest the pixel, so that a second edge nearby is not taken.
+  const double mid = 0.5 * (v[0] + v[kSteps]);
+  // The nearest crossing, so that a second edge close by is not taken.
   double best = kMostShift + 1;
   for (int s = 0; s < kSteps; ++s) {
     if ((v[s] - mid) * (v[s + 1] - mid) > 0 || v[s] == v[s + 1]) continue;
@@ -51,25 +70,20 @@ bool Crossing(const Frame* frame, int x, int y, double nx, double ny, double* of
 }  // namespace
 
 void RefineBorderPoints(const Frame* frame, const int* x, const int* y, size_t count, double* outX, double* outY) {
+  const FrameRows rows(const_cast<Frame*>(frame));
+  const bool grey = rows.data && (rows.bpp == 8 || rows.bpp == 24 || rows.bpp == 32);
+  Patch patch;
   for (size_t k = 0; k < count; ++k) {
     outX[k] = x[k];
     outY[k] = y[k];
-    int v[3][3];
-    bool inside = true;
-    for (int dy = -1; dy <= 1; ++dy)
-      for (int dx = -1; dx <= 1; ++dx) {
-        int value;
-        CBorderDetection::GetPixelValue(frame, x[k] + dx, y[k] + dy, &value);
-        v[dy + 1][dx + 1] = value;
-        inside &= value >= 0;
-      }
-    if (!inside) continue;
-    const double gx = (v[0][2] + 2 * v[1][2] + v[2][2]) - (v[0][0] + 2 * v[1][0] + v[2][0]);
-    const double gy = (v[2][0] + 2 * v[2][1] + v[2][2]) - (v[0][0] + 2 * v[0][1] + v[0][2]);
+    if (!grey || !patch.Read(rows, x[k], y[k])) continue;
+    const auto v = [&](int dx, int dy) { return patch.v[dy + kPatch][dx + kPatch]; };
+    const double gx = (v(1, -1) + 2 * v(1, 0) + v(1, 1)) - (v(-1, -1) + 2 * v(-1, 0) + v(-1, 1));
+    const double gy = (v(-1, 1) + 2 * v(0, 1) + v(1, 1)) - (v(-1, -1) + 2 * v(0, -1) + v(1, -1));
     const double g = std::hypot(gx, gy);
     if (g <= 0) continue;
     double t;
-    if (!Crossing(frame, x[k], y[k], gx / g, gy / g, &t)) continue;
+    if (!Crossing(patch, gx / g, gy / g, &t)) continue;
     outX[k] = x[k] + t * gx / g;
     outY[k] = y[k] + t * gy / g;
   }

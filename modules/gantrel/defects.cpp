@@ -112,7 +112,7 @@ void CDefects::Residuals(int n, int half) {
   residuals_.assign(count, 0.0f);
   for (int k = 0; k < count; ++k) {
     rates_.clear();
-    const int reach = std::min(2 * n, closed_ ? (count - 1) / 2 : count);
+    const int reach = static_cast<int>(std::min<int64_t>(2 * int64_t{n}, closed_ ? (count - 1) / 2 : count));
     for (int j = k - reach; j <= k + reach; ++j) {
       if (!closed_ && (j < 0 || j >= count)) continue;
       const int c = Cyclic(j, count);
@@ -218,7 +218,7 @@ bool CDefects::Run(const RunArgs& a) {
   // joins the trace and the directions run on round the join, so that a
   // defect there is seen whole like any other.
   const int startX = static_cast<int>(endPoints[0].x), startY = static_cast<int>(endPoints[0].y);
-  closed_ = static_cast<int>(traceX_.size()) >= 2 * n && std::abs(traceX_.back() - startX) <= 1 &&
+  closed_ = static_cast<int>(traceX_.size()) / 2 >= n && std::abs(traceX_.back() - startX) <= 1 &&
             std::abs(traceY_.back() - startY) <= 1;
   if (closed_) {
     traceX_.insert(traceX_.begin(), startX);
@@ -232,7 +232,7 @@ bool CDefects::Run(const RunArgs& a) {
   directions_.clear();
   if (closed_) {
     for (int i = n; i < n + length; i += 2) directions_.push_back(Direction(i, n));
-  } else {
+  } else if (n < length) {  // n may be as large as an int goes
     for (int i = n + n % 2; i < length; i += 2) directions_.push_back(Direction(i, n));
   }
   turns_.clear();
