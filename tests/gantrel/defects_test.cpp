@@ -234,6 +234,7 @@ TEST(Defects, CorrectionsAndFailures) {
       {u"Number of filtered pixels",
        {3},
        "Not acceptable value of the parameter Number of filtered pixels (3). It will be used new value 5."},
+      {u"Number of filtered pixels", {1e12}, nullptr},  // a window longer than any border
       {u"Damage threshold", {5}, nullptr},
       {u"Damage threshold",
        {0.2, 0.3},
