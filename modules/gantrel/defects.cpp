@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+
+#include "border_refine.h"
 
 namespace gantrel {
 
@@ -54,37 +57,76 @@ bool CDefects::EnsureMarkFrame(int width, int depth) {
 }
 
 float CDefects::Direction(int i, int n) const {
-  // 64-bit sums: n x Sxx passes 2^31 for x above a few thousand.
-  int64_t sx = 0, sy = 0, sxx = 0, sxy = 0, syy = 0;
+  // Sums about the window's oldest point: the places are sub-pixel and the
+  // frame may be thousands of pixels wide.
+  const size_t oldest = Wrap(i - n), newest = Wrap(i);
+  const double ox = pointX_[oldest], oy = pointY_[oldest];
+  double sx = 0, sy = 0, sxx = 0, sxy = 0, syy = 0;
   for (int k = i - n + 1; k <= i; ++k) {
-    const int64_t x = traceX_[k], y = traceY_[k];
+    const double x = pointX_[Wrap(k)] - ox, y = pointY_[Wrap(k)] - oy;
     sx += x;
     sy += y;
     sxx += x * x;
     sxy += x * y;
     syy += y * y;
   }
-  const int xOld = traceX_[i - n], yOld = traceY_[i - n], xNew = traceX_[i], yNew = traceY_[i];
   constexpr double kDegrees = 57.29577951308232;
-  const int64_t dx = n * sxx - sx * sx;
-  const float meanX = static_cast<float>(sx) / static_cast<float>(n);
-  float spread = 0.0f;
-  for (int k = i - n + 1; k <= i; ++k) {
-    const float d = static_cast<float>(traceX_[k]) - meanX;
-    spread += d * d;
+  const double dx = n * sxx - sx * sx, dy = n * syy - sy * sy, dxy = n * sxy - sx * sy;
+  // n Sxx - Sx Sx is n^2 times the variance of x.
+  const double deviation = std::sqrt(std::max(dx, 0.0)) / n;
+  // The fitted line: y on x where x spreads enough, else x on y; it points
+  // the way the trace runs, from the oldest point to the newest.
+  double vx = 0, vy = 1;
+  if (std::fabs(dx) >= 3.0 * n && deviation >= 0.055 * n) {
+    vx = 1;
+    vy = dxy / dx;
+  } else if (std::fabs(dy) >= 0.01) {
+    vx = dxy / dy;
   }
-  const float deviation = std::sqrt(spread / static_cast<float>(n));
-  if (std::llabs(dx) >= 3 * n && deviation >= 0.055f * static_cast<float>(n)) {
-    const double m = static_cast<double>(n * sxy - sx * sy) / static_cast<double>(dx);
-    const double a = std::atan(m) * kDegrees;
-    if (m > 0) return static_cast<float>(yOld < yNew || xOld < xNew ? a : a - 180.0);
-    return static_cast<float>(xOld < xNew || yNew < yOld ? a : a + 180.0);
+  const double ux = pointX_[newest] - ox, uy = pointY_[newest] - oy;
+  if (vx * ux + vy * uy < 0) vx = -vx, vy = -vy;
+  return static_cast<float>(std::atan2(vy, vx) * kDegrees);
+}
+
+size_t CDefects::Wrap(int k) const {
+  const int length = static_cast<int>(pointX_.size());
+  return static_cast<size_t>(closed_ ? ((k % length) + length) % length : k);
+}
+
+void CDefects::Residuals(int n, int half) {
+  // The turning over the last half turns, less what the border's own smooth
+  // course turns over as many: a circle turns all the way round, a defect
+  // only where it is. The smooth course's rate is the median rate of the
+  // full sums within 2n turns either side, which the few sums a notch or a
+  // corner makes do not move.
+  const int count = static_cast<int>(turns_.size());
+  sums_.assign(count, 0.0f);
+  float sum = 0.0f;
+  const int first = closed_ ? -half + 1 : 0;
+  for (int k = first; k < count; ++k) {
+    sum += turns_[Cyclic(k, count)];
+    if (k - half >= first) sum -= turns_[Cyclic(k - half, count)];
+    if (k >= 0) sums_[k] = sum;
   }
-  const int64_t dy = n * syy - sy * sy;
-  const double m = std::llabs(dy) >= 1 ? -static_cast<double>(n * sxy - sx * sy) / static_cast<double>(dy) : 0.0;
-  const double a = std::atan(m) * kDegrees;
-  if (m > 0) return static_cast<float>(xOld > xNew || yOld < yNew ? a + 90.0 : a - 90.0);
-  return static_cast<float>(yNew <= yOld && xOld >= xNew ? a - 90.0 : a + 90.0);
+  const auto full = [&](int k) { return closed_ || k >= half - 1; };
+  residuals_.assign(count, 0.0f);
+  for (int k = 0; k < count; ++k) {
+    rates_.clear();
+    const int reach = static_cast<int>(std::min<int64_t>(2 * int64_t{n}, closed_ ? (count - 1) / 2 : count));
+    for (int j = k - reach; j <= k + reach; ++j) {
+      if (!closed_ && (j < 0 || j >= count)) continue;
+      const int c = Cyclic(j, count);
+      if (full(c)) rates_.push_back(sums_[c] / static_cast<float>(half));
+    }
+    float rate = 0.0f;
+    if (!rates_.empty()) {
+      const auto mid = rates_.begin() + static_cast<std::ptrdiff_t>(rates_.size() / 2);
+      std::nth_element(rates_.begin(), mid, rates_.end());
+      rate = *mid;
+    }
+    const int terms = closed_ ? half : std::min(k + 1, half);
+    residuals_[k] = sums_[k] - rate * static_cast<float>(terms);
+  }
 }
 
 bool CDefects::Run(const RunArgs& a) {
@@ -159,7 +201,6 @@ bool CDefects::Run(const RunArgs& a) {
   AddPixelValue(mark, x, y, walked);
   traceX_.clear();
   traceY_.clear();
-  directions_.clear();
   while (ScanBorder(mark, mark, label, &prevX, &prevY, &x, &y)) {
     traceX_.push_back(x);
     traceY_.push_back(y);
@@ -171,46 +212,101 @@ bool CDefects::Run(const RunArgs& a) {
       px[3] = 255;
     }
     AddPixelValue(mark, x, y, walked);
-    const int i = static_cast<int>(traceX_.size()) - 1;
-    if (i >= n && i % 2 == 0) directions_.push_back(Direction(i, n));
   }
 
-  turns_.clear();
-  for (size_t k = 0; k + 1 < directions_.size(); ++k) turns_.push_back(Turn(directions_[k], directions_[k + 1]));
+  // A walk that ends beside its start went round a closed border: its start
+  // joins the trace and the directions run on round the join, so that a
+  // defect there is seen whole like any other.
+  const int startX = static_cast<int>(endPoints[0].x), startY = static_cast<int>(endPoints[0].y);
+  closed_ = static_cast<int>(traceX_.size()) / 2 >= n && std::abs(traceX_.back() - startX) <= 1 &&
+            std::abs(traceY_.back() - startY) <= 1;
+  if (closed_) {
+    traceX_.insert(traceX_.begin(), startX);
+    traceY_.insert(traceY_.begin(), startY);
+  }
+  const int length = static_cast<int>(traceX_.size());
+  pointX_.resize(traceX_.size());
+  pointY_.resize(traceY_.size());
+  RefineBorderPoints(frame, traceX_.data(), traceY_.data(), traceX_.size(), pointX_.data(), pointY_.data());
 
-  defects_.clear();
+  directions_.clear();
+  if (closed_) {
+    for (int i = n; i < n + length; i += 2) directions_.push_back(Direction(i, n));
+  } else if (n < length) {  // n may be as large as an int goes
+    for (int i = n + n % 2; i < length; i += 2) directions_.push_back(Direction(i, n));
+  }
+  turns_.clear();
+  const int dirs = static_cast<int>(directions_.size());
+  for (int k = 0; k + 1 < dirs; ++k) turns_.push_back(Turn(directions_[k], directions_[k + 1]));
+  if (closed_ && dirs > 1) turns_.push_back(Turn(directions_[dirs - 1], directions_[0]));
+
   const int half = n / 2;
-  const int last = static_cast<int>(turns_.size()) - 1;
-  const int lastPixel = static_cast<int>(traceX_.size()) - 1;
-  const auto pixelOf = [&](int k) { return std::min(half + 2 * k + 3, lastPixel); };
+  const int count = static_cast<int>(turns_.size());
+  Residuals(n, half);
+  // The sum of turn k compares the window ending at point base + 2 (k + 1)
+  // with the one half turns (n points) before it: a defect starts where the
+  // newer window's centre meets it and has settled where the older one's
+  // has left it. Places count on round a closed border.
+  const int base = closed_ ? n : n + n % 2;
+  const auto place = [&](int k, bool older) { return base + 2 * (k + 1 - (older ? half : 0)) - half; };
+  const auto pixelOf = [&](int p) { return closed_ ? Cyclic(p, length) : std::clamp(p, 0, length - 1); };
+  // A closed border is read once round from a turn outside any defect.
+  int from = 0;
+  if (closed_) {
+    while (from < count && std::fabs(residuals_[from]) >= 0.7f * damage) ++from;
+    from = from == count ? 0 : from + 1;
+  }
+  // Each stretch where the sum exceeds the threshold: a sharp turn at one
+  // point keeps it above from the turn where the newer window's centre
+  // reaches the point to the one where the older's leaves it. A stretch too
+  // short for that turned less, somewhere between the two.
+  spans_.clear();
+  bool inDefect = false;
+  for (int step = 0; step < count; ++step) {
+    const int k = from + step;
+    const float r = std::fabs(residuals_[closed_ ? Cyclic(k, count) : k]);
+    if (!inDefect && r > damage) {
+      inDefect = true;
+      spans_.push_back({place(k, false), 0});
+    }
+    if (inDefect && (r < 0.7f * damage || step == count - 1)) {
+      inDefect = false;
+      auto& [first, last] = spans_.back();
+      last = place(k, true);
+      if (last < first) first = last = (first + last) / 2;
+    }
+  }
+  // Stretches less than two windows apart are one defect: a notch turns at each
+  // of its corners, and the sum falls back between them.
+  size_t kept = 0;
+  for (size_t j = 0; j < spans_.size(); ++j) {
+    if (kept > 0 && spans_[j].first - spans_[kept - 1].second <= 2 * n) {
+      spans_[kept - 1].second = std::max(spans_[kept - 1].second, spans_[j].second);
+    } else {
+      spans_[kept++] = spans_[j];
+    }
+  }
+  spans_.resize(kept);
+  // Round a closed border the last stretch may be the first one's start.
+  if (closed_ && kept > 1 && spans_[0].first + length - spans_[kept - 1].second <= 2 * n) {
+    spans_[kept - 1].second = std::max(spans_[kept - 1].second, spans_[0].second + length);
+    spans_.erase(spans_.begin());
+  }
+  defects_.clear();
   const double thickness = GetDrawThickness(a.ctx, 1);
   const TColor color = GetDrawColor(a.ctx, 1);
-  float sum = 0.0f;
-  bool inDefect = false;
-  for (int k = 0; k <= last; ++k) {
-    sum += turns_[k];
-    if (k >= half) sum -= turns_[k - half];
-    if (!inDefect && std::fabs(sum) > damage) {
-      inDefect = true;
-      const int p = pixelOf(k);
-      defects_.push_back({double(traceX_[p]), double(traceY_[p]), 0.0, 0.0});
-    }
-    if (inDefect && (std::fabs(sum) < 0.7f * damage || k == last)) {
-      inDefect = false;
-      const int p = pixelOf(k);
-      TLine& d = defects_.back();
-      d.x1 = traceX_[p];
-      d.y1 = traceY_[p];
-      if (show) DrawLine(a.ctx, d.x0, d.y0, d.x1, d.y1, thickness, color);
-    }
+  for (const auto& [first, last] : spans_) {
+    const int p = pixelOf(first), q = pixelOf(last);
+    defects_.push_back({double(traceX_[p]), double(traceY_[p]), double(traceX_[q]), double(traceY_[q])});
+    if (show) DrawLine(a.ctx, traceX_[p], traceY_[p], traceX_[q], traceY_[q], thickness, color);
   }
 
-  const int count = static_cast<int>(defects_.size());
-  if (double* c = OutputElement<double>(a, kCountOut, GetNumber, 0)) *c = count;
+  const int found = static_cast<int>(defects_.size());
+  if (double* c = OutputElement<double>(a, kCountOut, GetNumber, 0)) *c = found;
   SetOutputMaxIndex(a, kCountOut, 0);
   OutputElement<TLine>(a, kPositionsOut, GetLine, 0);
-  SetOutputMaxIndex(a, kPositionsOut, count - 1);
-  for (int k = 0; k < count; ++k) {
+  SetOutputMaxIndex(a, kPositionsOut, found - 1);
+  for (int k = 0; k < found; ++k) {
     if (TLine* l = OutputElement<TLine>(a, kPositionsOut, GetLine, k)) *l = defects_[k];
   }
   return true;

@@ -2,6 +2,7 @@
 // smooth borders give none, and the corrections of the inputs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -67,8 +68,8 @@ TEST(Defects, FoundWhereTheBorderTurns) {
   } cases[] = {
       {"a straight border", [](double x, double) { return x < 100; }, 5, -1, -1, 0},
       {"a smooth circle", [](double x, double y) { return std::hypot(x - 100, y - 100) < 70; }, 5, -1, -1, 0},
-      {"the circle with a damage threshold below its turning",
-       [](double x, double y) { return std::hypot(x - 100, y - 100) < 70; }, 5, 10, 0.1, 11},
+      {"the circle at a damage threshold below its own turning",
+       [](double x, double y) { return std::hypot(x - 100, y - 100) < 70; }, 5, 10, 0.15, 0},
       {"the circle at damage threshold 0.2", [](double x, double y) { return std::hypot(x - 100, y - 100) < 70; }, 5,
        10, 0.2, 0},
       {"a square border shorter than the window",
@@ -133,6 +134,82 @@ TEST(Defects, NotchAndBumpOnAStraightBorder) {
   EXPECT_EQ(gantrel_test::DrawCount(run.ctx, "DrawLine"), static_cast<int>(d.lines.size()));
 }
 
+// A disc of radius r about (100.3, 99.4) with a ring's hole of radius
+// `hole`, drawn exactly (4 x 4 samples a pixel, dark 40 on bright 210), with
+// rectangular notches cut into it and bumps added to it across its edge.
+struct Change {
+  double degrees, width, depth;  // depth < 0: a bump that high
+};
+
+talvix::FrameBuffer Disc(double r, double hole, const std::vector<Change>& changes) {
+  talvix::FrameBuffer f = talvix::FrameBuffer::make(200, 200, 8, 0);
+  const auto inside = [&](double x, double y) {
+    const double d = std::hypot(x, y);
+    bool in = d < r && d >= hole;
+    for (const Change& c : changes) {
+      const double t = c.degrees * M_PI / 180;
+      const double along = x * std::cos(t) + y * std::sin(t), across = -x * std::sin(t) + y * std::cos(t);
+      if (std::fabs(across) >= c.width / 2 || along <= 0) continue;
+      if (c.depth > 0 && along > r - c.depth) in = false;
+      if (c.depth < 0 && along < r - c.depth) in = true;
+    }
+    return in;
+  };
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 200; ++x) {
+      int sum = 0;
+      for (int sy = 0; sy < 4; ++sy)
+        for (int sx = 0; sx < 4; ++sx)
+          sum += inside(x + (sx + 0.5) / 4 - 0.5 - 100.3, y + (sy + 0.5) / 4 - 0.5 - 99.4) ? 40 : 210;
+      *f.pixel(x, y) = static_cast<uint8_t>((sum + 8) / 16);
+    }
+  return f;
+}
+
+// Distance from (x, y) to the defect's line.
+double Distance(const TLine& l, double x, double y) {
+  const double dx = l.x1 - l.x0, dy = l.y1 - l.y0, d2 = dx * dx + dy * dy;
+  const double t = d2 > 0 ? std::clamp(((x - l.x0) * dx + (y - l.y0) * dy) / d2, 0.0, 1.0) : 0.0;
+  return std::hypot(l.x0 + t * dx - x, l.y0 + t * dy - y);
+}
+
+// A round border turns all the way round; only where its edge leaves its
+// smooth course is there a defect, one a notch or bump, wherever it lies
+// (at 180 degrees: where the walk round the border starts and ends).
+TEST(Defects, ExactDiscsAndRings) {
+  struct Case {
+    const char* what;
+    double r, hole;
+    std::vector<Change> changes;
+  } cases[] = {
+      {"a small disc", 20, 0, {}},
+      {"a disc", 45, 0, {}},
+      {"a large disc", 80, 0, {}},
+      {"a ring", 60, 35, {}},
+      {"a notch and a bump", 45, 0, {{30, 8, 4}, {200, 8, -4}}},
+      {"a shallow notch on a small disc", 30, 0, {{170, 6, 3}}},
+      {"a notch where the walk starts", 45, 0, {{180, 8, 4}}},
+      {"a bump where the walk starts", 45, 0, {{180, 8, -4}}},
+      {"a ring with a bump and a narrow notch", 60, 35, {{90, 10, -3}, {270, 4, 2}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MethodRun run("edge_defects");
+    run.ctx.setFrame(u"Input frame", Disc(c.r, c.hole, c.changes));
+    const Defects d = RunDefects(run);
+    ASSERT_TRUE(d.ok) << d.error;
+    ASSERT_EQ(d.lines.size(), c.changes.size());
+    EXPECT_EQ(d.count, std::vector<double>{double(c.changes.size())});
+    for (const Change& change : c.changes) {
+      const double t = change.degrees * M_PI / 180;
+      const double x = 100.3 + c.r * std::cos(t), y = 99.4 + c.r * std::sin(t);
+      int near = 0;
+      for (const TLine& l : d.lines) near += Distance(l, x, y) <= 6 ? 1 : 0;
+      EXPECT_EQ(near, 1) << "the change at " << change.degrees << " degrees";
+    }
+  }
+}
+
 TEST(Defects, CorrectionsAndFailures) {
   struct Case {
     const char16_t* input;
@@ -157,6 +234,7 @@ TEST(Defects, CorrectionsAndFailures) {
       {u"Number of filtered pixels",
        {3},
        "Not acceptable value of the parameter Number of filtered pixels (3). It will be used new value 5."},
+      {u"Number of filtered pixels", {1e12}, nullptr},  // a window longer than any border
       {u"Damage threshold", {5}, nullptr},
       {u"Damage threshold",
        {0.2, 0.3},
