@@ -47,6 +47,33 @@ def cases():
         rows.append(dict(name="ring_edges_%s_%03d" % (variation, i), variation=variation, fw=fw, fh=fh, cx=cx,
                          cy=cy, r=r, a1=a1, a2=round((a1 + sweep) % 360, 1), first=levels[0], steps=steps,
                          camera=look, seed=1900 + i, truth=truth or "none"))
+    return rows + milder()
+
+
+def milder():
+    """Milder contrast. At 0.5 the drawn steps of 170 levels keep 85, below
+    the method's default strength of 127 levels, and it rightly finds none;
+    at 0.8 and 0.9 they keep 136 and 153, which it must find."""
+    rng = np.random.default_rng(29)
+    rows = []
+    for i, amount in enumerate([0.8, 0.9, 0.8, 0.9]):
+        fw, fh = 240, 200
+        cx, cy = round(fw / 2 + float(rng.uniform(-10, 10)), 2), round(fh / 2 + float(rng.uniform(-10, 10)), 2)
+        r = round(float(rng.uniform(45, 80)), 2)
+        a1 = round(float(rng.uniform(0, 360)), 1)
+        sweep = 300.0
+        levels = [40, 210] if i % 2 else [210, 40]
+        n = int(rng.integers(2, 7))
+        places = np.sort(rng.choice(np.arange(15, sweep - 15, 24), n, replace=False)
+                         + rng.uniform(0, 6, n)).round(2)
+        steps = ",".join("%.2f:%d" % (e, levels[(k + 1) % 2]) for k, e in enumerate(places))
+        truth = ";".join("%.2f,%.2f,%d" % (cx + r * math.cos(math.radians(a1 + e)),
+                                           cy + r * math.sin(math.radians(a1 + e)),
+                                           -1 if levels[(k + 1) % 2] > levels[k % 2] else 1)
+                         for k, e in enumerate(places))
+        rows.append(dict(name="ring_edges_contrast_mild_%03d" % i, variation="contrast", fw=fw, fh=fh, cx=cx,
+                         cy=cy, r=r, a1=a1, a2=round((a1 + sweep) % 360, 1), first=levels[0], steps=steps,
+                         camera="contrast:%.1f" % amount, seed=2900 + i, truth=truth))
     return rows
 
 
