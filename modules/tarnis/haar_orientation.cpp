@@ -43,6 +43,9 @@ void CHaarOrientation::RefillSourceTexture(int bpp, const uint8_t* pixels) {
 }
 
 bool CHaarOrientation::UploadSplitIntegral(int w, int h, int bpp, const uint8_t* pixels) {
+  GLint most = 0;
+  glGetIntegerv(GL_MAX_RECTANGLE_TEXTURE_SIZE_ARB, &most);
+  if (w > most || h > most) return false;
   const size_t stride = static_cast<size_t>((w * bpp + 31) / 32) * 4;
   if (!ComputeSplitIntegral(w, h, bpp, pixels, stride, &split)) return false;
   if (w != width || h != height || !integralTexture) Resize(w, h, bpp);
@@ -50,7 +53,7 @@ bool CHaarOrientation::UploadSplitIntegral(int w, int h, int bpp, const uint8_t*
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_RECTANGLE_ARB, integralTexture);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-  glTexImage2D(GL_TEXTURE_RECTANGLE_ARB, 0, GL_LUMINANCE_ALPHA32F_ARB, w + 1, h + 1, 0, GL_LUMINANCE_ALPHA, GL_FLOAT,
+  glTexImage2D(GL_TEXTURE_RECTANGLE_ARB, 0, GL_LUMINANCE_ALPHA32F_ARB, w, h, 0, GL_LUMINANCE_ALPHA, GL_FLOAT,
                split.entries.data());
   return true;
 }

@@ -24,7 +24,7 @@ class CHaarOrientation : public gpu::CFeature {
   void RefillSourceTexture(int bpp, const uint8_t* pixels);
   // The frame's summed-area table in two parts (split_integral.h) into the
   // integral texture, resized on a new size. False for a depth other than 8,
-  // 24 or 32 bits.
+  // 24 or 32 bits, or a frame too large for the texture.
   bool UploadSplitIntegral(int width, int height, int bpp, const uint8_t* pixels);
   // Into the current (host) framebuffer.
   void Render(const TRectangularRegion* region);

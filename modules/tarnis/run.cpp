@@ -73,6 +73,7 @@ bool CHaarDetector::Run(const RunArgs& a) {
   ReadParameters(a);
 
   // The host reads its picture back for the input frame itself.
+  bool drawn = true;
   gpu::Bracket bracket(a.ctx, src.frame, src.frame, a.errLen, a.errBuf);
   bracket.Lend();
   bracket.Send(u"*_IRE");
@@ -96,11 +97,16 @@ bool CHaarDetector::Run(const RunArgs& a) {
     } else {
       orientation_.RefillSourceTexture(src.bpp, src.data);
     }
-    orientation_.UploadSplitIntegral(src.width, src.depth, src.bpp, src.data);
-    orientation_.Render(hasRegion ? &region : nullptr);
-    if (hasRegion && drawRegion_) {
-      DrawRectangle(a.ctx, region.cx, region.cy, region.width, region.height, region.angle, GetDrawThickness(a.ctx, 2),
-                    GetDrawColor(a.ctx, 2));
+    if (orientation_.UploadSplitIntegral(src.width, src.depth, src.bpp, src.data)) {
+      orientation_.Render(hasRegion ? &region : nullptr);
+      if (hasRegion && drawRegion_) {
+        DrawRectangle(a.ctx, region.cx, region.cy, region.width, region.height, region.angle,
+                      GetDrawThickness(a.ctx, 2), GetDrawColor(a.ctx, 2));
+      }
+    } else {
+      // Without its table the picture would be whatever the framebuffer held.
+      drawn = false;
+      gpu::CopyError(u"error: Frame too large for the GPU", a.errLen, a.errBuf);
     }
   }
   bracket.Send(u"*_POF");
@@ -108,7 +114,7 @@ bool CHaarDetector::Run(const RunArgs& a) {
   const bool unlent = bracket.Send(u"*_URC");
   if (bracket.glUsable()) state_.firstRun = false;
   if (!unlent) return false;
-  return bracket.ok();
+  return drawn && bracket.ok();
 }
 
 void CHaarDetector::Release(void* hostContext) {

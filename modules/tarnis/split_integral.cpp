@@ -27,11 +27,10 @@ float SplitUnit(int width, int height) {
 
 bool ComputeSplitIntegral(int width, int height, int bpp, const uint8_t* pixels, size_t stride, SplitIntegral* out) {
   if (width < 1 || height < 1 || !pixels || (bpp != 8 && bpp != 24 && bpp != 32)) return false;
-  const size_t cols = static_cast<size_t>(width) + 1;
+  const size_t cols = static_cast<size_t>(width);
   out->unit = SplitUnit(width, height);
-  out->entries.resize(2 * cols * (static_cast<size_t>(height) + 1));
+  out->entries.resize(2 * cols * static_cast<size_t>(height));
   float* entries = out->entries.data();
-  std::fill_n(entries, 2 * cols, 0.0f);
   // Sums are never negative and stay below 2^21 units: truncating cuts them
   // to a multiple of the unit.
   const double unit = out->unit, perUnit = 1.0 / unit;
@@ -44,9 +43,7 @@ bool ComputeSplitIntegral(int width, int height, int bpp, const uint8_t* pixels,
       run += lum[x];
       sums[x] += run;
     }
-    float* e = entries + 2 * (static_cast<size_t>(y) + 1) * cols;
-    e[0] = e[1] = 0.0f;
-    e += 2;
+    float* e = entries + 2 * static_cast<size_t>(y) * cols;
     size_t x = 0;
     for (; x + 2 <= sums.size(); x += 2) Split2(sums.data() + x, perUnit, unit, e + 2 * x);
     for (; x < sums.size(); ++x) {

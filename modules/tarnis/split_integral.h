@@ -14,9 +14,8 @@ namespace tarnis {
 
 struct SplitIntegral {
   float unit = 1.0f;
-  // (width + 1) x (height + 1) entries, hi then lo: entry (x + 1, y + 1)
-  // sums columns 0..x of rows 0..y (memory row 0 first); row 0 and column 0
-  // are 0, the sums before the frame.
+  // width x height entries, hi then lo: entry (x, y) sums columns 0..x of
+  // rows 0..y, memory row 0 first.
   std::vector<float> entries;
 };
 

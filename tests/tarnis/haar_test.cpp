@@ -267,6 +267,34 @@ TEST(TarnisSequence, NewFrameSizesAreSetUpAgain) {
   EXPECT_EQ(RequestNames(inspection), (std::vector<std::string>{"*_LRC", "*_URC"}));
 }
 
+// A frame the texture cannot hold must fail, not answer with a picture the
+// program never drew; one at the limit is still drawn.
+TEST(TarnisSequence, FramesWiderThanTheLargestTextureFail) {
+  REQUIRE_GL();
+  GLint most = 0;
+  {
+    auto probe = talvix::FrameBuffer::make(1, 1, 8);
+    gl_test::Lent lent(probe.frame());
+    ASSERT_TRUE(lent.ok());
+    glGetIntegerv(GL_MAX_RECTANGLE_TEXTURE_SIZE_ARB, &most);
+  }
+  ASSERT_GT(most, 0);
+  for (const int w : {most, most + 1}) {
+    SCOPED_TRACE(w);
+    MethodRun run(kModule, kMethod);
+    run.ctx.setFrame(u"input frame", EdgeFrame(w, 3, 8, [w](int x, int) { return x >= w / 2; }));
+    run.ctx.setNumbers(u"filter mode", {2});
+    const auto r = run();
+    if (w > most) {
+      EXPECT_FALSE(r.ok);
+      EXPECT_EQ(Utf8(r.error), "error: Frame too large for the GPU");
+    } else {
+      ASSERT_TRUE(r.ok) << Utf8(r.error);
+      EXPECT_GT(Channel(run.ctx.picture(), w / 2, 1, 0), 150);  // the rising edge
+    }
+  }
+}
+
 TEST(TarnisSequence, MissingFrameFailsBeforeAnyRequest) {
   talvix::Inspection inspection;
   MethodRun run(kModule, kMethod, &inspection);

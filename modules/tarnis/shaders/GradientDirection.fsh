@@ -1,11 +1,10 @@
-// Haar gradients from the summed-area texture (TexChan1, one row and column
-// of zeros first, then entry (x + 1, y + 1) = sum of the luminance of columns
-// 0..x and rows 0..y, held as a multiple of Unit in the first channel and the
-// rest in alpha). Window half side r = max(1, floor(Size / 2)); dx = right box
-// minus left box (columns x+1..x+r against x-r..x-1, rows y-r..y+r), dy =
-// upper minus lower box likewise, both divided by one box's area. Pixels past
-// the frame count as 0: reads before it clamp to the zeros, reads after it to
-// the last sums.
+// Haar gradients from the summed-area texture (TexChan1, entry (x, y) = sum of
+// the luminance of columns 0..x and rows 0..y, held as a multiple of Unit in
+// the first channel and the rest in alpha). Window half side
+// r = max(1, floor(Size / 2)); dx = right box minus left box (columns
+// x+1..x+r against x-r..x-1, rows y-r..y+r), dy = upper minus lower box
+// likewise, both divided by one box's area. Pixels past the frame count as 0:
+// reads after it clamp to the last sums.
 #extension GL_ARB_texture_rectangle : enable
 uniform sampler2DRect TexChan1;
 uniform float Size;
@@ -27,7 +26,7 @@ const float kRounding = 1.0 / 262144.0;
 // The sum over columns 0..x and rows 0..y, as (multiple of Unit, rest).
 vec2 Sum(float x, float y)
 {
-  return texture2DRect(TexChan1, vec2(x + 1.5, y + 1.5)).ra;
+  return texture2DRect(TexChan1, vec2(x + 0.5, y + 0.5)).ra;
 }
 
 void main()
@@ -39,11 +38,14 @@ void main()
   // boxes share.
   float xa = p.x - r - 1.0, xb = p.x - 1.0, xd = p.x + r;
   float ya = p.y - r - 1.0, yb = p.y - 1.0, yd = p.y + r;
-  vec2 s11 = Sum(xa, ya), s14 = Sum(xa, yd), s41 = Sum(xd, ya), s44 = Sum(xd, yd);
+  // Only columns xa, xb and rows ya, yb can lie before the frame, where the
+  // sums are 0.
+  float ka = step(0.0, xa), kb = step(0.0, xb), la = step(0.0, ya), lb = step(0.0, yb);
+  vec2 s11 = Sum(xa, ya) * (ka * la), s14 = Sum(xa, yd) * ka, s41 = Sum(xd, ya) * la, s44 = Sum(xd, yd);
   // Right minus left box: the row yd terms less the row ya terms.
-  vec2 gx = (s44 - Sum(p.x, yd) - Sum(xb, yd) + s14) - (s41 - Sum(p.x, ya) - Sum(xb, ya) + s11);
+  vec2 gx = (s44 - Sum(p.x, yd) - Sum(xb, yd) * kb + s14) - (s41 - Sum(p.x, ya) * la - Sum(xb, ya) * (kb * la) + s11);
   // Upper minus lower box: the column xd terms less the column xa terms.
-  vec2 gy = (s44 - Sum(xd, p.y) - Sum(xd, yb) + s41) - (s14 - Sum(xa, p.y) - Sum(xa, yb) + s11);
+  vec2 gy = (s44 - Sum(xd, p.y) - Sum(xd, yb) * lb + s41) - (s14 - Sum(xa, p.y) * ka - Sum(xa, yb) * (ka * lb) + s11);
   float dx = (gx.x + gx.y) / area;
   float dy = (gy.x + gy.y) / area;
 
