@@ -477,10 +477,10 @@ bool CQualifierMain::DetectParticles(const Frame* frame, const TRectangularRegio
     Feature f{p.cx, p.cy, p.width, p.height, 0.0, {}, static_cast<uint8_t>(p.centroidByte ? 1 : 0)};
     // An outline that does not close, its own or a hole's, has no shape to
     // measure: its walk runs out and back along the open curve.
-    f.measured =
-        p.closed &&
-        std::none_of(p.holes.begin(), p.holes.end(), [&](int h) { return !particles[static_cast<size_t>(h)].closed; }) &&
-        !(edges.width > 2.0 && std::min(p.width, p.height) < kLeastRampsAcross * edges.width);
+    f.measured = p.closed &&
+                 std::none_of(p.holes.begin(), p.holes.end(),
+                              [&](int h) { return !particles[static_cast<size_t>(h)].closed; }) &&
+                 !(edges.width > 2.0 && std::min(p.width, p.height) < kLeastRampsAcross * edges.width);
     if (!f.measured) {
       features->push_back(f);
       continue;

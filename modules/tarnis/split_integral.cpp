@@ -13,8 +13,8 @@ namespace {
 // Two sums into hi, lo, hi, lo, as the scalar tail does.
 inline void Split2(const double* sums, double perUnit, double unit, float* out) {
   const __m128d s = _mm_loadu_pd(sums);
-  const __m128d hi = _mm_mul_pd(_mm_cvtepi32_pd(_mm_cvttpd_epi32(_mm_mul_pd(s, _mm_set1_pd(perUnit)))),
-                                _mm_set1_pd(unit));
+  const __m128d hi =
+      _mm_mul_pd(_mm_cvtepi32_pd(_mm_cvttpd_epi32(_mm_mul_pd(s, _mm_set1_pd(perUnit)))), _mm_set1_pd(unit));
   _mm_storeu_ps(out, _mm_unpacklo_ps(_mm_cvtpd_ps(hi), _mm_cvtpd_ps(_mm_sub_pd(s, hi))));
 }
 
