@@ -141,6 +141,21 @@ void AllRows(int width, int height, const uint8_t* pixels, size_t stride, int by
 
 }  // namespace
 
+bool RowLuminance(int width, int bpp, const uint8_t* row, float* out) {
+  if (width < 1 || !row || !out) return false;
+  if (bpp == 8) {
+    const std::array<float, 256>& t = GreyLuminance();
+    for (int x = 0; x < width; ++x) out[x] = t[row[x]];
+    return true;
+  }
+  if (bpp == 24 || bpp == 32) {
+    const int n = bpp / 8;
+    for (int x = 0; x < width; ++x) out[x] = ColourLuminance(row + x * n);
+    return true;
+  }
+  return false;
+}
+
 bool ComputeIntegralImage(int width, int height, int bpp, const uint8_t* pixels, size_t stride, float* out) {
   if (width < 1 || height < 1 || !pixels || !out) return false;
   if (bpp == 8) {

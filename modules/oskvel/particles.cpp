@@ -471,15 +471,21 @@ bool CQualifierMain::DetectParticles(const Frame* frame, const TRectangularRegio
   for (size_t i = 0; i < particles.size(); ++i) ScanArea(frame, ring ? nullptr : rect, i);
   for (size_t i = 0; i < particles.size(); ++i) ScanRings(i);
 
+  bool anyMeasured = false;
   for (const Particle& p : particles) {
     if (p.polarity != (objectColour ? 1 : 0) || !valid[p.label]) continue;
+    Feature f{p.cx, p.cy, p.width, p.height, 0.0, {}, static_cast<uint8_t>(p.centroidByte ? 1 : 0)};
     // An outline that does not close, its own or a hole's, has no shape to
     // measure: its walk runs out and back along the open curve.
-    if (!p.closed ||
-        std::any_of(p.holes.begin(), p.holes.end(), [&](int h) { return !particles[static_cast<size_t>(h)].closed; }))
+    f.measured = p.closed &&
+                 std::none_of(p.holes.begin(), p.holes.end(),
+                              [&](int h) { return !particles[static_cast<size_t>(h)].closed; }) &&
+                 !(edges.width > 2.0 && std::min(p.width, p.height) < kLeastRampsAcross * edges.width);
+    if (!f.measured) {
+      features->push_back(f);
       continue;
-    if (edges.width > 2.0 && std::min(p.width, p.height) < kLeastRampsAcross * edges.width) continue;
-    Feature f{p.cx, p.cy, p.width, p.height, 0.0, {}, static_cast<uint8_t>(p.centroidByte ? 1 : 0)};
+    }
+    anyMeasured = true;
     const double maxR = p.maxRadius > 0 ? p.maxRadius : 1.0;
     f.f[0] = static_cast<float>(static_cast<double>(p.perimeter) * p.perimeter / (std::max(p.area, 1) * kFourPi));
     f.f[1] = static_cast<float>(p.minRadius / maxR);
@@ -499,7 +505,7 @@ bool CQualifierMain::DetectParticles(const Frame* frame, const TRectangularRegio
     f.f[9] = static_cast<float>(p.holeDistance);
     features->push_back(f);
   }
-  return !features->empty();
+  return anyMeasured;
 }
 
 }  // namespace oskvel

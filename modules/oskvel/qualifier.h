@@ -38,11 +38,15 @@ struct Particle {
 
 inline constexpr int kFeatureCount = 10;
 
-// One accepted particle: its rectangle and its feature vector.
+// One particle of the right colour: its rectangle and its feature vector.
+// One that cannot be measured (its outline or a hole's does not close, or it
+// is too narrow for its soft edges) keeps its place, so that in a pattern
+// frame the classes after it keep their numbers, but nothing takes its class.
 struct Feature {
   double cx, cy, width, height, angle;
   std::array<float, kFeatureCount> f;  // f1..f10
   uint8_t centroidByte;
+  bool measured = true;
 };
 
 struct RingPoint {
@@ -63,8 +67,8 @@ class CQualifierMain : public CBorderDetection {
 
   bool Run(const frame::RunArgs& a);
 
-  // Finds, traces and measures the particles of frame; features get the
-  // accepted ones. False when none was accepted.
+  // Finds, traces and measures the particles of frame; features get those
+  // of the object colour, in the order found. False when none was measured.
   bool DetectParticles(const Frame* frame, const TRectangularRegion* rect, const TRingRegion* ring, int hCount,
                        int vCount, EdgeScale edges, bool objectColour, std::vector<Feature>* features);
 

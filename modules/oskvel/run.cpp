@@ -122,10 +122,12 @@ bool CQualifierMain::Run(const RunArgs& a) {
   distances.assign(patternFeatures.size(), 0.0f);
   int k = 0;
   for (const Feature& s : sourceFeatures) {
+    if (!s.measured) continue;
     double best = 2147483648.0;
     int bestClass = -1;
     for (size_t p = 0; p < patternFeatures.size(); ++p) {
       const Feature& q = patternFeatures[p];
+      if (!q.measured) continue;
       double sum = s.centroidByte != q.centroidByte ? 1.0 : 0.0;
       for (int i = 0; i < kFeatureCount; ++i) {
         const double dlt = static_cast<double>(s.f[static_cast<size_t>(i)]) - q.f[static_cast<size_t>(i)];

@@ -12,7 +12,8 @@ void CHaarOrientation::Release() {
   sourceTexture = 0;
   if (gradientProgram) glDeleteProgram(gradientProgram);
   gradientProgram = 0;
-  texChan1Location = sizeLocation = modeLocation = negativeLocation = -1;
+  texChan1Location = sizeLocation = modeLocation = negativeLocation = unitLocation = -1;
+  std::vector<float>().swap(split.entries);
 }
 
 bool CHaarOrientation::BuildShaders(int errLen, char16_t* errBuf) {
@@ -26,6 +27,7 @@ bool CHaarOrientation::BuildShaders(int errLen, char16_t* errBuf) {
   sizeLocation = glGetUniformLocation(gradientProgram, "Size");
   modeLocation = glGetUniformLocation(gradientProgram, "Mode");
   negativeLocation = glGetUniformLocation(gradientProgram, "Negative");
+  unitLocation = glGetUniformLocation(gradientProgram, "Unit");
   glUseProgram(0);
   return toolkit.BuildCopyProgram(errLen, errBuf);
 }
@@ -38,6 +40,22 @@ void CHaarOrientation::CreateSourceTexture(int bpp, const uint8_t* pixels) {
 
 void CHaarOrientation::RefillSourceTexture(int bpp, const uint8_t* pixels) {
   toolkit.UpdateFrameTexture(sourceTexture, GL_TEXTURE0, width, height, bpp, pixels);
+}
+
+bool CHaarOrientation::UploadSplitIntegral(int w, int h, int bpp, const uint8_t* pixels) {
+  GLint most = 0;
+  glGetIntegerv(GL_MAX_RECTANGLE_TEXTURE_SIZE_ARB, &most);
+  if (w > most || h > most) return false;
+  const size_t stride = static_cast<size_t>((w * bpp + 31) / 32) * 4;
+  if (!ComputeSplitIntegral(w, h, bpp, pixels, stride, &split)) return false;
+  if (w != width || h != height || !integralTexture) Resize(w, h, bpp);
+  // Hi parts as luminance, rests as alpha.
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_RECTANGLE_ARB, integralTexture);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  glTexImage2D(GL_TEXTURE_RECTANGLE_ARB, 0, GL_LUMINANCE_ALPHA32F_ARB, w, h, 0, GL_LUMINANCE_ALPHA, GL_FLOAT,
+               split.entries.data());
+  return true;
 }
 
 void CHaarOrientation::Render(const TRectangularRegion* region) {
@@ -68,6 +86,7 @@ void CHaarOrientation::Render(const TRectangularRegion* region) {
   glUniform1f(sizeLocation, windowSize);
   glUniform1i(modeLocation, gradientMode);
   glUniform1i(negativeLocation, negative);
+  glUniform1f(unitLocation, split.unit);
   gpu::DrawScreenQuad(GL_TEXTURE1, width, height);
 
   glUseProgram(0);

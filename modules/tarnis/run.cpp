@@ -62,12 +62,18 @@ bool CHaarDetector::Run(const RunArgs& a) {
   if (!state_.usable) return a.fail(std::u16string_view(state_.setupText, StoredLength(state_.setupText)));
   frame::FrameRows src;
   if (!frame::InputRows(a, 0, &src)) return a.fail(u"Cannot get source frame");
+  // Other depths have no luminance here: a picture of them would show
+  // whatever the integral held before.
+  if (src.bpp != 8 && src.bpp != 24 && src.bpp != 32) {
+    return a.fail(u"error: Frame must have 8, 24 or 32 bits per pixel");
+  }
 
   TRectangularRegion region{};
   const bool hasRegion = frame::RegionOf(a, 1, &region, true);
   ReadParameters(a);
 
   // The host reads its picture back for the input frame itself.
+  bool drawn = true;
   gpu::Bracket bracket(a.ctx, src.frame, src.frame, a.errLen, a.errBuf);
   bracket.Lend();
   bracket.Send(u"*_IRE");
@@ -91,12 +97,16 @@ bool CHaarDetector::Run(const RunArgs& a) {
     } else {
       orientation_.RefillSourceTexture(src.bpp, src.data);
     }
-    const float params[8] = {0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f};
-    orientation_.UploadIntegralImage(src.width, src.depth, src.bpp, src.data, params, 0);
-    orientation_.Render(hasRegion ? &region : nullptr);
-    if (hasRegion && drawRegion_) {
-      DrawRectangle(a.ctx, region.cx, region.cy, region.width, region.height, region.angle, GetDrawThickness(a.ctx, 2),
-                    GetDrawColor(a.ctx, 2));
+    if (orientation_.UploadSplitIntegral(src.width, src.depth, src.bpp, src.data)) {
+      orientation_.Render(hasRegion ? &region : nullptr);
+      if (hasRegion && drawRegion_) {
+        DrawRectangle(a.ctx, region.cx, region.cy, region.width, region.height, region.angle,
+                      GetDrawThickness(a.ctx, 2), GetDrawColor(a.ctx, 2));
+      }
+    } else {
+      // Without its table the picture would be whatever the framebuffer held.
+      drawn = false;
+      gpu::CopyError(u"error: Frame too large for the GPU", a.errLen, a.errBuf);
     }
   }
   bracket.Send(u"*_POF");
@@ -104,7 +114,7 @@ bool CHaarDetector::Run(const RunArgs& a) {
   const bool unlent = bracket.Send(u"*_URC");
   if (bracket.glUsable()) state_.firstRun = false;
   if (!unlent) return false;
-  return bracket.ok();
+  return drawn && bracket.ok();
 }
 
 void CHaarDetector::Release(void* hostContext) {

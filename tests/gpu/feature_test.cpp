@@ -57,6 +57,21 @@ TEST(IntegralImage, AgainstADoubleIntegral) {
     double worst = 0;
     for (size_t i = 0; i < ref.size(); ++i) worst = std::max(worst, std::abs(got[i] - ref[i]) / std::max(ref[i], 1e-6));
     EXPECT_LT(worst, 2e-5);
+    // The row luminances are the ones summed: added in double they give the
+    // reference itself.
+    std::vector<float> lum(static_cast<size_t>(c.w));
+    std::vector<double> sums(static_cast<size_t>(c.w), 0.0);
+    double off = 0;
+    for (int y = 0; y < c.h; ++y) {
+      ASSERT_TRUE(gpu::RowLuminance(c.w, c.bpp, f.row(y), lum.data()));
+      double run = 0;
+      for (int x = 0; x < c.w; ++x) {
+        run += lum[static_cast<size_t>(x)];
+        sums[static_cast<size_t>(x)] += run;
+        off = std::max(off, std::abs(sums[static_cast<size_t>(x)] - ref[static_cast<size_t>(y) * c.w + x]));
+      }
+    }
+    EXPECT_EQ(off, 0.0);
   }
   // All 255: entry (x, y) is about (x + 1)(y + 1); all 0: zeros.
   FrameBuffer white = FrameBuffer::make(50, 40, 8, 255);
@@ -69,6 +84,7 @@ TEST(IntegralImage, AgainstADoubleIntegral) {
   gpu::ComputeIntegralImage(9, 4, 8, black.row(0), black.stride(), got.data());
   EXPECT_EQ(*std::max_element(got.begin(), got.begin() + 36), 0.0f);
   EXPECT_FALSE(gpu::ComputeIntegralImage(9, 4, 16, black.row(0), black.stride(), got.data()));
+  EXPECT_FALSE(gpu::RowLuminance(9, 16, black.row(0), got.data()));
 }
 
 // Passes that write known values: Keypoint (1, 11) with NaN, -1 and 0 in

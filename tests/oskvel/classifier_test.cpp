@@ -723,6 +723,29 @@ TEST(Classifier, ADrawingScaledUpIsClassifiedAsAtASmallerScale) {
 
 namespace {
 
+// A pattern frame scaled up 4 times: the square's outline no longer closes
+// there, so it is no class, but it keeps its number: the triangle after it
+// keeps the class it has in the sharp pattern rather than taking the
+// square's, and the bar's pieces take no class either.
+TEST(Classifier, AShapeLeftOutOfThePatternKeepsTheOthersNumbers) {
+  const FrameBuffer sharp = Scene(160, 150, 8, kPattern);
+  const std::vector<Result> classes = OwnClasses(sharp);
+  ASSERT_EQ(classes.size(), kPattern.size());
+  const int k = 4;
+  const FrameBuffer big = CubicUp(sharp, k);
+  Classifier c;
+  SetCounts(c.ctx);
+  c.ctx.setFrame(u"Input frame", big);
+  c.ctx.setFrame(u"Pattern frame", big);
+  ASSERT_TRUE(c().ok);
+  std::vector<Result> scaled;
+  for (const Result& e : Results(c.ctx)) scaled.push_back({e.cls, {e.rect.cx / k, e.rect.cy / k, 0, 0, 0}});
+  EXPECT_EQ(ClassOf(scaled, kPattern, kDisc), ClassOf(classes, kPattern, kDisc));
+  EXPECT_EQ(ClassOf(scaled, kPattern, kTriangle), ClassOf(classes, kPattern, kTriangle));
+  EXPECT_EQ(ClassOf(scaled, kPattern, kSquare), -1);
+  EXPECT_EQ(ClassOf(scaled, kPattern, kBar), -1);
+}
+
 // A drawing scaled up and blurred until its traces wander across the ramps:
 // pieces of a border then close round thin particles, and small shapes measure
 // nearer another class. Each shape gets its own class or none, and nothing is

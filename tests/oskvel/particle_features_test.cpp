@@ -260,9 +260,10 @@ TEST(ParticleFeatures, AcceptedOutlinesAreWalkedOnce) {
       q.DetectParticles(f.frame(), nullptr, nullptr, 100, 100, {threshold, 2.0}, true, &features);
       // Sharp or lightly blurred, each shape is one whole particle.
       if (sigma <= 1) {
-        EXPECT_EQ(features.size(), 3u);
+        EXPECT_EQ(std::count_if(features.begin(), features.end(), [](const auto& e) { return e.measured; }), 3);
       }
       for (const oskvel::Feature& e : features) {
+        if (!e.measured) continue;  // left without a class
         const size_t s = static_cast<size_t>(e.cx / 100);
         double length = 0;
         for (size_t i = 0; i < shapes[s].size(); ++i) {

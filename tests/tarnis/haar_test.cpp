@@ -1,6 +1,7 @@
 // The Haar gradient picture of "gpu_haar": every mode against the CPU
 // reference, the corrected inputs, the region and its copy flag, frame sizes
 // and the request sequence.
+#include <algorithm>
 #include <cmath>
 
 #include "haar_rig.h"
@@ -57,7 +58,7 @@ TEST(TarnisPicture, DefaultsAreWindowFiveAndAngleOverPi) {
   ExpectGradientPicture(run.ctx.picture(), src, 5, 0, false, [](int, int) { return true; });
 }
 
-// On a large bright frame the single-precision integral leaves a tiny dy of
+// On a large bright frame the integral's rounding leaves a tiny dy of
 // either sign along a vertical edge; it must not flip the angle between the
 // two ends of the range. Both edge polarities, each angle mode, no wrap allowed.
 TEST(TarnisPicture, VerticalEdgesKeepOneAngleOnLargeFrames) {
@@ -89,6 +90,34 @@ TEST(TarnisPicture, VerticalEdgesKeepOneAngleOnLargeFrames) {
       }
     }
     EXPECT_EQ(bad, 0);
+  }
+}
+
+// Bright large frames: their summed-area entries reach millions, yet flat
+// parts must show no gradient and a faint patch its true one, in every mode
+// (the reference sums in double).
+TEST(TarnisPicture, BrightLargeFramesMatchTheReference) {
+  REQUIRE_GL();
+  const struct Case {
+    int w, h, bpp, level, patch;  // patch: the level of a 60 x 40 square, or the frame's
+    double size;
+  } cases[] = {{2000, 1500, 8, 255, 250, 15}, {1600, 1200, 32, 230, 230, 5}, {1999, 1201, 24, 250, 252, 240}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::to_string(k.w) + "x" + std::to_string(k.h) + " bpp " + std::to_string(k.bpp));
+    auto src = talvix::FrameBuffer::make(k.w, k.h, k.bpp, static_cast<uint8_t>(k.level));
+    for (int y = 700; y < 740; ++y) {
+      for (int x = 900; x < 960; ++x) std::fill_n(src.pixel(x, y), k.bpp / 8, static_cast<uint8_t>(k.patch));
+    }
+    MethodRun run(kModule, kMethod);
+    run.ctx.setFrame(u"input frame", src);
+    run.ctx.setNumbers(u"filter window size", {k.size});
+    for (int mode : {1, 2, 4}) {
+      SCOPED_TRACE(mode);
+      run.ctx.setNumbers(u"filter mode", {static_cast<double>(mode)});
+      const auto r = run();
+      ASSERT_TRUE(r.ok) << Utf8(r.error);
+      ExpectGradientPicture(run.ctx.picture(), src, k.size, mode, false, [](int, int) { return true; });
+    }
   }
 }
 
@@ -236,6 +265,34 @@ TEST(TarnisSequence, NewFrameSizesAreSetUpAgain) {
   inspection.clearRequests();
   mod.destroy(handle, &inspection);
   EXPECT_EQ(RequestNames(inspection), (std::vector<std::string>{"*_LRC", "*_URC"}));
+}
+
+// A frame the texture cannot hold must fail, not answer with a picture the
+// program never drew; one at the limit is still drawn.
+TEST(TarnisSequence, FramesWiderThanTheLargestTextureFail) {
+  REQUIRE_GL();
+  GLint most = 0;
+  {
+    auto probe = talvix::FrameBuffer::make(1, 1, 8);
+    gl_test::Lent lent(probe.frame());
+    ASSERT_TRUE(lent.ok());
+    glGetIntegerv(GL_MAX_RECTANGLE_TEXTURE_SIZE_ARB, &most);
+  }
+  ASSERT_GT(most, 0);
+  for (const int w : {most, most + 1}) {
+    SCOPED_TRACE(w);
+    MethodRun run(kModule, kMethod);
+    run.ctx.setFrame(u"input frame", EdgeFrame(w, 3, 8, [w](int x, int) { return x >= w / 2; }));
+    run.ctx.setNumbers(u"filter mode", {2});
+    const auto r = run();
+    if (w > most) {
+      EXPECT_FALSE(r.ok);
+      EXPECT_EQ(Utf8(r.error), "error: Frame too large for the GPU");
+    } else {
+      ASSERT_TRUE(r.ok) << Utf8(r.error);
+      EXPECT_GT(Channel(run.ctx.picture(), w / 2, 1, 0), 150);  // the rising edge
+    }
+  }
 }
 
 TEST(TarnisSequence, MissingFrameFailsBeforeAnyRequest) {

@@ -27,6 +27,10 @@ extern const float kGaussianWeights[7];
 // other depth (the image is left as it was).
 bool ComputeIntegralImage(int width, int height, int bpp, const uint8_t* pixels, size_t stride, float* out);
 
+// The luminance of each pixel of one row, exactly as the integral image sums
+// it (bpp 8, 24 or 32). False for any other depth.
+bool RowLuminance(int width, int bpp, const uint8_t* row, float* out);
+
 class CFeature {
  public:
   enum Uniform {
