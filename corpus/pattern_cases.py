@@ -80,9 +80,10 @@ def pick(photo, colour, fw, fh, pw, ph, margin, seed):
 
 
 def line(rows, variation, method, photo, kind, pw, ph, angle=0.0, scale=1.0, tilt=0.0, camera="-",
-         drawing="-", seed=None, at=None, **inputs):
+         drawing="-", seed=None, at=None, size=None, **inputs):
     """Adds one case; a photograph without a distinct place for the pattern
-    gives way to the next one that has it."""
+    gives way to the next one that has it. `size`: a frame of that size, the
+    photograph enlarged to cover it (a pasted pattern only)."""
     colour = method == "colour"
     seed = seed if seed is not None else 1000 + len(rows)
     reach = math.hypot(pw, ph) / 2 * scale
@@ -90,7 +91,7 @@ def line(rows, variation, method, photo, kind, pw, ph, angle=0.0, scale=1.0, til
     margin = int(max(0, reach - min(pw, ph) / 2 * scale)) + 4 if turned else 1
     for p in [photo] + [q for q in FALLBACK if q != photo]:
         shape = ps.photo(p, colour).shape
-        fw, fh = min(shape[1], 512), min(shape[0], 400)
+        fw, fh = size or (min(shape[1], 512), min(shape[0], 400))
         if at:
             cx, cy = at
         elif kind == "paste":
@@ -122,5 +123,5 @@ def write(path, rows, inputs):
     with open(path, "w") as f:
         f.write("\t".join(columns) + "\n")
         for r in rows:
-            f.write("\t".join(str(r[c]) for c in columns) + "\n")
+            f.write("\t".join(str(r.get(c, "")) for c in columns) + "\n")
     print(len(rows), "cases in", path)

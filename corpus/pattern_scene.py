@@ -12,6 +12,8 @@ import cv2
 import numpy as np
 from skimage import data as photos
 
+import label_look
+
 
 def photo(name, colour):
     """A photograph that the image-processing data package ships, as BGR or grey."""
@@ -145,8 +147,9 @@ def warp_frame(img, m, size):
     return cv2.warpPerspective(img, m, size, flags=cv2.INTER_LINEAR, borderMode=cv2.BORDER_REFLECT)
 
 
-def paste(frame, pattern, cx, cy, angle, scale):
-    """Blends the pattern turned and scaled about its centre into the frame at (cx, cy)."""
+def paste(frame, pattern, cx, cy, angle, scale, mask=None):
+    """Blends the pattern turned and scaled about its centre into the frame at
+    (cx, cy); `mask` (0..1 a pixel) lays down only that much of it."""
     ph, pw = pattern.shape[:2]
     m = turn_about((pw - 1) / 2, (ph - 1) / 2, angle, scale)
     m[0, 2] += cx - (pw - 1) / 2
@@ -154,7 +157,8 @@ def paste(frame, pattern, cx, cy, angle, scale):
     size = (frame.shape[1], frame.shape[0])
     moved = cv2.warpAffine(pattern, m, size, flags=cv2.INTER_LINEAR, borderMode=cv2.BORDER_REPLICATE)
     # Coverage of the pattern's own pixels, area-weighted at its border.
-    cover = cv2.warpAffine(np.ones((ph, pw), np.float32), m, size, flags=cv2.INTER_LINEAR,
+    cover = cv2.warpAffine(np.ones((ph, pw), np.float32) if mask is None else mask.astype(np.float32), m, size,
+                           flags=cv2.INTER_LINEAR,
                            borderMode=cv2.BORDER_CONSTANT, borderValue=0)
     if frame.ndim == 3:
         cover = cover[:, :, None]
@@ -222,6 +226,41 @@ def _cut(img, cx, cy, pw, ph):
     return img[y0:y0 + ph, x0:x0 + pw].copy()
 
 
+def covering(img, fw, fh):
+    """A photograph enlarged (keeping its shape) and cut to cover a frame
+    larger than itself; one that covers the frame comes back as it is."""
+    h, w = img.shape[:2]
+    if fw <= w and fh <= h:
+        return img
+    k = max(fw / w, fh / h)
+    big = cv2.resize(img, (max(fw, int(math.ceil(w * k))), max(fh, int(math.ceil(h * k)))),
+                     interpolation=cv2.INTER_CUBIC)
+    return big[:fh, :fw].copy()
+
+
+def printed(pattern, case, seed):
+    """The pattern as printed on the object (the case's "print" looks:
+    halftone, ink, glare), each colour through the same screen and ink."""
+    if not case.get("print"):
+        return pattern
+    if pattern.ndim == 2:
+        out = label_look.apply(pattern, case, np.random.default_rng(seed))
+    else:
+        out = np.stack([label_look.apply(pattern[:, :, k], case, np.random.default_rng(seed)) for k in range(3)], 2)
+    return np.clip(out + 0.5, 0, 255).astype(np.uint8)
+
+
+def laid(frame, pattern, case, seed, cx, cy, angle, scale):
+    """The pattern printed and laid into the frame. Looks "cutout": only a
+    drawn part is laid down (on the frame's surface), not its dark ground."""
+    looks = case.get("print", "").split(",")
+    mask = None
+    if "cutout" in looks:
+        g = pattern if pattern.ndim == 2 else cv2.cvtColor(pattern, cv2.COLOR_BGR2GRAY)
+        mask = np.clip((g.astype(np.float32) - 40) / 170, 0, 1)
+    return paste(frame, printed(pattern, case, seed), cx, cy, angle, scale, mask)
+
+
 def build(case):
     """The (frame, pattern) of one case line; see the families' cases.tsv."""
     colour = case["method"] in ("colour", "color")
@@ -231,7 +270,7 @@ def build(case):
     pw, ph = int(case["pw"]), int(case["ph"])
     angle, scale = float(case["angle"]), float(case["scale"])
     tilt = float(case.get("tilt", 0) or 0)
-    src = photo(case["photo"], colour)
+    src = covering(photo(case["photo"], colour), fw, fh)
     kind = case["kind"]
     if kind in ("copy", "turn"):
         pattern = _cut(src, cx, cy, pw, ph)
@@ -244,7 +283,7 @@ def build(case):
         frame = src[:fh, :fw].copy()
     elif kind == "paste":
         pattern = drawing(case["drawing"], pw, ph, seed, colour)
-        frame = paste(src[:fh, :fw], pattern, cx, cy, angle, scale)
+        frame = laid(src[:fh, :fw], pattern, case, seed, cx, cy, angle, scale)
     elif kind == "absent":
         # The pattern comes from another photograph or is a drawing never pasted.
         other = case["drawing"]
@@ -252,11 +291,11 @@ def build(case):
         if other.startswith("mirror:"):
             # The pattern's mirror image is in the frame; the pattern is not.
             pattern = drawing(other[7:], pw, ph, seed, colour)
-            frame = paste(frame, pattern[::-1].copy(), cx, cy, angle, scale)
+            frame = laid(frame, pattern[::-1].copy(), case, seed, cx, cy, angle, scale)
         elif other.startswith("other:"):
             # Another drawing of the same kind is in the frame.
             pattern = drawing(other[6:], pw, ph, seed, colour)
-            frame = paste(frame, drawing(other[6:], pw, ph, seed + 1, colour), cx, cy, angle, scale)
+            frame = laid(frame, drawing(other[6:], pw, ph, seed + 1, colour), case, seed, cx, cy, angle, scale)
         elif other.startswith("photo:"):
             name, at = other[6:].split("@")
             ox, oy = (float(v) for v in at.split(","))

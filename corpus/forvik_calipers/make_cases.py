@@ -12,10 +12,11 @@ import sys
 import numpy as np
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import pattern_scene as ps  # noqa: E402
 import variations  # noqa: E402
 
 COLUMNS = ["name", "variation", "method", "fw", "fh", "cx", "cy", "angle", "width", "rw", "rh", "turn", "fg", "bg",
-           "camera", "seed", "truth", "ground"]
+           "camera", "seed", "truth", "ground", "warp", "region"]
 
 
 def cases():
@@ -48,7 +49,8 @@ def cases():
                              method=method, fw=fw, fh=fh, cx=cx, cy=cy, angle=angle, width=width, rw=rw, rh=rh,
                              turn=turn, fg=fg, bg=bg, camera=look, seed=900 + len(rows),
                              truth="%.2f,%.2f,%.1f,%.2f" % (cx, cy, angle, width)))
-    return rows + realism(len(rows))
+    rows += realism(len(rows))
+    return rows + perspective(len(rows))
 
 
 def realism(first):
@@ -79,6 +81,56 @@ def realism(first):
                              method=method, fw=fw, fh=fh, cx=cx, cy=cy, angle=angle, width=width, rw=rw, rh=rh,
                              turn=0.0, fg=fg, bg=bg, camera="noise:3", seed=900 + k,
                              truth="%.2f,%.2f,%.1f,%.2f" % (cx, cy, angle, width), ground=ground))
+    return rows
+
+
+def perspective(first):
+    """Bands on a plane seen in perspective: the band (cx, cy, angle, width
+    on the plane) drawn through the "warp" map, so its edges are no longer
+    parallel and each scan line meets it over its own width. The truth is
+    the band's two edge lines carried into the frame by the same map,
+    "x0,y0,x1,y1;x0,y0,x1,y1"; the region is upright round the band's
+    centre as seen, wide enough that every scan line meets both edges."""
+    rows = []
+    r = np.random.default_rng(44)
+    for i, (method, ground) in enumerate([("outer_caliper", ""), ("outer_caliper", "gravel"),
+                                          ("inner_caliper", ""), ("inner_caliper", "brick")]):
+        k = first + i
+        fw, fh = 260, 260
+        width = round(float(r.uniform(20, 60)), 2)
+        angle = round(float(r.uniform(-20, 20)), 1)
+        cx, cy = round(fw / 2 + float(r.uniform(-10, 10)), 2), round(fh / 2 + float(r.uniform(-10, 10)), 2)
+        warp = ps.tilt_about(fw / 2, fh / 2, float(r.uniform(18, 30)), float(r.uniform(0, 360)), fw)
+
+        def seen(x, y):
+            p = warp @ np.array([x, y, 1.0])
+            return p[:2] / p[2]
+
+        t = np.radians(angle)
+        normal, along = np.array([np.cos(t), np.sin(t)]), np.array([-np.sin(t), np.cos(t)])
+        edges = [[seen(*(np.array([cx, cy]) + side * width / 2 * normal + reach * along)) for reach in (-100, 100)]
+                 for side in (-1, 1)]
+        mid = seen(cx, cy)
+        rh = round(float(r.uniform(50, 90)), 1)
+        # Where each scan line (level, through heights of the region) meets
+        # the edge lines, from the region's centre.
+        reach = 0.0
+        for v in np.linspace(-rh / 2, rh / 2, 41):
+            for a, b in edges:
+                s = (mid[1] + v - a[1]) / (b[1] - a[1])
+                reach = max(reach, abs(a[0] + s * (b[0] - a[0]) - mid[0]))
+        rw = round(2 * reach + float(r.uniform(30, 50)), 1)
+        dark = bool(r.integers(0, 2))
+        fg, bg = (40, 210) if dark else (210, 40)
+        if method == "inner_caliper":
+            fg, bg = bg, fg
+        rows.append(dict(name="%s_perspective_%03d" % (method.split("_")[0], k), variation="perspective",
+                         method=method, fw=fw, fh=fh, cx=cx, cy=cy, angle=angle, width=width, rw=rw, rh=rh,
+                         turn=0.0, fg=fg, bg=bg, camera="noise:3", seed=900 + k,
+                         truth=";".join(",".join("%.3f" % v for v in (*a, *b)) for a, b in edges),
+                         ground=ground, warp=",".join("%.9g" % v for v in warp.ravel())))
+        # The region's centre is the band's as seen.
+        rows[-1]["region"] = "%.3f,%.3f" % tuple(mid)
     return rows
 
 

@@ -40,12 +40,35 @@ def cases():
     # Milder noise and contrast, which it reads, so that a loss there shows.
     for i, look in enumerate(["noise:3", "noise:5", "contrast:0.7", "contrast:0.55"]):
         part(rows, look.split(":")[0], "plain", angle=17.0 * i + 5, camera=look, seed=90 + i)
+    realism(rows)
     return rows
+
+
+def realism(rows):
+    """Parts lying on photographed surfaces (only the part laid down, on
+    the surface's own texture), under a glint of light, a drawing of a part
+    printed through a halftone screen, one 2000 x 1500 frame, and parts that
+    are not the pattern lying on the same surfaces."""
+    for i, (ground, look, a, s) in enumerate([("gravel", "cutout", 30.0, 1.0), ("brick", "cutout", -50.0, 0.8),
+                                              ("grass", "cutout,glare", 75.0, 1.0),
+                                              ("gravel", "cutout,glare", 160.0, 1.2),
+                                              ("page", "halftone", 12.0, 0.7), ("brick", "halftone", -95.0, 1.0)]):
+        part(rows, "ground" if look == "cutout" else look.split(",")[-1], ground, angle=a, scale=s,
+             camera="noise:3", seed=100 + i, print=look)
+    part(rows, "large", "gravel", pw=200, ph=160, angle=33.0, scale=1.5, camera="noise:3", seed=110,
+         size=(2000, 1500), print="cutout,glare")
+    part(rows, "absent", "gravel", kind="absent", drawing="other:part", angle=20.0, camera="noise:3", seed=111,
+         at=(250.0, 200.0), print="cutout")
+    part(rows, "absent", "brick", kind="absent", drawing="mirror:part", angle=-35.0, camera="noise:3", seed=112,
+         at=(250.0, 200.0), print="cutout,glare")
+    # The same looks on the plain dark ground, which it reads, so that a loss there shows.
+    for i, (look, a) in enumerate([("cutout,glare", 55.0), ("halftone", -20.0)]):
+        part(rows, look.split(",")[-1], "plain", angle=a, camera="noise:3", seed=120 + i, print=look)
 
 
 def main():
     out = os.path.join(os.path.dirname(os.path.abspath(__file__)), "cases.tsv")
-    pc.write(out, cases(), ["limit"])
+    pc.write(out, cases(), ["limit", "print"])
 
 
 if __name__ == "__main__":

@@ -74,12 +74,44 @@ def cases():
     for k in range(10):
         turned(rows, "tenths", "grey", grey[k % 6], "paste", 90, 30, angle=27.0 + k / 10, drawing="word")
         turned(rows, "tenths", "grey", grey[(k + 3) % 6], "turn", 64, 48, angle=41.0 + k / 10)
+    realism(rows)
     return rows
+
+
+def realism(rows):
+    """Drawings printed (through a halftone screen, with uneven ink, under a
+    glint of light) on photographed surfaces and photographed; 2000 x 1500
+    frames; and look-alikes: another drawing of the same style printed the
+    same way where the pattern is not."""
+    for i, (m, ground, d, look, a, cam) in enumerate([
+            ("grey", "brick", "shapes", "halftone", 0.0, "noise:3"),
+            ("colour", "gravel", "texture", "halftone", 18.0, "noise:3"),
+            ("grey", "grass", "word", "ink", -12.0, "blur:1"),
+            ("colour", "brick", "shapes", "ink", 35.0, "noise:3"),
+            ("grey", "gravel", "texture", "glare", 0.0, "jpeg:60"),
+            ("colour", "grass", "word", "halftone,glare", 7.5, "noise:3"),
+            ("grey", "brick", "word", "ink,glare", 63.0, "noise:3"),
+            ("grey", "grass", "shapes", "halftone", -24.0, "noise:3")]):
+        pw, ph = (90, 30) if d == "word" else (56, 56)
+        turned(rows, "printed", m, ground, "paste", pw, ph, angle=a, drawing=d, camera=cam, seed=3000 + i,
+               print=look)
+    turned(rows, "large", "grey", "gravel", "paste", 160, 140, angle=22.0, drawing="shapes", camera="noise:3",
+           seed=3010, size=(2000, 1500), print="halftone")
+    turned(rows, "large", "colour", "brick", "paste", 240, 80, angle=0.0, drawing="word", camera="noise:3",
+           seed=3011, size=(2000, 1500), print="ink")
+    for i, (m, ground, d, look) in enumerate([("grey", "gravel", "shapes", "halftone"),
+                                               ("colour", "grass", "word", "ink"),
+                                               ("grey", "brick", "texture", "halftone,glare")]):
+        pw, ph = (90, 30) if d == "word" else (56, 56)
+        turned(rows, "absent", m, ground, "absent", pw, ph, drawing="other:" + d, rotation=20, at=(260.0, 180.0),
+               camera="noise:3", seed=3020 + i, print=look)
+    turned(rows, "absent", "grey", "gravel", "absent", 160, 140, drawing="other:shapes", rotation=30,
+           at=(1200.0, 700.0), camera="noise:3", seed=3030, size=(2000, 1500), print="halftone")
 
 
 def main():
     out = os.path.join(os.path.dirname(os.path.abspath(__file__)), "cases.tsv")
-    pc.write(out, cases(), ["rotation", "score"])
+    pc.write(out, cases(), ["rotation", "score", "print"])
 
 
 if __name__ == "__main__":

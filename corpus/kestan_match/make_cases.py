@@ -40,15 +40,30 @@ def cases():
     for i, (ground, x0, y0) in enumerate([("brick", 150, 90), ("gravel", 60, 200)]):
         line(rows, "region", m, ["astronaut", "chelsea"][i], "turn", 120, 100, angle=-35.0 + 70 * i)
         rows[-1]["save_in"] = "%s,%d,%d" % (ground, x0, y0)
+    realism(rows, m)
     return rows
+
+
+def realism(rows, m):
+    """Drawings printed (halftone, uneven ink, a glint of light) on
+    photographed surfaces and photographed, one 2000 x 1500 frame, and a
+    look-alike: another drawing of the same style printed where the pattern
+    is not."""
+    for i, (ground, d, look, a, s) in enumerate([("brick", "texture", "halftone", 25.0, 1.0),
+                                                 ("gravel", "shapes", "ink", -40.0, 1.0),
+                                                 ("grass", "texture", "halftone,glare", 70.0, 0.9)]):
+        line(rows, "printed", m, ground, "paste", 120, 100, angle=a, scale=s, drawing=d, camera="noise:3",
+             seed=3000 + i, print=look)
+    line(rows, "large", m, "brick", "paste", 240, 200, angle=30.0, scale=1.5, drawing="shapes", camera="noise:3",
+         seed=3003, size=(2000, 1500), print="halftone")
+    line(rows, "absent", m, "gravel", "absent", 120, 100, drawing="other:shapes", camera="noise:3", seed=3004,
+         at=(250.0, 200.0), print="halftone")
 
 
 def main():
     out = os.path.join(os.path.dirname(os.path.abspath(__file__)), "cases.tsv")
     rows = cases()
-    for r in rows:
-        r.setdefault("save_in", "")
-    pc.write(out, rows, ["save_in"])
+    pc.write(out, rows, ["save_in", "print"])
 
 
 if __name__ == "__main__":

@@ -23,12 +23,15 @@ def objects(case):
 def draw(case, out_path):
     fw, fh = int(case["fw"]), int(case["fh"])
     frame = ps.photo(case["photo"], False)
+    if fw > 2 * frame.shape[1]:  # a large frame: the photograph enlarged as it is, not stretched
+        frame = ps.covering(frame, fw, fh)
     frame = cv2.resize(frame, (max(fw, frame.shape[1]), max(fh, frame.shape[0])))[:fh, :fw].copy()
     pictures = objects(case)
-    for cell in filter(None, case["placed"].split(";")):
+    for k, cell in enumerate(filter(None, case["placed"].split(";"))):
         key, _, pose = cell.partition(":")
         x, y, angle, scale = (float(v) for v in pose.split(","))
-        frame = ps.paste(frame, pictures[key], x, y, angle, scale)
+        # Each copy printed on its own: its screen and its glint its own.
+        frame = ps.paste(frame, ps.printed(pictures[key], case, int(case["seed"]) + k), x, y, angle, scale)
     frame = ps.camera(frame, case["camera"], int(case["seed"]))
     cv2.imwrite(out_path, frame)
     for key, img in pictures.items():

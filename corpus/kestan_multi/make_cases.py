@@ -46,22 +46,39 @@ CASES = [
     ("keypoints", "keypoint_file", "gravel", "B", [("B", 260, 210, 75.0, 1.1)], "noise:4"),
     ("absent", "keypoint_file", "brick", "C", [("A", 250, 200, 0, 1.0)], "-"),
 ]
+# Printed objects (halftone, a glint of light: the objects as printed on
+# packaging, each copy printed on its own) on photographed surfaces, and one
+# 2000 x 1500 frame seen closer: as CASES, then the looks and the frame size.
+PRINTED = [
+    ("printed", "multi_file", "gravel", "A,A", [("A", 130, 130, 0, 1.0), ("A", 370, 270, -40.0, 1.0)], "noise:3",
+     "halftone", (FW, FH)),
+    ("printed", "multi_data", "brick", "B,C", [("B", 140, 270, 25.0, 1.0), ("C", 370, 130, 0, 1.0)], "noise:3",
+     "glare", (FW, FH)),
+    ("large", "multi_file", "grass", "A,C", [("A", 600, 500, 20.0, 1.0), ("C", 1400, 1000, -35.0, 1.2)], "noise:3",
+     "", (2000, 1500)),
+    ("large", "file", "gravel", "A", [("A", 1300, 600, 25.0, 1.5), ("C", 500, 1000, 0, 1.5)], "noise:3", "glare",
+     (2000, 1500)),
+    ("printed", "file", "grass", "C", [("C", 250, 200, 15.0, 1.0)], "noise:3", "glare", (FW, FH)),
+    ("printed", "file", "brick", "A", [("A", 250, 200, -20.0, 1.0)], "noise:3", "halftone", (FW, FH)),
+]
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import variations  # noqa: E402
 
-COLUMNS = ["name", "variation", "method", "photo", "fw", "fh", "objects", "placed", "search", "camera", "seed", "truth"]
+COLUMNS = ["name", "variation", "method", "photo", "fw", "fh", "objects", "placed", "search", "camera", "seed", "truth",
+           "print"]
 
 
 def cases():
     rows = []
-    for i, (variation, method, photo, search, placed, camera) in enumerate(CASES):
+    plan = [c + ("", (FW, FH)) for c in CASES] + PRINTED
+    for i, (variation, method, photo, search, placed, camera, look, (fw, fh)) in enumerate(plan):
         wanted = set(search.split(","))
-        truth = ";".join("%s:%.2f,%.2f,%.2f,%.3f" % (o, x, FH - 1 - y, a, s) for o, x, y, a, s in placed if o in wanted)
+        truth = ";".join("%s:%.2f,%.2f,%.2f,%.3f" % (o, x, fh - 1 - y, a, s) for o, x, y, a, s in placed if o in wanted)
         used = sorted(wanted | {p[0] for p in placed})
-        rows.append(dict(name="%s_%02d" % (variation, i), variation=variation, method=method, photo=photo, fw=FW, fh=FH,
+        rows.append(dict(name="%s_%02d" % (variation, i), variation=variation, method=method, photo=photo, fw=fw, fh=fh,
                          objects=";".join("%s=%s" % (o, OBJECTS[o]) for o in used),
                          placed=";".join("%s:%g,%g,%g,%g" % p for p in placed), search=search, camera=camera,
-                         seed=2000 + i, truth=truth or "none"))
+                         seed=2000 + i, truth=truth or "none", print=look))
     return rows
 
 

@@ -56,12 +56,30 @@ def cases():
         line(rows, "range", meth, photo, kind, pw, ph, angle=angle, rot_begin=rng[0], rot_end=rng[1],
              rot_step=rng[2], scale_begin=1.0, scale_end=1.0, scale_step=0.1, corr=0.7,
              drawing=drawing)
+    realism(rows, g, b)
     return rows
+
+
+def realism(rows, g, b):
+    """Drawings printed (halftone, uneven ink, a glint of light) on
+    photographed surfaces and photographed, one 2000 x 1500 frame, and a
+    look-alike: another drawing of the same style printed where the pattern
+    is not."""
+    case(rows, "printed", g, "brick", "paste", 64, 64, angle=12.0, drawing="texture", camera="noise:3",
+         seed=3000, print="halftone")
+    case(rows, "printed", b, "gravel", "paste", 64, 64, angle=-18.0, drawing="shapes", camera="noise:3",
+         seed=3001, print="ink")
+    case(rows, "printed", g, "grass", "paste", 56, 56, drawing="shapes", camera="blur:1", seed=3002,
+         print="halftone,glare")
+    case(rows, "large", b, "brick", "paste", 128, 128, angle=8.0, drawing="shapes", camera="noise:3", seed=3003,
+         size=(2000, 1500), print="ink")
+    case(rows, "absent", g, "gravel", "absent", 64, 64, drawing="other:shapes", camera="noise:3", seed=3004,
+         at=(250.0, 200.0), print="halftone")
 
 
 def main():
     out = os.path.join(os.path.dirname(os.path.abspath(__file__)), "cases.tsv")
-    pc.write(out, cases(), INPUTS)
+    pc.write(out, cases(), INPUTS + ["print"])
 
 
 if __name__ == "__main__":

@@ -1,6 +1,7 @@
 // forvik's inner and outer calipers across a band at a turn (a bar, or a
 // slot through a plate), in an upright or a turned region, under camera
-// variations; the truth is the band's own geometry.
+// variations, on photographed surfaces and on planes seen in perspective;
+// the truth is the band's own geometry.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,35 +24,67 @@ double Tolerance(double turnDegrees) {
   return quarter < 1e-9 ? 2 : 2 * std::sqrt(2.0);
 }
 
-struct Band {
-  double cx, cy, angle, width;
-  // Distance of a point from the band's nearer edge line.
-  double OffEdge(double x, double y) const {
-    const double across = (x - cx) * std::cos(angle) + (y - cy) * std::sin(angle);
-    return std::fabs(std::fabs(across) - width / 2);
+// A band's two edge lines, each through a point along a unit direction.
+// A band drawn flat has parallel edges; one on a plane seen in perspective
+// has its edges as the plane's map carries them into the frame.
+struct EdgeLine {
+  double x, y, dx, dy;
+  double Off(double px, double py) const { return std::fabs((px - x) * dy - (py - y) * dx); }
+  // Where the line through (px, py) along (ux, uy) meets this one, as a
+  // distance along (ux, uy).
+  double Meet(double px, double py, double ux, double uy) const {
+    return ((x - px) * dy - (y - py) * dx) / (ux * dy - uy * dx);
   }
 };
 
-// The caliper line ends on the band's two edges, one on each side of its
-// middle, on a scan line of the region, and its length is the width reported.
-bool Fits(const Band& band, double length, const TLine& l, double along, const TRectangularRegion& region) {
+EdgeLine Through(double x0, double y0, double x1, double y1) {
+  const double n = std::hypot(x1 - x0, y1 - y0);
+  return {x0, y0, (x1 - x0) / n, (y1 - y0) / n};
+}
+
+struct Band {
+  EdgeLine edge[2];
+};
+
+// The truth: "x,y,angle,width" for a flat band (its centre, the turn of its
+// long axis from upright, its width) or "x0,y0,x1,y1;x0,y0,x1,y1" for the
+// edge lines as seen. The centre given back is the flat band's.
+Band TrueBand(const std::string& truth, double* cx, double* cy) {
+  double v[8] = {};
+  if (truth.find(';') != std::string::npos) {
+    std::sscanf(truth.c_str(), "%lf,%lf,%lf,%lf;%lf,%lf,%lf,%lf", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6],
+                &v[7]);
+    return {{Through(v[0], v[1], v[2], v[3]), Through(v[4], v[5], v[6], v[7])}};
+  }
+  std::sscanf(truth.c_str(), "%lf,%lf,%lf,%lf", &v[0], &v[1], &v[2], &v[3]);
+  *cx = v[0], *cy = v[1];
+  const double t = v[2] * M_PI / 180, half = v[3] / 2, c = std::cos(t), s = std::sin(t);
+  return {{{v[0] - half * c, v[1] - half * s, -s, c}, {v[0] + half * c, v[1] + half * s, -s, c}}};
+}
+
+// The caliper line ends on the band's two edges, one on each, on a scan
+// line of the region, and its length is the width reported and the band's
+// width along that scan line.
+bool Fits(const Band& band, double length, const TLine& l, const TRectangularRegion& region) {
   const double turn = region.angle * M_PI / 180, tol = Tolerance(region.angle);
-  const double across =
-      -((l.x0 + l.x1) / 2 - region.cx) * std::sin(turn) + ((l.y0 + l.y1) / 2 - region.cy) * std::cos(turn);
-  const double side0 = (l.x0 - band.cx) * std::cos(band.angle) + (l.y0 - band.cy) * std::sin(band.angle);
-  const double side1 = (l.x1 - band.cx) * std::cos(band.angle) + (l.y1 - band.cy) * std::sin(band.angle);
-  return std::fabs(length - along) <= tol && std::fabs(std::hypot(l.x1 - l.x0, l.y1 - l.y0) - length) <= 0.01 &&
-         band.OffEdge(l.x0, l.y0) <= tol && band.OffEdge(l.x1, l.y1) <= tol &&
-         std::fabs(across) <= region.height / 2 + 1 && side0 * side1 < 0;
+  const double ux = std::cos(turn), uy = std::sin(turn);
+  const double mx = (l.x0 + l.x1) / 2, my = (l.y0 + l.y1) / 2;
+  const double across = -(mx - region.cx) * uy + (my - region.cy) * ux;
+  const double along = std::fabs(band.edge[1].Meet(mx, my, ux, uy) - band.edge[0].Meet(mx, my, ux, uy));
+  const auto on = [&](int e, double x, double y) { return band.edge[e].Off(x, y) <= tol; };
+  const bool ends = (on(0, l.x0, l.y0) && on(1, l.x1, l.y1)) || (on(1, l.x0, l.y0) && on(0, l.x1, l.y1));
+  return std::fabs(length - along) <= tol && std::fabs(std::hypot(l.x1 - l.x0, l.y1 - l.y0) - length) <= 0.01 && ends &&
+         std::fabs(across) <= region.height / 2 + 1;
 }
 
 TEST(Corpus, ForvikCalipers) {
   corpus::Family family("forvik_calipers");
   family.run([&](const corpus::Case& c, std::string* answer) {
-    Band band{};
-    std::sscanf(c.truth().c_str(), "%lf,%lf,%lf,%lf", &band.cx, &band.cy, &band.angle, &band.width);
-    band.angle *= M_PI / 180;
-    const TRectangularRegion region{band.cx, band.cy, c.number("rw"), c.number("rh"), c.number("turn")};
+    double cx = 0, cy = 0;
+    const Band band = TrueBand(c.truth(), &cx, &cy);
+    // A band in perspective: the region round its centre as seen.
+    if (const auto at = c.numbers("region"); at.size() == 2) cx = at[0], cy = at[1];
+    const TRectangularRegion region{cx, cy, c.number("rw"), c.number("rh"), c.number("turn")};
     module_test::MethodRun caliper("forvik", c.at("method"));
     caliper.ctx.setFrame(u"Input frame", c.picture(8));
     caliper.ctx.setRegions(u"Examination region", {region});
@@ -70,8 +103,7 @@ TEST(Corpus, ForvikCalipers) {
                   mostLine[0].x0, mostLine[0].y0, mostLine[0].x1, mostLine[0].y1, least[0], leastLine[0].x0,
                   leastLine[0].y0, leastLine[0].x1, leastLine[0].y1);
     *answer = text;
-    const double along = band.width / std::cos(band.angle - region.angle * M_PI / 180);
-    return Fits(band, most[0], mostLine[0], along, region) && Fits(band, least[0], leastLine[0], along, region)
+    return Fits(band, most[0], mostLine[0], region) && Fits(band, least[0], leastLine[0], region)
                ? corpus::Verdict::kRight
                : corpus::Verdict::kWrong;
   });
