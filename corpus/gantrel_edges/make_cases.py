@@ -19,29 +19,32 @@ COLUMNS = ["name", "variation", "fw", "fh", "cx", "cy", "angle", "length", "firs
 GROUNDS = ["brick", "grass", "gravel", "page", "camera"]
 
 
+def bars(rng, name, variation, look, seed, turned, dark_first):
+    """One line of bars, its places and turn drawn from rng in a fixed order."""
+    fw, fh = 240, 160
+    length = float(rng.uniform(120, 200))
+    angle = round(float(rng.uniform(-180, 180)), 1) if turned else 0.0
+    cx, cy = round(fw / 2 + float(rng.uniform(-5, 5)), 2), round(fh / 2 + float(rng.uniform(-5, 5)), 2)
+    levels = [40, 210] if dark_first else [210, 40]
+    n = int(rng.integers(1, 6))
+    places = np.sort(rng.choice(np.arange(12, int(length) - 12, 12), n, replace=False)
+                     + rng.uniform(0, 4, n)).round(2)
+    steps = ",".join("%.2f:%d" % (e, levels[(k + 1) % 2]) for k, e in enumerate(places))
+    t = math.radians(angle)
+    truth = ";".join("%.2f,%.2f,%d" % (cx + (e - length / 2) * math.cos(t), cy + (e - length / 2) * math.sin(t),
+                                       -1 if levels[(k + 1) % 2] > levels[k % 2] else 1)
+                     for k, e in enumerate(places))
+    return dict(name=name, variation=variation, fw=fw, fh=fh, cx=cx, cy=cy, angle=angle, length=round(length, 2),
+                first=levels[0], steps=steps, camera=look, seed=seed, truth=truth)
+
+
 def cases():
-    rows = []
     rng = np.random.default_rng(11)
     variations = [("clean", "-")] * 4 + [("blur", "blur:1"), ("blur", "blur:2"), ("noise", "noise:6"),
                                         ("noise", "noise:15"), ("jpeg", "jpeg:40"), ("jpeg", "jpeg:15"),
                                         ("contrast", "contrast:0.5"), ("light", "light:0.3")]
-    for i, (variation, look) in enumerate(variations * 2):
-        fw, fh = 240, 160
-        length = float(rng.uniform(120, 200))
-        angle = round(float(rng.uniform(-180, 180)), 1) if i % 3 else 0.0
-        cx, cy = round(fw / 2 + float(rng.uniform(-5, 5)), 2), round(fh / 2 + float(rng.uniform(-5, 5)), 2)
-        levels = [40, 210] if i % 2 else [210, 40]
-        n = int(rng.integers(1, 6))
-        places = np.sort(rng.choice(np.arange(12, int(length) - 12, 12), n, replace=False)
-                         + rng.uniform(0, 4, n)).round(2)
-        steps = ",".join("%.2f:%d" % (e, levels[(k + 1) % 2]) for k, e in enumerate(places))
-        t = math.radians(angle)
-        truth = ";".join("%.2f,%.2f,%d" % (cx + (e - length / 2) * math.cos(t), cy + (e - length / 2) * math.sin(t),
-                                           -1 if levels[(k + 1) % 2] > levels[k % 2] else 1)
-                         for k, e in enumerate(places))
-        rows.append(dict(name="edges_%s_%03d" % (variation, i), variation=variation, fw=fw, fh=fh, cx=cx, cy=cy,
-                         angle=angle, length=round(length, 2), first=levels[0], steps=steps, camera=look,
-                         seed=700 + i, truth=truth))
+    rows = [bars(rng, "edges_%s_%03d" % (variation, i), variation, look, 700 + i, i % 3, i % 2)
+            for i, (variation, look) in enumerate(variations * 2)]
     return rows + [backward(r) for r in rows if r["variation"] in ("clean", "blur")] + realism() + milder()
 
 
@@ -50,25 +53,8 @@ def milder():
     the method's default strength of 127 levels, and it rightly finds none;
     at 0.8 and 0.9 they keep 136 and 153, which it must find."""
     rng = np.random.default_rng(13)
-    rows = []
-    for i, amount in enumerate([0.8, 0.9, 0.8, 0.9]):
-        fw, fh = 240, 160
-        length = float(rng.uniform(120, 200))
-        angle = round(float(rng.uniform(-180, 180)), 1) if i % 2 else 0.0
-        cx, cy = round(fw / 2 + float(rng.uniform(-5, 5)), 2), round(fh / 2 + float(rng.uniform(-5, 5)), 2)
-        levels = [40, 210] if i % 2 else [210, 40]
-        n = int(rng.integers(1, 6))
-        places = np.sort(rng.choice(np.arange(12, int(length) - 12, 12), n, replace=False)
-                         + rng.uniform(0, 4, n)).round(2)
-        steps = ",".join("%.2f:%d" % (e, levels[(k + 1) % 2]) for k, e in enumerate(places))
-        t = math.radians(angle)
-        truth = ";".join("%.2f,%.2f,%d" % (cx + (e - length / 2) * math.cos(t), cy + (e - length / 2) * math.sin(t),
-                                           -1 if levels[(k + 1) % 2] > levels[k % 2] else 1)
-                         for k, e in enumerate(places))
-        rows.append(dict(name="edges_contrast_mild_%03d" % i, variation="contrast", fw=fw, fh=fh, cx=cx, cy=cy,
-                         angle=angle, length=round(length, 2), first=levels[0], steps=steps,
-                         camera="contrast:%.1f" % amount, seed=900 + i, truth=truth))
-    return rows
+    return [bars(rng, "edges_contrast_mild_%03d" % i, "contrast", "contrast:%.1f" % amount, 900 + i, i % 2, i % 2)
+            for i, amount in enumerate([0.8, 0.9, 0.8, 0.9])]
 
 
 def realism():

@@ -18,35 +18,38 @@ COLUMNS = ["name", "variation", "fw", "fh", "cx", "cy", "r", "a1", "a2", "first"
            "truth"]
 
 
+def arc(rng, name, variation, look, seed, dark_first, flat=False):
+    """Wedges crossed by an arc, drawn from rng in a fixed order; a flat one
+    has its steps only in the part of the turn the arc leaves out."""
+    fw, fh = 240, 200
+    cx, cy = round(fw / 2 + float(rng.uniform(-10, 10)), 2), round(fh / 2 + float(rng.uniform(-10, 10)), 2)
+    r = round(float(rng.uniform(45, 80)), 2)
+    a1 = round(float(rng.uniform(0, 360)), 1)
+    sweep = 300.0
+    levels = [40, 210] if dark_first else [210, 40]
+    if flat:
+        places = np.array([sweep + 15, sweep + 45])
+    else:
+        n = int(rng.integers(2, 7))
+        # At least 24 degrees apart (20 px and more round the arc), 15 from its ends.
+        places = np.sort(rng.choice(np.arange(15, sweep - 15, 24), n, replace=False)
+                         + rng.uniform(0, 6, n)).round(2)
+    steps = ",".join("%.2f:%d" % (e, levels[(k + 1) % 2]) for k, e in enumerate(places))
+    truth = ";".join("%.2f,%.2f,%d" % (cx + r * math.cos(math.radians(a1 + e)), cy + r * math.sin(math.radians(a1 + e)),
+                                       -1 if levels[(k + 1) % 2] > levels[k % 2] else 1)
+                     for k, e in enumerate(places) if e < sweep)
+    return dict(name=name, variation=variation, fw=fw, fh=fh, cx=cx, cy=cy, r=r, a1=a1,
+                a2=round((a1 + sweep) % 360, 1), first=levels[0], steps=steps, camera=look, seed=seed,
+                truth=truth or "none")
+
+
 def cases():
-    rows = []
     rng = np.random.default_rng(23)
     looks = [("clean", "-")] * 3 + [("blur", "blur:1"), ("blur", "blur:2"), ("noise", "noise:6"),
                                    ("noise", "noise:15"), ("jpeg", "jpeg:40"), ("jpeg", "jpeg:15"),
                                    ("contrast", "contrast:0.5"), ("light", "light:0.3"), ("flat", "noise:6")]
-    for i, (variation, look) in enumerate(looks * 2):
-        fw, fh = 240, 200
-        cx, cy = round(fw / 2 + float(rng.uniform(-10, 10)), 2), round(fh / 2 + float(rng.uniform(-10, 10)), 2)
-        r = round(float(rng.uniform(45, 80)), 2)
-        a1 = round(float(rng.uniform(0, 360)), 1)
-        sweep = 300.0
-        levels = [40, 210] if i % 2 else [210, 40]
-        if variation == "flat":
-            # Steps only in the part of the turn the arc leaves out.
-            places = np.array([sweep + 15, sweep + 45])
-        else:
-            n = int(rng.integers(2, 7))
-            # At least 24 degrees apart (20 px and more round the arc), 15 from its ends.
-            places = np.sort(rng.choice(np.arange(15, sweep - 15, 24), n, replace=False)
-                             + rng.uniform(0, 6, n)).round(2)
-        steps = ",".join("%.2f:%d" % (e, levels[(k + 1) % 2]) for k, e in enumerate(places))
-        truth = ";".join("%.2f,%.2f,%d" % (cx + r * math.cos(math.radians(a1 + e)),
-                                           cy + r * math.sin(math.radians(a1 + e)),
-                                           -1 if levels[(k + 1) % 2] > levels[k % 2] else 1)
-                         for k, e in enumerate(places) if e < sweep)
-        rows.append(dict(name="ring_edges_%s_%03d" % (variation, i), variation=variation, fw=fw, fh=fh, cx=cx,
-                         cy=cy, r=r, a1=a1, a2=round((a1 + sweep) % 360, 1), first=levels[0], steps=steps,
-                         camera=look, seed=1900 + i, truth=truth or "none"))
+    rows = [arc(rng, "ring_edges_%s_%03d" % (variation, i), variation, look, 1900 + i, i % 2, variation == "flat")
+            for i, (variation, look) in enumerate(looks * 2)]
     return rows + milder()
 
 
@@ -55,26 +58,8 @@ def milder():
     the method's default strength of 127 levels, and it rightly finds none;
     at 0.8 and 0.9 they keep 136 and 153, which it must find."""
     rng = np.random.default_rng(29)
-    rows = []
-    for i, amount in enumerate([0.8, 0.9, 0.8, 0.9]):
-        fw, fh = 240, 200
-        cx, cy = round(fw / 2 + float(rng.uniform(-10, 10)), 2), round(fh / 2 + float(rng.uniform(-10, 10)), 2)
-        r = round(float(rng.uniform(45, 80)), 2)
-        a1 = round(float(rng.uniform(0, 360)), 1)
-        sweep = 300.0
-        levels = [40, 210] if i % 2 else [210, 40]
-        n = int(rng.integers(2, 7))
-        places = np.sort(rng.choice(np.arange(15, sweep - 15, 24), n, replace=False)
-                         + rng.uniform(0, 6, n)).round(2)
-        steps = ",".join("%.2f:%d" % (e, levels[(k + 1) % 2]) for k, e in enumerate(places))
-        truth = ";".join("%.2f,%.2f,%d" % (cx + r * math.cos(math.radians(a1 + e)),
-                                           cy + r * math.sin(math.radians(a1 + e)),
-                                           -1 if levels[(k + 1) % 2] > levels[k % 2] else 1)
-                         for k, e in enumerate(places))
-        rows.append(dict(name="ring_edges_contrast_mild_%03d" % i, variation="contrast", fw=fw, fh=fh, cx=cx,
-                         cy=cy, r=r, a1=a1, a2=round((a1 + sweep) % 360, 1), first=levels[0], steps=steps,
-                         camera="contrast:%.1f" % amount, seed=2900 + i, truth=truth))
-    return rows
+    return [arc(rng, "ring_edges_contrast_mild_%03d" % i, "contrast", "contrast:%.1f" % amount, 2900 + i, i % 2)
+            for i, amount in enumerate([0.8, 0.9, 0.8, 0.9])]
 
 
 def main():
