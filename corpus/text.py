@@ -193,3 +193,16 @@ def plate_decoy(kind, face, size):
     elif kind != "blank":
         raise ValueError(kind)
     return plate
+
+
+def digit_lookalikes(i, r, sizes, letters="SOBZIGg"):
+    """A clean upright label of letters shaped like digits (S, O, B, Z, I, G,
+    g) for the digit readers: no digit of their table is there to read."""
+    size = sizes[i % 3]
+    line = "".join(letters[int(k)] for k in r.integers(0, len(letters), int(r.integers(4, 9))))
+    row = {"name": f"letters_{i:02d}", "variation": "letters", "face": "DejaVu Sans Mono", "size": size,
+           "pattern": f"pattern_{size}.png", "table": "0123456789", "text": line, "truth": ""}
+    row.update(variations.camera("clean", r))
+    label = text_label([line], "DejaVu Sans Mono", size)
+    region(row, label.shape[1], label.shape[0], size * 0.25)
+    return row

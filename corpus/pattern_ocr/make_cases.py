@@ -15,7 +15,6 @@ import text  # noqa: E402
 import variations  # noqa: E402
 
 SIZES = [28, 34, 40]
-LOOKALIKES = "SOBZIGg"
 
 
 def fill(row, r, i):
@@ -42,22 +41,9 @@ def fill(row, r, i):
     text.region(row, label.shape[1], label.shape[0], size * 0.25)
 
 
-def letters(i, r):
-    """A label of letters that look like digits (S, O, B, Z, I, G, g),
-    upright and clean: no digit of the table is there to read."""
-    size = SIZES[i % 3]
-    line = "".join(LOOKALIKES[int(k)] for k in r.integers(0, len(LOOKALIKES), int(r.integers(4, 9))))
-    row = {"name": f"letters_{i:02d}", "variation": "letters", "face": "DejaVu Sans Mono", "size": size,
-           "pattern": f"pattern_{size}.png", "table": "0123456789", "text": line, "truth": ""}
-    row.update(variations.camera("clean", r))
-    label = text.text_label([line], "DejaVu Sans Mono", size)
-    text.region(row, label.shape[1], label.shape[0], size * 0.25)
-    return row
-
-
 rows = variations.rows("pattern_ocr", 6, fill) + text.realism("pattern_ocr", fill)
 r = variations.generator("pattern_ocr letters")
-rows += [letters(i, r) for i in range(4)]
+rows += [text.digit_lookalikes(i, r, SIZES) for i in range(4)]
 variations.write(os.path.join(variations.here(__file__), "cases.tsv"),
                  ["name", "variation", "face", "size", "text", "pattern", "table", "region"]
                  + variations.CAMERA_COLUMNS + ["truth"] + text.REALISM_COLUMNS, rows)

@@ -15,7 +15,6 @@ import text  # noqa: E402
 import variations  # noqa: E402
 
 SIZES = [28, 34, 40]
-LOOKALIKES = "SOBZIGg"
 
 
 def fill(row, r, i):
@@ -38,21 +37,9 @@ def fill(row, r, i):
     text.region(row, label.shape[1], label.shape[0], size * 0.25)
 
 
-def letters(i, r):
-    """A label of look-alike letters, upright and clean: nothing to read."""
-    size = SIZES[i % 3]
-    line = "".join(LOOKALIKES[int(k)] for k in r.integers(0, len(LOOKALIKES), int(r.integers(4, 9))))
-    row = {"name": f"letters_{i:02d}", "variation": "letters", "face": "DejaVu Sans Mono", "size": size,
-           "pattern": f"pattern_{size}.png", "table": "0123456789", "text": line, "truth": ""}
-    row.update(variations.camera("clean", r))
-    label = text.text_label([line], "DejaVu Sans Mono", size)
-    text.region(row, label.shape[1], label.shape[0], size * 0.25)
-    return row
-
-
 rows = variations.rows("simple_ocr", 4, fill)
 r = variations.generator("simple_ocr letters")
-rows += [letters(i, r) for i in range(4)]
+rows += [text.digit_lookalikes(i, r, SIZES) for i in range(4)]
 rows += text.realism("simple_ocr", fill)
 variations.write(os.path.join(variations.here(__file__), "cases.tsv"),
                  ["name", "variation", "face", "size", "text", "pattern", "table", "region"]
