@@ -360,8 +360,8 @@ void CMatchOCR::Classify(const Frame* input, const TRectangularRegion& region, c
 }
 
 void CMatchOCR::ClassifyRecord(const Frame* input, const TRectangularRegion& region, const Params& p,
-                               CharacterRecord& rec, std::vector<Candidate>& candidates,
-                               std::vector<int32_t>& values, FitScratch& fit) const {
+                               CharacterRecord& rec, std::vector<Candidate>& candidates, std::vector<int32_t>& values,
+                               FitScratch& fit) const {
   const int fw = GetFrameWidth(input), bpp = GetFrameBPP(input);
   const float rad = static_cast<float>(region.angle * kDegToRad);
   const Sampler sampler{GetFrameDataAddr(const_cast<Frame*>(input)),
@@ -430,8 +430,7 @@ void CMatchOCR::ClassifyRecord(const Frame* input, const TRectangularRegion& reg
       const float sy = p.scale > 0 ? static_cast<float>(rec.height) / pr.height : g;
       const float score =
           sampler.Score(pr.fine, pr.fineCount, pr.fineDeviation, pr.fineMean, cx, cy, sx, sy, c.dx, c.dy, values);
-      if (score >= threshold &&
-          FitsStrokes(sampler, pr, patternBoxes_[c.pattern], cx, cy, sx, sy, c.dx, c.dy, fit)) {
+      if (score >= threshold && FitsStrokes(sampler, pr, patternBoxes_[c.pattern], cx, cy, sx, sy, c.dx, c.dy, fit)) {
         winner = c.pattern;
         threshold = score;
       }
