@@ -162,25 +162,34 @@ constexpr float kMaxMisfit = 0.8f;
 // pixels; a glyph smaller than the pattern also on its own, the pattern's
 // box taken at the nearest of its pixels: on the pattern's, a patch spans
 // the steps of the glyph's sampling, on the glyph's, its thin strokes.
+// Boxes over kFitSide pixels are compared on a coarser grid of that side,
+// where their strokes are still several cells wide, so that the test costs
+// about as much as the correlation's sample sets whatever the size.
+constexpr int kFitSide = 48;
+
 bool FitsStrokes(const Sampler& sampler, const CharacterRecord& pr, const std::vector<int32_t>& box, float cx, float cy,
                  float sx, float sy, int dx, int dy, FitScratch& fit) {
+  const float coarse = std::min(1.0f, static_cast<float>(kFitSide) / std::max(pr.width, pr.height));
   const auto misfit = [&](float k, int ox, int oy, bool onGlyph) {
     const float fx = sx * k, fy = sy * k;
-    const int gw = onGlyph ? std::max(1, static_cast<int>(pr.width * fx + 0.5f)) : pr.width;
-    const int gh = onGlyph ? std::max(1, static_cast<int>(pr.height * fy + 0.5f)) : pr.height;
+    // Grid cells per pattern pixel, and glyph pixels per grid cell.
+    const float cellsX = onGlyph ? fx * coarse : coarse, cellsY = onGlyph ? fy * coarse : coarse;
+    const float stepX = onGlyph ? 1 / coarse : fx / coarse, stepY = onGlyph ? 1 / coarse : fy / coarse;
+    const int gw = std::max(1, static_cast<int>(pr.width * cellsX + 0.5f));
+    const int gh = std::max(1, static_cast<int>(pr.height * cellsY + 0.5f));
     fit.glyph.resize(static_cast<size_t>(gw) * gh);
     fit.pattern.resize(fit.glyph.size());
     int32_t* g = fit.glyph.data();
     int32_t* q = fit.pattern.data();
     for (int y = 0; y < gh; ++y) {
       const int v = y - gh / 2;
-      const int py = onGlyph ? std::clamp(static_cast<int>(std::lround(v / fy)) + pr.height / 2, 0, pr.height - 1) : y;
-      const float at = onGlyph ? static_cast<float>(v) : v * fy;
+      const int py = std::clamp(static_cast<int>(std::lround(v / cellsY)) + pr.height / 2, 0, pr.height - 1);
+      const float at = cy + v * stepY + (dy + oy);
       const int32_t* row = box.data() + static_cast<size_t>(py) * pr.width;
       for (int x = 0; x < gw; ++x) {
         const int u = x - gw / 2;
-        const int px = onGlyph ? std::clamp(static_cast<int>(std::lround(u / fx)) + pr.width / 2, 0, pr.width - 1) : x;
-        *g++ = sampler.At(cx + (onGlyph ? static_cast<float>(u) : u * fx) + (dx + ox), cy + at + (dy + oy));
+        const int px = std::clamp(static_cast<int>(std::lround(u / cellsX)) + pr.width / 2, 0, pr.width - 1);
+        *g++ = sampler.At(cx + u * stepX + (dx + ox), at);
         *q++ = row[px];
       }
     }
