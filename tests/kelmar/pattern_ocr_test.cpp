@@ -76,6 +76,25 @@ TEST(PatternOcr, ReadsTextAgainstTheTable) {
   }
 }
 
+// Letters that correlate well with a digit ("O" with "0", "S" with "5", "Z"
+// with "2", "g" with "9") lack or add a stroke of it: they read as the
+// substitution character, beside the digits they resemble, which still read.
+TEST(PatternOcr, LettersLikeDigitsAreNotReadAsThem) {
+  const struct {
+    const char* line;
+    const char* expected;
+  } cases[] = {{"5S0O", "5?0?"}, {"2Z9g", "2?9?"}, {"OSZg", "????"}};
+  for (int method : {3, 4}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.line << ", method " << method);
+      const talvix::FrameBuffer input = RenderText(30 + 18 * 4, 70, Line({c.line}));
+      const Reading r = Read(method, input, Digits(), u"0123456789");
+      ASSERT_TRUE(r.result.ok) << talvix::ToUtf8(r.result.error);
+      EXPECT_EQ(talvix::ToUtf8(r.text), c.expected);
+    }
+  }
+}
+
 // With "Scale" unconnected (0) characters 0.8 to 1.3 times the pattern's
 // size are compared at their own height: unscaled, "95748" at 1.2 times
 // read "95743".

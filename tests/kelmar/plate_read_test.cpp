@@ -275,6 +275,30 @@ TEST(PlateRead, PlateNotReadWithoutTheJAtItsEnd) {
     }
 }
 
+// A "J" of a face whose "J" descends runs into the plate's rim, which cuts
+// off most of its hook: the stem left, reaching below the others' line,
+// read "I" ("IK7319"). Beside it an "I" and a "1" still read as themselves.
+// Turned, the rim may swallow the "J" whole: the plate is then not found,
+// but never read without it or with another character in its place.
+TEST(PlateRead, JWhoseHookRunsIntoTheRim) {
+  for (const char16_t* text : {u"JK7319", u"KA7J19", u"JN0208EZ", u"IJ1719"})
+    for (const char* face : kelmar_test::kPlateFaces)
+      for (double angle : {0.0, 4.0}) {
+        SCOPED_TRACE(testing::Message() << face << " " << Utf8(text) << " at " << angle << " degrees");
+        kelmar_test::PlateScene scene;
+        scene.face = face;
+        scene.text = text;
+        scene.angle = angle;
+        const Reading r = Read(kelmar_test::DrawPlateScene(scene).frame, 1);
+        if (angle == 0) {
+          ASSERT_TRUE(r.ok) << Utf8(r.error);
+        }
+        if (r.ok) {
+          EXPECT_EQ(r.text, text);
+        }
+      }
+}
+
 TEST(PlateRead, GeometryGate) {
   struct Case {
     const char* what;

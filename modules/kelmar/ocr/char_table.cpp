@@ -131,10 +131,19 @@ std::u16string_view CMatchOCR::BuildTable(const Frame* pattern, const Params& p)
   for (const CharacterRecord& r : patternTable_) widths += r.width;
   meanPatternWidth_ = static_cast<int>(widths / static_cast<int64_t>(patternTable_.size()));
   coarseIsFine_.assign(patternTable_.size(), 0);
+  patternBoxes_.resize(patternTable_.size());
   for (size_t k = 0; k < patternTable_.size(); ++k) {
     bool shared = false;
     SampleRecord(pattern, p.negative, p.speed, &patternTable_[k], &shared);
     coarseIsFine_[k] = shared;
+    const CharacterRecord& r = patternTable_[k];
+    std::vector<int32_t>& box = patternBoxes_[k];
+    if (r.fineCount == r.width * r.height) {
+      box.assign(r.fine.begin(), r.fine.begin() + r.fineCount);
+    } else {
+      SampleCharacterBox(pattern, r, p.negative, &box);
+      box.resize(static_cast<size_t>(r.width) * r.height);  // the values; the offsets follow from the layout
+    }
   }
   return {};
 }

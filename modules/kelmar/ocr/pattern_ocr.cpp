@@ -9,6 +9,7 @@
 #include "frame/input_params.h"
 #include "frame/module_frame.h"
 #include "frame/run_args.h"
+#include "ocr/glyph_fit.h"
 #include "ocr/ocr_params.h"
 #include "pattern/sampling.h"
 #include "region_in_frame.h"
@@ -146,6 +147,64 @@ struct Sampler {
     return CorrelateSamples(n, values.data(), set.data(), d, dev, m, mean, 0);
   }
 };
+
+// A glyph that strays this far from the pattern in a patch of a stroke's
+// size (see WorstPatchMisfit) is another character that merely correlates
+// well with it: an "O" with a "0", a "Z" with a "2", an "S" with a "5", a
+// "g" with a "9". Digits read right, blurred, tilted, noisy or resized,
+// stay under some 0.76; such letters, printed cleanly, mostly over 0.84.
+constexpr float kMaxMisfit = 0.8f;
+
+// Whether the glyph centred at (cx, cy) fits the pattern's box stroke by
+// stroke, at the candidate's offset and factors or within a pixel and a
+// tenth of the size of them: the correlation's grid of offsets and its
+// whole-pixel sizes leave that much. The two are compared on the pattern's
+// pixels; a glyph smaller than the pattern also on its own, the pattern's
+// box taken at the nearest of its pixels: on the pattern's, a patch spans
+// the steps of the glyph's sampling, on the glyph's, its thin strokes.
+// Boxes over kFitSide pixels are compared on a coarser grid of that side,
+// where their strokes are still several cells wide, so that the test costs
+// about as much as the correlation's sample sets whatever the size.
+constexpr int kFitSide = 48;
+
+bool FitsStrokes(const Sampler& sampler, const CharacterRecord& pr, const std::vector<int32_t>& box, float cx, float cy,
+                 float sx, float sy, int dx, int dy, FitScratch& fit) {
+  const float coarse = std::min(1.0f, static_cast<float>(kFitSide) / std::max(pr.width, pr.height));
+  const auto misfit = [&](float k, int ox, int oy, bool onGlyph) {
+    const float fx = sx * k, fy = sy * k;
+    // Grid cells per pattern pixel, and glyph pixels per grid cell.
+    const float cellsX = onGlyph ? fx * coarse : coarse, cellsY = onGlyph ? fy * coarse : coarse;
+    const float stepX = onGlyph ? 1 / coarse : fx / coarse, stepY = onGlyph ? 1 / coarse : fy / coarse;
+    const int gw = std::max(1, static_cast<int>(pr.width * cellsX + 0.5f));
+    const int gh = std::max(1, static_cast<int>(pr.height * cellsY + 0.5f));
+    fit.glyph.resize(static_cast<size_t>(gw) * gh);
+    fit.pattern.resize(fit.glyph.size());
+    int32_t* g = fit.glyph.data();
+    int32_t* q = fit.pattern.data();
+    for (int y = 0; y < gh; ++y) {
+      const int v = y - gh / 2;
+      const int py = std::clamp(static_cast<int>(std::lround(v / cellsY)) + pr.height / 2, 0, pr.height - 1);
+      const float at = cy + v * stepY + (dy + oy);
+      const int32_t* row = box.data() + static_cast<size_t>(py) * pr.width;
+      for (int x = 0; x < gw; ++x) {
+        const int u = x - gw / 2;
+        const int px = std::clamp(static_cast<int>(std::lround(u / cellsX)) + pr.width / 2, 0, pr.width - 1);
+        *g++ = sampler.At(cx + u * stepX + (dx + ox), at);
+        *q++ = row[px];
+      }
+    }
+    return WorstPatchMisfit(fit.glyph.data(), fit.pattern.data(), gw, gh, fit.residual);
+  };
+  for (bool onGlyph : {false, true}) {
+    if (onGlyph && sx >= 1 && sy >= 1) break;
+    if (misfit(1, 0, 0, onGlyph) <= kMaxMisfit) return true;
+    for (float k : {1.0f, 0.9f, 1.1f})
+      for (int ox = -1; ox <= 1; ++ox)
+        for (int oy = -1; oy <= 1; ++oy)
+          if ((k != 1 || ox != 0 || oy != 0) && misfit(k, ox, oy, onGlyph) <= kMaxMisfit) return true;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -302,15 +361,16 @@ void CMatchOCR::Classify(const Frame* input, const TRectangularRegion& region, c
   frame::Team(records, 1, teams, [&](frame::Chunks& chunks, int slot) {
     std::vector<Candidate>& mine = candidates_[static_cast<size_t>(slot)];
     std::vector<int32_t> values;
+    FitScratch fit;
     chunks.each([&](int i) {
-      if (!inputTable_[i].decided) ClassifyRecord(input, region, p, inputTable_[i], mine, values);
+      if (!inputTable_[i].decided) ClassifyRecord(input, region, p, inputTable_[i], mine, values, fit);
     });
   });
 }
 
 void CMatchOCR::ClassifyRecord(const Frame* input, const TRectangularRegion& region, const Params& p,
-                               CharacterRecord& rec, std::vector<Candidate>& candidates,
-                               std::vector<int32_t>& values) const {
+                               CharacterRecord& rec, std::vector<Candidate>& candidates, std::vector<int32_t>& values,
+                               FitScratch& fit) const {
   const int fw = GetFrameWidth(input), bpp = GetFrameBPP(input);
   const float rad = static_cast<float>(region.angle * kDegToRad);
   const Sampler sampler{GetFrameDataAddr(const_cast<Frame*>(input)),
@@ -379,7 +439,7 @@ void CMatchOCR::ClassifyRecord(const Frame* input, const TRectangularRegion& reg
       const float sy = p.scale > 0 ? static_cast<float>(rec.height) / pr.height : g;
       const float score =
           sampler.Score(pr.fine, pr.fineCount, pr.fineDeviation, pr.fineMean, cx, cy, sx, sy, c.dx, c.dy, values);
-      if (score >= threshold) {
+      if (score >= threshold && FitsStrokes(sampler, pr, patternBoxes_[c.pattern], cx, cy, sx, sy, c.dx, c.dy, fit)) {
         winner = c.pattern;
         threshold = score;
       }
@@ -398,7 +458,7 @@ void CMatchOCR::ClassifyRecord(const Frame* input, const TRectangularRegion& reg
     const int step = std::max(1, r / 3);
     while (r < remaining) {
       float pieceBest = 0;
-      int winner = -1;
+      int winner = -1, winnerDx = 0, winnerDy = 0;
       for (int j = 0; j < patterns; ++j) {
         const CharacterRecord& pr = patternTable_[j];
         if (pr.width - 1.5f * r > remaining) continue;
@@ -411,15 +471,20 @@ void CMatchOCR::ClassifyRecord(const Frame* input, const TRectangularRegion& reg
             if (score >= pieceBest) {
               pieceBest = score;
               winner = j;
+              winnerDx = dx;
+              winnerDy = dy;
             }
           }
         }
       }
       if (winner < 0 || pieceBest < p.acceptance) break;
+      const CharacterRecord& pr = patternTable_[winner];
+      const float g = static_cast<float>(rec.height) / pr.height;
+      const float px = (pr.width - 1) / 2.0f + left - (w - 1) / 2.0f;
+      if (!FitsStrokes(sampler, pr, patternBoxes_[winner], px, cy, g, g, winnerDx, winnerDy, fit)) break;
       rec.text.push_back(characters_[winner]);
       rec.decided = true;
-      const CharacterRecord& pr = patternTable_[winner];
-      const float advance = pr.width * (static_cast<float>(rec.height) / pr.height) + 1.5f;
+      const float advance = pr.width * g + 1.5f;
       remaining = static_cast<float>(static_cast<int>(remaining - advance));
       left = static_cast<int>(left + advance);
     }

@@ -15,6 +15,7 @@
 
 #include "catalogue.h"
 #include "match.h"
+#include "ocr/glyph_fit.h"
 #include "ocr/segmentation.h"
 
 namespace kelmar {
@@ -43,12 +44,13 @@ class CMatchOCR : public CMatch {
   bool SegmentInput(const Frame* input, const TRectangularRegion& region, int threshold, const Params& p);
   void Classify(const Frame* input, const TRectangularRegion& region, const Params& p);
   void ClassifyRecord(const Frame* input, const TRectangularRegion& region, const Params& p, CharacterRecord& rec,
-                      std::vector<Candidate>& candidates, std::vector<int32_t>& values) const;
+                      std::vector<Candidate>& candidates, std::vector<int32_t>& values, FitScratch& fit) const;
   void Draw(const frame::RunArgs& a, const TRectangularRegion& region) const;
 
   // Pattern table and the parameters it was built with.
   std::vector<CharacterRecord> patternTable_;
   std::vector<uint8_t> coarseIsFine_;
+  std::vector<std::vector<int32_t>> patternBoxes_;  // every grey value of each pattern box, row by row
   int meanPatternWidth_ = 0;
   int32_t patternStamp_ = -1;
   bool tableValid_ = false;

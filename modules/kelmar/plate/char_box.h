@@ -20,6 +20,7 @@ struct PlateCharacterBox {
   char16_t text = 0;
   uint8_t readOnce = 0;
   uint8_t heightRaised = 0;
+  uint8_t reachesBelow = 0;  // its blob reaches well below the other characters' line
 };
 
 // Direction along the plate (cos p, sin p) and the characters' upright

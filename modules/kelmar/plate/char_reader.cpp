@@ -1,5 +1,7 @@
 // Reading the character boxes of an accepted plate: measure, apply the rule
 // families and the refinement stages, then decide on the fewest points.
+#include <algorithm>
+
 #include "plate/char_box.h"
 #include "plate/char_rules.h"
 
@@ -22,6 +24,26 @@ int DecideCharacter(const int32_t* row, bool* unique) {
 
 namespace {
 
+// A stem reaching below the others' line is a "J" whose hook the plate's
+// lower edge cut off (the hook of a "J" that descends can run into the rim):
+// what is left of the hook still reaches left of the stem, and not right of
+// it as the foot of a "1" does. Without that it is no character known.
+int StemBelowTheLine(const BoxFrame& b) {
+  const auto fromLeft = [&](double f) {
+    return RunScan(b.image, b.px(0, f) - 1, b.py(0, f), b.px(1, f), b.py(1, f)).leading;
+  };
+  const auto fromRight = [&](double f) {
+    return RunScan(b.image, b.px(1, f), b.py(1, f), b.px(0, f), b.py(0, f)).leading;
+  };
+  const int stemLeft = fromLeft(0.5), stemRight = fromRight(0.5);
+  int hookLeft = stemLeft, hookRight = stemRight;
+  ForFractions(0.02, std::max(0.01, 1.0 / b.h), 0.12, true, [&](double f) {
+    hookLeft = std::min(hookLeft, fromLeft(f));
+    hookRight = std::min(hookRight, fromRight(f));
+  });
+  return stemLeft - hookLeft > 0.25 * b.w && hookRight >= stemRight - 1 ? Cls(u'J') : kUnreadable;
+}
+
 void ReadBox(const BoxFrame& frame, PlateCharacterBox& box, int32_t* row) {
   BoxReading r{frame, {}, Scores{row}, frame.w, frame.h, 0.08 * frame.w, box.heightRaised != 0};
   MeasureProfiles(r.box, r.prof);
@@ -36,7 +58,9 @@ void ReadBox(const BoxFrame& frame, PlateCharacterBox& box, int32_t* row) {
     Refine(r);
   }
   bool unique = false;
-  box.text = kPlateAlphabet[DecideCharacter(row, &unique)];
+  int read = DecideCharacter(row, &unique);
+  if (box.reachesBelow && (read == Cls(u'I') || read == Cls(u'1'))) read = StemBelowTheLine(frame);
+  box.text = kPlateAlphabet[read];
   if (unique) box.readOnce = 1;
 }
 

@@ -63,19 +63,29 @@ bool PaintPlateCharacters(void* user, int x, int y, unsigned) {
 // than 1.5 character heights (some two characters and their spaces), or a
 // blob of a character's height and shape that the alignment tests passed by
 // (a "J" reaching below the others), between them or less than a character
-// height past the first or the last, of the `examined` blobs. The text
-// would then not be the plate's.
+// height past the first or the last, of the `examined` blobs. Nor may a
+// character have run into the rim, which the plate's edge brings near the
+// characters when it is turned (a "J" reaching below the others): the blob
+// then spans neighbours ("KA7J19" read "KA7U19"), or is wider than high
+// and passed by ("JK7319" read "K7319"). The text would then not be the
+// plate's.
 bool HasDroppedCharacters(const std::vector<PlateBlobBox>& blobs, int examined, const std::vector<int>& accepted,
                           double tall) {
   std::vector<std::pair<double, double>> spans;
   for (int i : accepted) spans.emplace_back(blobs[i].left, blobs[i].left + blobs[i].width);
   std::sort(spans.begin(), spans.end());
-  for (size_t i = 1; i < spans.size(); ++i)
+  for (size_t i = 1; i < spans.size(); ++i) {
     if (spans[i].first - spans[i - 1].second > 1.5 * tall) return true;
+    if (spans[i].first < spans[i - 1].second - 2) return true;
+  }
   for (int i = 0; i < examined; ++i) {
     const PlateBlobBox& b = blobs[i];
     if (std::find(accepted.begin(), accepted.end(), i) != accepted.end()) continue;
-    if (b.height < 0.8 * tall || b.height > 1.5 * tall || b.width > b.height) continue;
+    if (b.height < 0.8 * tall || b.height > 1.5 * tall) continue;
+    if (b.width > b.height) {
+      if (b.left < spans.back().second + tall && b.left + b.width > spans.front().first - tall) return true;
+      continue;
+    }
     if (b.left > spans.front().second && b.left + b.width < spans.back().first) return true;
     // Or just past the first or the last one: a "J" ending the plate.
     const double before = spans.front().first - (b.left + b.width), after = b.left - spans.back().second;
@@ -291,6 +301,13 @@ bool AcceptPlate(PlateSearch& s, int block, const int (&corners)[8], const Plate
   }
   if (accepted.size() <= 3 || widthSum / accepted.size() <= 7) return false;
   if (HasDroppedCharacters(blobs, examined, accepted, tall)) return false;
+  // A character reaching below the line the others stand on (their median
+  // lowest row; each stands within some 0.04 character heights of it).
+  std::vector<float> bottoms;
+  for (int i : accepted) bottoms.push_back(blobs[i].top);
+  std::nth_element(bottoms.begin(), bottoms.begin() + bottoms.size() / 2, bottoms.end());
+  const float line = bottoms[bottoms.size() / 2];
+  for (size_t k = 0; k < boxes.size(); ++k) boxes[k].reachesBelow = blobs[accepted[k]].top < line - 0.08 * tall;
   for (auto& box : boxes)
     if (box.height < 0.88 * tall) {
       box.height = static_cast<float>(tall);
