@@ -1,7 +1,7 @@
 """Writes cases.tsv of the filter operations: jorvel's convolutions, binary
 morphology, skeleton and flat field, and wostra's GPU filter requests, on grey
-and colour photographs cut to odd sizes and on frames of one row and one
-column. The truth is the picture draw.py's oracle computes beside the input
+and colour photographs cut to odd sizes, on frames of one row and one
+column and on photographs enlarged to a camera's frame. The truth is the picture draw.py's oracle computes beside the input
 (compared pixel for pixel, B, G and R). An input cell is "name=v[,v...]" and
 cells are separated by ";"."""
 import os
@@ -58,6 +58,10 @@ CUTS = [("astronaut", 51, 37, 97, 71), ("coffee", 23, 11, 83, 61), ("camera", 10
 THIN = [("jorvel", "gaussian", "Kernel radius=2"), ("jorvel", "kernel_3x3", "Kernel source=1,2,1,0,0,0,-1,-2,-1"),
         ("jorvel", "dilation", "Times to repeat=1;Threshold=0.5"), ("jorvel", "skeletonization",
                                                                     "Maximum number of iterations=0;Threshold=0.5")]
+# Frames of a camera's size, where the filters split the rows between
+# threads: a photograph enlarged to cover them, with the camera's noise.
+LARGE = [("jorvel", "gaussian", "Kernel radius=4", "32", ("coffee", 0, 0, 2048, 1536)),
+         ("jorvel", "kernel_5x5", OPS[11][2], "8", ("astronaut", 0, 0, 1920, 1080))]
 # Filters whose output is always 8 bits.
 MONOCHROME = ("edge", "dilation", "erosion", "opening", "closing", "skeletonization")
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -92,6 +96,8 @@ def cases():
     for module, op, inputs in THIN:
         for cut in CUTS[2:4]:
             row(rows, "thin", module, op, inputs, "8", cut)
+    for module, op, inputs, depth, cut in LARGE:
+        row(rows, "large", module, op, inputs, depth, cut)
     return rows
 
 

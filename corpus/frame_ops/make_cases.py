@@ -1,6 +1,6 @@
 """Writes cases.tsv of the frame and filter operations: each operation on a
-grey and a colour photograph cut to odd sizes, and on frames of one row and
-one column; the truth is the picture draw.py's oracle computes beside the
+grey and a colour photograph cut to odd sizes, on frames of one row and
+one column and on photographs enlarged to a camera's frame; the truth is the picture draw.py's oracle computes beside the
 input (compared pixel for pixel, B, G and R)."""
 import os
 import sys
@@ -21,6 +21,10 @@ CUTS = [("astronaut", 51, 37, 157, 103), ("coffee", 23, 11, 203, 151), ("camera"
         ("chelsea", 5, 9, 1, 47)]
 THIN = [("jorvel", "median", "2"), ("jorvel", "minimum", "2"), ("ilvant", "rotate_90_right", ""),
         ("ilvant", "flip_vertical", "")]
+# Frames of a camera's size, where the operations split the rows between
+# threads: a photograph enlarged to cover them, with the camera's noise.
+LARGE = [("jorvel", "median", "1", "8", ("astronaut", 0, 0, 1920, 1080)),
+         ("ilvant", "rotate_90_right", "", "32", ("coffee", 0, 0, 2048, 1536))]
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import variations  # noqa: E402
 
@@ -44,6 +48,9 @@ def cases():
         for photo, x, y, w, h in CUTS[2:]:
             rows.append(dict(name="%s_thin_%03d" % (op, len(rows)), variation="thin", module=module, op=op,
                              value=value, intensity="", depth="8", photo=photo, x=x, y=y, w=w, h=h, truth="picture"))
+    for module, op, value, depth, (photo, x, y, w, h) in LARGE:
+        rows.append(dict(name="%s_large_%03d" % (op, len(rows)), variation="large", module=module, op=op,
+                         value=value, intensity="", depth=depth, photo=photo, x=x, y=y, w=w, h=h, truth="picture"))
     return rows
 
 

@@ -1,7 +1,8 @@
 """Writes cases.tsv of ilvant's geometric frame operations (rotate by any
 angle, translate, crop, downsample, oversample and resize in the three
-interpolations) on grey and colour photographs cut to odd sizes and on
-frames of one row and one column; fractional offsets are judged away from
+interpolations) on grey and colour photographs cut to odd sizes, on
+frames of one row and one column and on photographs enlarged to a camera's
+frame; fractional offsets are judged away from
 the row and column the shifted frame covers only in part. The truth is the
 picture draw.py's oracle computes beside the input (compared pixel for
 pixel, B, G and R). Inputs as in the filters family: "name=v[,v...]" cells
@@ -32,6 +33,10 @@ THIN_OPS = [("rotate", "Angle=12.5"), ("resize", "New width=91;New depth=5;Type 
             ("resize", "New width=7;New depth=3;Type of interpolation=2"),
             ("oversample", "X axis - coefficient of increase=3;Y axis - coefficient of increase=3;"
                            "Type of interpolation=0")]
+# Frames of a camera's size, where the operations split the rows between
+# threads: a photograph enlarged to cover them, with the camera's noise.
+LARGE = [("rotate", "Angle=27.3", "32", ("coffee", 0, 0, 2048, 1536)),
+         ("resize", "New width=1280;New depth=720;Type of interpolation=2", "8", ("astronaut", 0, 0, 1920, 1080))]
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import variations  # noqa: E402
 
@@ -53,6 +58,8 @@ def cases():
     for op, inputs in THIN_OPS:
         for cut in CUTS[2:]:
             row(rows, "thin", op, inputs, "8", cut)
+    for op, inputs, depth, cut in LARGE:
+        row(rows, "large", op, inputs, depth, cut)
     return rows
 
 

@@ -169,8 +169,17 @@ def oracle(case, m):
     return out[:, :, ::-1], care
 
 
+def source(case, colour):
+    """The case's cut of its photograph; a "large" case's photograph enlarged
+    to cover its w x h, with the camera's noise so that neighbours differ."""
+    if case["variation"] != "large":
+        return ps.photo_cut(case, colour)
+    img = ps.covering(ps.photo(case["photo"], colour), int(case["w"]), int(case["h"]))
+    return ps.camera(img, "noise:6", sum(map(ord, case["name"])))
+
+
 def draw(case, out_path):
-    img = ps.photo_cut(case, case["depth"] != "8")
+    img = source(case, case["depth"] != "8")
     cv2.imwrite(out_path, img)
     truth, care = oracle(case, img[::-1])
     cv2.imwrite(out_path[:-4] + ".truth.png", np.ascontiguousarray(truth[::-1]))

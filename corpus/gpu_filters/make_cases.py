@@ -1,6 +1,7 @@
 """Writes cases.tsv of mirvok's GPU filters (HSL colour filtration, local
 thresholding and grey levels, shock sharpening, shock morphology, denoise)
-on grey and colour photographs cut to odd sizes and small. The truth is the
+on grey and colour photographs cut to odd sizes and small, and one enlarged
+to a camera's frame. The truth is the
 picture that draw.py's CPU oracle of each filter's definition computes
 beside the input; pixels whose answer turns on a comparison closer than the
 GPU's single precision can tell are left out (<name>.care.png), as are
@@ -46,6 +47,10 @@ REGION = [(HSL, OPS[1][1] + ";activity region=30.5,20,40,24,0", "0"),
           ("gpu_denoise_filter", OPS[12][1] + ";activity region=30,21,44,26,12" + NO_COPY, "1"),
           ("gpu_shock_sharpness_filter", OPS[9][1] + ";activity region=31,22,36,26,20", "1"),
           ("gpu_shock_morphologic_filter", OPS[11][1] + ";activity region=25,23,30,30,0", "1")]
+# A frame of a camera's size: the filter's textures and their coordinates
+# at 2048 texels across; a photograph enlarged to cover it, with the
+# camera's noise.
+LARGE = [(GREY, OPS[4][1], "0", "32", ("coffee", 0, 0, 2048, 1536))]
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import variations  # noqa: E402
 
@@ -70,6 +75,8 @@ def cases():
     for op, inputs, tolerance in THIN:
         for cut in CUTS[2:]:
             row(rows, "thin", op, inputs, tolerance, "32", cut)
+    for op, inputs, tolerance, depth, cut in LARGE:
+        row(rows, "large", op, inputs, tolerance, depth, cut)
     return rows
 
 

@@ -44,7 +44,8 @@ def cases():
         rows.append(dict(name="colours_%s_%03d" % (variation, i), variation=variation, fw=fw, fh=fh,
                          discs=";".join(discs), target=bgr(hue), camera=look, seed=2500 + i,
                          truth=";".join(truth) or "none"))
-    return rows + dominant(len(rows))
+    rows += dominant(len(rows))
+    return rows + large(len(rows))
 
 
 def dominant(first):
@@ -75,6 +76,35 @@ def dominant(first):
                          discs=";".join(discs), target=bgr(hue), camera=look, seed=2600 + i,
                          truth=";".join(truth) or "none", method="color_match_dominant",
                          other=bgr((hue + 80) % 360)))
+    return rows
+
+
+def large(first):
+    """A camera-sized frame for each method: discs scattered over a 19 x 10
+    grid of 100 pixel cells, those of the target colour among six others."""
+    rows = []
+    rng = np.random.default_rng(73)
+    for i, method in enumerate(("", "color_match_dominant")):
+        fw, fh = 1920, 1080
+        hue = float(rng.uniform(0, 360))
+        others = [(hue + d) % 360 for d in (40, -40, 120, 200, 160, 280)]
+        cells = rng.permutation(190)
+        n = int(rng.integers(2, 5))
+        discs, truth = [], []
+        for k, cell in enumerate(cells[:n + len(others)]):
+            cx = 60 + 100 * (cell % 19) + float(rng.uniform(-10, 10))
+            cy = 60 + 100 * (cell // 19) + float(rng.uniform(-10, 10))
+            r = float(rng.uniform(20, 28))
+            colour = bgr(hue) if k < n else bgr(others[k - n])
+            discs.append("%.1f,%.1f,%.1f,%s" % (cx, cy, r, colour))
+            if k < n:
+                truth.append("%.2f,%.2f" % (round(cx, 1), fh - 1 - round(cy, 1)))
+        k = first + i
+        row = dict(name="colours_large_%03d" % k, variation="large", fw=fw, fh=fh, discs=";".join(discs),
+                   target=bgr(hue), camera="noise:6", seed=2700 + k, truth=";".join(truth))
+        if method:
+            row.update(method=method, other=bgr((hue + 80) % 360))
+        rows.append(row)
     return rows
 
 

@@ -10,8 +10,14 @@ sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import pattern_scene as ps  # noqa: E402
 
 
+LARGE = (1920, 1080)  # the "large" variation's frame: the photograph enlarged to cover it
+
+
 def draw(case, out_path):
-    ground = ps.photo(case["photo"], False)[:240, :320].copy()
+    if case["variation"] == "large":
+        ground = ps.covering(ps.photo(case["photo"], False), *LARGE)
+    else:
+        ground = ps.photo(case["photo"], False)[:240, :320].copy()
     cv2.imwrite(out_path[:-4] + ".background.png", ground)
     frame = ground.copy()
     if case["object"]:

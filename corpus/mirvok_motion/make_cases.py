@@ -26,6 +26,10 @@ def cases():
         block = "%d,%d,%d,%d" % (x, y, side, 30 if i % 2 else 230) if variation != "still" else ""
         rows.append(dict(name="motion_%s_%03d" % (variation, i), variation=variation, photo=PHOTOS[i % 4],
                          object=block, camera=look, seed=2700 + i, truth="no" if variation == "still" else "yes"))
+    # A camera-sized frame (draw.py's LARGE), a small block come in near its
+    # top right corner: the last rows and columns the detection reaches.
+    rows.append(dict(name="motion_large_%03d" % len(rows), variation="large", photo="astronaut",
+                     object="1830,24,40,230", camera="noise:4", seed=2800, truth="yes"))
     return rows
 
 

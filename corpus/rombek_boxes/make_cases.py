@@ -56,6 +56,26 @@ def cases():
         rows.append(dict(name="boxes_%s_%03d" % (variation, i), variation=variation, method=method, fw=fw, fh=fh,
                          bars=";".join("%.2f,%.2f,%.1f,%.1f,%.1f" % b for b in bars),
                          region="%.2f,%.2f,%.1f,%.1f,%g" % region, camera=look, seed=2100 + i, truth=truth))
+    return rows + large(len(rows))
+
+
+def large(first):
+    """A camera-sized frame for each method: a long turned bar, a million
+    pixels of it in the region, whose sums a small frame never reaches."""
+    rows = []
+    rng = np.random.default_rng(48)
+    for i, method in enumerate(METHODS):
+        fw, fh = 2048, 1536
+        length = round(float(rng.uniform(1000, 1300)), 1)
+        width = round(length / float(rng.uniform(2, 4)), 1)
+        turn = round(float(rng.uniform(-180, 180)), 1)
+        cx, cy = round(fw / 2 + float(rng.uniform(-60, 60)), 2), round(fh / 2 + float(rng.uniform(-40, 40)), 2)
+        reach = math.hypot(length, width) / 2 + 12  # the turned bar's reach, any turn
+        k = first + i
+        rows.append(dict(name="boxes_large_%03d" % k, variation="large", method=method, fw=fw, fh=fh,
+                         bars="%.2f,%.2f,%.1f,%.1f,%.1f" % (cx, cy, length, width, turn),
+                         region="%.2f,%.2f,%.1f,%.1f,0" % (cx, cy, 2 * reach, 2 * reach), camera="noise:6",
+                         seed=2200 + k, truth=box(method, cx, cy, length, width, turn)))
     return rows
 
 

@@ -4,7 +4,8 @@ variations. The truth is the coefficient that must peak in the band: the
 number of cycles for the Fourier transform, twice it for the cosine
 transform (its coefficient k is k / 2 cycles over the line; the grating's
 phase spreads that peak, so the test takes its neighbours too). The band starts
-past the lowest coefficients, where uneven light adds its own."""
+past the lowest coefficients, where uneven light adds its own. Regions
+without a grating have truth "none"."""
 import os
 import sys
 
@@ -38,6 +39,38 @@ def cases():
                          region="%g,%g,%d,%d,%g" % (cx, cy, width, height, angle), cycles=cycles,
                          phase=round(float(rng.uniform(0, 360)), 1), begin=4, end=min(width // 2, 3 * peak),
                          camera=look, seed=2300 + i, truth=peak))
+    return rows + large(len(rows)) + bare(len(rows) + 2)
+
+
+def large(first):
+    """A camera-sized frame for each method: a long region, tens of cycles
+    across it."""
+    rows = []
+    rng = np.random.default_rng(60)
+    for i, method in enumerate(METHODS):
+        fw, fh = 2048, 1536
+        width, height = int(rng.integers(1400, 1900)), int(rng.integers(200, 600))
+        cx, cy = round(fw / 2 + float(rng.uniform(-60, 60)), 1), round(fh / 2 + float(rng.uniform(-60, 60)), 1)
+        cycles = int(rng.integers(30, 120))
+        peak = cycles if method == METHODS[0] else 2 * cycles
+        k = first + i
+        rows.append(dict(name="gratings_large_%03d" % k, variation="large", method=method, fw=fw, fh=fh,
+                         region="%g,%g,%d,%d,0" % (cx, cy, width, height), cycles=cycles,
+                         phase=round(float(rng.uniform(0, 360)), 1), begin=4, end=min(width // 2, 3 * peak),
+                         camera="noise:6", seed=2400 + k, truth=peak))
+    return rows
+
+
+def bare(first):
+    """Regions with no grating (cycles 0: the flat mid-grey ground), under
+    the camera's noise and under strong noise alone: no coefficient of the
+    band may stand out as a grating's (truth "none")."""
+    rows = []
+    for i, (method, look) in enumerate([(m, n) for n in ("noise:4", "noise:30") for m in METHODS]):
+        k = first + i
+        rows.append(dict(name="gratings_bare_%03d" % k, variation="bare", method=method, fw=320, fh=240,
+                         region="160,120,180,50,0", cycles=0, phase=90, begin=4, end=60, camera=look,
+                         seed=2400 + k, truth="none"))
     return rows
 
 

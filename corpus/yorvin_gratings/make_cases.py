@@ -2,7 +2,9 @@
 cosine grating of u cycles across and v up (a whole number of each), under
 camera variations. The truth is the grating's frequency "u,v": the spectrum
 must peak there (and at its mirror -u, -v), nowhere else but the mean's
-place. No JPEG loss: its 8 x 8 blocks put real peaks into the spectrum."""
+place. No JPEG loss: its 8 x 8 blocks put real peaks into the spectrum. A frame is
+size x size, or width x depth where the size gives both; frames without a grating have truth
+"none"."""
 import os
 import sys
 
@@ -24,7 +26,27 @@ def cases():
         rows.append(dict(name="fft_%s_%03d" % (variation, i), variation=variation, size=256, u=u, v=v,
                          phase=round(float(rng.uniform(0, 360)), 1), camera=look, seed=3100 + i,
                          truth="%d,%d" % (u, v)))
-    return rows
+    return rows + large(len(rows)) + bare(len(rows) + 1)
+
+
+def large(first):
+    """A camera-sized frame, 2048 across and 1536 up, stretched to 2048 x
+    2048 by the transform. The grating runs across only: stretching keeps
+    its columns whole, where a grating up would gain the interpolation's
+    harmonics, which a spectrum of that size shows full."""
+    r = np.random.default_rng(102)
+    u, v = int(r.integers(40, 400)), 0
+    return [dict(name="fft_large_%03d" % first, variation="large", size="2048x1536", u=u, v=v,
+                 phase=round(float(r.uniform(0, 360)), 1), camera="noise:6", seed=3200 + first,
+                 truth="%d,%d" % (u, v))]
+
+
+def bare(first):
+    """Frames with no grating (no cycles: the flat mid-grey ground) under the
+    camera's noise and under strong noise alone: nothing but the mean may fill
+    the spectrum (truth "none")."""
+    return [dict(name="fft_bare_%03d" % (first + i), variation="bare", size=256, u=0, v=0, phase=90, camera=look,
+                 seed=3200 + first + i, truth="none") for i, look in enumerate(("noise:4", "noise:30"))]
 
 
 def main():

@@ -2,8 +2,8 @@
 // levels, shock sharpening, shock morphology, denoise) on small photographs
 // cut to odd sizes, within activity regions and on frames of one row or one
 // column, each output compared pixel for pixel (B, G, R) with the picture a
-// CPU oracle of the filter's definition drew. Small frames: the GPU runs in
-// software on CI.
+// CPU oracle of the filter's definition drew. Small frames but one of a
+// camera's size: the GPU runs in software on CI.
 #include <gtest/gtest.h>
 
 #include <string>

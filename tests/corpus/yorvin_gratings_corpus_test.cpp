@@ -1,7 +1,8 @@
 // yorvin's two-dimensional FFT on cosine gratings of whole cycles, under
 // camera variations. The spectrum (|DFT| / N, clipped to 1, unshifted:
 // frequency (u, v) at column u, memory row v) must be full only at the
-// grating's frequency, its mirror and the mean's place.
+// grating's frequency, its mirror and the mean's place; on a frame without
+// a grating (truth "none"), only at the mean's place.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -35,23 +36,31 @@ TEST(Corpus, YorvinGratings) {
     const talvix::RunResult result = fft();
     const talvix::FrameBuffer* out = fft.ctx.frame(u"output frame");
     if (!result.ok || !out || out->empty()) return corpus::Verdict::kNone;
-    const int n = out->width(), u = static_cast<int>(c.number("u")), v = static_cast<int>(c.number("v"));
+    // A frame not N x N comes back stretched to its own size: output row y
+    // shows the spectrum's row nearest (y + 0.5) N / depth - 0.5.
+    const int n = out->width(), depth = out->depth();
+    const bool none = c.truth() == "none";
+    const int u = none ? 0 : static_cast<int>(c.number("u")), v = none ? 0 : static_cast<int>(c.number("v"));
     const int step = out->bpp() / 8;
     // Green: |DFT(G)|, the grey frame's own (the channel order aside).
     const int channel = step >= 3 ? 1 : 0;
     std::ostringstream full;
     bool right = false, stray = false;
-    for (int y = 0; y < out->depth(); ++y) {
+    int strays = 0;
+    for (int y = 0; y < depth; ++y) {
+      const int row = static_cast<int>(std::lround((y + 0.5) * n / depth - 0.5));
       for (int x = 0; x < n; ++x) {
-        if (out->pixel(x, y)[channel] < 250 || Near(x, y, 0, 0, n)) continue;
-        if (Near(x, y, u, v, n) || Near(x, y, -u, -v, n)) {
+        if (out->pixel(x, y)[channel] < 250 || Near(x, row, 0, 0, n)) continue;
+        if (!none && (Near(x, row, u, v, n) || Near(x, row, -u, -v, n))) {
           right = true;
         } else {
           stray = true;
-          full << x << "," << y << ";";
+          // The first few places name the fault; the record keeps one line.
+          if (++strays <= 8) full << x << "," << row << ";";
         }
       }
     }
+    if (strays > 8) full << " and " << strays - 8 << " more";
     *answer = stray ? "full at " + full.str() : right ? c.truth() : "";
     if (!right && !stray) return corpus::Verdict::kNone;
     return right && !stray ? corpus::Verdict::kRight : corpus::Verdict::kWrong;
