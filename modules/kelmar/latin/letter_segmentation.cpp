@@ -156,6 +156,27 @@ bool CMatchLatinOCR::SplitLetter(int index) {
   return true;
 }
 
+// With the records full, a speckled ground (halftone, grain) must not crowd
+// out the letters that come later in the scan: the smallest box gives way to
+// a larger blob. False when every record is at least as large.
+bool CMatchLatinOCR::DropSmallestLetter(float width, float height) {
+  const auto area = [&](int i) {
+    const LetterRecord& r = letters_[i];
+    return static_cast<float>(r.right - r.left + 1) * static_cast<float>(r.bottom - r.top + 1);
+  };
+  int smallest = 0;
+  for (int i = 1; i < letterCount_; ++i)
+    if (area(i) < area(smallest)) smallest = i;
+  if (letterCount_ == 0 || area(smallest) >= width * height) return false;
+  const int last = letterCount_ - 1;
+  if (smallest != last) {
+    std::swap(letters_[smallest], letters_[last]);
+    std::swap(letterFrames_[smallest], letterFrames_[last]);
+  }
+  --letterCount_;
+  return true;
+}
+
 bool CMatchLatinOCR::SegmentLetterCallback(void* self, int x, int y, unsigned value) {
   return self && static_cast<CMatchLatinOCR*>(self)->SegmentLetterPixel(x, y, static_cast<int>(value));
 }
@@ -252,7 +273,7 @@ bool CMatchLatinOCR::SegmentLetterPixel(int x, int y, unsigned value) {
         maxV_ = std::max(maxV_, v);
       });
   if (touches_ || pixelCount_ < 2) return true;
-  if (letterCount_ >= kMaxLetters) return false;
+  if (letterCount_ >= kMaxLetters && !DropSmallestLetter(maxU_ - minU_ + 1, maxV_ - minV_ + 1)) return true;
 
   const int index = letterCount_++;
   if (static_cast<int>(letters_.size()) < letterCount_) {

@@ -124,6 +124,25 @@ bool CMatchLatinOCR::ReadLine(const frame::RunArgs& a) {
       if (height(i) > tall && !letters_[i].consumed && (L < 0 || letters_[i].left < letters_[L].left)) L = i;
     if (L < 0) break;
     LetterRecord& rec = letters_[L];
+    // A glyph that fell apart below letter height (glare, a gap in the ink)
+    // is written unread, not left out: the line keeps its length.
+    for (int piece = p > 0 ? DroppedGlyph(previousRight, L, wm, tall) : -1; piece >= 0;
+         piece = DroppedGlyph(previousRight, L, wm, tall)) {
+      if (letters_[piece].left - previousRight > 0.5f * wm) WriteChar(p++, u' ', -1);
+      WriteChar(p++, kUnknown, -1);
+      // The glyph's other pieces go with it.
+      const float reach = static_cast<float>(letters_[piece].right) + 0.5f * wm;
+      int right = letters_[piece].right;
+      for (int i = 0; i < n; ++i) {
+        LetterRecord& g = letters_[i];
+        if (!g.consumed && g.left > previousRight && g.right < rec.left && static_cast<float>(g.left) <= reach) {
+          g.consumed = 1;
+          right = std::max(right, g.right);
+        }
+      }
+      // What is left of the glyph may be narrower than the glyph was.
+      previousRight = std::min(std::max(right, letters_[piece].left + static_cast<int>(wm) - 1), rec.left - 1);
+    }
     if (p > 0 && rec.left - previousRight > 0.5f * wm) WriteChar(p++, u' ', -1);
     previousRight = rec.right;
     classifier_(*this, L);
@@ -199,7 +218,25 @@ bool CMatchLatinOCR::ReadLine(const frame::RunArgs& a) {
   }
   positions_ = p;
   SecondSweep();
+  if (checkBoxes_) DoubtImplausibleLetters();
   return true;
+}
+
+int CMatchLatinOCR::DroppedGlyph(int previousRight, int letter, float meanWidth, float tall) const {
+  const LetterRecord& next = letters_[letter];
+  if (static_cast<float>(next.left - previousRight) <= 0.8f * meanWidth) return -1;
+  const int h = next.bottom - next.top + 1;
+  int found = -1;
+  for (int i = 0; i < letterCount_; ++i) {
+    const LetterRecord& g = letters_[i];
+    const int gw = g.right - g.left + 1, gh = g.bottom - g.top + 1;
+    // Specks, dashes and dots are no glyph; marks above letters lie off the line.
+    if (g.consumed || static_cast<float>(gh) > tall || g.left <= previousRight || g.right >= next.left ||
+        gh < 0.15f * h || static_cast<float>(gw) < 0.2f * meanWidth || g.bottom < next.top || g.top > next.bottom)
+      continue;
+    if (found < 0 || g.left < letters_[found].left) found = i;
+  }
+  return found;
 }
 
 // Reference height of the descender and accented-pair tests.
@@ -232,7 +269,7 @@ void CMatchLatinOCR::SecondSweep() {
   while (passes > 0) {
     --passes;
     for (int q = 0; q < p; ++q) {
-      if (text_[q] != kUnknown) continue;
+      if (text_[q] != kUnknown || order_[q] < 0) continue;
       const int L = order_[q];
       const LetterRecord& rec = letters_[L];
       int32_t* row = voteRow(L);
@@ -391,7 +428,7 @@ void CMatchLatinOCR::SecondSweep() {
 
   // Stage B: the plain classes only, ties settled by the neighbours.
   for (int q = 0; q < p; ++q) {
-    if (text_[q] != kUnknown) continue;
+    if (text_[q] != kUnknown || order_[q] < 0) continue;
     const int L = order_[q];
     const int32_t* row = voteRow(L);
     const Minimum m = FindMinimum(row, 0, 68);

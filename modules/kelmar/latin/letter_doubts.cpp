@@ -1,0 +1,63 @@
+// Letters whose read character their box cannot hold: the votes only speak
+// against classes, so a shape no test covers (a symbol, a broken letter) can
+// win with few votes. Such a letter is written as "?" rather than a guess.
+#include <algorithm>
+#include <vector>
+
+#include "latin/latin_ocr.h"
+
+namespace kelmar {
+
+namespace {
+
+// What the box of a character must show, for the plain digits and capitals
+// of the common faces: an enclosed counter, and bounds on width / height.
+struct ShapeRule {
+  char16_t ch;
+  bool counter;
+  float minAspect, maxAspect;
+};
+
+constexpr float kAnyAspect = 1e9f;
+// Digits are narrower than high in every face; "1" and "I" are bars.
+constexpr float kDigitAspect = 0.95f, kBarAspect = 0.8f;
+
+constexpr ShapeRule kShapeRules[] = {
+    {u'0', true, 0, kDigitAspect},  {u'1', false, 0, kBarAspect},   {u'2', false, 0, kDigitAspect},
+    {u'3', false, 0, kDigitAspect}, {u'4', true, 0, kDigitAspect},  {u'5', false, 0, kDigitAspect},
+    {u'6', true, 0, kDigitAspect},  {u'7', false, 0, kDigitAspect}, {u'8', true, 0, kDigitAspect},
+    {u'9', true, 0, kDigitAspect},  {u'A', true, 0, kAnyAspect},    {u'B', true, 0, kAnyAspect},
+    {u'D', true, 0, kAnyAspect},    {u'I', false, 0, kBarAspect},   {u'O', true, 0.75f, kAnyAspect},
+    {u'P', true, 0, kAnyAspect},    {u'Q', true, 0, kAnyAspect},    {u'R', true, 0, kAnyAspect},
+};
+
+// Digits and capitals stand as high as the line; one much lower is a piece.
+constexpr float kLowestFullHeight = 0.8f;
+
+bool IsDigitOrCapital(char16_t ch) { return (ch >= u'0' && ch <= u'9') || (ch >= u'A' && ch <= u'Z'); }
+
+}  // namespace
+
+void CMatchLatinOCR::DoubtImplausibleLetters() {
+  std::vector<int> heights;
+  for (int q = 0; q < positions_; ++q)
+    if (order_[q] >= 0) heights.push_back(letters_[order_[q]].bottom - letters_[order_[q]].top + 1);
+  if (heights.empty()) return;
+  std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
+  const float lineHeight = static_cast<float>(heights[heights.size() / 2]);
+
+  for (int q = 0; q < positions_; ++q) {
+    const int L = order_[q];
+    if (L < 0) continue;
+    const LetterRecord& r = letters_[L];
+    const char16_t ch = text_[q];
+    const float w = static_cast<float>(r.right - r.left + 1), h = static_cast<float>(r.bottom - r.top + 1);
+    bool doubtful = IsDigitOrCapital(ch) && h < kLowestFullHeight * lineHeight;
+    for (const ShapeRule& rule : kShapeRules)
+      if (rule.ch == ch)
+        doubtful = doubtful || (rule.counter && r.holeCount == 0) || w < rule.minAspect * h || w > rule.maxAspect * h;
+    if (doubtful) WriteChar(q, u'?', L);
+  }
+}
+
+}  // namespace kelmar
