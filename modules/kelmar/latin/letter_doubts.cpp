@@ -10,8 +10,8 @@ namespace kelmar {
 
 namespace {
 
-// What the box of a character must show, for the plain digits and capitals
-// of the common faces: an enclosed counter, and bounds on width / height.
+// What the box of a character must show in the common faces: an enclosed
+// counter, and bounds on width / height.
 struct ShapeRule {
   char16_t ch;
   bool counter;
@@ -19,8 +19,9 @@ struct ShapeRule {
 };
 
 constexpr float kAnyAspect = 1e9f;
-// Digits are narrower than high in every face; "1" and "I" are bars.
-constexpr float kDigitAspect = 0.95f, kBarAspect = 0.8f;
+// Digits are narrower than high in every face; "1" and "I" are bars, and
+// so are the stems of the narrow small letters.
+constexpr float kDigitAspect = 0.95f, kBarAspect = 0.8f, kStemAspect = 0.6f, kNarrowAspect = 0.75f;
 
 constexpr ShapeRule kShapeRules[] = {
     {u'0', true, 0, kDigitAspect},  {u'1', false, 0, kBarAspect},   {u'2', false, 0, kDigitAspect},
@@ -29,6 +30,8 @@ constexpr ShapeRule kShapeRules[] = {
     {u'9', true, 0, kDigitAspect},  {u'A', true, 0, kAnyAspect},    {u'B', true, 0, kAnyAspect},
     {u'D', true, 0, kAnyAspect},    {u'I', false, 0, kBarAspect},   {u'O', true, 0.75f, kAnyAspect},
     {u'P', true, 0, kAnyAspect},    {u'Q', true, 0, kAnyAspect},    {u'R', true, 0, kAnyAspect},
+    {u'i', false, 0, kStemAspect},  {u'\u00ED', false, 0, kStemAspect}, {u'j', false, 0, kStemAspect},
+    {u'l', false, 0, kStemAspect},  {u'f', false, 0, kNarrowAspect}, {u't', false, 0, kNarrowAspect},
 };
 
 // Digits and capitals stand as high as the line; one much lower is a piece.
