@@ -30,7 +30,7 @@ constexpr ShapeRule kShapeRules[] = {
     {u'9', true, 0, kDigitAspect},  {u'A', true, 0, kAnyAspect},    {u'B', true, 0, kAnyAspect},
     {u'D', true, 0, kAnyAspect},    {u'I', false, 0, kBarAspect},   {u'O', true, 0.75f, kAnyAspect},
     {u'P', true, 0, kAnyAspect},    {u'Q', true, 0, kAnyAspect},    {u'R', true, 0, kAnyAspect},
-    {u'i', false, 0, kStemAspect},  {u'\u00ED', false, 0, kStemAspect}, {u'j', false, 0, kStemAspect},
+    {u'\u00CD', false, 0, kBarAspect}, {u'i', false, 0, kStemAspect},  {u'\u00ED', false, 0, kStemAspect}, {u'j', false, 0, kStemAspect},
     {u'l', false, 0, kStemAspect},  {u'f', false, 0, kNarrowAspect}, {u't', false, 0, kNarrowAspect},
 };
 
