@@ -149,6 +149,7 @@ class CMatchLatinOCR : public CMatch {
   void SecondSweep();
   // Writes "?" for letters whose box cannot hold the character read.
   void DoubtImplausibleLetters();
+  int FeetOf(int letter, float share) const;
   // An unread piece of ink between two letters, wide enough for a glyph
   // between them; -1 when there is none.
   int DroppedGlyph(int previousRight, int letter, float meanWidth, float tall) const;

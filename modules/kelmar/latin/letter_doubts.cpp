@@ -16,6 +16,7 @@ struct ShapeRule {
   char16_t ch;
   bool counter;
   float minAspect, maxAspect;
+  bool oneFoot = false;  // stands on one stroke: 7 9 F P T Y
 };
 
 constexpr float kAnyAspect = 1e9f;
@@ -26,20 +27,47 @@ constexpr float kDigitAspect = 0.95f, kBarAspect = 0.8f, kStemAspect = 0.6f, kNa
 constexpr ShapeRule kShapeRules[] = {
     {u'0', true, 0, kDigitAspect},  {u'1', false, 0, kBarAspect},   {u'2', false, 0, kDigitAspect},
     {u'3', false, 0, kDigitAspect}, {u'4', true, 0, kDigitAspect},  {u'5', false, 0, kDigitAspect},
-    {u'6', true, 0, kDigitAspect},  {u'7', false, 0, kDigitAspect}, {u'8', true, 0, kDigitAspect},
-    {u'9', true, 0, kDigitAspect},  {u'A', true, 0, kAnyAspect},    {u'B', true, 0, kAnyAspect},
+    {u'6', true, 0, kDigitAspect},  {u'7', false, 0, kDigitAspect, true}, {u'8', true, 0, kDigitAspect},
+    {u'9', true, 0, kDigitAspect, true},  {u'A', true, 0, kAnyAspect},    {u'B', true, 0, kAnyAspect},
     {u'D', true, 0, kAnyAspect},    {u'I', false, 0, kBarAspect},   {u'O', true, 0.75f, kAnyAspect},
-    {u'P', true, 0, kAnyAspect},    {u'Q', true, 0, kAnyAspect},    {u'R', true, 0, kAnyAspect},
+    {u'P', true, 0, kAnyAspect, true},    {u'Q', true, 0, kAnyAspect},    {u'R', true, 0, kAnyAspect},
+    {u'F', false, 0, kAnyAspect, true}, {u'T', false, 0, kAnyAspect, true}, {u'Y', false, 0, kAnyAspect, true},
     {u'\u00CD', false, 0, kBarAspect}, {u'i', false, 0, kStemAspect},  {u'\u00ED', false, 0, kStemAspect}, {u'j', false, 0, kStemAspect},
     {u'l', false, 0, kStemAspect},  {u'f', false, 0, kNarrowAspect}, {u't', false, 0, kNarrowAspect},
 };
+
+// The row whose ink runs are the feet: low enough to miss the tail of a 9,
+// high enough to miss the serifs' spread.
+constexpr float kFootRow = 0.08f;
 
 // Digits and capitals stand as high as the line; one much lower is a piece.
 constexpr float kLowestFullHeight = 0.8f;
 
 bool IsDigitOrCapital(char16_t ch) { return (ch >= u'0' && ch <= u'9') || (ch >= u'A' && ch <= u'Z'); }
 
+// Separate ink runs in a row of a letter image (ink 0).
+int InkRuns(const uint8_t* row, int width) {
+  int runs = 0;
+  bool inside = false;
+  for (int x = 0; x < width; ++x) {
+    const bool ink = row[x] == 0;
+    runs += ink && !inside;
+    inside = ink;
+  }
+  return runs;
+}
+
 }  // namespace
+
+// Ink runs in the row of the letter's image at `share` of its height from
+// the baseline side.
+int CMatchLatinOCR::FeetOf(int letter, float share) const {
+  const LetterRecord& r = letters_[letter];
+  const int w = r.right - r.left + 1, h = r.bottom - r.top + 1;
+  const int row = std::clamp(static_cast<int>(share * static_cast<float>(h)), 0, h - 1);
+  const uint8_t* data = GetFrameDataAddr(const_cast<Frame*>(letterFrame(letter)));
+  return InkRuns(data + static_cast<ptrdiff_t>(row) * ((w + 3) / 4 * 4), w);
+}
 
 void CMatchLatinOCR::DoubtImplausibleLetters() {
   std::vector<int> heights;
@@ -58,7 +86,8 @@ void CMatchLatinOCR::DoubtImplausibleLetters() {
     bool doubtful = IsDigitOrCapital(ch) && h < kLowestFullHeight * lineHeight;
     for (const ShapeRule& rule : kShapeRules)
       if (rule.ch == ch)
-        doubtful = doubtful || (rule.counter && r.holeCount == 0) || w < rule.minAspect * h || w > rule.maxAspect * h;
+        doubtful = doubtful || (rule.counter && r.holeCount == 0) || w < rule.minAspect * h || w > rule.maxAspect * h ||
+                   (rule.oneFoot && FeetOf(L, kFootRow) > 1);
     if (doubtful) WriteChar(q, u'?', L);
   }
 }
