@@ -199,6 +199,7 @@ class CMatchLatinOCR : public CMatch {
   std::vector<FillPoint> holePixels_;
 
   int letterCount_ = 0;
+  int smallestKept_ = -1;  // record of the smallest box once the records are full; -1 unknown
   std::vector<LetterRecord> letters_;
   std::vector<std::vector<uint8_t>> letterFrames_;
   std::vector<int32_t> votes_;  // kClassCount per letter

@@ -72,6 +72,7 @@ int CMatchLatinOCR::SegmentLetters() {
   letterCount_ = 0;
   labelCounter_ = 0;
   sumsReady_ = false;
+  smallestKept_ = -1;
   if (!input_ || (inputBpp_ != 8 && inputBpp_ != 32) || clip_.x1 <= clip_.x0 || clip_.y1 <= clip_.y0) return 0;
   labels_.assign(static_cast<size_t>(clip_.x1 - clip_.x0) * (clip_.y1 - clip_.y0), 0);
   ScanRectangularRegion(input_, &region_, 1, this, SegmentLetterCallback);
@@ -164,16 +165,21 @@ bool CMatchLatinOCR::DropSmallestLetter(float width, float height) {
     const LetterRecord& r = letters_[i];
     return static_cast<float>(r.right - r.left + 1) * static_cast<float>(r.bottom - r.top + 1);
   };
-  int smallest = 0;
-  for (int i = 1; i < letterCount_; ++i)
-    if (area(i) < area(smallest)) smallest = i;
-  if (letterCount_ == 0 || area(smallest) >= width * height) return false;
+  if (letterCount_ == 0) return false;
+  // Kept until the records change: most of a speckled ground is alike.
+  if (smallestKept_ < 0) {
+    smallestKept_ = 0;
+    for (int i = 1; i < letterCount_; ++i)
+      if (area(i) < area(smallestKept_)) smallestKept_ = i;
+  }
+  if (area(smallestKept_) >= width * height) return false;
   const int last = letterCount_ - 1;
-  if (smallest != last) {
-    std::swap(letters_[smallest], letters_[last]);
-    std::swap(letterFrames_[smallest], letterFrames_[last]);
+  if (smallestKept_ != last) {
+    std::swap(letters_[smallestKept_], letters_[last]);
+    std::swap(letterFrames_[smallestKept_], letterFrames_[last]);
   }
   --letterCount_;
+  smallestKept_ = -1;
   return true;
 }
 
