@@ -290,6 +290,15 @@ TEST(LatinReading, UnreadableInkReadsAsQuestionMarks) {
           Box(f, five.first, top + (bottom - top) * 3 / 10, five.second, bottom, 255);
         }},
        u"CODE ?8726"},
+      {"the first and the last glyph washed out but for their tops",
+       {"DejaVu Sans", 48, "SN 66A2B", 8, false, 0, 3,
+        [](talvix::FrameBuffer& f) {
+          const auto glyphs = GlyphColumns(f);
+          const auto [top, bottom] = InkRows(f);
+          for (const auto& g : {glyphs.front(), glyphs.back()})
+            Box(f, g.first, top + (bottom - top) * 45 / 100, g.second, bottom, 255);
+        }},
+       u"?N 66A2?"},
       {"a ground of dots above and below the line",
        {"DejaVu Sans", 48, "SN E25C4", 8, false, 0, 3,
         [](talvix::FrameBuffer& f) {

@@ -150,9 +150,10 @@ class CMatchLatinOCR : public CMatch {
   // Writes "?" for letters whose box cannot hold the character read.
   void DoubtImplausibleLetters();
   int FeetOf(int letter, float share) const;
-  // An unread piece of ink between two letters, wide enough for a glyph
-  // between them; -1 when there is none.
-  int DroppedGlyph(int previousRight, int letter, float meanWidth, float tall) const;
+  // The leftmost unread piece of ink strictly between columns from and to,
+  // on the rows of `letter`, when there is room for a glyph there; -1 when
+  // there is none.
+  int DroppedGlyph(int from, int to, int letter, float meanWidth, float tall) const;
   void Draw(void* ctx);
   void WriteChar(int position, char16_t ch, int letter);
   void WriteClass(int position, int cls, int letter);

@@ -25,15 +25,16 @@ constexpr float kAnyAspect = 1e9f;
 constexpr float kDigitAspect = 0.95f, kBarAspect = 0.8f, kStemAspect = 0.6f, kNarrowAspect = 0.75f;
 
 constexpr ShapeRule kShapeRules[] = {
-    {u'0', true, 0, kDigitAspect},  {u'1', false, 0, kBarAspect},   {u'2', false, 0, kDigitAspect},
-    {u'3', false, 0, kDigitAspect}, {u'4', true, 0, kDigitAspect},  {u'5', false, 0, kDigitAspect},
-    {u'6', true, 0, kDigitAspect},  {u'7', false, 0, kDigitAspect, true}, {u'8', true, 0, kDigitAspect},
-    {u'9', true, 0, kDigitAspect, true},  {u'A', true, 0, kAnyAspect},    {u'B', true, 0, kAnyAspect},
-    {u'D', true, 0, kAnyAspect},    {u'I', false, 0, kBarAspect},   {u'O', true, 0.75f, kAnyAspect},
-    {u'P', true, 0, kAnyAspect, true},    {u'Q', true, 0, kAnyAspect},    {u'R', true, 0, kAnyAspect},
-    {u'F', false, 0, kAnyAspect, true}, {u'T', false, 0, kAnyAspect, true}, {u'Y', false, 0, kAnyAspect, true},
-    {u'\u00CD', false, 0, kBarAspect}, {u'i', false, 0, kStemAspect},  {u'\u00ED', false, 0, kStemAspect}, {u'j', false, 0, kStemAspect},
-    {u'l', false, 0, kStemAspect},  {u'f', false, 0, kNarrowAspect}, {u't', false, 0, kNarrowAspect},
+    {u'0', true, 0, kDigitAspect},       {u'1', false, 0, kBarAspect},         {u'2', false, 0, kDigitAspect},
+    {u'3', false, 0, kDigitAspect},      {u'4', true, 0, kDigitAspect},        {u'5', false, 0, kDigitAspect},
+    {u'6', true, 0, kDigitAspect},       {u'7', false, 0, kDigitAspect, true}, {u'8', true, 0, kDigitAspect},
+    {u'9', true, 0, kDigitAspect, true}, {u'A', true, 0, kAnyAspect},          {u'B', true, 0, kAnyAspect},
+    {u'D', true, 0, kAnyAspect},         {u'I', false, 0, kBarAspect},         {u'O', true, 0.75f, kAnyAspect},
+    {u'P', true, 0, kAnyAspect, true},   {u'Q', true, 0, kAnyAspect},          {u'R', true, 0, kAnyAspect},
+    {u'F', false, 0, kAnyAspect, true},  {u'T', false, 0, kAnyAspect, true},   {u'Y', false, 0, kAnyAspect, true},
+    {u'\u00CD', false, 0, kBarAspect},   {u'i', false, 0, kStemAspect},        {u'\u00ED', false, 0, kStemAspect},
+    {u'j', false, 0, kStemAspect},       {u'l', false, 0, kStemAspect},        {u'f', false, 0, kNarrowAspect},
+    {u't', false, 0, kNarrowAspect},
 };
 
 // The row whose ink runs are the feet: low enough to miss the tail of a 9,
