@@ -37,8 +37,8 @@ constexpr ShapeRule kShapeRules[] = {
     {u't', false, 0, kNarrowAspect},
 };
 
-// The row whose ink runs are the feet: low enough to miss the tail of a 9,
-// high enough to miss the serifs' spread.
+// The row that counts the strokes a character stands on, from the baseline
+// side: below the curl of a 9's tail.
 constexpr float kFootRow = 0.08f;
 
 // Digits and capitals stand as high as the line; one much lower is a piece.
