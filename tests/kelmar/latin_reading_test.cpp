@@ -187,6 +187,8 @@ struct Line {
   bool negative = false;
   double angle = 0;
   int selection = 0;
+  // Damage done to the rendered frame before the read.
+  void (*damage)(talvix::FrameBuffer&) = nullptr;
 };
 
 std::u16string ReadRendered(const Line& line) {
@@ -201,6 +203,7 @@ std::u16string ReadRendered(const Line& line) {
   if (line.negative)
     for (int y = 0; y < f.depth(); ++y)
       for (int x = 0; x < f.width(); ++x) f.pixel(x, y)[0] = 255 - f.pixel(x, y)[0];
+  if (line.damage) line.damage(f);
   if (line.bpp == 32) f = kelmar_test::To32(f);
   Instance inst(2);
   inst.ctx.setFrame(u"Input frame", f);
@@ -241,6 +244,77 @@ TEST(LatinReading, JoinedCapitalsReadApart) {
   for (const auto& [size, selection] : {std::pair{34.0, 0}, std::pair{34.0, 3}, std::pair{49.0, 0}}) {
     SCOPED_TRACE(testing::Message() << size << " px, selection " << selection);
     EXPECT_EQ(talvix::ToUtf8(ReadRendered({"DejaVu Sans", size, "TYPE 30045", 8, false, 0, selection})), "TYPE 30045");
+  }
+}
+
+// Columns first..last of each glyph of a rendered line, left to right.
+std::vector<std::pair<int, int>> GlyphColumns(const talvix::FrameBuffer& f) {
+  std::vector<std::pair<int, int>> runs;
+  bool inRun = false;
+  for (int x = 0; x < f.width(); ++x) {
+    bool ink = false;
+    for (int y = 0; y < f.depth() && !ink; ++y) ink = f.pixel(x, y)[0] < 128;
+    if (ink && !inRun) runs.push_back({x, x});
+    if (ink) runs.back().second = x;
+    inRun = ink;
+  }
+  return runs;
+}
+
+// Rows first..last that hold ink.
+std::pair<int, int> InkRows(const talvix::FrameBuffer& f) {
+  int first = f.depth(), last = -1;
+  for (int y = 0; y < f.depth(); ++y)
+    for (int x = 0; x < f.width(); ++x)
+      if (f.pixel(x, y)[0] < 128) {
+        first = std::min(first, y);
+        last = std::max(last, y);
+      }
+  return {first, last};
+}
+
+// Ink the reader cannot tell is answered "?", never as a guess and never
+// left out; what it can tell stays read.
+TEST(LatinReading, UnreadableInkReadsAsQuestionMarks) {
+  const struct {
+    const char* what;
+    Line line;
+    std::u16string text;  // empty: nothing but "?" and spaces may be read
+  } cases[] = {
+      {"symbols in the size of the text", {"DejaVu Sans", 48, "\u25A0\u25B2\u25CF \u2666\u2605\u2663"}, u""},
+      {"a digit washed out but for its top",
+       {"DejaVu Sans", 48, "CODE 58726", 8, false, 0, 3,
+        [](talvix::FrameBuffer& f) {
+          const auto five = GlyphColumns(f).at(4);
+          const auto [top, bottom] = InkRows(f);
+          Box(f, five.first, top + (bottom - top) * 3 / 10, five.second, bottom, 255);
+        }},
+       u"CODE ?8726"},
+      {"the first and the last glyph washed out but for their tops",
+       {"DejaVu Sans", 48, "SN 66A2B", 8, false, 0, 3,
+        [](talvix::FrameBuffer& f) {
+          const auto glyphs = GlyphColumns(f);
+          const auto [top, bottom] = InkRows(f);
+          for (const auto& g : {glyphs.front(), glyphs.back()})
+            Box(f, g.first, top + (bottom - top) * 45 / 100, g.second, bottom, 255);
+        }},
+       u"?N 66A2?"},
+      {"a ground of dots above and below the line",
+       {"DejaVu Sans", 48, "SN E25C4", 8, false, 0, 3,
+        [](talvix::FrameBuffer& f) {
+          for (int y : {92, 98, 104, 168, 174, 180, 186})
+            for (int x = 60; x < 1150; x += 6) Box(f, x, y, x + 1, y + 1);
+        }},
+       u"SN E25C4"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    const std::u16string s = ReadRendered(k.line);
+    if (!k.text.empty()) {
+      EXPECT_EQ(talvix::ToUtf8(s), talvix::ToUtf8(k.text));
+      continue;
+    }
+    for (char16_t ch : s) EXPECT_TRUE(ch == u'?' || ch == u' ') << talvix::ToUtf8(s);
   }
 }
 

@@ -55,8 +55,13 @@ class CMatchLatinOCR : public CMatch {
 
   // Puts the votes on a letter's row; the structural classifier unless a
   // test stands another in.
+  // The box checks of DoubtImplausibleLetters cover the structural
+  // classifier's blind spots; a stand-in answers for its own votes.
   using Classifier = std::function<void(CMatchLatinOCR&, int letter)>;
-  void SetClassifier(Classifier c) { classifier_ = std::move(c); }
+  void SetClassifier(Classifier c) {
+    classifier_ = std::move(c);
+    checkBoxes_ = false;
+  }
   // The text of the last run, whatever became of the host's string.
   std::u16string_view text() const { return {text_.data(), text_.size()}; }
 
@@ -116,6 +121,7 @@ class CMatchLatinOCR : public CMatch {
   void CutLetterImage(LetterRecord& rec, int index, int label);
   void SplitJoinedCapitals();
   bool SplitLetter(int index);
+  bool DropSmallestLetter(float width, float height);
   void FindHoles(LetterRecord& rec, int index);
 
   // First-dark index of a line scanned with CountLeftRightEdges in direction
@@ -141,6 +147,13 @@ class CMatchLatinOCR : public CMatch {
   // when no letter is tall and wide enough.
   bool ReadLine(const frame::RunArgs& a);
   void SecondSweep();
+  // Writes "?" for letters whose box cannot hold the character read.
+  void DoubtImplausibleLetters();
+  int FeetOf(int letter, float share) const;
+  // The leftmost unread piece of ink strictly between columns from and to,
+  // on the rows of `letter`, when there is room for a glyph there; -1 when
+  // there is none.
+  int DroppedGlyph(int from, int to, int letter, float meanWidth, float tall) const;
   void Draw(void* ctx);
   void WriteChar(int position, char16_t ch, int letter);
   void WriteClass(int position, int cls, int letter);
@@ -187,6 +200,7 @@ class CMatchLatinOCR : public CMatch {
   std::vector<FillPoint> holePixels_;
 
   int letterCount_ = 0;
+  int smallestKept_ = -1;  // record of the smallest box once the records are full; -1 unknown
   std::vector<LetterRecord> letters_;
   std::vector<std::vector<uint8_t>> letterFrames_;
   std::vector<int32_t> votes_;  // kClassCount per letter
@@ -203,8 +217,9 @@ class CMatchLatinOCR : public CMatch {
 
   // Reading.
   Classifier classifier_ = [](CMatchLatinOCR& o, int letter) { o.ExtractLetterFeatures(letter); };
+  bool checkBoxes_ = true;
   std::vector<char16_t> text_;  // the characters written, read back by the second sweep
-  std::vector<int> order_;      // letter read at each position, -1 for spaces
+  std::vector<int> order_;      // letter read at each position, -1 for spaces and unread pieces
   int positions_ = 0;
   HostString* hostString_ = nullptr;
 };

@@ -72,6 +72,7 @@ int CMatchLatinOCR::SegmentLetters() {
   letterCount_ = 0;
   labelCounter_ = 0;
   sumsReady_ = false;
+  smallestKept_ = -1;
   if (!input_ || (inputBpp_ != 8 && inputBpp_ != 32) || clip_.x1 <= clip_.x0 || clip_.y1 <= clip_.y0) return 0;
   labels_.assign(static_cast<size_t>(clip_.x1 - clip_.x0) * (clip_.y1 - clip_.y0), 0);
   ScanRectangularRegion(input_, &region_, 1, this, SegmentLetterCallback);
@@ -153,6 +154,32 @@ bool CMatchLatinOCR::SplitLetter(int index) {
     CutLetterImage(rec, indices[side], labels[side]);
     FindHoles(rec, indices[side]);
   }
+  return true;
+}
+
+// With the records full, a speckled ground (halftone, grain) must not crowd
+// out the letters that come later in the scan: the smallest box gives way to
+// a larger blob. False when every record is at least as large.
+bool CMatchLatinOCR::DropSmallestLetter(float width, float height) {
+  const auto area = [&](int i) {
+    const LetterRecord& r = letters_[i];
+    return static_cast<float>(r.right - r.left + 1) * static_cast<float>(r.bottom - r.top + 1);
+  };
+  if (letterCount_ == 0) return false;
+  // Kept until the records change: most of a speckled ground is alike.
+  if (smallestKept_ < 0) {
+    smallestKept_ = 0;
+    for (int i = 1; i < letterCount_; ++i)
+      if (area(i) < area(smallestKept_)) smallestKept_ = i;
+  }
+  if (area(smallestKept_) >= width * height) return false;
+  const int last = letterCount_ - 1;
+  if (smallestKept_ != last) {
+    std::swap(letters_[smallestKept_], letters_[last]);
+    std::swap(letterFrames_[smallestKept_], letterFrames_[last]);
+  }
+  --letterCount_;
+  smallestKept_ = -1;
   return true;
 }
 
@@ -252,7 +279,7 @@ bool CMatchLatinOCR::SegmentLetterPixel(int x, int y, unsigned value) {
         maxV_ = std::max(maxV_, v);
       });
   if (touches_ || pixelCount_ < 2) return true;
-  if (letterCount_ >= kMaxLetters) return false;
+  if (letterCount_ >= kMaxLetters && !DropSmallestLetter(maxU_ - minU_ + 1, maxV_ - minV_ + 1)) return true;
 
   const int index = letterCount_++;
   if (static_cast<int>(letters_.size()) < letterCount_) {

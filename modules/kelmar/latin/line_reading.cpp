@@ -16,6 +16,9 @@ using latin::kClassCharacters;
 using latin::kClassCount;
 
 constexpr char16_t kUnknown = u'?';
+// How far before the first letter and after the last a dropped glyph is
+// looked for, in mean letter widths.
+constexpr float kEdgeReach = 1.5f;
 
 void AddToMean(float& mean, int& count, float value) {
   mean = (mean * static_cast<float>(count) + value) / static_cast<float>(count + 1);
@@ -115,7 +118,26 @@ bool CMatchLatinOCR::ReadLine(const frame::RunArgs& a) {
   ClearLineStatistics();
   const bool marks = latin::ReadsMarks(selection_);
   const bool umlauts = selection_ == 0;
-  int p = 0, previousRight = 0;
+  int p = 0, previousRight = 0, last = -1;
+  // Writes "?" for the dropped glyph `piece` after the ink ending at
+  // `before`, its other pieces short of `limit` going with it; answers where
+  // the glyph ends.
+  const auto writeUnread = [&](int piece, int before, int limit) {
+    if (p > 0 && letters_[piece].left - before > 0.5f * wm) WriteChar(p++, u' ', -1);
+    WriteChar(p++, kUnknown, -1);
+    const float reach = static_cast<float>(letters_[piece].right) + 0.5f * wm;
+    int right = letters_[piece].right;
+    for (int i = 0; i < n; ++i) {
+      LetterRecord& g = letters_[i];
+      if (!g.consumed && g.left >= letters_[piece].left && g.right < limit && static_cast<float>(g.left) <= reach) {
+        g.consumed = 1;
+        right = std::max(right, g.right);
+      }
+    }
+    letters_[piece].consumed = 1;
+    // What is left of the glyph may be narrower than the glyph was.
+    return std::min(std::max(right, letters_[piece].left + static_cast<int>(wm) - 1), limit - 1);
+  };
   for (;;) {
     // Loop until no unread tall letter remains: a mark found for two letters
     // must not end the line early.
@@ -124,8 +146,15 @@ bool CMatchLatinOCR::ReadLine(const frame::RunArgs& a) {
       if (height(i) > tall && !letters_[i].consumed && (L < 0 || letters_[i].left < letters_[L].left)) L = i;
     if (L < 0) break;
     LetterRecord& rec = letters_[L];
+    // A glyph that fell apart below letter height (glare, a gap in the ink)
+    // is written unread, not left out: the line keeps its length.
+    const int from = p > 0 ? previousRight : rec.left - static_cast<int>(kEdgeReach * wm);
+    for (int piece = DroppedGlyph(from, rec.left, L, wm, tall); piece >= 0;
+         piece = DroppedGlyph(previousRight, rec.left, L, wm, tall))
+      previousRight = writeUnread(piece, p == 0 ? letters_[piece].left : previousRight, rec.left);
     if (p > 0 && rec.left - previousRight > 0.5f * wm) WriteChar(p++, u' ', -1);
     previousRight = rec.right;
+    last = L;
     classifier_(*this, L);
     rec.featured = 1;
 
@@ -197,9 +226,33 @@ bool CMatchLatinOCR::ReadLine(const frame::RunArgs& a) {
       letters_[mark].consumed = 1;
     }
   }
+  if (last >= 0) {
+    const int limit = previousRight + static_cast<int>(kEdgeReach * wm);
+    for (int piece = DroppedGlyph(previousRight, limit, last, wm, tall); piece >= 0;
+         piece = DroppedGlyph(previousRight, limit, last, wm, tall))
+      previousRight = writeUnread(piece, previousRight, limit);
+  }
   positions_ = p;
   SecondSweep();
+  if (checkBoxes_) DoubtImplausibleLetters();
   return true;
+}
+
+int CMatchLatinOCR::DroppedGlyph(int from, int to, int letter, float meanWidth, float tall) const {
+  if (static_cast<float>(to - from) <= 0.8f * meanWidth) return -1;
+  const LetterRecord& line = letters_[letter];
+  const int h = line.bottom - line.top + 1;
+  int found = -1;
+  for (int i = 0; i < letterCount_; ++i) {
+    const LetterRecord& g = letters_[i];
+    const int gw = g.right - g.left + 1, gh = g.bottom - g.top + 1;
+    // Specks, dashes and dots are no glyph; marks above letters lie off the line.
+    if (g.consumed || static_cast<float>(gh) > tall || g.left <= from || g.right >= to || gh < 0.15f * h ||
+        static_cast<float>(gw) < 0.2f * meanWidth || g.bottom < line.top || g.top > line.bottom)
+      continue;
+    if (found < 0 || g.left < letters_[found].left) found = i;
+  }
+  return found;
 }
 
 // Reference height of the descender and accented-pair tests.
@@ -232,7 +285,7 @@ void CMatchLatinOCR::SecondSweep() {
   while (passes > 0) {
     --passes;
     for (int q = 0; q < p; ++q) {
-      if (text_[q] != kUnknown) continue;
+      if (text_[q] != kUnknown || order_[q] < 0) continue;
       const int L = order_[q];
       const LetterRecord& rec = letters_[L];
       int32_t* row = voteRow(L);
@@ -391,7 +444,7 @@ void CMatchLatinOCR::SecondSweep() {
 
   // Stage B: the plain classes only, ties settled by the neighbours.
   for (int q = 0; q < p; ++q) {
-    if (text_[q] != kUnknown) continue;
+    if (text_[q] != kUnknown || order_[q] < 0) continue;
     const int L = order_[q];
     const int32_t* row = voteRow(L);
     const Minimum m = FindMinimum(row, 0, 68);

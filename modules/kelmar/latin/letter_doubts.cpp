@@ -1,0 +1,96 @@
+// Letters whose read character their box cannot hold: the votes only speak
+// against classes, so a shape no test covers (a symbol, a broken letter) can
+// win with few votes. Such a letter is written as "?" rather than a guess.
+#include <algorithm>
+#include <vector>
+
+#include "latin/latin_ocr.h"
+
+namespace kelmar {
+
+namespace {
+
+// What the box of a character must show in the common faces: an enclosed
+// counter, and bounds on width / height.
+struct ShapeRule {
+  char16_t ch;
+  bool counter;
+  float minAspect, maxAspect;
+  bool oneFoot = false;  // stands on one stroke: 7 9 F P T Y
+};
+
+constexpr float kAnyAspect = 1e9f;
+// Digits are narrower than high in every face; "1" and "I" are bars, and
+// so are the stems of the narrow small letters.
+constexpr float kDigitAspect = 0.95f, kBarAspect = 0.8f, kStemAspect = 0.6f, kNarrowAspect = 0.75f;
+
+constexpr ShapeRule kShapeRules[] = {
+    {u'0', true, 0, kDigitAspect},       {u'1', false, 0, kBarAspect},         {u'2', false, 0, kDigitAspect},
+    {u'3', false, 0, kDigitAspect},      {u'4', true, 0, kDigitAspect},        {u'5', false, 0, kDigitAspect},
+    {u'6', true, 0, kDigitAspect},       {u'7', false, 0, kDigitAspect, true}, {u'8', true, 0, kDigitAspect},
+    {u'9', true, 0, kDigitAspect, true}, {u'A', true, 0, kAnyAspect},          {u'B', true, 0, kAnyAspect},
+    {u'D', true, 0, kAnyAspect},         {u'I', false, 0, kBarAspect},         {u'O', true, 0.75f, kAnyAspect},
+    {u'P', true, 0, kAnyAspect, true},   {u'Q', true, 0, kAnyAspect},          {u'R', true, 0, kAnyAspect},
+    {u'F', false, 0, kAnyAspect, true},  {u'T', false, 0, kAnyAspect, true},   {u'Y', false, 0, kAnyAspect, true},
+    {u'\u00CD', false, 0, kBarAspect},   {u'i', false, 0, kStemAspect},        {u'\u00ED', false, 0, kStemAspect},
+    {u'j', false, 0, kStemAspect},       {u'l', false, 0, kStemAspect},        {u'f', false, 0, kNarrowAspect},
+    {u't', false, 0, kNarrowAspect},
+};
+
+// The row that counts the strokes a character stands on, from the baseline
+// side: below the curl of a 9's tail.
+constexpr float kFootRow = 0.08f;
+
+// Digits and capitals stand as high as the line; one much lower is a piece.
+constexpr float kLowestFullHeight = 0.8f;
+
+bool IsDigitOrCapital(char16_t ch) { return (ch >= u'0' && ch <= u'9') || (ch >= u'A' && ch <= u'Z'); }
+
+// Separate ink runs in a row of a letter image (ink 0).
+int InkRuns(const uint8_t* row, int width) {
+  int runs = 0;
+  bool inside = false;
+  for (int x = 0; x < width; ++x) {
+    const bool ink = row[x] == 0;
+    runs += ink && !inside;
+    inside = ink;
+  }
+  return runs;
+}
+
+}  // namespace
+
+// Ink runs in the row of the letter's image at `share` of its height from
+// the baseline side.
+int CMatchLatinOCR::FeetOf(int letter, float share) const {
+  const LetterRecord& r = letters_[letter];
+  const int w = r.right - r.left + 1, h = r.bottom - r.top + 1;
+  const int row = std::clamp(static_cast<int>(share * static_cast<float>(h)), 0, h - 1);
+  const uint8_t* data = GetFrameDataAddr(const_cast<Frame*>(letterFrame(letter)));
+  return InkRuns(data + static_cast<ptrdiff_t>(row) * ((w + 3) / 4 * 4), w);
+}
+
+void CMatchLatinOCR::DoubtImplausibleLetters() {
+  std::vector<int> heights;
+  for (int q = 0; q < positions_; ++q)
+    if (order_[q] >= 0) heights.push_back(letters_[order_[q]].bottom - letters_[order_[q]].top + 1);
+  if (heights.empty()) return;
+  std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
+  const float lineHeight = static_cast<float>(heights[heights.size() / 2]);
+
+  for (int q = 0; q < positions_; ++q) {
+    const int L = order_[q];
+    if (L < 0) continue;
+    const LetterRecord& r = letters_[L];
+    const char16_t ch = text_[q];
+    const float w = static_cast<float>(r.right - r.left + 1), h = static_cast<float>(r.bottom - r.top + 1);
+    bool doubtful = IsDigitOrCapital(ch) && h < kLowestFullHeight * lineHeight;
+    for (const ShapeRule& rule : kShapeRules)
+      if (rule.ch == ch)
+        doubtful = doubtful || (rule.counter && r.holeCount == 0) || w < rule.minAspect * h || w > rule.maxAspect * h ||
+                   (rule.oneFoot && FeetOf(L, kFootRow) > 1);
+    if (doubtful) WriteChar(q, u'?', L);
+  }
+}
+
+}  // namespace kelmar
