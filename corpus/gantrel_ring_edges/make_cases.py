@@ -15,7 +15,7 @@ sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import variations  # noqa: E402
 
 COLUMNS = ["name", "variation", "fw", "fh", "cx", "cy", "r", "a1", "a2", "first", "steps", "camera", "seed",
-           "truth"]
+           "truth", "ground"]
 
 
 def cases():
@@ -47,7 +47,7 @@ def cases():
         rows.append(dict(name="ring_edges_%s_%03d" % (variation, i), variation=variation, fw=fw, fh=fh, cx=cx,
                          cy=cy, r=r, a1=a1, a2=round((a1 + sweep) % 360, 1), first=levels[0], steps=steps,
                          camera=look, seed=1900 + i, truth=truth or "none"))
-    return rows + milder()
+    return rows + milder() + realism()
 
 
 def milder():
@@ -74,6 +74,35 @@ def milder():
         rows.append(dict(name="ring_edges_contrast_mild_%03d" % i, variation="contrast", fw=fw, fh=fh, cx=cx,
                          cy=cy, r=r, a1=a1, a2=round((a1 + sweep) % 360, 1), first=levels[0], steps=steps,
                          camera="contrast:%.1f" % amount, seed=2900 + i, truth=truth))
+    return rows
+
+
+def realism():
+    """Wedges on photographed surfaces (a texture that changes the levels by
+    a tenth at most, so it makes no step of its own) and one 2000 x 1500
+    frame, the part as a camera sees it close up."""
+    rng = np.random.default_rng(31)
+    rows = []
+    for i, (variation, fw, fh, ground) in enumerate([("textured", 240, 200, "brick"), ("textured", 240, 200, "grass"),
+                                                     ("large", 2000, 1500, "camera")]):
+        big = 6.0 if variation == "large" else 1.0
+        cx = round(fw / 2 + float(rng.uniform(-10, 10)) * big, 2)
+        cy = round(fh / 2 + float(rng.uniform(-10, 10)) * big, 2)
+        r = round(float(rng.uniform(45, 80)) * big, 2)
+        a1 = round(float(rng.uniform(0, 360)), 1)
+        sweep = 300.0
+        levels = [40, 210] if i % 2 else [210, 40]
+        n = int(rng.integers(2, 7))
+        places = np.sort(rng.choice(np.arange(15, sweep - 15, 24), n, replace=False)
+                         + rng.uniform(0, 6, n)).round(2)
+        steps = ",".join("%.2f:%d" % (e, levels[(k + 1) % 2]) for k, e in enumerate(places))
+        truth = ";".join("%.2f,%.2f,%d" % (cx + r * math.cos(math.radians(a1 + e)),
+                                           cy + r * math.sin(math.radians(a1 + e)),
+                                           -1 if levels[(k + 1) % 2] > levels[k % 2] else 1)
+                         for k, e in enumerate(places))
+        rows.append(dict(name="ring_edges_%s_%03d" % (variation, i), variation=variation, fw=fw, fh=fh, cx=cx,
+                         cy=cy, r=r, a1=a1, a2=round((a1 + sweep) % 360, 1), first=levels[0], steps=steps,
+                         camera="noise:3", seed=3900 + i, truth=truth, ground=ground))
     return rows
 
 
