@@ -27,6 +27,11 @@ def picture(case):
     else:
         img = np.full((h, w, 3), float(case["paper"]), np.float64)
         img += cv2.resize(rng.normal(0, 1.5, (h // 4, w // 4)), (w, h))[:, :, None]
+        if case.get("texture"):
+            # Over a photographed surface's texture, a tenth of the shade at most.
+            tex = cv2.resize(ps.photo(case["texture"], False), (w, h), interpolation=cv2.INTER_LINEAR)
+            tex = np.clip((tex - tex.mean()) / max(float(tex.std()), 1.0), -2.5, 2.5)
+            img *= 1 + 0.04 * tex[:, :, None]
     for kind, cx, cy, size, colour in shapes(case):
         if kind == "disc":
             cover = ps.coverage(w, h, lambda x, y: np.hypot(x - cx, y - cy) <= size)
