@@ -34,6 +34,12 @@ def picture(case):
     fg, bg = int(case["fg"]), int(case["bg"])
     if case["shape"] == "square":  # no circle at all
         cover = ps.coverage(w, h, lambda x, y: (np.abs(x - cx) <= ro) & (np.abs(y - cy) <= ro))
+    elif w > 400:  # sampled only round the disc: the whole of a large frame costs seconds
+        x0, y0 = max(0, int(cx - ro) - 2), max(0, int(cy - ro) - 2)
+        x1, y1 = min(w, int(cx + ro) + 3), min(h, int(cy + ro) + 3)
+        cover = np.zeros((h, w))
+        cover[y0:y1, x0:x1] = ps.coverage(x1 - x0, y1 - y0, lambda x, y: (np.hypot(x + x0 - cx, y + y0 - cy) <= ro)
+                                          & (np.hypot(x + x0 - cx, y + y0 - cy) > ri))
     else:
         cover = ps.coverage(w, h, lambda x, y: (np.hypot(x - cx, y - cy) <= ro) & (np.hypot(x - cx, y - cy) > ri))
     ground = np.full((h, w), float(bg))
