@@ -76,7 +76,38 @@ def cases():
                          ry=round(fh - 1 - ry, 2), r1=55, r2=135, a1=round(a1, 1), a2=round(a1 + 150, 1),
                          shapes=";".join("%s,%s,%s,%s" % s for s in shapes), camera="-", seed=1500 + i,
                          truth=";".join(truth)))
-    return rows + large(len(rows))
+    return rows + large(len(rows)) + textured(len(rows) + 1)
+
+
+def textured(first):
+    """Copies round the ring on photographed surface textures (a tenth of the
+    shade at most), and a ring region holding none, its copies at the
+    centre and in the corners only (nothing to find: no truth)."""
+    rng = np.random.default_rng(74)
+    rows = []
+    for variation, ground in (("textured", "brick"), ("textured", "grass"), ("empty", "gravel")):
+        fw, fh = 320, 320
+        rx, ry = fw / 2 + float(rng.uniform(-6, 6)), fh / 2 + float(rng.uniform(-6, 6))
+        shapes, truth = [], []
+        if variation == "textured":
+            count = int(rng.integers(3, 7))
+            base = float(rng.uniform(0, 360))
+            for k in range(count):
+                a = math.radians(base + k * 360 / count + float(rng.uniform(-6, 6)))
+                d = 95 + float(rng.uniform(-5, 5))
+                x, y = rx + d * math.cos(a), ry - d * math.sin(a)
+                kind = KINDS[int(rng.integers(0, 4))]
+                shapes.append((kind, round(x, 2), round(y, 2), round(float(rng.uniform(-180, 180)), 1)))
+                truth.append("%s,%.2f,%.2f" % (kind, x, fh - 1 - y))
+        else:
+            shapes.append((KINDS[int(rng.integers(0, 4))], round(rx, 2), round(ry, 2), 0.0))
+            for cx, cy in ((22, 22), (fw - 22, fh - 22), (fw - 22, 22), (22, fh - 22)):
+                shapes.append((KINDS[int(rng.integers(0, 4))], cx, cy, round(float(rng.uniform(-180, 180)), 1)))
+        rows.append(dict(name="rings_%s_%03d" % (variation, first + len(rows)), variation=variation, fw=fw, fh=fh,
+                         rx=round(rx, 2), ry=round(fh - 1 - ry, 2), r1=55, r2=135,
+                         shapes=";".join("%s,%s,%s,%s" % s for s in shapes), camera="noise:3",
+                         seed=1500 + first + len(rows), truth=";".join(truth), ground=ground))
+    return rows
 
 
 def large(first):

@@ -86,7 +86,23 @@ def cases():
         if t:
             break
     case.update(name="incircle_large_%03d" % len(rows), variation="large", truth=t)
-    return rows + [case]
+    rows.append(case)
+    # Objects on a photographed surface's texture, and the textured ground
+    # alone, where there is no circle to give (truth "none").
+    for method in ("gpu_incircle", "gpu_outcircle"):
+        for variation, shape, ground in (("textured", "polygon" if method == "gpu_incircle" else "blobs", "brick"),
+                                         ("empty", "none", "grass")):
+            while True:
+                seed += 1
+                case = dict(method=method, shape=shape, size="%.2f" % (0.4 + 0.15 * ((seed * 7) % 4)),
+                            angle="%.1f" % ((seed * 37.3) % 180), fw=240, fh=180, camera="noise:3", seed=seed,
+                            ground=ground)
+                t = truth(draw.picture(case), method) if shape != "none" else "none"
+                if t:
+                    break
+            case.update(name="%s_%s_%03d" % (method[4:], variation, len(rows)), variation=variation, truth=t)
+            rows.append(case)
+    return rows
 
 
 def main():
