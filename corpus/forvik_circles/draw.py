@@ -34,12 +34,23 @@ def picture(case):
     fg, bg = int(case["fg"]), int(case["bg"])
     if case["shape"] == "square":  # no circle at all
         cover = ps.coverage(w, h, lambda x, y: (np.abs(x - cx) <= ro) & (np.abs(y - cy) <= ro))
+    elif w > 400:  # sampled only round the disc: the whole of a large frame costs seconds
+        x0, y0 = max(0, int(cx - ro) - 2), max(0, int(cy - ro) - 2)
+        x1, y1 = min(w, int(cx + ro) + 3), min(h, int(cy + ro) + 3)
+        cover = np.zeros((h, w))
+        cover[y0:y1, x0:x1] = ps.coverage(x1 - x0, y1 - y0, lambda x, y: (np.hypot(x + x0 - cx, y + y0 - cy) <= ro)
+                                          & (np.hypot(x + x0 - cx, y + y0 - cy) > ri))
     else:
         cover = ps.coverage(w, h, lambda x, y: (np.hypot(x - cx, y - cy) <= ro) & (np.hypot(x - cx, y - cy) > ri))
     ground = np.full((h, w), float(bg))
     if case["ground"] != "plain":
         ground = ps.photo(case["ground"], False)[:h, :w][::-1].astype(np.float64)
     img = ground * (1 - cover) + fg * cover
+    if case.get("texture"):
+        # A photographed surface's texture, a tenth of the shade at most.
+        tex = cv2.resize(ps.photo(case["texture"], False), (w, h), interpolation=cv2.INTER_LINEAR).astype(np.float64)
+        tex = np.clip((tex - tex.mean()) / max(tex.std(), 1.0), -2.5, 2.5)
+        img *= 1 + 0.04 * tex[::-1]
     img = np.clip(img + 0.5, 0, 255).astype(np.uint8)[::-1].copy()  # bottom row last, as a file holds it
     look = case["camera"]
     if look.startswith("clutter:"):

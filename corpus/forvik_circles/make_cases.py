@@ -12,7 +12,7 @@ sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import variations  # noqa: E402
 
 COLUMNS = ["name", "variation", "method", "shape", "ground", "fw", "fh", "cx", "cy", "ro", "ri", "fg", "bg",
-           "camera", "seed", "truth"]
+           "camera", "seed", "truth", "texture"]
 
 
 def cases():
@@ -60,6 +60,27 @@ def cases():
         add("photo", t, float(rng.uniform(15, 60)), ground=g, dark=True)
     for k in range(2):
         add("absent", t, float(rng.uniform(20, 60)), shape="square")
+    return rows + large(len(rows))
+
+
+def large(first):
+    """2000 x 1500 frames of a part seen close up, on a plain ground with a
+    photographed surface's texture (a tenth of the shade at most): a disc
+    for each circle method."""
+    rng = np.random.default_rng(8)
+    rows = []
+    for kind, method, texture in (("circle", "circle_detection_by_contour", "gravel"),
+                                  ("threshold", "circle_detection_by_threshold", "brick")):
+        fw, fh = 2000, 1500
+        ro = round(float(rng.uniform(200, 500)), 2)
+        ri = round(ro * float(rng.uniform(0.3, 0.7)), 2) if kind == "ring" else 0.0
+        cx = round(float(rng.uniform(ro + 40, fw - ro - 40)), 2)
+        cy = round(float(rng.uniform(ro + 40, fh - ro - 40)), 2)
+        fg, bg = (40, 210) if rng.integers(0, 2) else (210, 40)
+        rows.append(dict(name="%s_large_%03d" % (kind, first + len(rows)), variation="large", method=method,
+                         shape="disc", ground="plain", fw=fw, fh=fh, cx=cx, cy=cy, ro=ro, ri=ri, fg=fg, bg=bg,
+                         camera="noise:3", seed=500 + first + len(rows),
+                         truth="%.2f,%.2f,%.2f,%.2f" % (cx, cy, ro, ri), texture=texture))
     return rows
 
 

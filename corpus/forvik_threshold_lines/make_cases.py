@@ -12,7 +12,8 @@ import numpy as np
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import variations  # noqa: E402
 
-COLUMNS = ["name", "variation", "fw", "fh", "border", "rx", "ry", "rw", "rh", "fg", "bg", "camera", "seed", "truth"]
+COLUMNS = ["name", "variation", "fw", "fh", "border", "rx", "ry", "rw", "rh", "fg", "bg", "camera", "seed", "truth",
+           "ground"]
 
 
 def cases():
@@ -57,6 +58,47 @@ def cases():
                          truth=";".join("%.2f,%.2f,%.2f,%.2f" % (p[0], p[1], q[0], q[1]) for p, q in pieces)))
         if not frame:
             rows[-1].update(rx=rx, ry=ry, rw=rw, rh=rh)
+    return rows + realism(len(rows))
+
+
+def realism(first):
+    """Borders on photographed surfaces (a texture that changes the shades by
+    a tenth at most, so it makes no edge of its own), a region on such a
+    surface that the object does not reach (nothing to find: truth "none"),
+    and a 2000 x 1500 frame of the part seen close up."""
+    rows = []
+    r = np.random.default_rng(45)
+    for i, (variation, fw, fh, ground) in enumerate([("textured", 240, 200, "brick"), ("textured", 240, 200, "grass"),
+                                                     ("textured", 240, 200, "gravel"), ("empty", 240, 200, "page"),
+                                                     ("large", 2000, 1500, "camera")]):
+        big = 7.0 if variation == "large" else 1.0
+        rx, ry, rw, rh = fw / 2, fh / 2, 200.0 * big, round(float(r.uniform(100, 150)) * big, 1)
+        y0, y1 = ry - rh / 2 - 6, ry + rh / 2 + 6
+        bend = i % 2 == 1
+        a = math.radians(float(r.uniform(-30, 30)))
+        xm = rx + float(r.uniform(-15, 15)) * big
+        ym = float(r.uniform(ry - rh / 5, ry + rh / 5)) if bend else ry
+        b = a + math.radians(float((-1 if a > 0 else 1) * r.uniform(30, 55))) if bend else a
+        b = max(-math.radians(40), min(math.radians(40), b))
+        if variation == "empty":  # the object begins beyond the frame
+            xm = fw + 400.0
+        knots = [(xm - (ym - y0) * math.tan(a), y0), (xm, ym), (xm + (y1 - ym) * math.tan(b), y1)]
+        dark = bool(r.integers(0, 2))
+        fg, bg = (40, 210) if dark else (210, 40)
+
+        def clip(p, q):  # the piece p-q within the region's rows
+            def at(y):
+                return p[0] + (q[0] - p[0]) * (y - p[1]) / (q[1] - p[1]), y
+            return at(max(ry - rh / 2, p[1])), at(min(ry + rh / 2, q[1]))
+
+        pieces = [clip(knots[0], knots[1]), clip(knots[1], knots[2])]
+        if not bend:
+            pieces = [(pieces[0][0], pieces[1][1])]
+        truth = ";".join("%.2f,%.2f,%.2f,%.2f" % (p[0], p[1], q[0], q[1]) for p, q in pieces)
+        rows.append(dict(name="lines_%s_%03d" % (variation, first + i), variation=variation, fw=fw, fh=fh,
+                         border=";".join("%.3f,%.3f" % k for k in knots), rx=rx, ry=ry, rw=rw, rh=rh, fg=fg, bg=bg,
+                         camera="noise:3", seed=950 + first + i, truth="none" if variation == "empty" else truth,
+                         ground=ground))
     return rows
 
 

@@ -20,7 +20,8 @@ import numpy as np
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import variations  # noqa: E402
 
-COLUMNS = ["name", "variation", "method", "fw", "fh", "paper", "photo", "shapes", "colour", "camera", "seed", "truth"]
+COLUMNS = ["name", "variation", "method", "fw", "fh", "paper", "photo", "shapes", "colour", "camera", "seed", "truth",
+           "texture"]
 SPECS = [("clean", "-")] * 4 + [("blur", "blur:1"), ("noise", "noise:5"), ("jpeg", "jpeg:60"), ("jpeg", "jpeg:30"),
                                 ("contrast", "contrast:0.6"), ("light", "light:0.3")]
 
@@ -84,6 +85,44 @@ def cases():
                          shapes=";".join(drawn),
                          colour=bgr(hue, sat, light) if method == "object_detection_by_color" else "",
                          camera=look, seed=1400 + len(rows), truth=";".join(truth)))
+    return rows + realism(len(rows))
+
+
+def realism(first):
+    """Labels on paper over a photographed surface's texture (a tenth of the
+    shade at most, every channel alike): none of the colour sought among
+    them (nothing to find: no truth), and a 2000 x 1500 frame of labels seen
+    close up; and printed patches seen close up on smooth paper."""
+    rng = np.random.default_rng(68)
+    rows = []
+    for variation, method, fw, fh, texture in (("empty", "object_detection_by_color", 320, 240, "gravel"),
+                                               ("large", "object_detection_by_color", 2000, 1500, "camera"),
+                                               ("large", "object_detection_by_texture", 2000, 1500, "")):
+        k = fw / 320
+        shapes = [(kind, round(x * k, 2), round(y * k, 2), round(size * k, 2))
+                  for kind, x, y, size in place(rng, int(rng.integers(4, 7)), 320, 240)]
+        colour = method == "object_detection_by_color"
+        sought = 0 if variation == "empty" else int(rng.integers(1, len(shapes))) if colour else len(shapes)
+        hue = float(rng.uniform(0, 360))
+        sat, light = float(rng.uniform(0.55, 0.85)), float(rng.uniform(0.35, 0.6))
+        drawn, truth = [], []
+        for j, (kind, x, y, size) in enumerate(shapes):
+            if not colour:
+                paint = "texture"
+                lo, hi = 0.9 * area(kind, size, 0), 1.1 * area(kind, size, 2.5)
+            elif j < sought:
+                paint = bgr(hue, sat, light)
+                lo, hi = 0.85 * area(kind, size, 0), 1.15 * area(kind, size, 0)
+            else:
+                other = (hue + float(rng.uniform(50, 310))) % 360
+                paint = bgr(other, sat, light) if rng.integers(0, 3) else "%d:%d:%d" % ((int(light * 255),) * 3)
+            drawn.append("%s,%s,%s,%s,%s" % (kind, x, y, size, paint))
+            if j < sought:
+                truth.append("%.2f,%.2f,%d,%d" % (x, fh - 1 - y, lo, hi))
+        rows.append(dict(name="%s_%s_%03d" % (method.split("_")[-1], variation, first + len(rows)),
+                         variation=variation, method=method, fw=fw, fh=fh, paper=int(rng.integers(170, 230)),
+                         photo="", shapes=";".join(drawn), colour=bgr(hue, sat, light) if colour else "",
+                         camera="noise:3", seed=1400 + first + len(rows), truth=";".join(truth), texture=texture))
     return rows
 
 

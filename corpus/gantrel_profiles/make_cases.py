@@ -12,7 +12,7 @@ sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import variations  # noqa: E402
 
 COLUMNS = ["name", "variation", "method", "fw", "fh", "rx", "ry", "rw", "rh", "angle", "amp", "period", "phase",
-           "slope", "u0", "fg", "bg", "camera", "seed", "truth"]
+           "slope", "u0", "fg", "bg", "camera", "seed", "truth", "ground"]
 
 
 def cases():
@@ -36,6 +36,37 @@ def cases():
             dark = bool(rng.integers(0, 2))
             row["fg"], row["bg"] = (40, 210) if dark else (210, 40)
             row["truth"] = "border"
+            rows.append(row)
+    return rows + realism(len(rows))
+
+
+def realism(first):
+    """Borders on photographed surfaces (a texture that changes the shades by
+    a tenth at most, so it makes no edge of its own), a region on such a
+    surface that the border does not reach (nothing to find: truth "none"),
+    and a 2000 x 1500 frame for each method, the part as a camera sees it
+    close up."""
+    rng = np.random.default_rng(48)
+    rows = []
+    for method in ("edge_profile_by_threshold", "edge_profile_by_contour"):
+        for variation, fw, fh, ground in (("textured", 260, 260, "brick" if not rows else "grass"),
+                                          ("textured", 260, 260, "gravel" if not rows else "page"),
+                                          ("empty", 260, 260, "gravel"), ("large", 2000, 1500, "camera")):
+            big = 5.0 if variation == "large" else 1.0
+            row = dict(name="%s_%s_%03d" % (method.split("_")[-1], variation, first + len(rows)),
+                       variation=variation, method=method, fw=fw, fh=fh,
+                       rx=round(fw / 2 + float(rng.uniform(-8, 8)) * big, 2),
+                       ry=round(fh / 2 + float(rng.uniform(-8, 8)) * big, 2), rw=160 * big,
+                       rh=round(float(rng.uniform(80, 120)) * big, 1), angle=round(float(rng.uniform(-180, 180)), 1),
+                       amp=round(float(rng.uniform(0, 15)) * big, 2), period=0,
+                       phase=round(float(rng.uniform(0, 6.283)), 3), slope=round(float(rng.uniform(-0.3, 0.3)), 3),
+                       u0=round(float(rng.uniform(-15, 15)) * big, 2), camera="noise:3",
+                       seed=1000 + first + len(rows), truth="border", ground=ground)
+            row["period"] = round(max(float(rng.uniform(40, 150)) * big, 4.5 * row["amp"]), 1)
+            dark = bool(rng.integers(0, 2))
+            row["fg"], row["bg"] = (40, 210) if dark else (210, 40)
+            if variation == "empty":  # the object begins far beyond the region
+                row.update(u0=1000.0, truth="none")
             rows.append(row)
     return rows
 

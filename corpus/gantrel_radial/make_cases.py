@@ -14,7 +14,7 @@ sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import variations  # noqa: E402
 
 COLUMNS = ["name", "variation", "method", "fw", "fh", "cx", "cy", "r", "bands", "all", "rcx", "rcy", "r1", "r2", "a1",
-           "a2", "fg", "bg", "camera", "seed", "truth"]
+           "a2", "fg", "bg", "camera", "seed", "truth", "ground"]
 
 
 def cases():
@@ -62,6 +62,37 @@ def cases():
                              rcy=round(cy + float(target.uniform(-2, 2)), 2), r1=round(inner / 2, 1),
                              r2=round(edges[3] + 12, 1), a1=0.0, a2=0.0, fg=fg, bg=bg, camera="-",
                              seed=1200 + len(rows), truth="%.2f,%.2f,%.2f,%.2f" % (cx, cy, edges[1], edges[3])))
+    return rows + realism(len(rows))
+
+
+def realism(first):
+    """Discs on photographed surfaces (a texture that changes the shades by a
+    tenth at most, so it makes no edge of its own), a ring region on such a
+    surface with no disc in it (nothing to find: truth "none"), and a 2000 x
+    1500 frame for each method, the part as a camera sees it close up."""
+    rng = np.random.default_rng(61)
+    rows = []
+    for method in ("radial_edge_detection_by_threshold", "radial_edge_detection_by_contour"):
+        for variation, fw, fh, ground in (("textured", 240, 240, "brick" if not rows else "grass"),
+                                          ("textured", 240, 240, "gravel" if not rows else "page"),
+                                          ("empty", 240, 240, "gravel"), ("large", 2000, 1500, "camera")):
+            big = 5.0 if variation == "large" else 1.0
+            r = round(float(rng.uniform(20, 90)) * big, 2)
+            cx = round(float(rng.uniform(r + 20 * big, fw - r - 20 * big)), 2)
+            cy = round(float(rng.uniform(r + 20 * big, fh - r - 20 * big)), 2)
+            rcx, rcy = round(cx + float(rng.uniform(-3, 3)), 2), round(cy + float(rng.uniform(-3, 3)), 2)
+            r1, r2 = round(r * float(rng.uniform(0.3, 0.7)), 1), round(r + float(rng.uniform(10, 18)) * big, 1)
+            if rng.integers(0, 2):
+                r1, r2 = r2, r1
+            dark = bool(rng.integers(0, 2))
+            fg, bg = (40, 210) if dark else (210, 40)
+            row = dict(name="%s_%s_%03d" % (method.split("_")[-1], variation, first + len(rows)),
+                       variation=variation, method=method, fw=fw, fh=fh, cx=cx, cy=cy, r=r, rcx=rcx, rcy=rcy, r1=r1,
+                       r2=r2, a1=0.0, a2=0.0, fg=fg, bg=bg, camera="noise:3", seed=1200 + first + len(rows),
+                       truth="%.2f,%.2f,%.2f" % (cx, cy, r), ground=ground)
+            if variation == "empty":  # no disc: the ground alone
+                row.update(bands="0:0", truth="none")
+            rows.append(row)
     return rows
 
 

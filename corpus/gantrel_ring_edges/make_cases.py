@@ -15,15 +15,16 @@ sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import variations  # noqa: E402
 
 COLUMNS = ["name", "variation", "fw", "fh", "cx", "cy", "r", "a1", "a2", "first", "steps", "camera", "seed",
-           "truth"]
+           "truth", "ground"]
 
 
-def arc(rng, name, variation, look, seed, dark_first, flat=False):
-    """Wedges crossed by an arc, drawn from rng in a fixed order; a flat one
-    has its steps only in the part of the turn the arc leaves out."""
-    fw, fh = 240, 200
-    cx, cy = round(fw / 2 + float(rng.uniform(-10, 10)), 2), round(fh / 2 + float(rng.uniform(-10, 10)), 2)
-    r = round(float(rng.uniform(45, 80)), 2)
+def arc(rng, name, variation, look, seed, dark_first, flat=False, fw=240, fh=200, big=1.0):
+    """Wedges crossed by an arc, drawn from rng in a fixed order, the scene
+    scaled by big; a flat one has its steps only in the part of the turn the
+    arc leaves out."""
+    cx = round(fw / 2 + float(rng.uniform(-10, 10)) * big, 2)
+    cy = round(fh / 2 + float(rng.uniform(-10, 10)) * big, 2)
+    r = round(float(rng.uniform(45, 80)) * big, 2)
     a1 = round(float(rng.uniform(0, 360)), 1)
     sweep = 300.0
     levels = [40, 210] if dark_first else [210, 40]
@@ -50,7 +51,7 @@ def cases():
                                    ("contrast", "contrast:0.5"), ("light", "light:0.3"), ("flat", "noise:6")]
     rows = [arc(rng, "ring_edges_%s_%03d" % (variation, i), variation, look, 1900 + i, i % 2, variation == "flat")
             for i, (variation, look) in enumerate(looks * 2)]
-    return rows + milder()
+    return rows + milder() + realism()
 
 
 def milder():
@@ -60,6 +61,21 @@ def milder():
     rng = np.random.default_rng(29)
     return [arc(rng, "ring_edges_contrast_mild_%03d" % i, "contrast", "contrast:%.1f" % amount, 2900 + i, i % 2)
             for i, amount in enumerate([0.8, 0.9, 0.8, 0.9])]
+
+
+def realism():
+    """Wedges on photographed surfaces (a texture that changes the levels by
+    a tenth at most, so it makes no step of its own) and one 2000 x 1500
+    frame, the part as a camera sees it close up."""
+    rng = np.random.default_rng(31)
+    rows = []
+    for i, (variation, fw, fh, ground) in enumerate([("textured", 240, 200, "brick"), ("textured", 240, 200, "grass"),
+                                                     ("large", 2000, 1500, "camera")]):
+        row = arc(rng, "ring_edges_%s_%03d" % (variation, i), variation, "noise:3", 3900 + i, i % 2, fw=fw, fh=fh,
+                  big=6.0 if variation == "large" else 1.0)
+        row["ground"] = ground
+        rows.append(row)
+    return rows
 
 
 def main():

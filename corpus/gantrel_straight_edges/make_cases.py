@@ -15,7 +15,7 @@ sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import variations  # noqa: E402
 
 COLUMNS = ["name", "variation", "method", "fw", "fh", "rx", "ry", "rw", "rh", "angle", "px", "py", "normal", "specks",
-           "all", "fg", "bg", "camera", "seed", "truth"]
+           "all", "fg", "bg", "camera", "seed", "truth", "ground"]
 METHODS = ["straight_edge_detection_by_threshold", "straight_edge_detection_by_contour",
            "line_edge_detection_by_threshold", "line_edge_detection_by_contour",
            "best_line_edge_detection_by_threshold", "best_line_edge_detection_by_contour"]
@@ -88,6 +88,40 @@ def cases():
                          rx=round(rx, 2), ry=round(ry, 2), rw=140, rh=rh, angle=angle, px=px, py=py, normal=normal,
                          specks=";".join(specks), all=1, fg=fg, bg=bg, camera="-", seed=1100 + len(rows),
                          truth="%.2f,%.2f,%.1f" % (px, py, normal + 90)))
+    return rows + realism(len(rows))
+
+
+def realism(first):
+    """Borders on photographed surfaces (a texture that changes the shades by
+    a tenth at most, so it makes no edge of its own), a region on such a
+    surface that no border crosses (nothing to find: truth "none"), and two
+    2000 x 1500 frames with the part drawn as a camera sees it close up."""
+    rng = np.random.default_rng(56)
+    grounds = ["brick", "gravel", "grass", "page", "camera"]
+    plan = [(m, "textured", 240, 240, grounds[k % 4]) for k, m in enumerate(METHODS)]
+    plan += [(m, "empty", 240, 240, grounds[k]) for k, m in enumerate(METHODS[:2])]
+    plan += [(METHODS[0], "large", 2000, 1500, grounds[4]), (METHODS[5], "large", 2000, 1500, grounds[1])]
+    rows = []
+    for method, variation, fw, fh, ground in plan:
+        short = method.split("_")[0] + "_" + method.split("_")[-1]
+        big = fw / 400 if variation == "large" else 1.0  # the region well inside the frame
+        rx, ry = fw / 2 + float(rng.uniform(-8, 8)) * big, fh / 2 + float(rng.uniform(-8, 8)) * big
+        angle = round(float(rng.uniform(-180, 180)), 1)
+        normal = round(angle + float(rng.uniform(-35, 35)), 1)
+        shift = float(rng.uniform(-20, 20)) * big
+        px = round(rx + shift * np.cos(np.radians(angle)), 2)
+        py = round(ry + shift * np.sin(np.radians(angle)), 2)
+        dark = bool(rng.integers(0, 2))
+        fg, bg = (40, 210) if dark else (210, 40)
+        row = dict(name="%s_%s_%03d" % (short, variation, first + len(rows)), variation=variation, method=method,
+                   fw=fw, fh=fh, rx=round(rx, 2), ry=round(ry, 2), rw=round(140 * big, 1),
+                   rh=round(float(rng.uniform(70, 140)) * big, 1), angle=angle, px=px, py=py, normal=normal,
+                   fg=fg, bg=bg, camera="noise:3", seed=1100 + first + len(rows),
+                   truth="%.2f,%.2f,%.1f" % (px, py, normal + 90), ground=ground)
+        if variation == "empty":  # the border far outside the frame
+            row.update(px=round(rx + 1000 * np.cos(np.radians(normal)), 2),
+                       py=round(ry + 1000 * np.sin(np.radians(normal)), 2), truth="none")
+        rows.append(row)
     return rows
 
 

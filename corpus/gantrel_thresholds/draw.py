@@ -19,23 +19,30 @@ F = np.float32
 def label(case):
     rng = np.random.default_rng(int(case["seed"]))
     colour = case["depth"] == "32"
-    w, h = 320, 240
+    w, h = int(case.get("fw") or 320), int(case.get("fh") or 240)
+    k = w / 320  # larger frames see the label closer
     paper = rng.uniform(185, 235, 3 if colour else 1)
     img = np.ones((h, w, 3 if colour else 1), np.float32) * paper.astype(np.float32)
     img += cv2.resize(rng.normal(0, 3, (h // 4, w // 4)).astype(np.float32), (w, h))[:, :, None]
+    if case.get("texture"):
+        # The paper over a photographed surface's texture, a tenth of the shade at most.
+        tex = cv2.resize(ps.photo(case["texture"], False), (w, h), interpolation=cv2.INTER_LINEAR).astype(np.float32)
+        tex = np.clip((tex - tex.mean()) / max(float(tex.std()), 1.0), -2.5, 2.5)
+        img *= 1 + 0.04 * tex[:, :, None]
     ink = [int(case["ink"])] * 3 if not colour else rng.integers(10, 120, 3).tolist()
     canvas = np.clip(img, 0, 255).astype(np.uint8)
     if not colour:
         canvas = canvas[:, :, 0].copy()
         ink = ink[0]
-    y = 30
+    y = round(30 * k)
     for _ in range(int(case["words"])):
         text = "".join(rng.choice(list("ABCDEFGHKLMNPRSTUVWXZ0123456789"), int(rng.integers(3, 9))))
-        scale = float(rng.uniform(0.5, 1.2))
+        scale = float(rng.uniform(0.5, 1.2)) * k
         x = int(rng.integers(5, w // 2))
-        cv2.putText(canvas, text, (x, y), cv2.FONT_HERSHEY_SIMPLEX, scale, ink, int(rng.integers(1, 3)), cv2.LINE_AA)
-        y += int(rng.integers(18, 30))
-        if y > h - 10:  # the label is full
+        cv2.putText(canvas, text, (x, y), cv2.FONT_HERSHEY_SIMPLEX, scale, ink, round(int(rng.integers(1, 3)) * k),
+                    cv2.LINE_AA)
+        y += round(int(rng.integers(18, 30)) * k)
+        if y > h - 10 * k:  # the label is full
             break
     return ps.camera(canvas, case["camera"], int(case["seed"]))
 

@@ -13,7 +13,7 @@ sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import variations  # noqa: E402
 
 COLUMNS = ["name", "variation", "method", "depth", "ground", "ink", "words", "threshold", "area", "sensitivity",
-           "rx", "ry", "rw", "rh", "angle", "crop", "camera", "seed", "truth"]
+           "rx", "ry", "rw", "rh", "angle", "crop", "camera", "seed", "truth", "fw", "fh", "texture"]
 SPECS = [("clean", "-"), ("clean", "-"), ("blur", "blur:1.5"), ("noise", "noise:8"), ("jpeg", "jpeg:30"),
          ("contrast", "contrast:0.4"), ("light", "light:0.5")]
 PHOTOS = ["page", "text", "moon", "camera", "coins"]
@@ -54,6 +54,24 @@ def cases():
         rows[-1].update(rx=float(part.integers(120, 200)) + 0.25, ry=float(part.integers(90, 150)) + 0.25,
                         rw=float(part.integers(60, 100) * 2), rh=float(part.integers(40, 70) * 2), angle=angle,
                         crop=crop)
+    return rows + large(len(rows))
+
+
+def large(first):
+    """A label filling a 2000 x 1500 frame, seen close up, its paper over a
+    photographed surface's texture, under each rule."""
+    rng = np.random.default_rng(63)
+    rows = []
+    for method, texture in (("unimodal_threshold", "gravel"), ("local_threshold", "grass")):
+        row = dict(name="%s_8_large_%03d" % (method.split("_")[0], first + len(rows)), variation="large",
+                   method=method, depth="8", ground="paper", ink=int(rng.integers(20, 90)),
+                   words=int(rng.integers(3, 12)), camera="noise:3", seed=1300 + first + len(rows), truth="picture",
+                   fw=2000, fh=1500, texture=texture)
+        if method == "local_threshold":
+            # The window as wide as a stroke seen this close.
+            row.update(threshold=round(float(rng.uniform(0.4, 0.6)), 2), area=int(rng.choice([40, 60, 90])),
+                       sensitivity=round(float(rng.uniform(0.03, 0.15)), 3))
+        rows.append(row)
     return rows
 
 

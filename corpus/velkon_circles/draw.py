@@ -46,6 +46,11 @@ def picture(case):
                     int(scale * 3))
         big = np.maximum(big, cv2.warpAffine(plate, m, (w * k, h * k), borderValue=50))
     img = cv2.resize(big, (w, h), interpolation=cv2.INTER_AREA)
+    if case.get("ground"):
+        # A photographed surface's texture, a tenth of the shade at most.
+        tex = cv2.resize(ps.photo(case["ground"], False), (w, h), interpolation=cv2.INTER_LINEAR)
+        tex = np.clip((tex - tex.mean()) / max(float(tex.std()), 1.0), -2.5, 2.5)
+        img = np.clip(img * (1 + 0.04 * tex) + 0.5, 0, 255).astype(np.uint8)
     look = case["camera"]
     if look.startswith("clutter:"):
         return ps.clutter(img, int(look[8:]), int(case["seed"]))

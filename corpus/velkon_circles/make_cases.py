@@ -20,7 +20,7 @@ sys.path.insert(1, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import draw  # noqa: E402
 import variations  # noqa: E402
 
-COLUMNS = ["name", "variation", "method", "shape", "size", "angle", "fw", "fh", "camera", "seed", "truth"]
+COLUMNS = ["name", "variation", "method", "shape", "size", "angle", "fw", "fh", "camera", "seed", "truth", "ground"]
 
 
 def first(radii, best, spread):
@@ -74,6 +74,34 @@ def cases():
                         break
                 case.update(name="%s_%s_%03d" % (method[4:], variation, len(rows)), variation=variation, truth=t)
                 rows.append(case)
+    # One 2000 x 1500 frame: a holed plate seen close up on a photographed
+    # surface's texture (a tenth of the shade at most). One only: the
+    # methods run on a software renderer here.
+    seed = 900
+    while True:
+        seed += 1
+        case = dict(method="gpu_incircle", shape="holed", size="0.85", angle="%.1f" % ((seed * 37.3) % 180), fw=2000,
+                    fh=1500, camera="noise:3", seed=seed, ground="gravel")
+        t = truth(draw.picture(case), "gpu_incircle")
+        if t:
+            break
+    case.update(name="incircle_large_%03d" % len(rows), variation="large", truth=t)
+    rows.append(case)
+    # Objects on a photographed surface's texture, and the textured ground
+    # alone, where there is no circle to give (truth "none").
+    for method in ("gpu_incircle", "gpu_outcircle"):
+        for variation, shape, ground in (("textured", "polygon" if method == "gpu_incircle" else "blobs", "brick"),
+                                         ("empty", "none", "grass")):
+            while True:
+                seed += 1
+                case = dict(method=method, shape=shape, size="%.2f" % (0.4 + 0.15 * ((seed * 7) % 4)),
+                            angle="%.1f" % ((seed * 37.3) % 180), fw=240, fh=180, camera="noise:3", seed=seed,
+                            ground=ground)
+                t = truth(draw.picture(case), method) if shape != "none" else "none"
+                if t:
+                    break
+            case.update(name="%s_%s_%03d" % (method[4:], variation, len(rows)), variation=variation, truth=t)
+            rows.append(case)
     return rows
 
 

@@ -1,6 +1,7 @@
 // gantrel's edge profiles by threshold and by contour: an object beyond a
 // winding border across a turned region, under camera variations. Every scan
 // line meets the border once, so each gives one point on it.
+// A region the border does not reach must give no point.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -61,6 +62,7 @@ TEST(Corpus, GantrelProfiles) {
       worst = std::max(worst, border.Distance(p));
     }
     *answer = std::to_string(points.size()) + " points, farthest " + std::to_string(worst) + " px: " + text.str();
+    if (c.truth() == "none") return corpus::Verdict::kWrong;  // the border lies beyond the region
     return points.size() == kScanLines && worst <= kNear ? corpus::Verdict::kRight : corpus::Verdict::kWrong;
   });
 }

@@ -3,6 +3,7 @@
 // over a full turn or a sweep, under camera variations; and round a target of
 // two bands, every transition sought. Every spoke meets each border where the
 // object ends once.
+// A ring region with no disc in it must give no point.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -44,12 +45,14 @@ TEST(Corpus, GantrelRadial) {
     const talvix::RunResult r = radial();
     const auto points = radial.ctx.points(u"Detected points");
     if (!r.ok || points.empty()) return corpus::Verdict::kNone;
+    std::ostringstream text;
+    for (const TPoint& p : points) text << p.x << "," << p.y << ";";
+    *answer = std::to_string(points.size()) + " points: " + text.str();
+    if (c.truth() == "none") return corpus::Verdict::kWrong;  // no disc: any point is wrong
     const std::vector<double> truth = c.numbers("truth");  // centre, then the radii where the object ends
     std::vector<int> met(truth.size(), 0);
-    std::ostringstream text;
     bool near = true;
     for (const TPoint& p : points) {
-      text << p.x << "," << p.y << ";";
       const double d = std::hypot(p.x - truth[0], p.y - truth[1]);
       size_t k = 2;
       for (size_t j = 3; j < truth.size(); ++j)
@@ -57,7 +60,6 @@ TEST(Corpus, GantrelRadial) {
       near = near && std::fabs(d - truth[k]) <= kNear;
       ++met[k];
     }
-    *answer = std::to_string(points.size()) + " points: " + text.str();
     // Each spoke meets each radius once.
     for (size_t k = 2; k < truth.size(); ++k) near = near && met[k] == kSpokes;
     return near ? corpus::Verdict::kRight : corpus::Verdict::kWrong;

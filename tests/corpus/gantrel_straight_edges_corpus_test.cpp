@@ -2,6 +2,7 @@
 // contour: a straight border across a turned region, scanned from the ground
 // into the object, under camera variations, and with dust on the ground
 // before it where every transition is taken; the truth is the border drawn.
+// A region that no border crosses must give no edge.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -51,16 +52,17 @@ TEST(Corpus, GantrelStraightEdges) {
     const auto edge = detect.ctx.lines(u"Detected edge");
     const auto angle = detect.ctx.numbers(u"Angle of detected edge");
     if (!r.ok || edge.empty() || angle.empty()) return corpus::Verdict::kNone;
-    double px, py, direction;
-    std::sscanf(c.truth().c_str(), "%lf,%lf,%lf", &px, &py, &direction);
-    const double t = direction * M_PI / 180;
-    auto off = [&](double x, double y) { return std::fabs(-(x - px) * std::sin(t) + (y - py) * std::cos(t)); };
     const TLine& l = edge[0];
     const double drawn = std::atan2(l.y1 - l.y0, l.x1 - l.x0) * 180 / M_PI;
     char text[160];
     std::snprintf(text, sizeof text, "%.2f,%.2f-%.2f,%.2f angle %.2f (line %.2f)", l.x0, l.y0, l.x1, l.y1, angle[0],
                   drawn);
     *answer = text;
+    double px, py, direction;
+    // No border in the region: any edge found is wrong.
+    if (std::sscanf(c.truth().c_str(), "%lf,%lf,%lf", &px, &py, &direction) != 3) return corpus::Verdict::kWrong;
+    const double t = direction * M_PI / 180;
+    auto off = [&](double x, double y) { return std::fabs(-(x - px) * std::sin(t) + (y - py) * std::cos(t)); };
     return off(l.x0, l.y0) <= kPlace && off(l.x1, l.y1) <= kPlace && AngleApart(drawn, direction) <= kAngle &&
                    AngleApart(angle[0], direction) <= kAngle
                ? corpus::Verdict::kRight
