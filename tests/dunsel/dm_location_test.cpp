@@ -61,6 +61,13 @@ TEST(DataMatrixProfile, RunLengthsEdgesAndFirstEdge) {
   EXPECT_EQ(dunsel::FindFirstEdge(s, s.count, false), 2);
   EXPECT_EQ(dunsel::FindFirstEdge(s, s.count, true), 6);
 
+  // A step of 16 within the light margin (a camera's noise) is no edge: the
+  // margin stays one run before the first dark one.
+  SampleSlot noisy = Profile({217, 217, 222, 213, 229, 201, 5, 0, 0, 7, 216, 219, 220, 205, 0, 2, 3, 1, 220, 221});
+  ASSERT_EQ(dunsel::ProfileRunLengths(noisy, noisy.count), 4);
+  EXPECT_EQ(std::vector<int>(noisy.barSpace.begin(), noisy.barSpace.begin() + 5),
+            (std::vector<int>{-5, 4, -4, 4, -1}));
+
   SampleSlot flat = Profile({100, 110, 100, 112, 100, 110});
   EXPECT_FALSE(dunsel::ProfileHasEdge(flat, flat.count));
   EXPECT_EQ(dunsel::ProfileRunLengths(flat, flat.count), -1);

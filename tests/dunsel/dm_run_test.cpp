@@ -154,6 +154,29 @@ TEST(DataMatrixRun, TurnsThroughAWholeTurn) {
   }
 }
 
+// Turns where the clock track line taken ran along the staircase of the
+// symbol's edge (the first of the lines counting alike), or where a step of
+// noise in the light margin split a run, so that the module centres came
+// out one too many and the rows were sampled a module off.
+TEST(DataMatrixRun, TurnsWhoseClockTrackLineMetTheEdgeOrNoise) {
+  struct Case {
+    int version;  // zint's: 4 the 16 x 16 square, 8 the 24 x 24
+    double module, angle, noise;
+  };
+  const Case cases[] = {
+      {4, 4.0, 39, 0},  {4, 4.0, 105, 0},  {4, 4.0, 231, 0}, {4, 4.0, 309, 6}, {4, 5.77, 135, 0},
+      {4, 5.77, 264, 6}, {8, 3.0, 138, 0}, {8, 3.0, 318, 6},
+  };
+  for (const Case& c : cases) {
+    const DmMatrix m = dunsel_test::ZintDataMatrix("Probe 42", DmOptions{.size = c.version});
+    DmRender r = Around(m, c.module, c.angle);
+    r.noise = c.noise;
+    r.seed = static_cast<uint32_t>(c.angle);
+    EXPECT_EQ(Read(dunsel_test::RenderDataMatrix(m, r)), "Probe 42")
+        << m.rows << "x" << m.cols << " at " << c.module << " px, " << c.angle << " deg, noise " << c.noise;
+  }
+}
+
 TEST(DataMatrixRun, BlurAndNoise) {
   const DmMatrix m = dunsel_test::ZintDataMatrix("Blurred 0123456789", DmOptions{.size = 8});
   struct Case {

@@ -310,11 +310,18 @@ int ProfileRunLengths(SampleSlot& s, int n) {
   if (n < 4) return -1;
   Differences(s, n);
   const int* d = s.sampleGradient.data();
+  const int* v = s.sampleValues.data();
   int* runs = s.barSpace.data();
+  // An edge crosses the middle grey of the line: a step of noise within a
+  // light (or dark) run is none, and would split the run in two.
+  const auto [lo, hi] = std::minmax_element(v, v + n);
+  const int mid = (*lo + *hi) / 2;
   int count = 0, boundary = 0, lastPolarity = 0;
   for (int i = 1; i <= n - 3; ++i) {
     if (d[i] <= 15 && d[i] >= -15 && d[i] + d[i + 1] <= 20 && d[i] + d[i + 1] >= -20) continue;
-    const int polarity = RisingAt(d, i) ? 1 : FallingAt(d, i) ? -1 : 0;
+    int polarity = RisingAt(d, i) ? 1 : FallingAt(d, i) ? -1 : 0;
+    if (polarity == 1 && !(std::min(v[i - 1], v[i]) < mid && std::max(v[i + 1], v[i + 2]) > mid)) polarity = 0;
+    if (polarity == -1 && !(std::max(v[i - 1], v[i]) > mid && std::min(v[i + 1], v[i + 2]) < mid)) polarity = 0;
     if (polarity == 0) continue;
     if (polarity == lastPolarity) {
       // Same polarity again: the current run reaches this edge.

@@ -172,7 +172,7 @@ int BestTrackOffset(const LocateContext& lc, SampleSlot& slot, P2 from, P2 to, P
   const double len = std::hypot(to.x - from.x, to.y - from.y);
   if (!(len > 0)) return -1;
   const P2 dir{(to.x - from.x) / len, (to.y - from.y) / len};
-  int bestOffset = -1;
+  int bestOffset = -1, runEnd = -1;
   best = TrackLine{};
   for (int t = 0; t < offsets; ++t) {
     const double x0 = from.x - 8 * dir.x + t * inward.x, y0 = from.y - 8 * dir.y + t * inward.y;
@@ -183,12 +183,18 @@ int BestTrackOffset(const LocateContext& lc, SampleSlot& slot, P2 from, P2 to, P
     const int last = ProfileRunLengths(slot, slot.count);
     TrackLine score;
     if (!ScoreTrackLine(slot.barSpace.data(), last + 1, lc.negative, notedDark, score)) continue;
-    if (score.score > best.score) {
+    // Of lines counting alike, one with fewer irregular runs lies inside the
+    // track rather than on its staircase edge, and the middle of a run of
+    // such lines on the modules' centres.
+    if (score.score > best.score || (score.score == best.score && score.irregular < best.irregular)) {
       best = score;
       bestOffset = t;
+      runEnd = t;
+    } else if (bestOffset >= 0 && runEnd == t - 1 && score.score == best.score && score.irregular == best.irregular) {
+      runEnd = t;
     }
   }
-  return bestOffset;
+  return bestOffset < 0 ? -1 : (bestOffset + runEnd) / 2;
 }
 
 // Walks the winning line again (extended by 5 pixels), writes the centres of
