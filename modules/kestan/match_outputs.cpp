@@ -39,7 +39,8 @@ bool SameSaved(const DescriptorStore& a, const DescriptorStore& b) {
 
 MatchSettings CFeatureDetector::Settings() const {
   return MatchSettings{similarityMethod,    maxDifference,   minCorrelation, filtrationPasses,
-                       distanceCoefficient, angleDifference, matchesRequired};
+                       distanceCoefficient, angleDifference, matchesRequired,
+                       static_cast<double>(feature.width), static_cast<double>(feature.height)};
 }
 
 void CFeatureDetector::DrawMatches(const RunArgs& a, const DescriptorStore& store) {
