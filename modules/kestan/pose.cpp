@@ -99,8 +99,8 @@ std::vector<size_t> Fitting(const std::vector<PosePair>& pairs, const Similarity
 }
 
 // Whether the pair's own size ratio and turn agree with the pose: pairs
-// that only land near their places by chance rarely do.
-// Without orientations (all 0) a pair has no turn of its own.
+// that only land near their places by chance rarely do. Without
+// orientations (all 0) a pair has no turn of its own.
 bool OwnAgrees(const PosePair& p, const SimilarityFit& s, bool orientations) {
   const double scale = s.Scale(), small = std::min(scale, p.scale), large = std::max(scale, p.scale);
   return large <= small * kScaleAgreement && (!orientations || TurnApart(p.turn, s.TurnDegrees()) <= kOwnTurn);
