@@ -38,8 +38,15 @@ bool SameSaved(const DescriptorStore& a, const DescriptorStore& b) {
 }  // namespace
 
 MatchSettings CFeatureDetector::Settings() const {
-  return MatchSettings{similarityMethod,    maxDifference,   minCorrelation, filtrationPasses,
-                       distanceCoefficient, angleDifference, matchesRequired};
+  return MatchSettings{similarityMethod,
+                       maxDifference,
+                       minCorrelation,
+                       filtrationPasses,
+                       distanceCoefficient,
+                       angleDifference,
+                       matchesRequired,
+                       static_cast<double>(feature.width),
+                       static_cast<double>(feature.height)};
 }
 
 void CFeatureDetector::DrawMatches(const RunArgs& a, const DescriptorStore& store) {

@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "frame/turns.h"
@@ -208,9 +209,9 @@ struct Candidate {
 };
 
 // The nearest saved record of every keypoint that passes the similarity test
-// (the first of equals), and then each record's nearest keypoint only.
-std::vector<Candidate> OneToOnePairs(const DescriptorStore& store, gpu::CList& keypoints, const MatchSettings& s,
-                                     const std::vector<gpu::CResultListElem*>& saved) {
+// (the first of equals). Several keypoints may share a record.
+std::vector<Candidate> NearestPairs(const DescriptorStore& store, gpu::CList& keypoints, const MatchSettings& s,
+                                    const std::vector<gpu::CResultListElem*>& saved) {
   const std::vector<UnitDescriptor> units = SavedUnits(store);
   const bool correlation = s.method == kCorrelation;
   const size_t n = saved.size();
@@ -240,8 +241,12 @@ std::vector<Candidate> OneToOnePairs(const DescriptorStore& store, gpu::CList& k
     }
     nearest.push_back({k, best, values[best]});
   }
-  // Each record keeps the keypoint nearest to it, the first of equals.
-  std::vector<size_t> owner(n, nearest.size());
+  return nearest;
+}
+
+// Each record keeps the keypoint nearest to it, the first of equals.
+std::vector<Candidate> OneToOne(const std::vector<Candidate>& nearest, size_t records, bool correlation) {
+  std::vector<size_t> owner(records, nearest.size());
   for (size_t i = 0; i < nearest.size(); ++i) {
     size_t& o = owner[nearest[i].record];
     if (o == nearest.size() ||
@@ -367,6 +372,108 @@ bool SavedTellAbsence(const DescriptorStore& store, int required) { return Pinne
 
 int SurelyKept(const DescriptorStore& store) { return static_cast<int>(KeptInPlace(store, true).size()); }
 
+namespace {
+
+// A rival pose supported by this fraction of the found pose's saved
+// keypoints or more may be the found one's twin: a symmetric part (an arc of
+// a ring, a disc) fits both, and which one the pairing chose is chance.
+constexpr double kRival = 0.5;
+// The found pose stands against such a rival on this many of its keypoints
+// that the move from it to the rival carries onto no alike keypoint: what
+// the symmetric part cannot explain.
+constexpr size_t kOwnEvidence = 3;
+// Alike keypoints: descriptors that pass the similarity test, sizes within
+// this factor of the move's scale, orientations within this many degrees of
+// its turn, and places within this fraction of the object's diagonal of
+// where the move carries the keypoint (a rival fitted to an arc alone is
+// loosely placed away from the arc).
+constexpr double kAlikeScale = 1.5;
+constexpr double kAlikeTurn = 15.0;
+constexpr double kAlikePlace = 0.1;
+
+std::vector<PosePair> PosePairsOf(const DescriptorStore& store, const std::vector<Candidate>& candidates,
+                                  const std::vector<gpu::CResultListElem*>& saved) {
+  std::vector<PosePair> pairs;
+  pairs.reserve(candidates.size());
+  for (const Candidate& c : candidates) {
+    const std::unique_ptr<CMatchListElem> m(PairMatch(store, c.keypoint, saved[c.record]));
+    const gpu::KeypointRecord& r = saved[c.record]->key;
+    pairs.push_back({r.x, r.y, c.keypoint->key.x, c.keypoint->key.y, m->scale,
+                     std::remainder(m->angle - store.header.angle, 360.0), r.orientation, m->centreX, m->centreY});
+  }
+  return pairs;
+}
+
+// The found pose's keypoints that the move from pose `from` to pose `to`
+// carries onto no alike keypoint of the frame.
+size_t Unexplained(const DescriptorStore& store, gpu::CList& keypoints, const MatchSettings& s,
+                   const SimilarityFit& from, const SimilarityFit& to, const Reference& ref, bool orientations) {
+  const SimilarityFit back = from.Inverse();
+  const double scale = to.Scale() / from.Scale();
+  const double turn = (to.TurnDegrees() - from.TurnDegrees()) * kPi / 180.0;
+  const double tol = std::max(3.0, kAlikePlace * to.Scale() * ref.Diagonal());
+  size_t count = 0;
+  for (const gpu::CListElem* e = store.matches.head; e; e = e->next) {
+    const gpu::KeypointRecord& k = static_cast<const CMatchListElem*>(e)->keypoint->key;
+    const UnitDescriptor unit = UnitOf(k.descriptor);
+    double sx = 0, sy = 0, x = 0, y = 0;
+    back.Apply(k.x, k.y, &sx, &sy);
+    to.Apply(sx, sy, &x, &y);
+    bool alike = false;
+    gpu::CResultListElem* o = nullptr;
+    for (bool more = keypoints.GetFirst(&o); more && !alike; more = keypoints.GetNext(&o)) {
+      const gpu::KeypointRecord& q = o->key;
+      if (!(std::hypot(q.x - x, q.y - y) <= tol)) continue;
+      const double want = k.scale * scale;
+      if (!(std::max<double>(q.scale, want) <= kAlikeScale * std::min<double>(q.scale, want))) continue;
+      const double d = std::remainder(q.orientation - k.orientation - turn, 2.0 * kPi);
+      if (orientations && !(std::fabs(d) * 180.0 / kPi <= kAlikeTurn)) continue;
+      float value = 0;
+      const UnitDescriptor other = UnitOf(q.descriptor);
+      alike = Passes(s, {k, unit}, {q, other}, &value);
+    }
+    if (!alike) ++count;
+  }
+  return count;
+}
+
+// Whether another pose, from the keypoints that the found one (`fit`, its
+// keypoints marked) leaves, fits nearly as many saved keypoints, and the
+// found one has too little of its own to stand against it; two whole copies
+// in the frame excepted.
+bool Rivalled(const DescriptorStore& store, gpu::CList& keypoints, const std::vector<Candidate>& nearest,
+              const std::vector<gpu::CResultListElem*>& saved, const MatchSettings& s, const SimilarityFit& fit) {
+  const bool correlation = s.method == kCorrelation;
+  const Reference ref = ReferenceOf(store);
+  const bool orientations = store.header.orientationMode != 0;
+  std::vector<Candidate> rest;
+  for (const Candidate& c : nearest) {
+    if (!c.keypoint->flag) rest.push_back(c);
+  }
+  SimilarityFit other;
+  const std::vector<PosePair> restPairs = PosePairsOf(store, OneToOne(rest, saved.size(), correlation), saved);
+  if (VerifiedPairs(restPairs, ref, kLeastPairsFound - 1, orientations, other, false).empty() ||
+      !DistinctPoses(fit, other, ref)) {
+    return false;
+  }
+  const std::vector<PosePair> all = PosePairsOf(store, nearest, saved);
+  std::vector<size_t> record(nearest.size());
+  for (size_t i = 0; i < nearest.size(); ++i) record[i] = nearest[i].record;
+  const double found = static_cast<double>(Support(all, record, fit, ref, orientations));
+  const double rival = static_cast<double>(Support(all, record, other, ref, orientations));
+  if (!(rival >= kRival * found)) return false;
+  // The found pose needs keypoints of its own that the rival cannot explain,
+  // and must show the whole object: a part out of the frame may be the one
+  // that would tell the two apart.
+  if (WhollyIn(fit, ref, s.frameWidth, s.frameHeight) &&
+      Unexplained(store, keypoints, s, fit, other, ref, orientations) >= kOwnEvidence) {
+    return false;
+  }
+  return !TwoCopies(fit, other, ref, s.frameWidth, s.frameHeight);
+}
+
+}  // namespace
+
 bool EstimateRectangle(int errLen, char16_t* errBuf, DescriptorStore& store, TRectangle& found) {
   if (store.matches.count == 0) {
     found = TRectangle{};
@@ -397,7 +504,8 @@ bool MatchObject(int errLen, char16_t* errBuf, DescriptorStore& store, gpu::CLis
   for (gpu::CListElem* e = store.saved.head; e; e = e->next) saved.push_back(static_cast<gpu::CResultListElem*>(e));
 
   store.matches.DeleteAll();
-  for (const Candidate& c : OneToOnePairs(store, keypoints, s, saved)) {
+  const std::vector<Candidate> nearest = NearestPairs(store, keypoints, s, saved);
+  for (const Candidate& c : OneToOne(nearest, saved.size(), s.method == kCorrelation)) {
     if (s.method == kCorrelation) {
       SetBestCorrelation(*c.keypoint, c.value);
     } else {
@@ -413,6 +521,7 @@ bool MatchObject(int errLen, char16_t* errBuf, DescriptorStore& store, gpu::CLis
   SimilarityFit fit;
   const bool orientations = store.header.orientationMode != 0;
   KeepMatches(store, VerifiedPairs(PairsOf(store), ref, s.matchesRequired, orientations, fit));
+  if (!store.matches.IsEmpty() && Rivalled(store, keypoints, nearest, saved, s, fit)) KeepMatches(store, {});
   bool ok = EstimateRectangle(errLen, errBuf, store, found);
 
   const int passes = s.filtrationPasses >= 1.0f ? static_cast<int>(s.filtrationPasses) : 0;

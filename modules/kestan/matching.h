@@ -30,6 +30,8 @@ struct MatchSettings {
   float distanceCoefficient = 1.2f;
   float angleDifference = 15.0f;  // degrees
   int matchesRequired = 1;
+  // The searched frame's size; 0 when unknown.
+  double frameWidth = 0, frameHeight = 0;
 };
 
 // The first saved record of equal size that passes the similarity test and

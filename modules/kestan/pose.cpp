@@ -48,6 +48,15 @@ constexpr double kTwoTurn = 6.0;
 constexpr double kTwoScale = 1.3;
 constexpr double kTwoApart = 0.15;
 
+// The median of the pairs' own turns agrees with their fit's within this
+// many degrees, and the median of their size ratios with its scale within
+// this factor (keypoint sizes come in steps).
+constexpr double kMedianTurn = 10.0;
+constexpr double kMedianScale = 1.25;
+
+// A pair's own turn agrees with a pose within this many degrees.
+constexpr double kOwnTurn = 15.0;
+
 constexpr double kDegrees = 57.29577951308232;
 
 // The difference of two turns in degrees, 0 to 180.
@@ -89,6 +98,20 @@ std::vector<size_t> Fitting(const std::vector<PosePair>& pairs, const Similarity
   return out;
 }
 
+// Whether the pair's own size ratio and turn agree with the pose: pairs
+// that only land near their places by chance rarely do. Without
+// orientations (all 0) a pair has no turn of its own.
+bool OwnAgrees(const PosePair& p, const SimilarityFit& s, bool orientations) {
+  const double scale = s.Scale(), small = std::min(scale, p.scale), large = std::max(scale, p.scale);
+  return large <= small * kScaleAgreement && (!orientations || TurnApart(p.turn, s.TurnDegrees()) <= kOwnTurn);
+}
+
+std::vector<size_t> Agreeing(const std::vector<PosePair>& pairs, std::vector<size_t> fitting, const SimilarityFit& s,
+                             bool orientations) {
+  std::erase_if(fitting, [&](size_t j) { return !OwnAgrees(pairs[j], s, orientations); });
+  return fitting;
+}
+
 bool TwoPinDown(const PosePair& p, const PosePair& q, const SimilarityFit& fit, const Reference& ref) {
   const double scale = fit.Scale(), turn = fit.TurnDegrees();
   for (const PosePair* e : {&p, &q}) {
@@ -97,6 +120,26 @@ bool TwoPinDown(const PosePair& p, const PosePair& q, const SimilarityFit& fit, 
   }
   return std::hypot(p.savedX - q.savedX, p.savedY - q.savedY) >=
          std::max(2 * kLeastResidual, kTwoApart * ref.Diagonal());
+}
+
+// Whether the pairs' own turns and size ratios, at their medians, agree with
+// the pose that their places give: pairs that only lie near their places (an
+// outlier pulling a fit over a narrow spread, points along a circle) fit a
+// turn or scale that they do not show. The median, as one keypoint's own
+// turn may be far out (a round blob's orientation is chance).
+bool OwnPosesAgree(const std::vector<PosePair>& pairs, const std::vector<size_t>& chosen, const SimilarityFit& fit,
+                   bool orientations) {
+  std::vector<double> turns, scales;
+  for (size_t i : chosen) {
+    turns.push_back(std::remainder(pairs[i].turn - fit.TurnDegrees(), 360.0));
+    scales.push_back(std::log(pairs[i].scale / fit.Scale()));
+  }
+  const auto median = [](std::vector<double>& v) {
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+  };
+  if (!(std::fabs(median(scales)) <= std::log(kMedianScale))) return false;
+  return !orientations || std::fabs(median(turns)) <= kMedianTurn;
 }
 
 bool OnOneAxis(const std::vector<PosePair>& pairs, const std::vector<size_t>& chosen) {
@@ -115,6 +158,16 @@ double SimilarityFit::TurnDegrees() const { return std::atan2(b, a) * kDegrees; 
 void SimilarityFit::Apply(double x, double y, double* outX, double* outY) const {
   *outX = a * x - b * y + tx;
   *outY = b * x + a * y + ty;
+}
+
+SimilarityFit SimilarityFit::Inverse() const {
+  const double r = a * a + b * b;
+  SimilarityFit i;
+  i.a = a / r;
+  i.b = -b / r;
+  i.tx = -(i.a * tx - i.b * ty);
+  i.ty = -(i.b * tx + i.a * ty);
+  return i;
 }
 
 double Reference::Diagonal() const { return std::hypot(width, height); }
@@ -153,6 +206,7 @@ bool PinsDown(const std::vector<PosePair>& pairs, const std::vector<size_t>& cho
   const bool oneAxis = orientations && OnOneAxis(pairs, chosen);
   // Without orientations (all 0) two pairs cannot confirm the turn.
   if (n == 2) return orientations && !oneAxis && TwoPinDown(pairs[chosen[0]], pairs[chosen[1]], fit, ref);
+  if (!OwnPosesAgree(pairs, chosen, fit, orientations)) return false;
   double mx = 0, my = 0;
   for (size_t i : chosen) {
     mx += pairs[i].savedX / static_cast<double>(n);
@@ -181,7 +235,7 @@ bool PinsDown(const std::vector<PosePair>& pairs, const std::vector<size_t>& cho
 }
 
 std::vector<size_t> VerifiedPairs(const std::vector<PosePair>& pairs, const Reference& ref, int required,
-                                  bool orientations, SimilarityFit& fit) {
+                                  bool orientations, SimilarityFit& fit, bool pin) {
   const size_t m = pairs.size();
   std::vector<size_t> best;
   if (m < 2) return best;
@@ -208,12 +262,59 @@ std::vector<size_t> VerifiedPairs(const std::vector<PosePair>& pairs, const Refe
     }
     if (fitting.size() <= best.size()) continue;
     SimilarityFit refit;
-    if (!FitSimilarity(pairs, fitting, refit) || !PinsDown(pairs, fitting, refit, ref, required, orientations))
+    if (!FitSimilarity(pairs, fitting, refit)) continue;
+    if (!pin) {
+      fitting = Agreeing(pairs, std::move(fitting), refit, orientations);
+      if (fitting.size() <= std::max(static_cast<size_t>(std::max(required, 0)), best.size())) continue;
+    } else if (!PinsDown(pairs, fitting, refit, ref, required, orientations)) {
       continue;
+    }
     best = fitting;
     fit = refit;
   }
   return best;
+}
+
+size_t Support(const std::vector<PosePair>& pairs, const std::vector<size_t>& record, const SimilarityFit& s,
+               const Reference& ref, bool orientations) {
+  std::vector<size_t> seen;
+  for (size_t j : Agreeing(pairs, Fitting(pairs, s, ref), s, orientations)) seen.push_back(record[j]);
+  std::sort(seen.begin(), seen.end());
+  return static_cast<size_t>(std::unique(seen.begin(), seen.end()) - seen.begin());
+}
+
+bool DistinctPoses(const SimilarityFit& a, const SimilarityFit& b, const Reference& ref) {
+  double ax = 0, ay = 0, bx = 0, by = 0;
+  a.Apply(ref.cx, ref.cy, &ax, &ay);
+  b.Apply(ref.cx, ref.cy, &bx, &by);
+  const double small = std::min(a.Scale(), b.Scale()), large = std::max(a.Scale(), b.Scale());
+  return !(large <= small * kScaleAgreement) || !(TurnApart(a.TurnDegrees(), b.TurnDegrees()) <= kTurnAgreement) ||
+         !(std::hypot(ax - bx, ay - by) <= std::max(kAgreement * ref.Diagonal() * small, kLeastAgreement));
+}
+
+bool WhollyIn(const SimilarityFit& s, const Reference& ref, double frameWidth, double frameHeight) {
+  const double hw = ref.width / 2, hh = ref.height / 2;
+  for (const double cx : {-hw, hw}) {
+    for (const double cy : {-hh, hh}) {
+      double x = 0, y = 0;
+      s.Apply(ref.cx + cx, ref.cy + cy, &x, &y);
+      if (frameWidth > 0 && !(x >= 0 && x <= frameWidth)) return false;
+      if (frameHeight > 0 && !(y >= 0 && y <= frameHeight)) return false;
+    }
+  }
+  return true;
+}
+
+bool TwoCopies(const SimilarityFit& a, const SimilarityFit& b, const Reference& ref, double frameWidth,
+               double frameHeight) {
+  if (!WhollyIn(a, ref, frameWidth, frameHeight) || !WhollyIn(b, ref, frameWidth, frameHeight)) return false;
+  // Apart by their narrower sides: copies that overlap this much would be one
+  // object seen twice, a symmetric part turned onto itself.
+  double ax = 0, ay = 0, bx = 0, by = 0;
+  a.Apply(ref.cx, ref.cy, &ax, &ay);
+  b.Apply(ref.cx, ref.cy, &bx, &by);
+  const double narrower = std::min(ref.width, ref.height);
+  return std::hypot(ax - bx, ay - by) >= 0.5 * narrower * (a.Scale() + b.Scale());
 }
 
 }  // namespace kestan

@@ -24,6 +24,7 @@ struct SimilarityFit {
   double Scale() const;
   double TurnDegrees() const;
   void Apply(double x, double y, double* outX, double* outY) const;
+  SimilarityFit Inverse() const;
 };
 
 // The saved reference rectangle.
@@ -45,8 +46,30 @@ bool PinsDown(const std::vector<PosePair>& pairs, const std::vector<size_t>& cho
               const Reference& ref, int required, bool orientations);
 
 // The largest set of pairs that fit one similarity within a few pixels and
-// pin it down; empty when none does. `fit` receives its pose.
+// pin it down; empty when none does. `fit` receives its pose. Without `pin`,
+// the largest set of more than `required` pairs that fit one similarity,
+// each pair's own size ratio and turn agreeing with it.
 std::vector<size_t> VerifiedPairs(const std::vector<PosePair>& pairs, const Reference& ref, int required,
-                                  bool orientations, SimilarityFit& fit);
+                                  bool orientations, SimilarityFit& fit, bool pin = true);
+
+// The number of distinct saved keypoints (record[i] names pair i's) with a
+// pair that fits the pose `s` and whose own size ratio and turn (with
+// `orientations`) agree with it.
+size_t Support(const std::vector<PosePair>& pairs, const std::vector<size_t>& record, const SimilarityFit& s,
+               const Reference& ref, bool orientations);
+
+// Whether two poses place the object apart: centres a quarter of its
+// diagonal apart, or turns or scales beyond what one pose's pairs agree on.
+bool DistinctPoses(const SimilarityFit& a, const SimilarityFit& b, const Reference& ref);
+
+// Whether the pose places the object wholly inside a frame of `frameWidth` x
+// `frameHeight` (0: unknown, no bound).
+bool WhollyIn(const SimilarityFit& s, const Reference& ref, double frameWidth, double frameHeight);
+
+// Whether the poses `a` and `b` of the object could be two copies in one
+// frame of `frameWidth` x `frameHeight` (0: unknown, no bound): each lies
+// wholly inside it and they do not cover one another.
+bool TwoCopies(const SimilarityFit& a, const SimilarityFit& b, const Reference& ref, double frameWidth,
+               double frameHeight);
 
 }  // namespace kestan

@@ -866,3 +866,52 @@ TEST(FeatureMatch, AnExactCopyIsFoundInPlaceOrRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// Pictures cut from the drawn scene, whose ring is symmetric under any turn
+// and whose disc is too: the arc of the ring in a cut fits the ring's far
+// side turned half round as well as its own place. Saved at the low
+// threshold photographs need, searched for in the scene: found in place,
+// or not found or refused, never found turned onto the far side of the
+// ring. A cut with a part of the disc and more beside it is found in place.
+TEST(FeatureMatch, ASymmetricPartIsNotFoundTurnedOntoItsTwin) {
+  REQUIRE_GL();
+  std::string error;
+  const FrameBuffer scene = modhost::ReadImage(VISION_SOURCE_DIR "/samples/scene_grey.png", 8, &error);
+  ASSERT_FALSE(scene.empty()) << error;
+  struct Case {
+    const char* name;
+    double cx, cy;  // of the 109 x 109 cut
+    bool mustFind;
+  };
+  const std::vector<Case> cases = {
+      {"ring's arc under the bar", 237.5, 130.5, false},
+      {"ring's arc, bar's corner", 204.5, 125.5, false},
+      {"ring's arc, bar's end", 264.5, 125.5, false},
+      {"disc's arc and the slanted bar", 84.5, 125.5, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TRectangularRegion region{c.cx, c.cy, 109, 109, 0};
+    module_test::MethodRun save("kestan", "gpu_feature_save_data");
+    save.ctx.setFrame(u"input frame", Cut(scene, region));
+    save.ctx.setNumbers(u"features threshold", {0.05});
+    ASSERT_TRUE(save().ok);
+    module_test::MethodRun match("kestan", "gpu_feature_match_data");
+    match.ctx.setFrame(u"input frame", scene);
+    match.ctx.setData(u"data object with descriptors", save.ctx.data(u"data object with found features"));
+    const talvix::RunResult r = match();
+    const auto matches = match.ctx.numbers(u"number of found matches");
+    const auto rects = match.ctx.rectangles(u"found rectangle");
+    const bool found = r.ok && !matches.empty() && matches[0] > 0;
+    EXPECT_TRUE(found || !c.mustFind) << talvix::ToUtf8(r.error);
+    if (!found) continue;
+    ASSERT_EQ(rects.size(), 1u);
+    EXPECT_NEAR(rects[0].cx, c.cx, 1.0);
+    EXPECT_NEAR(rects[0].cy, c.cy, 1.0);
+    EXPECT_NEAR(std::remainder(rects[0].angle, 360.0), 0.0, 1.0);
+  }
+}
+
+}  // namespace

@@ -399,13 +399,14 @@ using kestan::PosePair;
 
 // Pairs of saved places (x, y, orientation in degrees) seen again turned by
 // 20 degrees, scaled by 1.1 and shifted; each pair's own turn and size ratio
-// are the pose's unless `ownTurn` says otherwise.
-std::vector<PosePair> PairsAt(const std::vector<std::array<double, 3>>& saved, double ownTurn = 20) {
+// are the pose's unless `ownTurn` and `ownScale` say otherwise.
+std::vector<PosePair> PairsAt(const std::vector<std::array<double, 3>>& saved, double ownTurn = 20,
+                              double ownScale = 1.1) {
   const double t = 20 * M_PI / 180, s = 1.1;
   std::vector<PosePair> pairs;
   for (const auto& [x, y, o] : saved) {
     const double px = s * (std::cos(t) * x - std::sin(t) * y) + 30, py = s * (std::sin(t) * x + std::cos(t) * y) - 12;
-    pairs.push_back({x, y, px, py, s, ownTurn, o * M_PI / 180, 0, 0});
+    pairs.push_back({x, y, px, py, ownScale, ownTurn, o * M_PI / 180, 0, 0});
   }
   return pairs;
 }
@@ -419,6 +420,7 @@ TEST(ObjectPose, WhatPinsAPoseDown) {
     bool orientations;
     double ownTurn;
     bool pins;
+    double ownScale = 1.1;
   };
   const std::vector<Case> cases = {
       {"three across the object", {{10, 10, 0}, {90, 20, 70}, {40, 80, 130}}, 1, true, 20, true},
@@ -437,10 +439,20 @@ TEST(ObjectPose, WhatPinsAPoseDown) {
       {"two on one axis", {{10, 10, 0}, {90, 60, 180}}, 1, true, 20, false},
       {"two without orientations", {{10, 10, 0}, {90, 60, 0}}, 1, false, 20, false},
       {"two close together", {{10, 10, 0}, {15, 14, 70}}, 1, true, 20, false},
+      // Places that fit a turn or a scale that the pairs themselves do not
+      // show: an outlier pulling the fit, points along a circle.
+      {"three whose own turns disagree", {{10, 10, 0}, {90, 20, 70}, {40, 80, 130}}, 1, true, 5, false},
+      {"three whose own turns disagree, without orientations",
+       {{10, 10, 0}, {90, 20, 70}, {40, 80, 130}},
+       1,
+       false,
+       5,
+       true},
+      {"three whose own sizes disagree", {{10, 10, 0}, {90, 20, 70}, {40, 80, 130}}, 1, true, 20, false, 0.8},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::vector<PosePair> pairs = PairsAt(c.saved, c.ownTurn);
+    const std::vector<PosePair> pairs = PairsAt(c.saved, c.ownTurn, c.ownScale);
     std::vector<size_t> all(pairs.size());
     for (size_t i = 0; i < all.size(); ++i) all[i] = i;
     kestan::SimilarityFit fit;
