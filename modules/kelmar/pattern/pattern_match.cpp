@@ -256,6 +256,7 @@ void CPatternMatch::Search(int processors) {
     s.fineReady.assign(fine, 0);
     for (Scratch::Turned& t : s.turned) t.angle = INT_MIN;
     s.placeScores.clear();
+    s.memo.Clear();
     s.lineCounter = 0;
   }
 
