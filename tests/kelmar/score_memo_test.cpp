@@ -14,10 +14,10 @@ using kelmar::ScoreMemo;
 // A score that depends on the key alone.
 float ScoreOf(uint64_t key) { return static_cast<float>((key * 2654435761u) % 1000) / 1000.0f; }
 
-// Keys past the first table, past its growth and past its most slots (where
-// it is emptied) all answer their own score, and a key met again within the
-// table's size is not computed again.
-TEST(ScoreMemo, AnswersEveryKeyItsOwnScoreThroughGrowthAndEmptying) {
+// Many more keys than slots, so that keys share slots and take them from
+// each other: every key answers its own score, and a key asked for again at
+// once is not computed again.
+TEST(ScoreMemo, AnswersEveryKeyItsOwnScoreWhereKeysShareSlots) {
   ScoreMemo memo;
   int computed = 0;
   const auto exact = [&](uint64_t key) {
@@ -26,7 +26,7 @@ TEST(ScoreMemo, AnswersEveryKeyItsOwnScoreThroughGrowthAndEmptying) {
       return BoundedScore{ScoreOf(key), true};
     };
   };
-  const uint64_t keys = 3 * ScoreMemo::kMostSlots;
+  const uint64_t keys = 3 * ScoreMemo::kSlots;
   for (uint64_t k = 0; k < keys; ++k) {
     const uint64_t key = (k << 20) | (k & 0xfffff);  // spread as places and turns are
     ASSERT_EQ(memo.Get(key, 2, exact(key)).value, ScoreOf(key)) << k;
@@ -34,6 +34,11 @@ TEST(ScoreMemo, AnswersEveryKeyItsOwnScoreThroughGrowthAndEmptying) {
       const int before = computed;
       ASSERT_EQ(memo.Get(key, 2, exact(key)).value, ScoreOf(key)) << k;
       ASSERT_EQ(computed, before) << "key " << k << " computed again";
+    }
+    // A key asked for a while ago, whose slot another key may have taken.
+    if (k >= 1000) {
+      const uint64_t old = ((k - 1000) << 20) | ((k - 1000) & 0xfffff);
+      ASSERT_EQ(memo.Get(old, 2, exact(old)).value, ScoreOf(old)) << k;
     }
   }
   memo.Clear();
