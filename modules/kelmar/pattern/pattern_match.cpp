@@ -257,6 +257,7 @@ void CPatternMatch::Search(int processors) {
     for (Scratch::Turned& t : s.turned) t.angle = INT_MIN;
     s.placeScores.clear();
     s.memo.Clear();
+    s.leadChannel = 0;
     s.lineCounter = 0;
   }
 

@@ -91,6 +91,7 @@ class CPatternMatch : public CMatch {
     std::unordered_map<uint64_t, double> placeScores;
     std::vector<uint8_t> refineSeen;  // the places and turns a refinement tried
     ScoreMemo memo;                   // stages 2 and 3's scores in this run
+    int leadChannel = 0;              // the colour channel a climb's score tries first
     int lineCounter = 0;
     BandMarks marks;
     MatchTable* found = nullptr;
@@ -127,7 +128,7 @@ class CPatternMatch : public CMatch {
   bool Fits(int x, int y, int r) const;
   OffsetBox TurnedCorners(float sn, float cs) const;
   float Score(int set, const ptrdiff_t* offsets, int x, int y, bool stageOneTests, bool* skipNext) const;
-  BoundedScore ClimbScore(int set, const ptrdiff_t* offsets, int x, int y, float bar) const;
+  BoundedScore ClimbScore(int set, const ptrdiff_t* offsets, int x, int y, float bar, int* lead) const;
   static constexpr uint64_t kNoMemo = ~uint64_t{0};
   uint64_t MemoKey(int stage, int turn, int x, int y) const;
   float MemoScore(Scratch& s, uint64_t key, float bar, int set, const ptrdiff_t* offsets, int x, int y) const;

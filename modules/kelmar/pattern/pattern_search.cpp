@@ -220,10 +220,15 @@ float CPatternMatch::Score(int set, const ptrdiff_t* offsets, int x, int y, bool
 }
 
 // Stages 2 and 3 at set `set`: the score, or a bound of it not above `bar`
-// where the colour method's first channels already score at most that (the
-// weakest channel is the score). Only a score above the bar is ever used.
-BoundedScore CPatternMatch::ClimbScore(int set, const ptrdiff_t* offsets, int x, int y, float bar) const {
-  if (!colour()) {
+// where the colour method's channels scored so far already reach no higher
+// (the weakest channel is the score). Only a score above the bar is ever
+// used. The channel that was weakest last (`*lead`) is scored first: the same
+// channel tends to be the weakest over a climb.
+BoundedScore CPatternMatch::ClimbScore(int set, const ptrdiff_t* offsets, int x, int y, float bar, int* lead) const {
+  const float* pdev = colourDeviations_ + 3 * set;
+  // A flat channel of the pattern scores NaN, and then the order the
+  // channels are taken in matters: those are scored as always.
+  if (!colour() || !(pdev[0] > 0 && pdev[1] > 0 && pdev[2] > 0)) {
     bool unused = false;
     return {Score(set, offsets, x, y, false, &unused), true};
   }
@@ -232,7 +237,9 @@ BoundedScore CPatternMatch::ClimbScore(int set, const ptrdiff_t* offsets, int x,
   const uint8_t* plane = set == 1 ? coarseData_ : inputData_;
   const uint8_t* base = plane + y * inputStride_ + static_cast<ptrdiff_t>(x) * (inputBpp_ / 8);
   float score = 0;
-  for (int ch = 0; ch < 3; ++ch) {
+  int weakest = *lead;
+  for (int k = 0; k < 3; ++k) {
+    const int ch = (*lead + k) % 3;
     SampleSums sums;
     const int32_t* values = pattern + static_cast<size_t>(ch) * n;
     if (inputBpp_ == 8) {
@@ -243,11 +250,18 @@ BoundedScore CPatternMatch::ClimbScore(int set, const ptrdiff_t* offsets, int x,
     }
     int mean = 0;
     const float dev = SumsDeviation(sums, n, &mean);
-    const float channelScore = SumsCorrelation(sums, n, mean, dev, patternSums_[set][ch], colourMeans_[3 * ch + set],
-                                               colourDeviations_[3 * set + ch]);
-    score = ch == 0 ? channelScore : std::min(score, channelScore);
-    if (ch < 2 && score <= bar) return {score, false};
+    const float channelScore =
+        SumsCorrelation(sums, n, mean, dev, patternSums_[set][ch], colourMeans_[3 * ch + set], pdev[ch]);
+    if (k == 0 || channelScore < score) {
+      score = channelScore;
+      weakest = ch;
+    }
+    if (k < 2 && score <= bar) {
+      *lead = weakest;
+      return {score, false};
+    }
   }
+  *lead = weakest;
   return {score, true};
 }
 
@@ -262,7 +276,7 @@ uint64_t CPatternMatch::MemoKey(int stage, int turn, int x, int y) const {
 
 float CPatternMatch::MemoScore(Scratch& s, uint64_t key, float bar, int set, const ptrdiff_t* offsets, int x,
                                int y) const {
-  const auto compute = [&](float b) { return ClimbScore(set, offsets, x, y, b); };
+  const auto compute = [&](float b) { return ClimbScore(set, offsets, x, y, b, &s.leadChannel); };
   return (key == kNoMemo ? compute(bar) : s.memo.Get(key, bar, compute)).value;
 }
 
