@@ -41,10 +41,13 @@ TEST(ScoreMemo, AnswersEveryKeyItsOwnScoreWhereKeysShareSlots) {
       ASSERT_EQ(memo.Get(old, 2, exact(old)).value, ScoreOf(old)) << k;
     }
   }
-  memo.Clear();
-  const int before = computed;
-  memo.Get(5, 2, exact(5));
-  EXPECT_EQ(computed, before + 1) << "a cleared memo kept a score";
+  // Cleared as often as a table's generations wrap, and more.
+  for (int run = 0; run < 600; ++run) {
+    memo.Clear();
+    const int before = computed;
+    ASSERT_EQ(memo.Get(5, 2, exact(5)).value, ScoreOf(5));
+    ASSERT_EQ(computed, before + 1) << "run " << run << " took the score of a run before";
+  }
 }
 
 // A kept bound answers only a bar at or above it; a lower bar has the score

@@ -220,10 +220,11 @@ float CPatternMatch::Score(int set, const ptrdiff_t* offsets, int x, int y, bool
 }
 
 // Stages 2 and 3 at set `set`: the score, or a bound of it not above `bar`
-// where the colour method's channels scored so far already reach no higher
-// (the weakest channel is the score). Only a score above the bar is ever
-// used. The channel that was weakest last (`*lead`) is scored first: the same
-// channel tends to be the weakest over a climb.
+// where the colour method's first channel already scores no higher (the
+// weakest channel is the score). Only a score above the bar is ever used.
+// The channel that was weakest last (`*lead`) goes first, as the same
+// channel tends to be the weakest over a climb; the other two are then
+// scored in one pass.
 BoundedScore CPatternMatch::ClimbScore(int set, const ptrdiff_t* offsets, int x, int y, float bar, int* lead) const {
   const float* pdev = colourDeviations_ + 3 * set;
   // A flat channel of the pattern scores NaN, and then the order the
@@ -236,32 +237,32 @@ BoundedScore CPatternMatch::ClimbScore(int set, const ptrdiff_t* offsets, int x,
   const int32_t* pattern = set < 2 ? coarseValues_[set].data() : sets_[set].data();
   const uint8_t* plane = set == 1 ? coarseData_ : inputData_;
   const uint8_t* base = plane + y * inputStride_ + static_cast<ptrdiff_t>(x) * (inputBpp_ / 8);
-  float score = 0;
-  int weakest = *lead;
-  for (int k = 0; k < 3; ++k) {
-    const int ch = (*lead + k) % 3;
-    SampleSums sums;
-    const int32_t* values = pattern + static_cast<size_t>(ch) * n;
-    if (inputBpp_ == 8) {
-      for (int i = 0; i < n; ++i) sums.add(base[offsets[i]], values[i]);
-    } else {
-      const uint8_t* channel = base + (2 - ch);  // R, G, B at bytes 2, 1, 0
-      for (int i = 0; i < n; ++i) sums.add(channel[offsets[i]], values[i]);
-    }
+  const int bytes = inputBpp_ / 8;
+  // R, G, B at bytes 2, 1, 0 of a 32-bit pixel.
+  const auto at = [&](int ch) { return base + (bytes == 1 ? 0 : 2 - ch); };
+  const auto values = [&](int ch) { return pattern + static_cast<size_t>(ch) * n; };
+  const auto channelScore = [&](const SampleSums& sums, int ch) {
     int mean = 0;
     const float dev = SumsDeviation(sums, n, &mean);
-    const float channelScore =
-        SumsCorrelation(sums, n, mean, dev, patternSums_[set][ch], colourMeans_[3 * ch + set], pdev[ch]);
-    if (k == 0 || channelScore < score) {
-      score = channelScore;
-      weakest = ch;
-    }
-    if (k < 2 && score <= bar) {
-      *lead = weakest;
-      return {score, false};
-    }
+    return SumsCorrelation(sums, n, mean, dev, patternSums_[set][ch], colourMeans_[3 * ch + set], pdev[ch]);
+  };
+  const int c0 = *lead, c1 = (c0 + 1) % 3, c2 = (c0 + 2) % 3;
+  SampleSums first;
+  const uint8_t* p0 = at(c0);
+  const int32_t* v0 = values(c0);
+  for (int i = 0; i < n; ++i) first.add(p0[offsets[i]], v0[i]);
+  const float s0 = channelScore(first, c0);
+  if (s0 <= bar) return {s0, false};
+  SampleSums second, third;
+  const uint8_t *p1 = at(c1), *p2 = at(c2);
+  const int32_t *v1 = values(c1), *v2 = values(c2);
+  for (int i = 0; i < n; ++i) {
+    second.add(p1[offsets[i]], v1[i]);
+    third.add(p2[offsets[i]], v2[i]);
   }
-  *lead = weakest;
+  const float s1 = channelScore(second, c1), s2 = channelScore(third, c2);
+  const float score = std::min({s0, s1, s2});
+  *lead = score == s0 ? c0 : score == s1 ? c1 : c2;
   return {score, true};
 }
 

@@ -24,28 +24,38 @@ class ScoreMemo {
   // places asked for again are mostly ones asked for shortly before, and a
   // table that stays in the cache costs less than the scores it loses.
   static constexpr size_t kSlots = size_t{1} << 16;
+  // Keys lie below 2^kKeyBits; the bits above hold the run's generation, so
+  // that a new run need not wipe the table, only every 2^8 runs.
+  static constexpr int kKeyBits = 55;
 
-  void Clear() { slots_.assign(kSlots, Slot{}); }
+  // Forgets every score (a new frame or pattern).
+  void Clear() {
+    generation_ = (generation_ + 1) & 0xff;
+    if (generation_ == 0 && !slots_.empty()) slots_.assign(kSlots, Slot{});
+  }
 
   // The score at `key`, or a bound not above `bar`: taken from the memo where
   // it answers that, else computed by compute(bar) and kept.
   template <class Compute>
   BoundedScore Get(uint64_t key, float bar, Compute&& compute) {
-    if (slots_.empty()) Clear();
+    if (key >> kKeyBits) return compute(bar);
+    if (slots_.empty()) slots_.assign(kSlots, Slot{});
+    const uint64_t stamped = key | (generation_ << kKeyBits);
     Slot& slot = slots_[static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 40) & (kSlots - 1)];
-    if (slot.key == key && (slot.score.exact || slot.score.value <= bar)) return slot.score;
+    if (slot.key == stamped && (slot.score.exact || slot.score.value <= bar)) return slot.score;
     slot.score = compute(bar);
-    slot.key = key;
+    slot.key = stamped;
     return slot.score;
   }
 
  private:
-  static constexpr uint64_t kEmpty = ~uint64_t{0};  // never a key
+  static constexpr uint64_t kEmpty = ~uint64_t{0};  // never a stamped key (bit 63 is clear)
   struct Slot {
     uint64_t key = kEmpty;
     BoundedScore score;
   };
   std::vector<Slot> slots_;
+  uint64_t generation_ = 0;
 };
 
 }  // namespace kelmar
