@@ -15,8 +15,8 @@ using kelmar::ScoreMemo;
 float ScoreOf(uint64_t key) { return static_cast<float>((key * 2654435761u) % 1000) / 1000.0f; }
 
 // Many more keys than slots, so that keys share slots and take them from
-// each other: every key answers its own score, and a key asked for again at
-// once is not computed again.
+// each other, and the table grows on the way: every key answers its own
+// score, and a key asked for again at once is not computed again.
 TEST(ScoreMemo, AnswersEveryKeyItsOwnScoreWhereKeysShareSlots) {
   ScoreMemo memo;
   int computed = 0;
@@ -26,7 +26,7 @@ TEST(ScoreMemo, AnswersEveryKeyItsOwnScoreWhereKeysShareSlots) {
       return BoundedScore{ScoreOf(key), true};
     };
   };
-  const uint64_t keys = 3 * ScoreMemo::kSlots;
+  const uint64_t keys = 3 * ScoreMemo::kMostSlots;
   for (uint64_t k = 0; k < keys; ++k) {
     const uint64_t key = (k << 20) | (k & 0xfffff);  // spread as places and turns are
     ASSERT_EQ(memo.Get(key, 2, exact(key)).value, ScoreOf(key)) << k;
