@@ -256,6 +256,8 @@ void CPatternMatch::Search(int processors) {
     s.fineReady.assign(fine, 0);
     for (Scratch::Turned& t : s.turned) t.angle = INT_MIN;
     s.placeScores.clear();
+    s.memo.Clear();
+    s.leadChannel = 0;
     s.lineCounter = 0;
   }
 

@@ -32,6 +32,7 @@
 #include "match.h"
 #include "pattern/band_marks.h"
 #include "pattern/partition.h"
+#include "pattern/score_memo.h"
 
 namespace kelmar {
 
@@ -89,6 +90,8 @@ class CPatternMatch : public CMatch {
     // and turn: climbs from nearby points go up the same hill.
     std::unordered_map<uint64_t, double> placeScores;
     std::vector<uint8_t> refineSeen;  // the places and turns a refinement tried
+    ScoreMemo memo;                   // stages 2 and 3's scores in this run
+    int leadChannel = 0;              // the colour channel a climb's score tries first
     int lineCounter = 0;
     BandMarks marks;
     MatchTable* found = nullptr;
@@ -125,6 +128,10 @@ class CPatternMatch : public CMatch {
   bool Fits(int x, int y, int r) const;
   OffsetBox TurnedCorners(float sn, float cs) const;
   float Score(int set, const ptrdiff_t* offsets, int x, int y, bool stageOneTests, bool* skipNext) const;
+  BoundedScore ClimbScore(int set, const ptrdiff_t* offsets, int x, int y, float bar, int* lead) const;
+  static constexpr uint64_t kNoMemo = ~uint64_t{0};
+  uint64_t MemoKey(int stage, int turn, int x, int y) const;
+  float MemoScore(Scratch& s, uint64_t key, float bar, int set, const ptrdiff_t* offsets, int x, int y) const;
   int64_t MergeReach2() const;
   void Store(Scratch& s, const MatchRecord& m, int coarseIndex);
   void MarkSurroundings(Scratch& s, const MatchRecord& m, int coarseIndex);

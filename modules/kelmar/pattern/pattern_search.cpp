@@ -219,6 +219,68 @@ float CPatternMatch::Score(int set, const ptrdiff_t* offsets, int x, int y, bool
   return score;
 }
 
+// Stages 2 and 3 at set `set`: the score, or a bound of it not above `bar`
+// where the colour method's first channel already scores no higher (the
+// weakest channel is the score). Only a score above the bar is ever used.
+// The channel that was weakest last (`*lead`) goes first, as the same
+// channel tends to be the weakest over a climb; the other two are then
+// scored in one pass.
+BoundedScore CPatternMatch::ClimbScore(int set, const ptrdiff_t* offsets, int x, int y, float bar, int* lead) const {
+  const float* pdev = colourDeviations_ + 3 * set;
+  // A flat channel of the pattern scores NaN, and then the order the
+  // channels are taken in matters: those are scored as always.
+  if (!colour() || !(pdev[0] > 0 && pdev[1] > 0 && pdev[2] > 0)) {
+    bool unused = false;
+    return {Score(set, offsets, x, y, false, &unused), true};
+  }
+  const int n = counts_[set];
+  const int32_t* pattern = set < 2 ? coarseValues_[set].data() : sets_[set].data();
+  const uint8_t* plane = set == 1 ? coarseData_ : inputData_;
+  const uint8_t* base = plane + y * inputStride_ + static_cast<ptrdiff_t>(x) * (inputBpp_ / 8);
+  const int bytes = inputBpp_ / 8;
+  // R, G, B at bytes 2, 1, 0 of a 32-bit pixel.
+  const auto at = [&](int ch) { return base + (bytes == 1 ? 0 : 2 - ch); };
+  const auto values = [&](int ch) { return pattern + static_cast<size_t>(ch) * n; };
+  const auto channelScore = [&](const SampleSums& sums, int ch) {
+    int mean = 0;
+    const float dev = SumsDeviation(sums, n, &mean);
+    return SumsCorrelation(sums, n, mean, dev, patternSums_[set][ch], colourMeans_[3 * ch + set], pdev[ch]);
+  };
+  const int c0 = *lead, c1 = (c0 + 1) % 3, c2 = (c0 + 2) % 3;
+  SampleSums first;
+  const uint8_t* p0 = at(c0);
+  const int32_t* v0 = values(c0);
+  for (int i = 0; i < n; ++i) first.add(p0[offsets[i]], v0[i]);
+  const float s0 = channelScore(first, c0);
+  if (s0 <= bar) return {s0, false};
+  SampleSums second, third;
+  const uint8_t *p1 = at(c1), *p2 = at(c2);
+  const int32_t *v1 = values(c1), *v2 = values(c2);
+  for (int i = 0; i < n; ++i) {
+    second.add(p1[offsets[i]], v1[i]);
+    third.add(p2[offsets[i]], v2[i]);
+  }
+  const float s1 = channelScore(second, c1), s2 = channelScore(third, c2);
+  const float score = std::min({s0, s1, s2});
+  *lead = score == s0 ? c0 : score == s1 ? c1 : c2;
+  return {score, true};
+}
+
+// A memo key: the stage (0: 2, 1: 3), the turn (coarse index or degrees) and
+// the place; a place or turn too far out for the key is scored without it.
+uint64_t CPatternMatch::MemoKey(int stage, int turn, int x, int y) const {
+  constexpr int kPlace = 1 << 20, kTurn = 1 << 12;
+  if (x < 0 || y < 0 || x >= kPlace || y >= kPlace || turn < -kTurn || turn >= kTurn) return kNoMemo;
+  return (uint64_t{static_cast<uint32_t>(stage)} << 53) | (uint64_t{static_cast<uint32_t>(turn + kTurn)} << 40) |
+         (uint64_t{static_cast<uint32_t>(y)} << 20) | static_cast<uint32_t>(x);
+}
+
+float CPatternMatch::MemoScore(Scratch& s, uint64_t key, float bar, int set, const ptrdiff_t* offsets, int x,
+                               int y) const {
+  const auto compute = [&](float b) { return ClimbScore(set, offsets, x, y, b, &s.leadChannel); };
+  return (key == kNoMemo ? compute(bar) : s.memo.Get(key, bar, compute)).value;
+}
+
 bool CPatternMatch::Evaluate(Scratch& s, int x, int y) {
   // A climb may go anywhere in the region, past its band's lines.
   const RegionBounds& b = regionBounds_;
@@ -276,9 +338,8 @@ bool CPatternMatch::Evaluate(Scratch& s, int x, int y) {
         for (int q = std::max(0, cr - 1); q <= std::min(a - 1, cr + 1); ++q) {
           if (s.marks.Test(q, px, py) || !Fits(px, py, q) || !insideSet(1, q, px, py)) continue;
           s.marks.Set(q, px, py);
-          bool unused = false;
-          const float score =
-              Score(1, byteOffsets_[1].data() + static_cast<size_t>(counts_[1]) * q, px, py, false, &unused);
+          const float score = MemoScore(s, MemoKey(0, q, px, py), best2, 1,
+                                        byteOffsets_[1].data() + static_cast<size_t>(counts_[1]) * q, px, py);
           if (score > best2) {
             best2 = score;
             bx = px;
@@ -361,8 +422,7 @@ bool CPatternMatch::Evaluate(Scratch& s, int x, int y) {
           }
           const OffsetBox& box = s.fineBoxes[f];
           if (!Inside(px, py, box.dxMin, box.dxMax, box.dyMin, box.dyMax, inputWidth_, inputHeight_)) continue;
-          bool unused = false;
-          const float score = Score(2, bytesAt, px, py, false, &unused);
+          const float score = MemoScore(s, MemoKey(1, angleOf(j), px, py), best3, 2, bytesAt, px, py);
           if (score > best3) {
             best3 = score;
             found = true;
