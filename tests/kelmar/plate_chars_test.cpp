@@ -186,6 +186,24 @@ TEST(PlateCharacters, DecisionTakesTheSingleLowestOrSettlesZeroAgainstO) {
   }
 }
 
+// A "W" stands on its middle apex at the top; with the top of that apex
+// gone (worn paint, which made an "M" score as "W") it is no character known.
+TEST(PlateCharacters, WWithoutItsMiddleApexReadsAsNone) {
+  const struct {
+    double worn;  // the part of the height cleared from the top, middle 40 %
+    char16_t reading;
+  } cases[] = {{0, u'W'}, {0.15, u'W'}, {0.3, u'?'}, {0.4, u'?'}};
+  for (const char* face : kelmar_test::kPlateFaces)
+    for (const auto& c : cases) {
+      PlateFixture f = DrawPlate(face, u"W", 0);
+      const PlateCharacterBox& b = f.boxes[0];
+      // The box's last rows are the character's top.
+      for (int y = static_cast<int>(b.y + (1 - c.worn) * b.height); y < b.y + b.height; ++y)
+        for (int x = static_cast<int>(b.x + 0.3 * b.width); x < b.x + 0.7 * b.width; ++x) f.image.pixel(x, y)[0] = 255;
+      EXPECT_EQ(Read(f), std::u16string(1, c.reading)) << face << ", worn " << c.worn;
+    }
+}
+
 // A reading of one box on a blank image, with profiles set by the test.
 BoxReading Blank(talvix::FrameBuffer& image, std::vector<int32_t>& row, double w, double h) {
   row.assign(kPlateClasses, 0);

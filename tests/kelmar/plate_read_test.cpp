@@ -103,8 +103,11 @@ TEST(PlateRead, PlateChecks) {
       {"three characters", u"K73", 0, false, 0},
       {"four characters", u"K731", 0, true, 4},
       {"bars 6 wide", u"IIIIII", 6, false, 0},
-      {"bars 12 wide", u"IIIIII", 12, true, 6},
-      {"twelve characters", u"111111111111", 0, true, 11},
+      // Bars wide enough for characters are still strokes alone.
+      {"bars 12 wide", u"IIIIII", 12, false, 0},
+      {"strokes alone", u"I1I1I1I", 0, false, 0},
+      {"strokes and a letter", u"I1I1K1I", 0, true, 7},
+      {"twelve characters", u"1K1K1K1K1K1K", 0, true, 11},
   };
   for (const auto& c : cases) {
     kelmar_test::PlateScene scene;
@@ -204,6 +207,33 @@ TEST(PlateRead, GapInsideThePlateIsNotARead) {
         EXPECT_EQ(r.text, u"KA7319");
       else
         EXPECT_EQ(r.error, u"Licence plate not found");
+    }
+  }
+}
+
+// A glyph faded to grey (glare, worn paint) falls out of the character row
+// and leaves a space in its even spacing: not the plate's text, whichever
+// character it is. Dark enough to be ink it reads.
+TEST(PlateRead, FadedGlyphInTheRowIsNotLeftOut) {
+  const struct {
+    int faded;
+    uint8_t grey;
+    bool found;
+  } cases[] = {{3, 60, true}, {3, 175, false}, {1, 175, false}, {4, 190, false}};
+  for (const auto& c : cases) {
+    kelmar_test::PlateScene scene;
+    scene.text = u"KA7319";
+    scene.faded = c.faded;
+    scene.fadedGrey = c.grey;
+    const talvix::FrameBuffer frame = kelmar_test::DrawPlateScene(scene).frame;
+    for (int workers : {1, 8}) {
+      SCOPED_TRACE(testing::Message() << "character " << c.faded << " at " << int(c.grey) << ", " << workers
+                                      << " workers");
+      const Reading r = Read(frame, workers);
+      ASSERT_EQ(r.ok, c.found) << Utf8(r.text) << Utf8(r.error);
+      if (c.found) {
+        EXPECT_EQ(r.text, u"KA7319");
+      }
     }
   }
 }

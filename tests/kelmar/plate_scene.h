@@ -54,6 +54,8 @@ struct PlateScene {
   unsigned seed = 1;
   int barWidth = 0;
   int spaceWidth = 0;  // columns a space leaves between its neighbours' gaps
+  int faded = -1;      // the character drawn in fadedGrey, not black
+  uint8_t fadedGrey = 10;
   double size = 76;    // font size: characters some 55 rows high
   int rim = 3;
   std::u16string second{};  // a second plate's text, drawn at (cx, secondCy)
@@ -92,11 +94,13 @@ inline std::vector<uint8_t> DrawPlatePicture(const PlateScene& p, const std::u16
       if (x < rim || y < rim || x >= w - rim || y >= h - rim) plate[y * w + x] = 25;
   const int base = (h - glyphH) / 2;
   int x0 = margin;
-  for (const GlyphMask& g : glyphs) {
+  for (size_t i = 0; i < glyphs.size(); ++i) {
+    const GlyphMask& g = glyphs[i];
+    const uint8_t ink = static_cast<int>(i) == p.faded ? p.fadedGrey : 10;
     for (int my = 0; my < g.h; ++my)
       for (int mx = 0; mx < g.w; ++mx) {
         const int y = base - g.base + my;
-        if (g.at(mx, my) && y >= rim && y < h - rim) plate[y * w + x0 + mx] = 10;
+        if (g.at(mx, my) && y >= rim && y < h - rim) plate[y * w + x0 + mx] = ink;
       }
     x0 += g.w + 9;
   }

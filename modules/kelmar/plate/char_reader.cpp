@@ -44,6 +44,14 @@ int StemBelowTheLine(const BoxFrame& b) {
   return stemLeft - hookLeft > 0.25 * b.w && hookRight >= stemRight - 1 ? Cls(u'J') : kUnreadable;
 }
 
+// A "W" has its middle apex at the top, where an "M" has the notch between
+// its peaks: a worn "M" whose strokes lost paint can score as a "W". Read
+// down the middle column, the ink of a "W" starts within its top quarter.
+int ApexAtTheTop(const BoxFrame& b) {
+  const int leading = RunScan(b.image, b.px(0.5, 1), b.py(0.5, 1), b.px(0.5, 0), b.py(0.5, 0)).leading;
+  return leading <= 0.25 * b.h ? Cls(u'W') : kUnreadable;
+}
+
 void ReadBox(const BoxFrame& frame, PlateCharacterBox& box, int32_t* row) {
   BoxReading r{frame, {}, Scores{row}, frame.w, frame.h, 0.08 * frame.w, box.heightRaised != 0};
   MeasureProfiles(r.box, r.prof);
@@ -60,6 +68,7 @@ void ReadBox(const BoxFrame& frame, PlateCharacterBox& box, int32_t* row) {
   bool unique = false;
   int read = DecideCharacter(row, &unique);
   if (box.reachesBelow && (read == Cls(u'I') || read == Cls(u'1'))) read = StemBelowTheLine(frame);
+  if (read == Cls(u'W')) read = ApexAtTheTop(frame);
   box.text = kPlateAlphabet[read];
   if (unique) box.readOnce = 1;
 }

@@ -112,20 +112,27 @@ bool PlaceWindow(PlateGeometry& g, const frame::FrameRows& f) {
   return g.x1 > g.x0 && g.y1 > g.y0;
 }
 
+// The frame's value at u, v from the region's first corner, in its axes; -1
+// outside the frame.
+int ValueAt(const frame::FrameRows& f, const PlateGeometry& g, double u, double v) {
+  const TRectangularRegion& r = g.region;
+  const double ox = r.cx - r.width * g.c1 / 2 + r.height * g.s2 / 2;
+  const double oy = r.cy - r.width * g.s1 / 2 - r.height * g.c2 / 2;
+  const int x = static_cast<int>(std::floor(ox + u * g.c1 - v * g.s2 + 0.5));
+  const int y = static_cast<int>(std::floor(oy + u * g.s1 + v * g.c2 + 0.5));
+  if (x < 0 || y < 0 || x >= f.width || y >= f.depth) return -1;
+  const uint8_t* p = f.data + y * f.stride;
+  return f.bpp == 8 ? p[x] : (p[4 * x] + p[4 * x + 1] + p[4 * x + 2]) / 3;
+}
+
 // Whether the blob at u, v (from the region's first corner, in its axes)
 // stands on light ground, as characters on a plate do: three in four points
 // of a ring just outside its box lie above the threshold.
 bool OnLightGround(const frame::FrameRows& f, const PlateGeometry& g, const PlateBlobBox& b, int threshold) {
-  const TRectangularRegion& r = g.region;
-  const double ox = r.cx - r.width * g.c1 / 2 + r.height * g.s2 / 2;
-  const double oy = r.cy - r.width * g.s1 / 2 - r.height * g.c2 / 2;
   int light = 0, all = 0;
   const auto probe = [&](double u, double v) {
-    const int x = static_cast<int>(std::floor(ox + u * g.c1 - v * g.s2 + 0.5));
-    const int y = static_cast<int>(std::floor(oy + u * g.s1 + v * g.c2 + 0.5));
-    if (x < 0 || y < 0 || x >= f.width || y >= f.depth) return;
-    const uint8_t* p = f.data + y * f.stride;
-    const int value = f.bpp == 8 ? p[x] : (p[4 * x] + p[4 * x + 1] + p[4 * x + 2]) / 3;
+    const int value = ValueAt(f, g, u, v);
+    if (value < 0) return;
     light += value > threshold;
     ++all;
   };
@@ -133,6 +140,46 @@ bool OnLightGround(const frame::FrameRows& f, const PlateGeometry& g, const Plat
   for (double u = u0; u <= u1; ++u) probe(u, v0), probe(u, v1);
   for (double v = v0 + 1; v < v1; ++v) probe(u0, v), probe(u1, v);
   return all > 0 && 4 * light >= 3 * all;
+}
+
+// Whether a space between two characters taken, wider than their usual
+// space by a third of a character or more, holds faint ink: a glyph that
+// glare or worn paint lifted above the threshold ("XG728C" read "XG78C"),
+// or the lost half of one whose other half was read alone ("PG240RZ" read
+// "PG24IRZ"). The space between a plate's groups is plain ground and stays.
+bool FaintGlyphInSpace(const frame::FrameRows& f, const PlateGeometry& g, const std::vector<PlateBlobBox>& blobs,
+                       const std::vector<int>& accepted, double meanTop, double tall, int threshold) {
+  if (accepted.size() < 3) return false;
+  std::vector<std::pair<double, double>> spans;
+  for (int i : accepted) spans.emplace_back(blobs[i].left, blobs[i].left + blobs[i].width);
+  std::sort(spans.begin(), spans.end());
+  std::vector<double> gaps, widths;
+  for (size_t i = 0; i < spans.size(); ++i) {
+    widths.push_back(spans[i].second - spans[i].first);
+    if (i > 0) gaps.push_back(spans[i].first - spans[i - 1].second);
+  }
+  const auto median = [](std::vector<double> v) {
+    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+    return v[v.size() / 2];
+  };
+  const double usualGap = median(gaps), width = median(widths);
+  std::vector<int> values;
+  for (size_t i = 1; i < spans.size(); ++i) {
+    if (gaps[i - 1] - usualGap < width / 3) continue;
+    values.clear();
+    for (double v = meanTop + 0.1 * tall; v < meanTop + 0.9 * tall; ++v)
+      for (double u = spans[i - 1].second + 2; u < spans[i].first - 2; ++u)
+        if (const int value = ValueAt(f, g, u, v); value >= 0) values.push_back(value);
+    if (values.size() < 16) continue;
+    // The ground: the space's light end. Ink: a third of the way from it
+    // down to the threshold and more.
+    std::nth_element(values.begin(), values.begin() + values.size() * 9 / 10, values.end());
+    const int ground = values[values.size() * 9 / 10];
+    const double faint = ground - std::max(24.0, (ground - threshold) / 3.0);
+    const auto ink = std::count_if(values.begin(), values.end(), [&](int value) { return value < faint; });
+    if (ink * 16 >= static_cast<long>(values.size())) return true;
+  }
+  return false;
 }
 
 // Whether ink crossing the whole strip (the plate's rim, a dark ground)
@@ -300,7 +347,9 @@ bool AcceptPlate(PlateSearch& s, int block, const int (&corners)[8], const Plate
     heightSum += b.height;
   }
   if (accepted.size() <= 3 || widthSum / accepted.size() <= 7) return false;
-  if (HasDroppedCharacters(blobs, examined, accepted, tall)) return false;
+  if (HasDroppedCharacters(blobs, examined, accepted, tall) ||
+      FaintGlyphInSpace(f, g, blobs, accepted, meanTop, tall, threshold))
+    return false;
   // A character reaching below the line the others stand on (their median
   // lowest row; each stands within some 0.04 character heights of it).
   std::vector<float> bottoms;

@@ -65,8 +65,13 @@ bool ReadsWhole(const std::vector<uint8_t>& image, int x0, int y0, const PlateAn
   MarkPlateSpecks(plate);
   std::vector<int32_t> scores(boxes.size() * kPlateClasses, 0);
   ReadPlateCharacters(plate, x0, y0, angles, boxes.data(), static_cast<int>(boxes.size()), scores.data());
-  return std::none_of(boxes.begin(), boxes.end(),
-                      [](const PlateCharacterBox& b) { return b.text == kPlateAlphabet[kUnreadable]; });
+  if (std::any_of(boxes.begin(), boxes.end(),
+                  [](const PlateCharacterBox& b) { return b.text == kPlateAlphabet[kUnreadable]; }))
+    return false;
+  // Bars or slats on a light body read as a row of strokes and nothing else:
+  // a plate has characters other than strokes.
+  return !std::all_of(boxes.begin(), boxes.end(),
+                      [](const PlateCharacterBox& b) { return b.text == u'I' || b.text == u'1'; });
 }
 
 std::u16string TextInOrderOfX(PlateCharacterBox* boxes, int count) {
