@@ -8,7 +8,12 @@ picture, not on the machine's load. A figure more than 10 % above its record
 fails; one far below it is reported so that the record can be lowered.
 
     bench/cost/check.py --build build [--only REGEX] [--jobs N]
-    COST_RECORD=1 bench/cost/check.py --build build    # rewrite the record
+    COST_RECORD=1 bench/cost/check.py --build build [--only REGEX]   # rewrite the record
+
+--only still runs the whole batch of each case it names: a case's count
+depends on what ran before it in its process (the GL driver compiles and
+caches shared code once), so a case is only comparable with its record when
+its batch runs as the record's did.
 """
 import argparse
 import concurrent.futures
@@ -125,11 +130,11 @@ def main():
     workdir = tempfile.mkdtemp(prefix="cost.")
     cases = read_cases(build, workdir)
     names = [n for n in cases if not args.only or re.search(args.only, n)]
-    if recording and args.only:
-        sys.exit("COST_RECORD=1 records every case; leave out --only")
+    wanted = {cases[n][0] for n in names}
     batches = {}
-    for n in names:
-        batches.setdefault(cases[n][0], []).append(n)
+    for n in cases:
+        if cases[n][0] in wanted:
+            batches.setdefault(cases[n][0], []).append(n)
 
     measured, failures, cpu_total = {}, [], 0.0
     try:
@@ -181,7 +186,9 @@ def main():
         if failures:
             print("\n".join(failures), file=sys.stderr)
             sys.exit("nothing recorded")
-        write_record({n: measured[n][1] for n in names})
+        # With --only the other cases keep their recorded figures.
+        kept = {} if not args.only else {n: f for n, f in record.items() if n in cases and n not in names}
+        write_record({**kept, **{n: measured[n][1] for n in names}})
         print(f"recorded {len(names)} figures in {RECORD}")
         return
     if lower:
