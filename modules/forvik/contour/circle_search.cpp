@@ -1,5 +1,6 @@
 // Single precision throughout, as the search has always run: the windows
-// and limits below are tuned to it.
+// and limits below are tuned to it. Only the least-squares centre of a
+// growing arc is summed in double, to keep large coordinates exact.
 #include "contour/circle_search.h"
 
 #include <algorithm>
@@ -13,6 +14,9 @@ namespace forvik {
 namespace {
 
 constexpr int kWindow = 8;  // points of a window, and bisectors of its chords
+
+// How far, in limits, a single point may lie from an arc's fitted circle.
+constexpr float kWorstPerLimit = 2.0f;
 
 // Intersection pairs of a window's 8 bisectors.
 constexpr int kWindowPairs[8][2] = {{7, 4}, {7, 3}, {6, 3}, {6, 2}, {5, 2}, {5, 1}, {4, 1}, {4, 0}};
@@ -122,7 +126,9 @@ class ArcFinder {
 
   // Points first..last (unwrapped) around (cx, cy): each strictly inside the
   // radius range, and the spread of their distances within the limit.
-  bool fits(int first, int last, float cx, float cy, float* radius) const {
+  // With `worstPerLimit` above 0, no single point may be further than that
+  // many limits from the circle either.
+  bool fits(int first, int last, float cx, float cy, float* radius, float worstPerLimit = 0) const {
     const int count = last - first + 1;
     float sum = 0;
     for (int k = first; k <= last; ++k) {
@@ -131,14 +137,41 @@ class ArcFinder {
       sum += d;
     }
     const float r = sum / static_cast<float>(count);
-    float sq = 0;
+    float sq = 0, worst = 0;
     for (int k = first; k <= last; ++k) {
       const float d = std::sqrt((x(k) - cx) * (x(k) - cx) + (y(k) - cy) * (y(k) - cy));
       sq += (r - d) * (r - d);
+      worst = std::max(worst, std::fabs(r - d));
     }
     const float limit = s_.tolerance + LevelOffset(s_.step) + 0.5f * (r - s_.minRadius) / (s_.maxRadius - s_.minRadius);
     if (!(std::sqrt(sq / static_cast<float>(count)) <= limit)) return false;
+    if (worstPerLimit > 0 && !(worst <= worstPerLimit * limit)) return false;
     *radius = r;
+    return true;
+  }
+
+  // Centre of the least-squares circle through points first..last (unwrapped;
+  // algebraic fit about their mean, in double). False for points too close
+  // to a straight line to give one.
+  bool leastSquaresCentre(int first, int last, float* cx, float* cy) const {
+    const int count = last - first + 1;
+    double mx = 0, my = 0;
+    for (int k = first; k <= last; ++k) mx += x(k), my += y(k);
+    mx /= count, my /= count;
+    double suu = 0, svv = 0, suv = 0, su3 = 0, sv3 = 0, suvv = 0, svuu = 0;
+    for (int k = first; k <= last; ++k) {
+      const double u = x(k) - mx, v = y(k) - my;
+      suu += u * u, svv += v * v, suv += u * v;
+      su3 += u * u * u, sv3 += v * v * v, suvv += u * v * v, svuu += v * u * u;
+    }
+    const double det = suu * svv - suv * suv;
+    // Scale-free straightness test: the scatter's smaller axis against its larger.
+    if (!(det > 1e-9 * (suu + svv) * (suu + svv))) return false;
+    const double bu = (su3 + suvv) / 2, bv = (sv3 + svuu) / 2;
+    const double uc = (bu * svv - bv * suv) / det, vc = (bv * suu - bu * suv) / det;
+    if (!std::isfinite(uc) || !std::isfinite(vc)) return false;
+    *cx = static_cast<float>(mx + uc);
+    *cy = static_cast<float>(my + vc);
     return true;
   }
 
@@ -161,10 +194,18 @@ class ArcFinder {
     const int k = static_cast<int>(bisectors_.size()) - 1;
     intersect(k, k - 3, centre_);
     intersect(k, k - 4, centre_);
-    float r;
-    if (!fits(start_, far, centre_.x(), centre_.y(), &r)) return false;
+    float r, cx = centre_.x(), cy = centre_.y();
+    // The mean of the bisector crossings keeps the scatter of the short
+    // chords it began with; on a large circle that scatter alone can push
+    // a long, perfectly round arc past the limit. The arc's own best circle
+    // then decides, so that the test measures roundness, not size; as that
+    // circle bends towards every point, a point or a run leaving the circle
+    // must not stand out from it either, lest the mean hide it.
+    if (!fits(start_, far, cx, cy, &r) &&
+        !(leastSquaresCentre(start_, far, &cx, &cy) && fits(start_, far, cx, cy, &r, kWorstPerLimit)))
+      return false;
     end_ = far;
-    centreX_ = centre_.x(), centreY_ = centre_.y(), radius_ = r;
+    centreX_ = cx, centreY_ = cy, radius_ = r;
     return true;
   }
 
