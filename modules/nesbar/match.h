@@ -30,6 +30,7 @@ class CGPUMatch {
     kMaximum,
     kWindow,
     kScatter,
+    kValues,
     kProgramCount
   };
 
@@ -82,6 +83,9 @@ class CGPUMatch {
   // values there are the pattern's own.
   int coarseRadius = 0;
   SamplePoints coarsePoints;
+  // Per sample point (x, y, the pattern's grey there less its mean) of each
+  // phase and of the smoothed coarse pass, as the grey passes take them.
+  std::vector<float> pointValues[2], coarseValues;
   GLuint coarseFrameTexture = 0, coarsePatternTexture = 0, coarsePointTexture = 0;
   int smoothedRadius = 0;  // of the smoothed frame texture, 0 for none
   bool frameFresh = true;  // the frame changed since it was last smoothed
@@ -112,6 +116,9 @@ class CGPUMatch {
   // Draws program p into target from the frame, the pattern and the phase's
   // points, with texChan3 and texChan4 on units 3 and 4.
   void Pass(Program p, int phase, int target, int texChan3, int texChan4, const Share& share);
+  // The sample points of pts with the pattern's grey there (from the
+  // textures pattern and pointTexture) less its mean, into out.
+  void TakeValues(GLuint pattern, GLuint pointTexture, const SamplePoints& pts, std::vector<float>* out);
   // The best result within the reaches along rows, then columns: from into
   // into, by way of via.
   void WindowBest(int from, int via, int into, long reachX, long reachY);

@@ -51,6 +51,10 @@ void CGPUMatch::Pass(Program p, int phase, int target, int texChan3, int texChan
   Bind(GL_TEXTURE4, texChan4 >= 0 ? resultTextures[texChan4] : 0);
   for (int unit = 0; unit < 5; ++unit) Uniform1i(prog, ("TexChan" + std::to_string(unit)).c_str(), unit);
   Uniform1f(prog, "PatternMapLen", static_cast<float>(pts.count));
+  const std::vector<float>& values = smoothed ? coarseValues : pointValues[phase];
+  if (!values.empty()) {
+    glUniform3fv(glGetUniformLocation(prog, "UPoints"), static_cast<GLsizei>(values.size() / 3), values.data());
+  }
   Uniform2f(prog, "Shift", static_cast<float>(patternWidth / 2), static_cast<float>(patternHeight / 2));
   Uniform1f(prog, "PatternMean", pts.mean);
   Uniform1f(prog, "PatternNormPow2", pts.sumSq);
@@ -86,6 +90,40 @@ void CGPUMatch::Pass(Program p, int phase, int target, int texChan3, int texChan
   Uniform1f(prog, "UFirstPass", share.firstPass ? 1.0f : 0.0f);
   Uniform1f(prog, "UFinal", share.final ? 1.0f : 0.0f);
   gpu::DrawScreenQuad(GL_TEXTURE0, width, height);
+}
+
+void CGPUMatch::TakeValues(GLuint pattern, GLuint pointTexture, const SamplePoints& pts, std::vector<float>* out) {
+  out->clear();
+  if (pts.count <= 0) return;
+  // Drawn by the renderer itself, so that each value is the very float the
+  // passes took when they read the pattern at the point. The row has a
+  // framebuffer of its own: the frame's stencil would clip it to the frame.
+  const GLuint row = toolkit.CreateRgbFloatTexture(GL_TEXTURE5, pts.count, 1, nullptr);
+  GLuint framebuffer = 0;
+  glGenFramebuffersEXT(1, &framebuffer);
+  glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, framebuffer);
+  gpu::AttachColorTarget(row);
+  const GLuint prog = programs[kValues];
+  glUseProgram(prog);
+  Bind(GL_TEXTURE1, pattern);
+  Bind(GL_TEXTURE2, pointTexture);
+  Uniform1i(prog, "TexChan1", 1);
+  Uniform1i(prog, "TexChan2", 2);
+  Uniform1f(prog, "PatternMean", pts.mean);
+  GLint viewport[4] = {};
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  const GLboolean stencil = glIsEnabled(GL_STENCIL_TEST);
+  glDisable(GL_STENCIL_TEST);
+  glViewport(0, 0, pts.count, 1);
+  gpu::DrawScreenQuad(GL_TEXTURE0, pts.count, 1);
+  out->resize(static_cast<size_t>(pts.count) * 3);
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  glReadPixels(0, 0, pts.count, 1, GL_RGB, GL_FLOAT, out->data());
+  glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+  if (stencil) glEnable(GL_STENCIL_TEST);
+  glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+  glDeleteFramebuffersEXT(1, &framebuffer);
+  glDeleteTextures(1, &row);
 }
 
 void CGPUMatch::WindowBest(int from, int via, int into, long reachX, long reachY) {
@@ -386,6 +424,12 @@ bool CGPUMatch::Render(const TRectangularRegion* region) {
     return false;
   }
   toolkit.BindFramebufferTexture(resultTextures[0]);
+  if (method == kGreyPattern) {
+    TakeValues(patternTexture, pointTextures[0], points[0], &pointValues[0]);
+    TakeValues(patternTexture, pointTextures[1], points[1], &pointValues[1]);
+    if (coarseRadius > 0) TakeValues(coarsePatternTexture, coarsePointTexture, coarsePoints, &coarseValues);
+    toolkit.BindFramebufferTexture(resultTextures[0]);
+  }
   toolkit.StencilRegionGrid(region ? region : &whole, spacing, spacing, width, height);
   const int coarseTarget = Phase1(perCorrelation[0], box);
   gpu::DisableStencilTest();
