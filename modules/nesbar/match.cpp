@@ -188,7 +188,7 @@ void CGPUMatch::ReleaseGL(void* hostContext) {
       p = 0;
     }
     for (GLuint* t : {&sourceTexture, &patternTexture, &pointTextures[0], &pointTextures[1], &coarseFrameTexture,
-                      &coarsePatternTexture, &coarsePointTexture}) {
+                      &coarsePatternTexture, &coarsePointTexture, &placeTexture}) {
       DeleteTexture(t);
     }
     smoothedRadius = 0;

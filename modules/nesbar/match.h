@@ -94,6 +94,12 @@ class CGPUMatch {
   float scores[2] = {0.8f, 0.8f};  // the passes' own
   // The binary grid's step of the coarse pass (its grid thinned), and the passes' steps.
   int coarseStep = 5, steps[2] = {5, 5};
+  // The fine pass's places packed (packedCols x packedRows, 0 when it runs in
+  // place): their frame pixels, and the texture of places and starting poses.
+  int packedCols = 0, packedRows = 0;
+  std::vector<int> packedPixels;
+  std::vector<float> packedWork;
+  GLuint placeTexture = 0;
   // The frame place of the packed coarse grid's first pixel.
   int gridOrigin[2] = {0, 0};
   int maxMatches = 1;
@@ -133,8 +139,15 @@ class CGPUMatch {
   };
   int Phase1(long perCorrelation, const GridBox& box);
   int Phase2(int coarse, long perCorrelation);
+  // The places the coarse target keeps, packed for the fine pass; false
+  // (and the pass runs in place) where the frame is too narrow to pack.
+  bool PackPlaces(int coarse);
+  // The packed fine results of target back at their frame places.
+  void UnpackPlaces(int target);
   // The fine search's climb from state (coarse beside it); answers where it ended.
   int Climb(int state, int coarse, long perCorrelation);
+  // The climb of the packed places, up to perPass steps a pass.
+  int PackedClimb(int state, int coarse, long perPass);
   void WriteOutputs(const frame::RunArgs& a);
 };
 
