@@ -15,9 +15,9 @@ using frame::RunArgs;
 
 constexpr const char* kProgramFiles[2][CGPUMatch::kProgramCount] = {
     {"PatternMonoPhase1RotScale", "PatternMonoPhase2RotScale", "PatternMonoPhase1", "PatternMonoPhase2",
-     "PatternMonoFull", "PatternMaximum", "PatternWindow", "PatternScatter"},
+     "PatternMonoFull", "PatternMaximum", "PatternWindow", "PatternScatter", "PatternValues"},
     {"PatternBinaryPhase1RotScale", "PatternBinaryPhase2RotScale", "PatternBinaryPhase1", "PatternBinaryPhase2",
-     "PatternMonoFull", "PatternMaximum", "PatternWindow", "PatternScatter"},
+     "PatternMonoFull", "PatternMaximum", "PatternWindow", "PatternScatter", ""},
 };
 
 bool FailWith(const RunArgs& a, std::u16string_view text) {
@@ -43,6 +43,7 @@ bool CGPUMatch::SetUp() {
   if (!toolkit.BuildWhiteProgram(255, message)) return false;
   for (int p = 0; p < kProgramCount; ++p) {
     if (p == kScatter) continue;  // built where a grid first needs it
+    if (!*kProgramFiles[method][p]) continue;
     if (!gpu::BuildProgramFromFiles("Pattern", kProgramFiles[method][p], &programs[p], true)) {
       gpu::CopyError(u"Error during shader building", 255, message);
       return false;
@@ -65,7 +66,7 @@ void CGPUMatch::PreparePattern(Frame* pattern) {
   if (method == kBinaryPattern) return;  // compared on a grid, no sample points
   stats = ComputePatternStats(p);
   for (int phase = 0; phase < 2; ++phase) {
-    points[phase] = SelectPatternSamplePoints(p, stats, targets[phase], maxima[phase]);
+    points[phase] = SelectPatternSamplePoints(p, stats, targets[phase], std::min(maxima[phase], kMostPoints));
     DeleteTexture(&pointTextures[phase]);
     pointTextures[phase] = PointTexture(toolkit, points[phase]);
   }
@@ -187,7 +188,7 @@ void CGPUMatch::ReleaseGL(void* hostContext) {
       p = 0;
     }
     for (GLuint* t : {&sourceTexture, &patternTexture, &pointTextures[0], &pointTextures[1], &coarseFrameTexture,
-                      &coarsePatternTexture, &coarsePointTexture}) {
+                      &coarsePatternTexture, &coarsePointTexture, &placeTexture}) {
       DeleteTexture(t);
     }
     smoothedRadius = 0;

@@ -30,6 +30,7 @@ class CGPUMatch {
     kMaximum,
     kWindow,
     kScatter,
+    kValues,
     kProgramCount
   };
 
@@ -82,6 +83,9 @@ class CGPUMatch {
   // values there are the pattern's own.
   int coarseRadius = 0;
   SamplePoints coarsePoints;
+  // Per sample point (x, y, the pattern's grey there less its mean) of each
+  // phase and of the smoothed coarse pass, as the grey passes take them.
+  std::vector<float> pointValues[2], coarseValues;
   GLuint coarseFrameTexture = 0, coarsePatternTexture = 0, coarsePointTexture = 0;
   int smoothedRadius = 0;  // of the smoothed frame texture, 0 for none
   bool frameFresh = true;  // the frame changed since it was last smoothed
@@ -90,6 +94,12 @@ class CGPUMatch {
   float scores[2] = {0.8f, 0.8f};  // the passes' own
   // The binary grid's step of the coarse pass (its grid thinned), and the passes' steps.
   int coarseStep = 5, steps[2] = {5, 5};
+  // The fine pass's places packed (packedCols x packedRows, 0 when it runs in
+  // place): their frame pixels, and the texture of places and starting poses.
+  int packedCols = 0, packedRows = 0;
+  std::vector<int> packedPixels;
+  std::vector<float> packedWork;
+  GLuint placeTexture = 0;
   // The frame place of the packed coarse grid's first pixel.
   int gridOrigin[2] = {0, 0};
   int maxMatches = 1;
@@ -112,6 +122,9 @@ class CGPUMatch {
   // Draws program p into target from the frame, the pattern and the phase's
   // points, with texChan3 and texChan4 on units 3 and 4.
   void Pass(Program p, int phase, int target, int texChan3, int texChan4, const Share& share);
+  // The sample points of pts with the pattern's grey there (from the
+  // textures pattern and pointTexture) less its mean, into out.
+  void TakeValues(GLuint pattern, GLuint pointTexture, const SamplePoints& pts, std::vector<float>* out);
   // The best result within the reaches along rows, then columns: from into
   // into, by way of via.
   void WindowBest(int from, int via, int into, long reachX, long reachY);
@@ -126,8 +139,15 @@ class CGPUMatch {
   };
   int Phase1(long perCorrelation, const GridBox& box);
   int Phase2(int coarse, long perCorrelation);
+  // The places the coarse target keeps, packed for the fine pass; false
+  // (and the pass runs in place) where the frame is too narrow to pack.
+  bool PackPlaces(int coarse);
+  // The packed fine results of target back at their frame places.
+  void UnpackPlaces(int target);
   // The fine search's climb from state (coarse beside it); answers where it ended.
   int Climb(int state, int coarse, long perCorrelation);
+  // The climb of the packed places, up to perPass steps a pass.
+  int PackedClimb(int state, int coarse, long perPass);
   void WriteOutputs(const frame::RunArgs& a);
 };
 

@@ -36,6 +36,28 @@ int Other(int a, int b) {
   return t;
 }
 
+// Where the k-th of the packed places lies: in blocks of 4 x 4, perRow
+// blocks a row of blocks.
+void PackedAt(size_t k, size_t perRow, size_t* x, size_t* y) {
+  const size_t b = k / 16, j = k % 16;
+  *x = b % perRow * 4 + j % 4;
+  *y = b / perRow * 4 + j / 4;
+}
+
+// The rows of a packing of count places, perRow blocks a row (one row of
+// blocks at least).
+long PackedRows(size_t count, long perRow) {
+  const long blocks = std::max<long>((static_cast<long>(count) + 15) / 16, 1);
+  return (blocks + perRow - 1) / perRow * 4;
+}
+
+void UploadRgba(GLuint texture, int cols, int rows, const float* data) {
+  glActiveTexture(GL_TEXTURE3);
+  glBindTexture(GL_TEXTURE_RECTANGLE_ARB, texture);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  glTexSubImage2D(GL_TEXTURE_RECTANGLE_ARB, 0, 0, 0, cols, rows, GL_RGBA, GL_FLOAT, data);
+}
+
 }  // namespace
 
 void CGPUMatch::Pass(Program p, int phase, int target, int texChan3, int texChan4, const Share& share) {
@@ -51,6 +73,10 @@ void CGPUMatch::Pass(Program p, int phase, int target, int texChan3, int texChan
   Bind(GL_TEXTURE4, texChan4 >= 0 ? resultTextures[texChan4] : 0);
   for (int unit = 0; unit < 5; ++unit) Uniform1i(prog, ("TexChan" + std::to_string(unit)).c_str(), unit);
   Uniform1f(prog, "PatternMapLen", static_cast<float>(pts.count));
+  const std::vector<float>& values = smoothed ? coarseValues : pointValues[phase];
+  if (!values.empty()) {
+    glUniform3fv(glGetUniformLocation(prog, "UPoints"), static_cast<GLsizei>(values.size() / 3), values.data());
+  }
   Uniform2f(prog, "Shift", static_cast<float>(patternWidth / 2), static_cast<float>(patternHeight / 2));
   Uniform1f(prog, "PatternMean", pts.mean);
   Uniform1f(prog, "PatternNormPow2", pts.sumSq);
@@ -85,7 +111,47 @@ void CGPUMatch::Pass(Program p, int phase, int target, int texChan3, int texChan
   Uniform1f(prog, "UBandLast", share.bandLast);
   Uniform1f(prog, "UFirstPass", share.firstPass ? 1.0f : 0.0f);
   Uniform1f(prog, "UFinal", share.final ? 1.0f : 0.0f);
+  const bool packed = phase == 1 && packedCols > 0;
+  Uniform1f(prog, "UPacked", packed ? 1.0f : 0.0f);
+  if (packed) {
+    Bind(GL_TEXTURE5, placeTexture);
+    Uniform1i(prog, "TexChan5", 5);
+  }
   gpu::DrawScreenQuad(GL_TEXTURE0, width, height);
+}
+
+void CGPUMatch::TakeValues(GLuint pattern, GLuint pointTexture, const SamplePoints& pts, std::vector<float>* out) {
+  out->clear();
+  if (pts.count <= 0) return;
+  // Drawn by the renderer itself, so that each value is the very float the
+  // passes took when they read the pattern at the point. The row has a
+  // framebuffer of its own: the frame's stencil would clip it to the frame.
+  const GLuint row = toolkit.CreateRgbFloatTexture(GL_TEXTURE5, pts.count, 1, nullptr);
+  GLuint framebuffer = 0;
+  glGenFramebuffersEXT(1, &framebuffer);
+  glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, framebuffer);
+  gpu::AttachColorTarget(row);
+  const GLuint prog = programs[kValues];
+  glUseProgram(prog);
+  Bind(GL_TEXTURE1, pattern);
+  Bind(GL_TEXTURE2, pointTexture);
+  Uniform1i(prog, "TexChan1", 1);
+  Uniform1i(prog, "TexChan2", 2);
+  Uniform1f(prog, "PatternMean", pts.mean);
+  GLint viewport[4] = {};
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  const GLboolean stencil = glIsEnabled(GL_STENCIL_TEST);
+  glDisable(GL_STENCIL_TEST);
+  glViewport(0, 0, pts.count, 1);
+  gpu::DrawScreenQuad(GL_TEXTURE0, pts.count, 1);
+  out->resize(static_cast<size_t>(pts.count) * 3);
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  glReadPixels(0, 0, pts.count, 1, GL_RGB, GL_FLOAT, out->data());
+  glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+  if (stencil) glEnable(GL_STENCIL_TEST);
+  glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+  glDeleteFramebuffersEXT(1, &framebuffer);
+  glDeleteTextures(1, &row);
 }
 
 void CGPUMatch::WindowBest(int from, int via, int into, long reachX, long reachY) {
@@ -197,6 +263,7 @@ int CGPUMatch::Climb(int state, int coarse, long perCorrelation) {
   Share s;
   s.final = false;
   const long perPass = ClimbStepsPerPass(perCorrelation);
+  if (perPass > 0 && packedCols > 0) return PackedClimb(state, coarse, perPass);
   if (perPass > 0) {
     s.stage = 1;
     for (long done = 0; done < kClimbSteps; done += perPass) {
@@ -226,6 +293,132 @@ int CGPUMatch::Climb(int state, int coarse, long perCorrelation) {
   return state;
 }
 
+bool CGPUMatch::PackPlaces(int coarse) {
+  packedCols = packedRows = 0;
+  const int cols = width / 4 * 4;
+  if (cols < 4 || height < 4) return false;
+  packedWork.resize(static_cast<size_t>(width) * height * 3);
+  gpu::AttachColorTarget(resultTextures[coarse]);
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  glReadPixels(0, 0, width, height, GL_RGB, GL_FLOAT, packedWork.data());
+  // Taken by blocks of 4 x 4 of the frame, so that a packed block holds
+  // places that lie together and climb alike.
+  packedPixels.clear();
+  for (int by = 0; by < height; by += 4) {
+    for (int bx = 0; bx < width; bx += 4) {
+      for (int y = by; y < std::min(by + 4, height); ++y) {
+        const float* row = packedWork.data() + static_cast<size_t>(y) * width * 3;
+        for (int x = bx; x < std::min(bx + 4, width); ++x) {
+          if (row[3 * x] > 0.0f) packedPixels.push_back(y * width + x);
+        }
+      }
+    }
+  }
+  const long perRow = cols / 4;
+  const long rows = PackedRows(packedPixels.size(), perRow);
+  if (rows > height) return false;
+  std::vector<float> places(static_cast<size_t>(cols) * rows * 4, -1.0f);
+  for (size_t k = 0; k < packedPixels.size(); ++k) {
+    size_t px = 0, py = 0;
+    PackedAt(k, perRow, &px, &py);
+    const int at = packedPixels[k];
+    const float* coarseResult = packedWork.data() + static_cast<size_t>(at) * 3;
+    float* place = places.data() + (py * cols + px) * 4;
+    place[0] = static_cast<float>(at % width);
+    place[1] = static_cast<float>(at / width);
+    place[2] = coarseResult[1];
+    place[3] = coarseResult[2];
+  }
+  Replace(&placeTexture, toolkit.CreateRgbaFloatTexture(GL_TEXTURE5, cols, static_cast<int>(rows), places.data()));
+  packedCols = cols;
+  packedRows = static_cast<int>(rows);
+  return true;
+}
+
+void CGPUMatch::UnpackPlaces(int target) {
+  std::vector<float> packed(static_cast<size_t>(packedCols) * packedRows * 3);
+  gpu::AttachColorTarget(resultTextures[target]);
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  glReadPixels(0, 0, packedCols, packedRows, GL_RGB, GL_FLOAT, packed.data());
+  std::fill(packedWork.begin(), packedWork.end(), 0.0f);
+  const size_t perRow = static_cast<size_t>(packedCols) / 4;
+  for (size_t k = 0; k < packedPixels.size(); ++k) {
+    size_t px = 0, py = 0;
+    PackedAt(k, perRow, &px, &py);
+    std::copy_n(packed.data() + (py * packedCols + px) * 3, 3,
+                packedWork.data() + static_cast<size_t>(packedPixels[k]) * 3);
+  }
+  glActiveTexture(GL_TEXTURE3);
+  glBindTexture(GL_TEXTURE_RECTANGLE_ARB, resultTextures[target]);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  glTexSubImage2D(GL_TEXTURE_RECTANGLE_ARB, 0, 0, 0, width, height, GL_RGB, GL_FLOAT, packedWork.data());
+  packedCols = packedRows = 0;
+}
+
+// Most places end their climb within a step or two, and a block of the
+// renderer's climbs until its slowest place is done: each pass climbs only
+// the places still climbing, packed anew, for a few steps (doubled each
+// pass). A climb split among passes ends where it would in one.
+int CGPUMatch::PackedClimb(int state, int coarse, long perPass) {
+  const size_t n = packedPixels.size(), cols = static_cast<size_t>(packedCols);
+  const long perRow = packedCols / 4;
+  std::vector<float> work(cols * packedRows * 4), states(n * 4);
+  gpu::AttachColorTarget(resultTextures[state]);
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  glReadPixels(0, 0, packedCols, packedRows, GL_RGBA, GL_FLOAT, work.data());
+  std::vector<size_t> climbing;
+  for (size_t k = 0; k < n; ++k) {
+    size_t px = 0, py = 0;
+    PackedAt(k, perRow, &px, &py);
+    std::copy_n(work.data() + (py * cols + px) * 4, 4, states.data() + k * 4);
+    if (states[k * 4 + 3] > 1.5f) climbing.push_back(k);
+  }
+  std::vector<float> places(cols * packedRows * 4);
+  const auto layOut = [&](const std::vector<size_t>& which, long rows) {
+    std::fill_n(places.begin(), cols * rows * 4, -1.0f);
+    std::fill_n(work.begin(), cols * rows * 4, 0.0f);
+    for (size_t i = 0; i < which.size(); ++i) {
+      size_t px = 0, py = 0;
+      PackedAt(i, perRow, &px, &py);
+      const size_t k = which[i], at = (py * cols + px) * 4;
+      places[at] = static_cast<float>(packedPixels[k] % width);
+      places[at + 1] = static_cast<float>(packedPixels[k] / width);
+      std::copy_n(states.data() + k * 4, 4, work.data() + at);
+    }
+    UploadRgba(placeTexture, packedCols, static_cast<int>(rows), places.data());
+    UploadRgba(resultTextures[state], packedCols, static_cast<int>(rows), work.data());
+  };
+  Share s;
+  s.final = false;
+  s.stage = 1;
+  const int next = Other(state, coarse);
+  long done = 0;
+  for (long steps = 1; !climbing.empty() && done < kClimbSteps; steps *= 2) {
+    const long take = std::min({steps, perPass, kClimbSteps - done});
+    const long rows = PackedRows(climbing.size(), perRow);
+    layOut(climbing, rows);
+    glViewport(0, 0, packedCols, static_cast<GLsizei>(rows));
+    s.climbSteps = static_cast<float>(take);
+    Pass(kPhase2RotScale, 1, next, state, -1, s);
+    glReadPixels(0, 0, packedCols, static_cast<GLsizei>(rows), GL_RGBA, GL_FLOAT, work.data());
+    std::vector<size_t> still;
+    for (size_t i = 0; i < climbing.size(); ++i) {
+      size_t px = 0, py = 0;
+      PackedAt(i, perRow, &px, &py);
+      std::copy_n(work.data() + (py * cols + px) * 4, 4, states.data() + climbing[i] * 4);
+      if (states[climbing[i] * 4 + 3] > 1.5f) still.push_back(climbing[i]);
+    }
+    climbing.swap(still);
+    done += take;
+  }
+  // Every place again, where the climb left it, for the refinement.
+  std::vector<size_t> all(n);
+  for (size_t k = 0; k < n; ++k) all[k] = k;
+  layOut(all, packedRows);
+  glViewport(0, 0, packedCols, packedRows);
+  return state;
+}
+
 int CGPUMatch::Phase2(int coarse, long perCorrelation) {
   if (!plan.search) {
     int sums = -1;
@@ -236,6 +429,12 @@ int CGPUMatch::Phase2(int coarse, long perCorrelation) {
     }
     return sums;
   }
+  // The renderer shades blocks of 4 x 4 pixels, each block until its
+  // slowest pixel is done: the kept places, scattered, left most of a
+  // block's work thrown away. They are scored packed side by side.
+  GLint viewport[4] = {};
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  if (PackPlaces(coarse)) glViewport(0, 0, packedCols, packedRows);
   Share s;
   s.final = false;
   const int start = Other(coarse, -1);
@@ -252,6 +451,10 @@ int CGPUMatch::Phase2(int coarse, long perCorrelation) {
     const int into = Other(state, best);
     Pass(kPhase2RotScale, 1, into, state, best, s);
     best = into;
+  }
+  if (packedCols > 0) {
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    UnpackPlaces(best);
   }
   return best;
 }
@@ -386,6 +589,12 @@ bool CGPUMatch::Render(const TRectangularRegion* region) {
     return false;
   }
   toolkit.BindFramebufferTexture(resultTextures[0]);
+  if (method == kGreyPattern) {
+    TakeValues(patternTexture, pointTextures[0], points[0], &pointValues[0]);
+    TakeValues(patternTexture, pointTextures[1], points[1], &pointValues[1]);
+    if (coarseRadius > 0) TakeValues(coarsePatternTexture, coarsePointTexture, coarsePoints, &coarseValues);
+    toolkit.BindFramebufferTexture(resultTextures[0]);
+  }
   toolkit.StencilRegionGrid(region ? region : &whole, spacing, spacing, width, height);
   const int coarseTarget = Phase1(perCorrelation[0], box);
   gpu::DisableStencilTest();

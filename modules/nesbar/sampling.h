@@ -52,6 +52,10 @@ class Random {
 struct PatternImage;
 PatternImage GreyImage(const PatternPixels& p, bool transparency);
 
+// The most sample points a grey correlation compares: the passes hold them in
+// a uniform array of this size.
+inline constexpr int kMostPoints = 600;
+
 SamplePoints SelectPatternSamplePoints(const PatternPixels& p, const PatternStats& s, int target, int maximum);
 
 // min(w / 10, h / 10), else min(w / 4, h / 4), else 2.

@@ -197,10 +197,26 @@ vec3 Refine(vec2 c, vec3 centre, bool ended)
   return best;
 }
 
+// Packed (UPacked), the places to score lie side by side, in blocks of 4 x
+// 4 as the renderer shades them: TexChan5 holds each one's frame place and
+// the coarse pose it starts from (x, y, angle, scale), x below 0 for none.
+uniform sampler2DRect TexChan5;
+uniform float UPacked;
+
 void main()
 {
-  vec2 c = floor(gl_FragCoord.xy);
-  vec4 v = texture2DRect(TexChan3, c + 0.5);
+  vec2 q = floor(gl_FragCoord.xy);
+  vec2 c = q;
+  vec4 v = texture2DRect(TexChan3, q + 0.5);
+  if (UPacked > 0.0) {
+    vec4 place = texture2DRect(TexChan5, q + 0.5);
+    if (place.x < 0.0) {
+      gl_FragColor = vec4(0.0);
+      return;
+    }
+    c = place.xy;
+    if (Stage == 0.0) v = vec4(1.0, place.zw, 0.0);
+  }
   if (Stage == 0.0) {
     gl_FragColor = v.r > 0.0 ? vec4(Correlate(c, v.g, v.b), v.g, v.b, 2.0) : vec4(0.0);
   } else if (v.a <= 0.0) {

@@ -1,11 +1,8 @@
 // Full-resolution search, only near what the coarse search found.
 #extension GL_ARB_texture_rectangle : enable
 uniform sampler2DRect TexChan0;
-uniform sampler2DRect TexChan1;
-uniform sampler2DRect TexChan2;
 uniform float PatternMapLen;
 uniform vec2 Shift;
-uniform float PatternMean;
 uniform float PatternNormPow2;
 uniform float Score;
 
@@ -13,6 +10,11 @@ float Grey(sampler2DRect t, vec2 p)
 {
   return dot(texture2DRect(t, p + 0.5).rgb, vec3(1.0 / 3.0));
 }
+
+// The sample points (x, y) with the pattern's grey there less its mean (z),
+// taken once by PatternValues: a uniform costs far less than two texture
+// reads per point.
+uniform vec3 UPoints[600];
 
 const float kFlat = 0.25 / 65025.0;
 
@@ -29,14 +31,14 @@ float Correlate(vec2 c, float angle, float scale)
   float sf = 0.0;
   float sff = 0.0;
   float sfp = 0.0;
-  for (int i = 0; i < 4096; ++i) {
+  for (int i = 0; i < 600; ++i) {
     if (i >= n) break;
-    vec2 pt = texture2DRect(TexChan2, vec2(float(i) + 0.5, 0.5)).xy;
-    vec2 d = pt - Shift;
+    vec3 pt = UPoints[i];
+    vec2 d = pt.xy - Shift;
     float f = Grey(TexChan0, floor(c + vec2(cs * d.x - sn * d.y, sn * d.x + cs * d.y) + 0.5)) - k;
     sf += f;
     sff += f * f;
-    sfp += f * (Grey(TexChan1, pt) - PatternMean);
+    sfp += f * pt.z;
   }
   float count = max(float(n), 1.0);
   float spread = sff - sf * sf / count;

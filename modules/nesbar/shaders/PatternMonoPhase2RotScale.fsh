@@ -1,11 +1,8 @@
 // Full-resolution search near the coarse results, with finer angles and scales about the coarse ones.
 #extension GL_ARB_texture_rectangle : enable
 uniform sampler2DRect TexChan0;
-uniform sampler2DRect TexChan1;
-uniform sampler2DRect TexChan2;
 uniform float PatternMapLen;
 uniform vec2 Shift;
-uniform float PatternMean;
 uniform float PatternNormPow2;
 uniform float Score;
 
@@ -13,6 +10,11 @@ float Grey(sampler2DRect t, vec2 p)
 {
   return dot(texture2DRect(t, p + 0.5).rgb, vec3(1.0 / 3.0));
 }
+
+// The sample points (x, y) with the pattern's grey there less its mean (z),
+// taken once by PatternValues: a uniform costs far less than two texture
+// reads per point.
+uniform vec3 UPoints[600];
 
 const float kFlat = 0.25 / 65025.0;
 
@@ -29,14 +31,14 @@ float Correlate(vec2 c, float angle, float scale)
   float sf = 0.0;
   float sff = 0.0;
   float sfp = 0.0;
-  for (int i = 0; i < 4096; ++i) {
+  for (int i = 0; i < 600; ++i) {
     if (i >= n) break;
-    vec2 pt = texture2DRect(TexChan2, vec2(float(i) + 0.5, 0.5)).xy;
-    vec2 d = pt - Shift;
+    vec3 pt = UPoints[i];
+    vec2 d = pt.xy - Shift;
     float f = Grey(TexChan0, floor(c + vec2(cs * d.x - sn * d.y, sn * d.x + cs * d.y) + 0.5)) - k;
     sf += f;
     sff += f * f;
-    sfp += f * (Grey(TexChan1, pt) - PatternMean);
+    sfp += f * pt.z;
   }
   float count = max(float(n), 1.0);
   float spread = sff - sf * sf / count;
@@ -197,10 +199,26 @@ vec3 Refine(vec2 c, vec3 centre, bool ended)
   return best;
 }
 
+// Packed (UPacked), the places to score lie side by side, in blocks of 4 x
+// 4 as the renderer shades them: TexChan5 holds each one's frame place and
+// the coarse pose it starts from (x, y, angle, scale), x below 0 for none.
+uniform sampler2DRect TexChan5;
+uniform float UPacked;
+
 void main()
 {
-  vec2 c = floor(gl_FragCoord.xy);
-  vec4 v = texture2DRect(TexChan3, c + 0.5);
+  vec2 q = floor(gl_FragCoord.xy);
+  vec2 c = q;
+  vec4 v = texture2DRect(TexChan3, q + 0.5);
+  if (UPacked > 0.0) {
+    vec4 place = texture2DRect(TexChan5, q + 0.5);
+    if (place.x < 0.0) {
+      gl_FragColor = vec4(0.0);
+      return;
+    }
+    c = place.xy;
+    if (Stage == 0.0) v = vec4(1.0, place.zw, 0.0);
+  }
   if (Stage == 0.0) {
     gl_FragColor = v.r > 0.0 ? vec4(Correlate(c, v.g, v.b), v.g, v.b, 2.0) : vec4(0.0);
   } else if (v.a <= 0.0) {
