@@ -96,9 +96,12 @@ def main(argv):
         for case in csv.DictReader(t, delimiter="\t"):
             img = cv2.imread(os.path.join(argv[1], family, case["name"] + ".png"), cv2.IMREAD_GRAYSCALE)
             a = answer(img, case["method"])
-            tx, ty, tr = (float(v) for v in case["truth"].split(","))
-            v = "none" if a is None else (
-                "right" if math.hypot(a[0] - tx, a[1] - ty) <= 2 and abs(a[2] - tr) <= 0.5 else "wrong")
+            if case["truth"] == "none":  # nothing to find: any circle is wrong
+                v = "none" if a is None else "wrong"
+            else:
+                tx, ty, tr = (float(v) for v in case["truth"].split(","))
+                v = "none" if a is None else (
+                    "right" if math.hypot(a[0] - tx, a[1] - ty) <= 2 and abs(a[2] - tr) <= 0.5 else "wrong")
             key = case["method"] + " " + case["variation"]
             counts.setdefault(key, {"right": 0, "wrong": 0, "none": 0})[v] += 1
     show(family, counts)
