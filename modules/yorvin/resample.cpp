@@ -1,93 +1,73 @@
 #include "resample.h"
 
-#include <string>
+#include <algorithm>
+#include <cmath>
 
 #include "gpu/programs.h"
 
 namespace yorvin {
 namespace {
 
-// The kernel: at most 8 source samples each side when stretching; a
-// shrink widens it by the ratio (the cutoff follows the target's rate).
-// Weights are normalised, so a flat frame stays flat.
-constexpr const char* kKernel =
-    "float Weight(float x, float scale, float reach)\n"
-    "{\n"
-    "  if (abs(x) >= reach) return 0.0;\n"
-    "  float a = 3.14159265 * scale * x;\n"
-    "  float s = abs(a) < 1e-4 ? 1.0 : sin(a) / a;\n"
-    "  float t = 3.14159265 * x / reach;\n"
-    "  return s * (0.42 + 0.5 * cos(t) + 0.08 * cos(2.0 * t));\n"
-    "}\n"
-    "float Reach(float scale)\n"
-    "{\n"
-    "  return min(ceil(8.0 / scale), 256.0);\n"
-    "}\n";
+// Source samples each side of a target position when stretching; a shrink
+// widens the kernel by the ratio (its cutoff follows the target's rate), up
+// to kMaxReach.
+constexpr int kReach = 10;
+constexpr int kMaxReach = 256;
+constexpr double kKaiserBeta = 8.0;
 
 // Along the depth, from the host's texture: `from` the frame's width and
-// depth, `to` N; output column x is the frame's column x.
+// depth; output column x is the frame's column x. The weight table holds
+// per target row the first source row, then the weights.
 constexpr const char* kAlongDepth =
+    "#extension GL_ARB_texture_rectangle : enable\n"
     "uniform sampler2D source;\n"
+    "uniform sampler2DRect weights;\n"
     "uniform vec2 from;\n"
-    "uniform float to;\n"
+    "uniform float taps;\n"
     "uniform int mode;\n"
     "void main()\n"
     "{\n"
     "  vec2 p = floor(gl_FragCoord.xy);\n"
     "  float m = from.y;\n"
-    "  float scale = min(1.0, to / m);\n"
-    "  float reach = Reach(scale);\n"
-    "  float s = (p.y + 0.5) * m / to - 0.5;\n"
-    "  float i0 = floor(s);\n"
+    "  float first = texture2DRect(weights, vec2(0.5, p.y + 0.5)).a;\n"
     "  float u = (p.x + 0.5) / from.x;\n"
     "  vec4 sum = vec4(0.0);\n"
-    "  float total = 0.0;\n"
     "  for (int k = 0; k < 512; ++k) {\n"
-    "    float i = i0 - reach + 1.0 + float(k);\n"
-    "    if (i > i0 + reach) break;\n"
-    "    float w = Weight(s - i, scale, reach);\n"
+    "    if (float(k) >= taps) break;\n"
+    "    float i = first + float(k);\n"
     "    float r = i - m * floor(i / m);\n"
+    "    float w = texture2DRect(weights, vec2(float(k) + 1.5, p.y + 0.5)).a;\n"
     "    sum += w * texture2D(source, vec2(u, (r + 0.5) / m));\n"
-    "    total += w;\n"
     "  }\n"
-    "  vec4 c = sum / total;\n"
-    "  gl_FragColor = mode == 0 ? vec4(c.r, 0.0, c.b, c.a) : vec4(c.g, 0.0, 0.0, 0.0);\n"
+    "  gl_FragColor = mode == 0 ? vec4(sum.r, 0.0, sum.b, sum.a) : vec4(sum.g, 0.0, 0.0, 0.0);\n"
     "}\n";
 
-// Along the width, from the intermediate: `from` the frame's width, `to` N.
+// Along the width, from the intermediate columns.
 constexpr const char* kAlongWidth =
     "#extension GL_ARB_texture_rectangle : enable\n"
     "uniform sampler2DRect data;\n"
+    "uniform sampler2DRect weights;\n"
     "uniform float from;\n"
-    "uniform float to;\n"
+    "uniform float taps;\n"
     "void main()\n"
     "{\n"
     "  vec2 p = floor(gl_FragCoord.xy);\n"
     "  float m = from;\n"
-    "  float scale = min(1.0, to / m);\n"
-    "  float reach = Reach(scale);\n"
-    "  float s = (p.x + 0.5) * m / to - 0.5;\n"
-    "  float i0 = floor(s);\n"
+    "  float first = texture2DRect(weights, vec2(0.5, p.x + 0.5)).a;\n"
     "  vec4 sum = vec4(0.0);\n"
-    "  float total = 0.0;\n"
     "  for (int k = 0; k < 512; ++k) {\n"
-    "    float i = i0 - reach + 1.0 + float(k);\n"
-    "    if (i > i0 + reach) break;\n"
-    "    float w = Weight(s - i, scale, reach);\n"
+    "    if (float(k) >= taps) break;\n"
+    "    float i = first + float(k);\n"
     "    float r = i - m * floor(i / m);\n"
+    "    float w = texture2DRect(weights, vec2(float(k) + 1.5, p.x + 0.5)).a;\n"
     "    sum += w * texture2DRect(data, vec2(r + 0.5, p.y + 0.5));\n"
-    "    total += w;\n"
     "  }\n"
-    "  gl_FragColor = sum / total;\n"
+    "  gl_FragColor = sum;\n"
     "}\n";
 
-std::string WithKernel(const char* body) {
-  std::string text(body);
-  // After the extension line, if any: GLSL wants it before other text.
-  const size_t at = text.rfind("enable\n");
-  const size_t pos = at == std::string::npos ? 0 : at + 7;
-  text.insert(pos, kKernel);
-  return text;
+double Kaiser(double x) {
+  const double t = 1.0 - x * x;
+  return t <= 0 ? 0.0 : std::cyl_bessel_i(0.0, kKaiserBeta * std::sqrt(t)) / std::cyl_bessel_i(0.0, kKaiserBeta);
 }
 
 void Viewport(int width, int depth) {
@@ -99,21 +79,59 @@ void Viewport(int width, int depth) {
   glLoadIdentity();
 }
 
+GLuint TableTexture(const ResampleTable& t, int to) {
+  GLuint name = 0;
+  glGenTextures(1, &name);
+  glBindTexture(GL_TEXTURE_RECTANGLE_ARB, name);
+  glTexParameteri(GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  glTexImage2D(GL_TEXTURE_RECTANGLE_ARB, 0, GL_ALPHA32F_ARB, 1 + t.taps, to, 0, GL_ALPHA, GL_FLOAT, t.rows.data());
+  return name;
+}
+
 }  // namespace
 
+ResampleTable MakeResampleTable(int from, int to) {
+  const double ratio = static_cast<double>(from) / to;
+  const double scale = std::min(1.0, 1.0 / ratio);
+  const int reach = std::min(kMaxReach, static_cast<int>(std::ceil(kReach / scale)));
+  ResampleTable table;
+  table.taps = 2 * reach;
+  table.rows.resize(static_cast<size_t>(to) * (1 + table.taps));
+  std::vector<double> w(table.taps);
+  for (int t = 0; t < to; ++t) {
+    const double s = (t + 0.5) * ratio - 0.5;
+    const int first = static_cast<int>(std::floor(s)) - reach + 1;
+    double total = 0;
+    for (int k = 0; k < table.taps; ++k) {
+      const double x = s - (first + k);
+      const double a = M_PI * scale * x;
+      w[k] = (std::abs(a) < 1e-12 ? 1.0 : std::sin(a) / a) * Kaiser(x / reach);
+      total += w[k];
+    }
+    float* row = &table.rows[static_cast<size_t>(t) * (1 + table.taps)];
+    row[0] = static_cast<float>(first);
+    for (int k = 0; k < table.taps; ++k) row[1 + k] = static_cast<float>(w[k] / total);
+  }
+  return table;
+}
+
 bool CResampler::Build() {
-  if (!gpu::BuildProgram(gpu::kPassthroughVertexShader, WithKernel(kAlongDepth).c_str(), &columns_) ||
-      !gpu::BuildProgram(gpu::kPassthroughVertexShader, WithKernel(kAlongWidth).c_str(), &rows_))
+  if (!gpu::BuildProgram(gpu::kPassthroughVertexShader, kAlongDepth, &columns_) ||
+      !gpu::BuildProgram(gpu::kPassthroughVertexShader, kAlongWidth, &rows_))
     return false;
   glUseProgram(columns_);
   glUniform1i(glGetUniformLocation(columns_, "source"), 0);
+  glUniform1i(glGetUniformLocation(columns_, "weights"), 1);
   columnsFrom_ = glGetUniformLocation(columns_, "from");
-  columnsTo_ = glGetUniformLocation(columns_, "to");
+  columnsTaps_ = glGetUniformLocation(columns_, "taps");
   columnsMode_ = glGetUniformLocation(columns_, "mode");
   glUseProgram(rows_);
   glUniform1i(glGetUniformLocation(rows_, "data"), 0);
+  glUniform1i(glGetUniformLocation(rows_, "weights"), 1);
   rowsFrom_ = glGetUniformLocation(rows_, "from");
-  rowsTo_ = glGetUniformLocation(rows_, "to");
+  rowsTaps_ = glGetUniformLocation(rows_, "taps");
   glUseProgram(0);
   return true;
 }
@@ -123,31 +141,57 @@ void CResampler::Release() {
     if (*p) glDeleteProgram(*p);
     *p = 0;
   }
+  glDeleteTextures(2, tables_);
+  tables_[0] = tables_[1] = 0;
+  width_ = depth_ = n_ = 0;
+}
+
+void CResampler::Prepare(int width, int depth, int n) {
+  if (width == width_ && depth == depth_ && n == n_) return;
+  glDeleteTextures(2, tables_);
+  const ResampleTable down = MakeResampleTable(depth, n), across = MakeResampleTable(width, n);
+  tables_[0] = TableTexture(down, n);
+  tables_[1] = TableTexture(across, n);
+  taps_[0] = down.taps;
+  taps_[1] = across.taps;
+  width_ = width;
+  depth_ = depth;
+  n_ = n;
 }
 
 void CResampler::Draw(GLuint sourceList, int width, int depth, int n, int mode, int into, int spare,
-                      const GLuint* targets) const {
+                      const GLuint* targets) {
+  Prepare(width, depth, n);
   // A frame as wide as N needs no pass across: its columns go straight in.
   const bool across = width != n;
+  glActiveTexture(GL_TEXTURE1);
+  glEnable(GL_TEXTURE_RECTANGLE_ARB);
+  glBindTexture(GL_TEXTURE_RECTANGLE_ARB, tables_[0]);
   glActiveTexture(GL_TEXTURE0);
   glDrawBuffer(GL_COLOR_ATTACHMENT0_EXT + (across ? spare : into));
   Viewport(across ? width : n, n);
   glUseProgram(columns_);
   glUniform2f(columnsFrom_, static_cast<float>(width), static_cast<float>(depth));
-  glUniform1f(columnsTo_, static_cast<float>(n));
+  glUniform1f(columnsTaps_, static_cast<float>(taps_[0]));
   glUniform1i(columnsMode_, mode);
   glCallList(sourceList);
   if (across) {
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_RECTANGLE_ARB, tables_[1]);
+    glActiveTexture(GL_TEXTURE0);
     glDrawBuffer(GL_COLOR_ATTACHMENT0_EXT + into);
     Viewport(n, n);
     glUseProgram(rows_);
     glUniform1f(rowsFrom_, static_cast<float>(width));
-    glUniform1f(rowsTo_, static_cast<float>(n));
+    glUniform1f(rowsTaps_, static_cast<float>(taps_[1]));
     glEnable(GL_TEXTURE_RECTANGLE_ARB);
     glBindTexture(GL_TEXTURE_RECTANGLE_ARB, targets[spare]);
     glCallList(sourceList);
     glDisable(GL_TEXTURE_RECTANGLE_ARB);
   }
+  glActiveTexture(GL_TEXTURE1);
+  glDisable(GL_TEXTURE_RECTANGLE_ARB);
+  glActiveTexture(GL_TEXTURE0);
   glUseProgram(0);
   glViewport(0, 0, n, n);
 }
