@@ -37,10 +37,12 @@ class CFFTEngine {
   // 0: red and blue of the source (fixed-function, green zeroed); 1: green
   // moved into red by the copy program.
   void SetInputMode(int mode) { inputMode_ = mode; }
-  // The host frame's size; a frame other than N x N is resampled to it.
-  void SetSourceSize(int width, int depth) {
+  // The host frame's size and texture; a frame other than N x N is resampled
+  // to N x N.
+  void SetSource(int width, int depth, GLuint texture) {
     sourceWidth_ = width;
     sourceDepth_ = depth;
+    sourceTexture_ = texture;
   }
   // Loads the input on its own; the next Transform uses it.
   void Load();
@@ -71,6 +73,7 @@ class CFFTEngine {
   GLuint copyProgram_;
   int inputMode_ = 0;
   int sourceWidth_ = 0, sourceDepth_ = 0;
+  GLuint sourceTexture_ = 0;
   CResampler resampler_;
 };
 

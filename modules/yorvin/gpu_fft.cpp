@@ -59,7 +59,7 @@ void CGPUFFT::Work(int width, int depth) {
   glEnable(GL_CULL_FACE);
   glBlendFunc(GL_ONE, GL_ONE);
   glDisable(GL_BLEND);
-  engine_->SetSourceSize(width, depth);
+  engine_->SetSource(width, depth, hostTexture_);
   // Red and blue.
   engine_->SetInputMode(0);
   engine_->Transform();

@@ -17,7 +17,7 @@ constexpr double kKaiserBeta = 8.0;
 
 // Along the depth, from the host's texture: `from` the frame's width and
 // depth; output column x is the frame's column x. The weight table holds
-// per target row the first source row, then the weights.
+// per target row the first source row, then the weights two to a texel.
 constexpr const char* kAlongDepth =
     "#extension GL_ARB_texture_rectangle : enable\n"
     "uniform sampler2D source;\n"
@@ -29,15 +29,17 @@ constexpr const char* kAlongDepth =
     "{\n"
     "  vec2 p = floor(gl_FragCoord.xy);\n"
     "  float m = from.y;\n"
-    "  float first = texture2DRect(weights, vec2(0.5, p.y + 0.5)).a;\n"
+    "  float first = texture2DRect(weights, vec2(0.5, p.y + 0.5)).r;\n"
     "  float u = (p.x + 0.5) / from.x;\n"
     "  vec4 sum = vec4(0.0);\n"
-    "  for (int k = 0; k < 512; ++k) {\n"
-    "    if (float(k) >= taps) break;\n"
-    "    float i = first + float(k);\n"
+    "  for (int k = 0; k < 256; ++k) {\n"
+    "    if (float(2 * k) >= taps) break;\n"
+    "    vec2 w = texture2DRect(weights, vec2(float(k) + 1.5, p.y + 0.5)).ra;\n"
+    "    float i = first + float(2 * k);\n"
     "    float r = i - m * floor(i / m);\n"
-    "    float w = texture2DRect(weights, vec2(float(k) + 1.5, p.y + 0.5)).a;\n"
-    "    sum += w * texture2D(source, vec2(u, (r + 0.5) / m));\n"
+    "    float q = r + 1.0 < m ? r + 1.0 : 0.0;\n"
+    "    sum += w.x * texture2D(source, vec2(u, (r + 0.5) / m));\n"
+    "    sum += w.y * texture2D(source, vec2(u, (q + 0.5) / m));\n"
     "  }\n"
     "  gl_FragColor = mode == 0 ? vec4(sum.r, 0.0, sum.b, sum.a) : vec4(sum.g, 0.0, 0.0, 0.0);\n"
     "}\n";
@@ -53,14 +55,16 @@ constexpr const char* kAlongWidth =
     "{\n"
     "  vec2 p = floor(gl_FragCoord.xy);\n"
     "  float m = from;\n"
-    "  float first = texture2DRect(weights, vec2(0.5, p.x + 0.5)).a;\n"
+    "  float first = texture2DRect(weights, vec2(0.5, p.x + 0.5)).r;\n"
     "  vec4 sum = vec4(0.0);\n"
-    "  for (int k = 0; k < 512; ++k) {\n"
-    "    if (float(k) >= taps) break;\n"
-    "    float i = first + float(k);\n"
+    "  for (int k = 0; k < 256; ++k) {\n"
+    "    if (float(2 * k) >= taps) break;\n"
+    "    vec2 w = texture2DRect(weights, vec2(float(k) + 1.5, p.x + 0.5)).ra;\n"
+    "    float i = first + float(2 * k);\n"
     "    float r = i - m * floor(i / m);\n"
-    "    float w = texture2DRect(weights, vec2(float(k) + 1.5, p.x + 0.5)).a;\n"
-    "    sum += w * texture2DRect(data, vec2(r + 0.5, p.y + 0.5));\n"
+    "    float q = r + 1.0 < m ? r + 1.0 : 0.0;\n"
+    "    sum += w.x * texture2DRect(data, vec2(r + 0.5, p.y + 0.5));\n"
+    "    sum += w.y * texture2DRect(data, vec2(q + 0.5, p.y + 0.5));\n"
     "  }\n"
     "  gl_FragColor = sum;\n"
     "}\n";
@@ -86,7 +90,8 @@ GLuint TableTexture(const ResampleTable& t, int to) {
   glTexParameteri(GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-  glTexImage2D(GL_TEXTURE_RECTANGLE_ARB, 0, GL_ALPHA32F_ARB, 1 + t.taps, to, 0, GL_ALPHA, GL_FLOAT, t.rows.data());
+  glTexImage2D(GL_TEXTURE_RECTANGLE_ARB, 0, GL_LUMINANCE_ALPHA32F_ARB, 1 + t.taps / 2, to, 0, GL_LUMINANCE_ALPHA,
+               GL_FLOAT, t.rows.data());
   return name;
 }
 
@@ -98,7 +103,7 @@ ResampleTable MakeResampleTable(int from, int to) {
   const int reach = std::min(kMaxReach, static_cast<int>(std::ceil(kReach / scale)));
   ResampleTable table;
   table.taps = 2 * reach;
-  table.rows.resize(static_cast<size_t>(to) * (1 + table.taps));
+  table.rows.resize(static_cast<size_t>(to) * (2 + table.taps));
   std::vector<double> w(table.taps);
   for (int t = 0; t < to; ++t) {
     const double s = (t + 0.5) * ratio - 0.5;
@@ -110,9 +115,9 @@ ResampleTable MakeResampleTable(int from, int to) {
       w[k] = (std::abs(a) < 1e-12 ? 1.0 : std::sin(a) / a) * Kaiser(x / reach);
       total += w[k];
     }
-    float* row = &table.rows[static_cast<size_t>(t) * (1 + table.taps)];
+    float* row = &table.rows[static_cast<size_t>(t) * (2 + table.taps)];
     row[0] = static_cast<float>(first);
-    for (int k = 0; k < table.taps; ++k) row[1 + k] = static_cast<float>(w[k] / total);
+    for (int k = 0; k < table.taps; ++k) row[2 + k] = static_cast<float>(w[k] / total);
   }
   return table;
 }
@@ -159,7 +164,7 @@ void CResampler::Prepare(int width, int depth, int n) {
   n_ = n;
 }
 
-void CResampler::Draw(GLuint sourceList, int width, int depth, int n, int mode, int into, int spare,
+void CResampler::Draw(GLuint sourceList, GLuint sourceTexture, int width, int depth, int n, int mode, int into, int spare,
                       const GLuint* targets) {
   Prepare(width, depth, n);
   // A frame as wide as N needs no pass across: its columns go straight in.
@@ -174,7 +179,18 @@ void CResampler::Draw(GLuint sourceList, int width, int depth, int n, int mode, 
   glUniform2f(columnsFrom_, static_cast<float>(width), static_cast<float>(depth));
   glUniform1f(columnsTaps_, static_cast<float>(taps_[0]));
   glUniform1i(columnsMode_, mode);
+  // Every read is at a texel's centre: nearest gives the same values for less
+  // work than the host's linear filter, which is put back after.
+  GLint minFilter = GL_LINEAR, magFilter = GL_LINEAR;
+  glBindTexture(GL_TEXTURE_2D, sourceTexture);
+  glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minFilter);
+  glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &magFilter);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   glCallList(sourceList);
+  glBindTexture(GL_TEXTURE_2D, sourceTexture);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, magFilter);
   if (across) {
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_RECTANGLE_ARB, tables_[1]);

@@ -10,10 +10,11 @@
 namespace yorvin {
 
 // The kernel from `from` samples to `to`: for each target position t, its
-// first source sample (unwrapped) and `taps` normalised weights.
+// first source sample (unwrapped), a spare float, and `taps` (even)
+// normalised weights, laid out as two-channel texels.
 struct ResampleTable {
   int taps = 0;
-  std::vector<float> rows;  // to x (1 + taps): first source sample, weights
+  std::vector<float> rows;  // to x (2 + taps)
 };
 ResampleTable MakeResampleTable(int from, int to);
 
@@ -26,10 +27,11 @@ class CResampler {
   bool Build();
   void Release();
 
-  // With the engine's FBO bound: the source list's texture (width x depth),
+  // With the engine's FBO bound: the source list's texture (width x depth,
+  // read at its texel centres, so unfiltered),
   // by the input mode (0: red, blue and alpha; 1: green into red), resampled
   // into target `into` (N x N), using `spare` for the intermediate columns.
-  void Draw(GLuint sourceList, int width, int depth, int n, int mode, int into, int spare, const GLuint* targets);
+  void Draw(GLuint sourceList, GLuint sourceTexture, int width, int depth, int n, int mode, int into, int spare, const GLuint* targets);
 
  private:
   // Weight textures for the current sizes, remade when a frame's size changes.
