@@ -31,10 +31,9 @@ def cases():
 
 
 def large(first):
-    """A camera-sized frame, 2048 across and 1536 up, stretched to 2048 x
-    2048 by the transform. The grating runs across only: stretching keeps
-    its columns whole, where a grating up would gain the interpolation's
-    harmonics, which a spectrum of that size shows full."""
+    """A camera-sized frame, 2048 across and 1536 up, resampled to 2048 x
+    2048 by the transform, with a grating across only (gratings up a 4 : 3
+    frame are in deep())."""
     r = np.random.default_rng(102)
     u, v = int(r.integers(40, 400)), 0
     return [dict(name="fft_large_%03d" % first, variation="large", size="2048x1536", u=u, v=v,
