@@ -26,14 +26,14 @@ def cases():
         rows.append(dict(name="fft_%s_%03d" % (variation, i), variation=variation, size=256, u=u, v=v,
                          phase=round(float(rng.uniform(0, 360)), 1), camera=look, seed=3100 + i,
                          truth="%d,%d" % (u, v)))
-    return rows + large(len(rows)) + bare(len(rows) + 1)
+    rows = rows + large(len(rows)) + bare(len(rows) + 1)
+    return rows + deep(len(rows))
 
 
 def large(first):
-    """A camera-sized frame, 2048 across and 1536 up, stretched to 2048 x
-    2048 by the transform. The grating runs across only: stretching keeps
-    its columns whole, where a grating up would gain the interpolation's
-    harmonics, which a spectrum of that size shows full."""
+    """A camera-sized frame, 2048 across and 1536 up, resampled to 2048 x
+    2048 by the transform, with a grating across only (gratings up a 4 : 3
+    frame are in deep())."""
     r = np.random.default_rng(102)
     u, v = int(r.integers(40, 400)), 0
     return [dict(name="fft_large_%03d" % first, variation="large", size="2048x1536", u=u, v=v,
@@ -47,6 +47,18 @@ def bare(first):
     the spectrum (truth "none")."""
     return [dict(name="fft_bare_%03d" % (first + i), variation="bare", size=256, u=0, v=0, phase=90, camera=look,
                  seed=3200 + first + i, truth="none") for i, look in enumerate(("noise:4", "noise:30"))]
+
+
+def deep(first):
+    """Frames of 4 : 3 with a grating both across and up: resampled to N x N
+    by the transform, the spectrum must peak at the grating and its mirror
+    only (a plain stretch adds copies of the peak), and shown at the frame's
+    depth it must keep both (no row of the spectrum dropped)."""
+    sizes = [("2048x1536", 199, -273, "noise:6"), ("1024x768", 99, -137, "-"), ("256x192", 25, -34, "-"),
+             ("256x192", 40, 61, "blur:1"), ("512x384", 7, -150, "noise:8")]
+    return [dict(name="fft_deep_%03d" % (first + i), variation="deep", size=size, u=u, v=v,
+                 phase=round(37.5 * (i + 1), 1), camera=look, seed=3300 + first + i, truth="%d,%d" % (u, v))
+            for i, (size, u, v, look) in enumerate(sizes)]
 
 
 def main():

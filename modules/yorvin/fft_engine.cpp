@@ -108,7 +108,8 @@ bool CFFTEngine::Build(int errLen, char16_t* errBuf) {
                      gpu::BuildProgramFromFiles("Position1", "Input0", &inputPrograms_[0], true) &&
                      gpu::BuildProgramFromFiles("Position1", "Input1", &inputPrograms_[1], true) &&
                      gpu::BuildProgramFromFiles("Position0", "Display0", &displayPrograms_[0], true) &&
-                     gpu::BuildProgramFromFiles("Position0", "Display1", &displayPrograms_[1], true);
+                     gpu::BuildProgramFromFiles("Position0", "Display1", &displayPrograms_[1], true) &&
+                     resampler_.Build();
   if (!built) {
     gpu::CopyError(u"Error during shader building", errLen, errBuf);
     return false;
@@ -145,6 +146,7 @@ void CFFTEngine::Release() {
   }
   if (emptyList_) glDeleteLists(emptyList_, 1);
   emptyList_ = 0;
+  resampler_.Release();
   tables_ = {};
 }
 
@@ -154,7 +156,11 @@ void CFFTEngine::DrawInput() {
   glClear(GL_COLOR_BUFFER_BIT);
   Ortho(-1, 1);
   glActiveTexture(GL_TEXTURE0);
-  if (inputMode_ == 0) {
+  if (sourceWidth_ > 0 && sourceDepth_ > 0 && (sourceWidth_ != n_ || sourceDepth_ != n_)) {
+    // A plain stretch would add copies of every frequency (its images),
+    // which the clipped display shows as full.
+    resampler_.Draw(sourceList_, sourceTexture_, sourceWidth_, sourceDepth_, n_, inputMode_, current_, 1 - current_, targets_);
+  } else if (inputMode_ == 0) {
     glUseProgram(0);
     glColor3f(1, 0, 1);
     glCallList(sourceList_);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fft_tables.h"
+#include "resample.h"
 
 namespace yorvin {
 
@@ -36,6 +37,13 @@ class CFFTEngine {
   // 0: red and blue of the source (fixed-function, green zeroed); 1: green
   // moved into red by the copy program.
   void SetInputMode(int mode) { inputMode_ = mode; }
+  // The host frame's size and texture; a frame other than N x N is resampled
+  // to N x N.
+  void SetSource(int width, int depth, GLuint texture) {
+    sourceWidth_ = width;
+    sourceDepth_ = depth;
+    sourceTexture_ = texture;
+  }
   // Loads the input on its own; the next Transform uses it.
   void Load();
   void Transform();
@@ -64,6 +72,9 @@ class CFFTEngine {
   GLuint sourceList_;
   GLuint copyProgram_;
   int inputMode_ = 0;
+  int sourceWidth_ = 0, sourceDepth_ = 0;
+  GLuint sourceTexture_ = 0;
+  CResampler resampler_;
 };
 
 }  // namespace yorvin

@@ -48,7 +48,7 @@ bool CGPUFFT::Setup(int width, int errLen, char16_t* errBuf) {
   return engine_->Build(errLen, errBuf);
 }
 
-void CGPUFFT::Work() {
+void CGPUFFT::Work(int width, int depth) {
   const float s = 1.0f / static_cast<float>(n_);
   glMatrixMode(GL_PROJECTION);
   glPushMatrix();
@@ -59,6 +59,7 @@ void CGPUFFT::Work() {
   glEnable(GL_CULL_FACE);
   glBlendFunc(GL_ONE, GL_ONE);
   glDisable(GL_BLEND);
+  engine_->SetSource(width, depth, hostTexture_);
   // Red and blue.
   engine_->SetInputMode(0);
   engine_->Transform();
@@ -104,7 +105,7 @@ bool CGPUFFT::Run(const frame::RunArgs& a) {
         ok = false;
       }
     }
-    if (usable_) Work();
+    if (usable_) Work(src.width, src.depth);
   }
   if (usable_) bracket.Send(u"*_POF");
   bracket.Send(u"*_FRE");

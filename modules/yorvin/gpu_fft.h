@@ -24,7 +24,7 @@ class CGPUFFT {
 
  private:
   bool Setup(int width, int errLen, char16_t* errBuf);
-  void Work();
+  void Work(int width, int depth);
 
   int n_ = 1024;
   std::unique_ptr<CFFTEngine> engine_;

@@ -150,10 +150,10 @@ TEST(YorvinFft, SecondRunTakesTheNewFrame) {
   EXPECT_EQ(names, two);
 }
 
-// A 24 x 20 frame is stretched to 32 x 32 and its spectrum back to 24 x 20:
-// output pixel (x, y) shows the spectrum texel under its centre. A constant
-// frame has only the zero frequency.
-TEST(YorvinFft, NonSquareFrameIsStretched) {
+// A frame other than N x N is resampled to N x N and its spectrum shown at
+// the frame's size, output pixel (x, y) the largest spectrum texel it covers.
+// A constant frame has only the zero frequency.
+TEST(YorvinFft, NonSquareConstantFrame) {
   REQUIRE_GL();
   const int w = 24, h = 20, n = 32;
   MethodRun run("yorvin", "gpu_fast_fourier_transform_2D");
@@ -165,6 +165,49 @@ TEST(YorvinFft, NonSquareFrameIsStretched) {
       const bool dc = (x + 0.5) * n / w < 1 && (y + 0.5) * n / h < 1;
       for (int c = 0; c < 3; ++c) ASSERT_NEAR(out.pixel(x, y)[c], dc ? 255 : 0, 2) << x << ", " << y;
     }
+  }
+}
+
+// A grating of u cycles across and v up a 4 : 3 frame: its spectrum is full at
+// (u, v) and its mirror, each shown in some output row, and nowhere else but
+// the zero frequency. A plain stretch to N x N adds copies of the peak (full
+// under the clip), and showing N rows in fewer by nearest drops some.
+TEST(YorvinFft, NonSquareGratingPeaksOnlyAtItsFrequency) {
+  REQUIRE_GL();
+  const struct {
+    int width, depth, u, v;
+  } cases[] = {{64, 48, 5, -7}, {64, 48, 3, 17}, {128, 96, 11, -30}, {48, 36, 6, 9}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.depth << " at " << c.u << ", " << c.v);
+    FrameBuffer src = FrameBuffer::make(c.width, c.depth, 8, 0);
+    for (int y = 0; y < c.depth; ++y)
+      for (int x = 0; x < c.width; ++x)
+        src.pixel(x, y)[0] = static_cast<uint8_t>(std::lround(
+            128 + 80 * std::cos(2 * M_PI * (double(c.u) * x / c.width + double(c.v) * y / c.depth) + 0.7)));
+    MethodRun run("yorvin", "gpu_fast_fourier_transform_2D");
+    run.ctx.setFrame(u"input frame", src);
+    ASSERT_TRUE(run().ok);
+    const FrameBuffer& out = *run.ctx.frame(u"output frame");
+    int n = 2;
+    while (n < c.width) n *= 2;
+    const auto wrap = [n](int f) { return ((f % n) + n) % n; };
+    // Spectrum texels [lo, hi) under output pixel i of `count` across n.
+    const auto covers = [n](int i, int count, int f) {
+      return f >= std::floor(double(i) * n / count) && f < std::ceil(double(i + 1) * n / count);
+    };
+    bool peak = false, mirror = false;
+    for (int y = 0; y < c.depth; ++y)
+      for (int x = 0; x < c.width; ++x) {
+        const bool atPeak = covers(x, c.width, wrap(c.u)) && covers(y, c.depth, wrap(c.v));
+        const bool atMirror = covers(x, c.width, wrap(-c.u)) && covers(y, c.depth, wrap(-c.v));
+        const bool atZero = covers(x, c.width, 0) && covers(y, c.depth, 0);
+        const bool full = out.pixel(x, y)[1] >= 250;
+        peak |= full && atPeak;
+        mirror |= full && atMirror;
+        EXPECT_TRUE(!full || atPeak || atMirror || atZero) << "full at " << x << ", " << y;
+      }
+    EXPECT_TRUE(peak);
+    EXPECT_TRUE(mirror);
   }
 }
 
