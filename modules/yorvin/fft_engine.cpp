@@ -159,7 +159,8 @@ void CFFTEngine::DrawInput() {
   if (sourceWidth_ > 0 && sourceDepth_ > 0 && (sourceWidth_ != n_ || sourceDepth_ != n_)) {
     // A plain stretch would add copies of every frequency (its images),
     // which the clipped display shows as full.
-    resampler_.Draw(sourceList_, sourceTexture_, sourceWidth_, sourceDepth_, n_, inputMode_, current_, 1 - current_, targets_);
+    resampler_.Draw(sourceList_, sourceTexture_, sourceWidth_, sourceDepth_, n_, inputMode_, current_, 1 - current_,
+                    targets_);
   } else if (inputMode_ == 0) {
     glUseProgram(0);
     glColor3f(1, 0, 1);

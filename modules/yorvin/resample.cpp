@@ -164,8 +164,8 @@ void CResampler::Prepare(int width, int depth, int n) {
   n_ = n;
 }
 
-void CResampler::Draw(GLuint sourceList, GLuint sourceTexture, int width, int depth, int n, int mode, int into, int spare,
-                      const GLuint* targets) {
+void CResampler::Draw(GLuint sourceList, GLuint sourceTexture, int width, int depth, int n, int mode, int into,
+                      int spare, const GLuint* targets) {
   Prepare(width, depth, n);
   // A frame as wide as N needs no pass across: its columns go straight in.
   const bool across = width != n;

@@ -31,7 +31,8 @@ class CResampler {
   // read at its texel centres, so unfiltered),
   // by the input mode (0: red, blue and alpha; 1: green into red), resampled
   // into target `into` (N x N), using `spare` for the intermediate columns.
-  void Draw(GLuint sourceList, GLuint sourceTexture, int width, int depth, int n, int mode, int into, int spare, const GLuint* targets);
+  void Draw(GLuint sourceList, GLuint sourceTexture, int width, int depth, int n, int mode, int into, int spare,
+            const GLuint* targets);
 
  private:
   // Weight textures for the current sizes, remade when a frame's size changes.

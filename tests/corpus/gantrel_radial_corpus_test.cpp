@@ -49,7 +49,7 @@ TEST(Corpus, GantrelRadial) {
     for (const TPoint& p : points) text << p.x << "," << p.y << ";";
     *answer = std::to_string(points.size()) + " points: " + text.str();
     if (c.truth() == "none") return corpus::Verdict::kWrong;  // no disc: any point is wrong
-    const std::vector<double> truth = c.numbers("truth");  // centre, then the radii where the object ends
+    const std::vector<double> truth = c.numbers("truth");     // centre, then the radii where the object ends
     std::vector<int> met(truth.size(), 0);
     bool near = true;
     for (const TPoint& p : points) {

@@ -65,8 +65,7 @@ TEST(DataMatrixProfile, RunLengthsEdgesAndFirstEdge) {
   // margin stays one run before the first dark one.
   SampleSlot noisy = Profile({217, 217, 222, 213, 229, 201, 5, 0, 0, 7, 216, 219, 220, 205, 0, 2, 3, 1, 220, 221});
   ASSERT_EQ(dunsel::ProfileRunLengths(noisy, noisy.count), 4);
-  EXPECT_EQ(std::vector<int>(noisy.barSpace.begin(), noisy.barSpace.begin() + 5),
-            (std::vector<int>{-5, 4, -4, 4, -1}));
+  EXPECT_EQ(std::vector<int>(noisy.barSpace.begin(), noisy.barSpace.begin() + 5), (std::vector<int>{-5, 4, -4, 4, -1}));
 
   SampleSlot flat = Profile({100, 110, 100, 112, 100, 110});
   EXPECT_FALSE(dunsel::ProfileHasEdge(flat, flat.count));

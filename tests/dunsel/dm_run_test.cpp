@@ -164,8 +164,8 @@ TEST(DataMatrixRun, TurnsWhoseClockTrackLineMetTheEdgeOrNoise) {
     double module, angle, noise;
   };
   const Case cases[] = {
-      {4, 4.0, 39, 0},  {4, 4.0, 105, 0},  {4, 4.0, 231, 0}, {4, 4.0, 309, 6}, {4, 5.77, 135, 0},
-      {4, 5.77, 264, 6}, {8, 3.0, 138, 0}, {8, 3.0, 318, 6},
+      {4, 4.0, 39, 0},   {4, 4.0, 105, 0},  {4, 4.0, 231, 0}, {4, 4.0, 309, 6},
+      {4, 5.77, 135, 0}, {4, 5.77, 264, 6}, {8, 3.0, 138, 0}, {8, 3.0, 318, 6},
   };
   for (const Case& c : cases) {
     const DmMatrix m = dunsel_test::ZintDataMatrix("Probe 42", DmOptions{.size = c.version});

@@ -182,8 +182,8 @@ TEST(YorvinFft, NonSquareGratingPeaksOnlyAtItsFrequency) {
     FrameBuffer src = FrameBuffer::make(c.width, c.depth, 8, 0);
     for (int y = 0; y < c.depth; ++y)
       for (int x = 0; x < c.width; ++x)
-        src.pixel(x, y)[0] = static_cast<uint8_t>(std::lround(
-            128 + 80 * std::cos(2 * M_PI * (double(c.u) * x / c.width + double(c.v) * y / c.depth) + 0.7)));
+        src.pixel(x, y)[0] = static_cast<uint8_t>(
+            std::lround(128 + 80 * std::cos(2 * M_PI * (double(c.u) * x / c.width + double(c.v) * y / c.depth) + 0.7)));
     MethodRun run("yorvin", "gpu_fast_fourier_transform_2D");
     run.ctx.setFrame(u"input frame", src);
     ASSERT_TRUE(run().ok);
