@@ -322,3 +322,21 @@ def write(case, out_path):
     frame, pattern = build(case)
     cv2.imwrite(out_path, frame)
     cv2.imwrite(pattern_path(out_path), pattern)
+
+
+def on_texture(shades, ground):
+    """The shades (rows from the bottom) on a photographed surface's texture,
+    a tenth of the shade at most, as a uint8 picture, top-down."""
+    h, w = shades.shape
+    tex = cv2.resize(photo(ground, False), (w, h), interpolation=cv2.INTER_LINEAR).astype(np.float64)
+    tex = np.clip((tex - tex.mean()) / max(tex.std(), 1.0), -2.5, 2.5)
+    return np.clip(shades * (1 + 0.04 * tex[::-1]) + 0.5, 0, 255).astype(np.uint8)[::-1].copy()
+
+
+def photo_source(case, colour):
+    """The case's cut of its photograph; a "large" case's photograph enlarged
+    to cover its w x h, with the camera's noise so that neighbours differ."""
+    if case["variation"] != "large":
+        return photo_cut(case, colour)
+    img = covering(photo(case["photo"], colour), int(case["w"]), int(case["h"]))
+    return camera(img, "noise:6", sum(map(ord, case["name"])))

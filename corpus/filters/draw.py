@@ -292,18 +292,8 @@ def oracle(case, m):
         return skeleton(m, level, int(a["Maximum number of iterations"][0]))
     raise ValueError("no oracle for " + op)
 
-
-def source(case, colour):
-    """The case's cut of its photograph; a "large" case's photograph enlarged
-    to cover its w x h, with the camera's noise so that neighbours differ."""
-    if case["variation"] != "large":
-        return ps.photo_cut(case, colour)
-    img = ps.covering(ps.photo(case["photo"], colour), int(case["w"]), int(case["h"]))
-    return ps.camera(img, "noise:6", sum(map(ord, case["name"])))
-
-
 def draw(case, out_path):
-    img = source(case, case["depth"] != "8")
+    img = ps.photo_source(case, case["depth"] != "8")
     cv2.imwrite(out_path, img)
     if case["module"] == "wostra":
         truth = img  # this host's service answers the input in 32 bits

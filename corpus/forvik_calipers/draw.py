@@ -13,15 +13,6 @@ sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import pattern_scene as ps  # noqa: E402
 
 
-def textured(shades, ground):
-    """The shades (rows from the bottom) on a photographed surface's texture,
-    a tenth of the shade at most, as a uint8 picture."""
-    h, w = shades.shape
-    tex = cv2.resize(ps.photo(ground, False), (w, h), interpolation=cv2.INTER_LINEAR).astype(np.float64)
-    tex = np.clip((tex - tex.mean()) / max(tex.std(), 1.0), -2.5, 2.5)
-    return np.clip(shades * (1 + 0.04 * tex[::-1]) + 0.5, 0, 255).astype(np.uint8)[::-1].copy()
-
-
 def picture(case):
     w, h = int(case["fw"]), int(case["fh"])
     cx, cy, width = float(case["cx"]), float(case["cy"]), float(case["width"])
@@ -43,7 +34,7 @@ def picture(case):
     cover = ps.coverage(w, h, inside)
     fg, bg = float(case["fg"]), float(case["bg"])
     if case.get("ground"):
-        return ps.camera(textured(bg * (1 - cover) + fg * cover, case["ground"]), case["camera"], int(case["seed"]))
+        return ps.camera(ps.on_texture(bg * (1 - cover) + fg * cover, case["ground"]), case["camera"], int(case["seed"]))
     img = np.clip(bg * (1 - cover) + fg * cover + 0.5, 0, 255).astype(np.uint8)[::-1].copy()
     return ps.camera(img, case["camera"], int(case["seed"]))
 

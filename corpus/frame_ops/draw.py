@@ -167,17 +167,7 @@ def oracle(case, img):
         return two_valued(img, variance_level(img) + 1)
     raise ValueError("no oracle for " + op)
 
-
-def source(case, colour):
-    """The case's cut of its photograph; a "large" case's photograph enlarged
-    to cover its w x h, with the camera's noise so that neighbours differ."""
-    if case["variation"] != "large":
-        return ps.photo_cut(case, colour)
-    img = ps.covering(ps.photo(case["photo"], colour), int(case["w"]), int(case["h"]))
-    return ps.camera(img, "noise:6", sum(map(ord, case["name"])))
-
-
 def draw(case, out_path):
-    img = source(case, case["depth"] == "32")
+    img = ps.photo_source(case, case["depth"] == "32")
     cv2.imwrite(out_path, img)
     cv2.imwrite(out_path[:-4] + ".truth.png", np.ascontiguousarray(oracle(case, img)))

@@ -26,18 +26,9 @@ def picture(case):
 
     if not case.get("ground"):
         return ps.covered_picture(case, w, h, inside)
-    return ps.camera(textured(case, ps.coverage(w, h, inside)), case["camera"], int(case["seed"]))
-
-
-def textured(case, cover):
-    """fg over bg by `cover` (rows from the bottom) on the "ground"
-    photograph's texture, a tenth of the shade at most, top-down."""
-    h, w = cover.shape
+    cover = ps.coverage(w, h, inside)
     shades = float(case["bg"]) * (1 - cover) + float(case["fg"]) * cover
-    tex = cv2.resize(ps.photo(case["ground"], False), (w, h), interpolation=cv2.INTER_LINEAR).astype(np.float64)
-    tex = np.clip((tex - tex.mean()) / max(tex.std(), 1.0), -2.5, 2.5)
-    return np.clip(shades * (1 + 0.04 * tex[::-1]) + 0.5, 0, 255).astype(np.uint8)[::-1].copy()
-
+    return ps.camera(ps.on_texture(shades, case["ground"]), case["camera"], int(case["seed"]))
 
 def draw(case, out_path):
     cv2.imwrite(out_path, picture(case))

@@ -186,18 +186,8 @@ def oracle(case, m):
         tw, td = int(a["New width"][0]), int(a["New depth"][0])
     return m if (tw, td) == (w, d) else resample(m, tw, td, mode)
 
-
-def source(case, colour):
-    """The case's cut of its photograph; a "large" case's photograph enlarged
-    to cover its w x h, with the camera's noise so that neighbours differ."""
-    if case["variation"] != "large":
-        return ps.photo_cut(case, colour)
-    img = ps.covering(ps.photo(case["photo"], colour), int(case["w"]), int(case["h"]))
-    return ps.camera(img, "noise:6", sum(map(ord, case["name"])))
-
-
 def draw(case, out_path):
-    img = source(case, case["depth"] != "8")
+    img = ps.photo_source(case, case["depth"] != "8")
     cv2.imwrite(out_path, img)
     truth, care = oracle(case, img[::-1]), None
     if isinstance(truth, tuple):

@@ -168,18 +168,8 @@ def oracle(case, m):
     out = np.clip(np.floor(np.clip(out, 0, 1) * 255 + 0.5), 0, 255).astype(np.uint8)
     return out[:, :, ::-1], care
 
-
-def source(case, colour):
-    """The case's cut of its photograph; a "large" case's photograph enlarged
-    to cover its w x h, with the camera's noise so that neighbours differ."""
-    if case["variation"] != "large":
-        return ps.photo_cut(case, colour)
-    img = ps.covering(ps.photo(case["photo"], colour), int(case["w"]), int(case["h"]))
-    return ps.camera(img, "noise:6", sum(map(ord, case["name"])))
-
-
 def draw(case, out_path):
-    img = source(case, case["depth"] != "8")
+    img = ps.photo_source(case, case["depth"] != "8")
     cv2.imwrite(out_path, img)
     truth, care = oracle(case, img[::-1])
     cv2.imwrite(out_path[:-4] + ".truth.png", np.ascontiguousarray(truth[::-1]))
