@@ -157,6 +157,9 @@ class CPatternMatch : public CMatch {
   int32_t colourMeans_[9] = {};  // channel-major: channel c, set k at 3c + k
   int32_t greyMeans_[3] = {};
   uint32_t patternSums_[3][3] = {};  // per set, the sum of each channel's values (grey: channel 0)
+  // The grey values each set scores against (sets 1 and 2: box means), as
+  // 16-bit ints for the packed sums; empty for a colour model.
+  std::vector<int16_t> greyValues_[3];
   // Every counted pattern pixel: its offset from the centre and its values
   // (grey: channel 0), with each channel's sum and sum of squares.
   std::vector<int32_t> fullDx_, fullDy_;

@@ -218,6 +218,12 @@ std::u16string_view CPatternMatch::BuildModel(const Frame* pattern, bool pattern
         patternSums_[k][ch] = sum;
       }
     }
+    for (int k = 0; k < 3; ++k) {
+      greyValues_[k].clear();
+      if (colour()) continue;
+      const int32_t* values = k < 2 ? coarseValues_[k].data() : sets_[k].data();
+      greyValues_[k].assign(values, values + counts_[k]);  // bytes or their means: 0..255
+    }
     modelValid_ = true;
     cachedSpeed_ = speed_;
   }

@@ -7,6 +7,7 @@
 
 #include "frame/image_stats.h"
 #include "pattern/box_mean.h"
+#include "pattern/grey_sums.h"
 #include "pattern/pattern_match.h"
 #include "pattern/sampling.h"
 
@@ -163,7 +164,7 @@ float CPatternMatch::Score(int set, const ptrdiff_t* offsets, int x, int y, bool
   if (!colour()) {
     SampleSums sums;
     if (inputBpp_ == 8) {
-      for (int i = 0; i < n; ++i) sums.add(base[offsets[i]], pattern[i]);
+      sums = GreySums(base, offsets, greyValues_[set].data(), n);
     } else {
       for (int i = 0; i < n; ++i) {
         const uint8_t* p = base + offsets[i];
