@@ -21,9 +21,8 @@ struct Case {
 // Lengths around the packed width, and one long enough that every sum
 // wraps past 2^32.
 TEST(GreySums, EqualThePerPointSums) {
-  const Case cases[] = {{"empty", 0, -1},   {"one", 1, -1},       {"under a pack", 7, -1},
-                        {"one pack", 8, -1}, {"pack and one", 9, -1}, {"many", 1001, -1},
-                        {"extremes", 64, 255}, {"wraps", 70001, 255}};
+  const Case cases[] = {{"empty", 0, -1},        {"one", 1, -1},     {"under a pack", 7, -1}, {"one pack", 8, -1},
+                        {"pack and one", 9, -1}, {"many", 1001, -1}, {"extremes", 64, 255},   {"wraps", 70001, 255}};
   constexpr int kW = 97, kH = 61;
   std::vector<uint8_t> plane(kW * kH);
   uint32_t r = 12345;
