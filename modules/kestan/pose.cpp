@@ -24,6 +24,13 @@ constexpr int kRefits = 4;
 // wide enough for the detector's placing at the pair's size.
 constexpr double kLeastResidual = 3.0;
 constexpr double kResidual = 0.04;
+// A pair whose place the fit of the other pairs misses by more than this
+// fraction of the object's scaled diagonal is dropped from the final fit,
+// at most this many of them, and while this many or more stay (fewer pin
+// the scale down poorly).
+constexpr double kLeftOut = 0.02;
+constexpr int kMostLeftOut = 2;
+constexpr size_t kLeastLeft = 4;
 
 // Pairs that fit must spread across the object in both directions: across
 // the line that best fits their saved places by this fraction of the
@@ -151,6 +158,56 @@ bool OnOneAxis(const std::vector<PosePair>& pairs, const std::vector<size_t>& ch
   return !(std::hypot(c, s) < kOneAxis * static_cast<double>(chosen.size()));
 }
 
+// How far the pose that the other pairs fit leaves one pair's place: a
+// wrong pair far from the rest draws a fit over few pairs to itself, by
+// degrees of turn, and so lands near its place by that fit.
+double LeftOut(const std::vector<PosePair>& pairs, const std::vector<size_t>& chosen, size_t k) {
+  std::vector<size_t> others;
+  for (size_t i : chosen) {
+    if (i != k) others.push_back(i);
+  }
+  SimilarityFit s;
+  if (!FitSimilarity(pairs, others, s)) return 0;
+  double x = 0, y = 0;
+  s.Apply(pairs[k].savedX, pairs[k].savedY, &x, &y);
+  return std::hypot(x - pairs[k].x, y - pairs[k].y);
+}
+
+// Drops from pairs that pin the pose `fit` down those whose own turn or size
+// ratio disagree with it, then one by one the pair that lies farthest
+// (beyond kLeftOut) from the fit of the others, while the rest still pin the
+// pose down; `fit` is fitted to what stays. A wrong pair lands within the
+// tolerance that the detector's placing at large sizes needs by chance, or
+// by drawing the fit to itself.
+void Trim(const std::vector<PosePair>& pairs, const Reference& ref, int required, bool orientations,
+          std::vector<size_t>& chosen, SimilarityFit& fit) {
+  std::vector<size_t> kept = Agreeing(pairs, chosen, fit, orientations);
+  SimilarityFit refit;
+  if (kept.size() != chosen.size()) {
+    if (!FitSimilarity(pairs, kept, refit) || !PinsDown(pairs, kept, refit, ref, required, orientations)) return;
+    chosen = kept;
+    fit = refit;
+  }
+  for (int r = 0; r < kMostLeftOut && chosen.size() > kLeastLeft; ++r) {
+    const double limit = std::max(kLeastResidual, kLeftOut * fit.Scale() * ref.Diagonal());
+    size_t worst = chosen.size();
+    double far = limit;
+    for (size_t j = 0; j < chosen.size(); ++j) {
+      const double d = LeftOut(pairs, chosen, chosen[j]);
+      if (d > far) {
+        far = d;
+        worst = j;
+      }
+    }
+    if (worst == chosen.size()) return;
+    kept = chosen;
+    kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(worst));
+    if (!FitSimilarity(pairs, kept, refit) || !PinsDown(pairs, kept, refit, ref, required, orientations)) return;
+    chosen = kept;
+    fit = refit;
+  }
+}
+
 }  // namespace
 
 double SimilarityFit::Scale() const { return std::hypot(a, b); }
@@ -272,6 +329,7 @@ std::vector<size_t> VerifiedPairs(const std::vector<PosePair>& pairs, const Refe
     best = fitting;
     fit = refit;
   }
+  if (pin) Trim(pairs, ref, required, orientations, best, fit);
   return best;
 }
 

@@ -46,7 +46,9 @@ bool PinsDown(const std::vector<PosePair>& pairs, const std::vector<size_t>& cho
               const Reference& ref, int required, bool orientations);
 
 // The largest set of pairs that fit one similarity within a few pixels and
-// pin it down; empty when none does. `fit` receives its pose. Without `pin`,
+// pin it down, less the pairs that show a turn or size of their own or that
+// the fit of the others misses (while the rest still pin it down); empty
+// when none does. `fit` receives its pose. Without `pin`,
 // the largest set of more than `required` pairs that fit one similarity,
 // each pair's own size ratio and turn agreeing with it.
 std::vector<size_t> VerifiedPairs(const std::vector<PosePair>& pairs, const Reference& ref, int required,

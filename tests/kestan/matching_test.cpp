@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <random>
@@ -460,6 +461,38 @@ TEST(ObjectPose, WhatPinsAPoseDown) {
     EXPECT_NEAR(fit.Scale(), 1.1, 1e-9);
     EXPECT_NEAR(fit.TurnDegrees(), 20, 1e-9);
     EXPECT_EQ(kestan::PinsDown(pairs, all, fit, ref, c.required, c.orientations), c.pins);
+  }
+}
+
+// A wrong pair that lands within the fit's tolerance, far from the rest (its
+// place draws the fit of few pairs to itself) or showing a turn of its own
+// that the others do not, is left out of the pose.
+TEST(ObjectPose, AWrongPairWithinTheToleranceDoesNotTurnThePose) {
+  const kestan::Reference ref{50, 50, 100, 100};
+  struct Case {
+    const char* name;
+    size_t moved;
+    double dx, dy, ownTurn;
+    bool kept;
+  };
+  const std::vector<Case> cases = {
+      {"all right", 0, 0, 0, 20, true},
+      {"a lone pair off by 6 pixels", 0, 3, -5, 20, false},
+      {"a pair in the cluster turned its own way", 3, 2, 2, 45, false},
+  };
+  const std::vector<std::array<double, 3>> saved = {{10, 10, 45},  {60, 30, 0},  {80, 30, 70},
+                                                    {70, 50, 130}, {85, 45, 20}, {65, 55, 200}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<PosePair> pairs = PairsAt(saved);
+    pairs[c.moved].x += c.dx;
+    pairs[c.moved].y += c.dy;
+    pairs[c.moved].turn = c.ownTurn;
+    kestan::SimilarityFit fit;
+    const std::vector<size_t> kept = kestan::VerifiedPairs(pairs, ref, 1, true, fit);
+    EXPECT_NEAR(fit.TurnDegrees(), 20, 0.5);
+    EXPECT_NEAR(fit.Scale(), 1.1, 0.01);
+    EXPECT_EQ(std::find(kept.begin(), kept.end(), c.moved) != kept.end(), c.kept);
   }
 }
 
