@@ -340,3 +340,11 @@ def photo_source(case, colour):
         return photo_cut(case, colour)
     img = covering(photo(case["photo"], colour), int(case["w"]), int(case["h"]))
     return camera(img, "noise:6", sum(map(ord, case["name"])))
+
+
+def shaded(shades, ground):
+    """The shades (rows from the bottom) as a uint8 picture, top-down, on the
+    ground's texture when one is named."""
+    if ground:
+        return on_texture(shades, ground)
+    return np.clip(shades + 0.5, 0, 255).astype(np.uint8)[::-1].copy()

@@ -24,13 +24,8 @@ def picture(case):
     if case["ground"] != "plain":
         ground = ps.photo(case["ground"], False)[:h, :w][::-1].astype(np.float64)
     img = ground * (1 - cover) + fg * cover
-    if case.get("texture"):
-        # A photographed surface's texture, a tenth of the shade at most.
-        tex = cv2.resize(ps.photo(case["texture"], False), (w, h), interpolation=cv2.INTER_LINEAR).astype(np.float64)
-        tex = np.clip((tex - tex.mean()) / max(tex.std(), 1.0), -2.5, 2.5)
-        img *= 1 + 0.04 * tex[::-1]
-    img = np.clip(img + 0.5, 0, 255).astype(np.uint8)[::-1].copy()
-    return ps.camera(img, case["camera"], int(case["seed"]))
+    # On a photographed surface's texture, a tenth of the shade at most.
+    return ps.camera(ps.shaded(img, case.get("texture")), case["camera"], int(case["seed"]))
 
 
 def draw(case, out_path):

@@ -26,13 +26,8 @@ def picture(case):
     cover = ps.coverage(w, h, lambda x, y: x >= border_x(knots, y))
     fg, bg = float(case["fg"]), float(case["bg"])
     img = bg * (1 - cover) + fg * cover
-    if case.get("ground"):
-        # A photographed surface's texture, a tenth of the shade at most.
-        tex = cv2.resize(ps.photo(case["ground"], False), (w, h), interpolation=cv2.INTER_LINEAR).astype(np.float64)
-        tex = np.clip((tex - tex.mean()) / max(tex.std(), 1.0), -2.5, 2.5)
-        img *= 1 + 0.04 * tex[::-1]
-    img = np.clip(img + 0.5, 0, 255).astype(np.uint8)[::-1].copy()
-    return ps.camera(img, case["camera"], int(case["seed"]))
+    # On a photographed surface's texture, a tenth of the shade at most.
+    return ps.camera(ps.shaded(img, case.get("ground")), case["camera"], int(case["seed"]))
 
 
 def draw(case, out_path):

@@ -52,12 +52,7 @@ def picture(case):
             ins = inside(xx + (sx + 0.5) / 4 - 0.5 - cx, yy + (sy + 0.5) / 4 - 0.5 - cy, r, hole, cuts)
             acc += np.where(ins, DARK, BRIGHT)
     img[y0:y1, x0:x1] = acc / 16
-    if case["ground"]:
-        tex = cv2.resize(ps.photo(case["ground"], False), (w, h), interpolation=cv2.INTER_LINEAR).astype(np.float64)
-        tex = np.clip((tex - tex.mean()) / max(tex.std(), 1.0), -2.5, 2.5)
-        img *= 1 + 0.04 * tex[::-1]
-    img = np.clip(img + 0.5, 0, 255).astype(np.uint8)[::-1].copy()
-    return ps.camera(img, case["camera"], int(case["seed"]))
+    return ps.camera(ps.shaded(img, case["ground"]), case["camera"], int(case["seed"]))
 
 
 def draw(case, out_path):
