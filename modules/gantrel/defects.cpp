@@ -225,6 +225,9 @@ bool CDefects::Run(const RunArgs& a) {
     traceY_.insert(traceY_.begin(), startY);
   }
   const int length = static_cast<int>(traceX_.size());
+  // A window longer than an open trace finds nothing; held to just past it so
+  // that the places reckoned from it below stay within an int.
+  if (!closed_) n = std::min(n, length + 1);
   pointX_.resize(traceX_.size());
   pointY_.resize(traceY_.size());
   RefineBorderPoints(frame, traceX_.data(), traceY_.data(), traceX_.size(), pointX_.data(), pointY_.data());
@@ -232,7 +235,7 @@ bool CDefects::Run(const RunArgs& a) {
   directions_.clear();
   if (closed_) {
     for (int i = n; i < n + length; i += 2) directions_.push_back(Direction(i, n));
-  } else if (n < length) {  // n may be as large as an int goes
+  } else if (n < length) {
     for (int i = n + n % 2; i < length; i += 2) directions_.push_back(Direction(i, n));
   }
   turns_.clear();
