@@ -50,6 +50,20 @@ Reading Read(int method, const talvix::FrameBuffer& input, const talvix::FrameBu
   return r;
 }
 
+// A 3 x 3 mean: the softened edges of a camera's picture.
+talvix::FrameBuffer Softened(const talvix::FrameBuffer& f) {
+  talvix::FrameBuffer out = f;
+  for (int y = 1; y + 1 < f.depth(); ++y) {
+    for (int x = 1; x + 1 < f.width(); ++x) {
+      int sum = 0;
+      for (int v = -1; v <= 1; ++v)
+        for (int u = -1; u <= 1; ++u) sum += f.pixel(x + u, y + v)[0];
+      out.pixel(x, y)[0] = static_cast<uint8_t>(sum / 9);
+    }
+  }
+  return out;
+}
+
 const talvix::FrameBuffer& Digits() {
   static const talvix::FrameBuffer f = RenderText(420, 70, Line({"0123456789"}));
   return f;
@@ -79,16 +93,25 @@ TEST(PatternOcr, ReadsTextAgainstTheTable) {
 // Letters that correlate well with a digit ("O" with "0", "S" with "5", "Z"
 // with "2", "g" with "9") lack or add a stroke of it: they read as the
 // substitution character, beside the digits they resemble, which still read.
+// A word mostly of such letters reads nothing, not even the letters that
+// pass for digits when softened ("B" for "8", "I" for "1", "S" for "5");
+// the words beside it still read.
 TEST(PatternOcr, LettersLikeDigitsAreNotReadAsThem) {
   const struct {
     const char* line;
+    bool soft;
     const char* expected;
-  } cases[] = {{"5S0O", "5?0?"}, {"2Z9g", "2?9?"}, {"OSZg", "????"}};
+  } cases[] = {
+      {"5S0O", false, "5?0?"},         {"2Z9g", false, "2?9?"},         {"OSZg", false, "????"},
+      {"SSZBOI", true, "??????"},      {"ZZBgS", true, "?????"},        {"gGBgGOOI", true, "????????"},
+      {"12 SZBOI", true, "12 ?????"},
+  };
   for (int method : {3, 4}) {
     for (const auto& c : cases) {
       SCOPED_TRACE(testing::Message() << c.line << ", method " << method);
-      const talvix::FrameBuffer input = RenderText(30 + 18 * 4, 70, Line({c.line}));
-      const Reading r = Read(method, input, Digits(), u"0123456789");
+      const talvix::FrameBuffer sharp =
+          RenderText(static_cast<int>(30 + 18 * std::string(c.line).size()), 70, Line({c.line}));
+      const Reading r = Read(method, c.soft ? Softened(sharp) : sharp, Digits(), u"0123456789");
       ASSERT_TRUE(r.result.ok) << talvix::ToUtf8(r.result.error);
       EXPECT_EQ(talvix::ToUtf8(r.text), c.expected);
     }

@@ -269,6 +269,7 @@ bool CMatchOCR::Run(const frame::RunArgs& a) {
 
   if (candidates_.size() < static_cast<size_t>(processors)) candidates_.resize(processors);
   Classify(input, region, p);
+  DismissForeignWords(p.substitution);
 
   if (haveOut) {
     SetZeroString(out);
@@ -446,6 +447,7 @@ void CMatchOCR::ClassifyRecord(const Frame* input, const TRectangularRegion& reg
     }
     rec.text.assign(1, characters_[winner]);
     rec.decided = true;
+    rec.outcome = winner == n ? CharacterRecord::Outcome::kLookAlike : CharacterRecord::Outcome::kRead;
     return;
   }
 
@@ -488,10 +490,40 @@ void CMatchOCR::ClassifyRecord(const Frame* input, const TRectangularRegion& reg
       remaining = static_cast<float>(static_cast<int>(remaining - advance));
       left = static_cast<int>(left + advance);
     }
-    if (!rec.text.empty()) return;
+    if (!rec.text.empty()) {
+      rec.outcome = CharacterRecord::Outcome::kRead;
+      return;
+    }
   }
   rec.text.assign(1, characters_[n]);
   rec.decided = false;
+  rec.outcome = CharacterRecord::Outcome::kUnmatched;
+}
+
+// Letters against a table of digits mostly correlate with some digit and
+// fail the fine check; the few that pass it are look-alikes as well (a "B"
+// as "8", an "I" as "1"). A word (the glyphs between spaces and line ends)
+// with more look-alikes than characters read is taken for text of another
+// script and none of it is read.
+void CMatchOCR::DismissForeignWords(char16_t substitution) {
+  using Outcome = CharacterRecord::Outcome;
+  size_t start = 0;
+  int lookAlikes = 0, read = 0;
+  for (size_t i = 0; i <= inputTable_.size(); ++i) {
+    if (i < inputTable_.size() && inputTable_[i].outcome != Outcome::kNone) {
+      lookAlikes += inputTable_[i].outcome == Outcome::kLookAlike;
+      read += inputTable_[i].outcome == Outcome::kRead;
+      continue;
+    }
+    if (lookAlikes > read) {
+      for (size_t k = start; k < i; ++k) {
+        CharacterRecord& r = inputTable_[k];
+        if (r.outcome == Outcome::kRead) r.text.assign(r.text.size(), substitution);
+      }
+    }
+    start = i + 1;
+    lookAlikes = read = 0;
+  }
 }
 
 void CMatchOCR::Draw(const frame::RunArgs& a, const TRectangularRegion& region) const {
