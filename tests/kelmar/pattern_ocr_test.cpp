@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kelmar_rig.h"
+#include "modules/kelmar/ocr/glyph_fit.h"
 #include "text_render.h"
 
 namespace {
@@ -95,7 +96,8 @@ TEST(PatternOcr, ReadsTextAgainstTheTable) {
 // substitution character, beside the digits they resemble, which still read.
 // A word mostly of such letters reads nothing, not even the letters that
 // pass for digits when softened ("B" for "8", "I" for "1", "S" for "5");
-// the words beside it still read.
+// the words beside it still read. An "I" among digits has a straight bar
+// where a "1" has its flag.
 TEST(PatternOcr, LettersLikeDigitsAreNotReadAsThem) {
   const struct {
     const char* line;
@@ -104,7 +106,7 @@ TEST(PatternOcr, LettersLikeDigitsAreNotReadAsThem) {
   } cases[] = {
       {"5S0O", false, "5?0?"},         {"2Z9g", false, "2?9?"},         {"OSZg", false, "????"},
       {"SSZBOI", true, "??????"},      {"ZZBgS", true, "?????"},        {"gGBgGOOI", true, "????????"},
-      {"12 SZBOI", true, "12 ?????"},
+      {"12 SZBOI", true, "12 ?????"},  {"23I5", true, "23?5"},
   };
   for (int method : {3, 4}) {
     for (const auto& c : cases) {
@@ -116,6 +118,41 @@ TEST(PatternOcr, LettersLikeDigitsAreNotReadAsThem) {
       EXPECT_EQ(talvix::ToUtf8(r.text), c.expected);
     }
   }
+}
+
+// The side indents of one glyph rendered with room around it.
+kelmar::SideIndents Indents(const std::string& glyph, double size, bool soft) {
+  TextLayout t = Line({glyph}, size);
+  t.x = size * 0.5;
+  t.y = size * 1.2;
+  talvix::FrameBuffer f = RenderText(static_cast<int>(size * 1.6), static_cast<int>(size * 1.6), t);
+  if (soft) f = Softened(f);
+  std::vector<int32_t> values;
+  for (int y = 0; y < f.depth(); ++y)
+    for (int x = 0; x < f.width(); ++x) values.push_back(f.pixel(x, y)[0]);
+  return kelmar::MeasureSideIndents(values.data(), f.width(), f.depth());
+}
+
+// A "B" against an "8" has a straight stem where the "8" bends in at its
+// waist, an "I" a straight bar where the "1" has its flag and stem; a digit,
+// sharp or softened, is never straighter than its own pattern.
+TEST(PatternOcr, SidesStraighterThanThePattern) {
+  for (double size : {22.0, 28.0, 40.0}) {
+    for (bool soft : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "size " << size << (soft ? ", softened" : ""));
+      for (char d = '0'; d <= '9'; ++d) {
+        const std::string digit(1, d);
+        EXPECT_FALSE(kelmar::StraighterThanPattern(Indents(digit, size, soft), Indents(digit, size, false))) << d;
+      }
+      EXPECT_TRUE(kelmar::StraighterThanPattern(Indents("B", size, soft), Indents("8", size, false)));
+      EXPECT_TRUE(kelmar::StraighterThanPattern(Indents("I", size, soft), Indents("1", size, false)));
+    }
+  }
+  // No ink or no paper: no sides, straighter than nothing.
+  const std::vector<int32_t> flat(12, 200);
+  const kelmar::SideIndents none = kelmar::MeasureSideIndents(flat.data(), 3, 4);
+  EXPECT_FALSE(kelmar::StraighterThanPattern(none, Indents("1", 28, false)));
+  EXPECT_FALSE(kelmar::StraighterThanPattern(Indents("I", 28, false), none));
 }
 
 // With "Scale" unconnected (0) characters 0.8 to 1.3 times the pattern's

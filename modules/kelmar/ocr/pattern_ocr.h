@@ -52,6 +52,7 @@ class CMatchOCR : public CMatch {
   std::vector<CharacterRecord> patternTable_;
   std::vector<uint8_t> coarseIsFine_;
   std::vector<std::vector<int32_t>> patternBoxes_;  // every grey value of each pattern box, row by row
+  std::vector<SideIndents> patternSides_;
   int meanPatternWidth_ = 0;
   int32_t patternStamp_ = -1;
   bool tableValid_ = false;
