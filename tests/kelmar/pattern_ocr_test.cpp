@@ -5,6 +5,7 @@
 #include <omp.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -120,39 +121,50 @@ TEST(PatternOcr, LettersLikeDigitsAreNotReadAsThem) {
   }
 }
 
-// The side indents of one glyph rendered with room around it.
-kelmar::SideIndents Indents(const std::string& glyph, double size, bool soft) {
+// The side indents of one glyph rendered with room around it (or from
+// `left`), softened `soft` times, measured as a glyph's or a pattern's.
+kelmar::SideIndents Indents(const std::string& glyph, double size, int soft, bool pattern = false,
+                            std::optional<double> left = {}) {
   TextLayout t = Line({glyph}, size);
-  t.x = size * 0.5;
+  t.x = left.value_or(size * 0.5);
   t.y = size * 1.2;
   talvix::FrameBuffer f = RenderText(static_cast<int>(size * 1.6), static_cast<int>(size * 1.6), t);
-  if (soft) f = Softened(f);
+  for (int k = 0; k < soft; ++k) f = Softened(f);
   std::vector<int32_t> values;
   for (int y = 0; y < f.depth(); ++y)
     for (int x = 0; x < f.width(); ++x) values.push_back(f.pixel(x, y)[0]);
-  return kelmar::MeasureSideIndents(values.data(), f.width(), f.depth());
+  return pattern ? kelmar::PatternIndents(values.data(), f.width(), f.depth())
+                 : kelmar::MeasureSideIndents(values.data(), f.width(), f.depth());
 }
 
 // A "B" against an "8" has a straight stem where the "8" bends in at its
 // waist, an "I" a straight bar where the "1" has its flag and stem; a digit,
-// sharp or softened, is never straighter than its own pattern.
+// sharp or softened once or twice, is never straighter than its own
+// pattern.
 TEST(PatternOcr, SidesStraighterThanThePattern) {
-  for (double size : {22.0, 28.0, 40.0}) {
-    for (bool soft : {false, true}) {
-      SCOPED_TRACE(testing::Message() << "size " << size << (soft ? ", softened" : ""));
+  for (double size : {20.0, 24.0, 28.0, 31.0, 34.0, 37.0, 40.0, 44.0}) {
+    for (int soft : {0, 1, 2}) {
+      SCOPED_TRACE(testing::Message() << "size " << size << ", softened " << soft);
       for (char d = '0'; d <= '9'; ++d) {
         const std::string digit(1, d);
-        EXPECT_FALSE(kelmar::StraighterThanPattern(Indents(digit, size, soft), Indents(digit, size, false))) << d;
+        EXPECT_FALSE(kelmar::StraighterThanPattern(Indents(digit, size, soft), Indents(digit, size, 0, true))) << d;
       }
-      EXPECT_TRUE(kelmar::StraighterThanPattern(Indents("B", size, soft), Indents("8", size, false)));
-      EXPECT_TRUE(kelmar::StraighterThanPattern(Indents("I", size, soft), Indents("1", size, false)));
+      EXPECT_TRUE(kelmar::StraighterThanPattern(Indents("I", size, soft), Indents("1", size, 0, true)));
+      // Small, the waist of an "8" is too shallow to tell blur from a stem.
+      if (size >= 28) {
+        EXPECT_TRUE(kelmar::StraighterThanPattern(Indents("B", size, soft), Indents("8", size, 0, true)));
+      }
     }
   }
   // No ink or no paper: no sides, straighter than nothing.
   const std::vector<int32_t> flat(12, 200);
   const kelmar::SideIndents none = kelmar::MeasureSideIndents(flat.data(), 3, 4);
-  EXPECT_FALSE(kelmar::StraighterThanPattern(none, Indents("1", 28, false)));
-  EXPECT_FALSE(kelmar::StraighterThanPattern(Indents("I", 28, false), none));
+  EXPECT_FALSE(kelmar::StraighterThanPattern(none, Indents("1", 28, 0, true)));
+  EXPECT_FALSE(kelmar::StraighterThanPattern(Indents("I", 28, 0), none));
+  // A "B" whose stem the box's edge cuts, or with a neighbour's stroke
+  // beside it, does not show its own side.
+  EXPECT_FALSE(kelmar::StraighterThanPattern(Indents("B", 28, 0, false, -2), Indents("8", 28, 0, true)));
+  EXPECT_FALSE(kelmar::StraighterThanPattern(Indents("|B", 28, 0, false), Indents("8", 28, 0, true)));
 }
 
 // With "Scale" unconnected (0) characters 0.8 to 1.3 times the pattern's

@@ -145,7 +145,7 @@ std::u16string_view CMatchOCR::BuildTable(const Frame* pattern, const Params& p)
       SampleCharacterBox(pattern, r, p.negative, &box);
       box.resize(static_cast<size_t>(r.width) * r.height);  // the values; the offsets follow from the layout
     }
-    patternSides_[k] = MeasureSideIndents(box.data(), r.width, r.height);
+    patternSides_[k] = PatternIndents(box.data(), r.width, r.height);
   }
   return {};
 }

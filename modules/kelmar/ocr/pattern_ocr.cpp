@@ -207,12 +207,12 @@ bool FitsStrokes(const Sampler& sampler, const CharacterRecord& pr, const std::v
 }
 
 // The side indents of the glyph centred at (cx, cy), sampled on the pattern's
-// pixels (scaled by sx, sy) over its box and a margin: the glyph's segment
-// may cut off a part that juts out (the bar of a "4" past its stem), which
-// would leave a straight side.
+// pixels (scaled by sx, sy) over its box and a margin for blur and the
+// candidate's offset: the glyph's segment may cut off a part that juts out
+// (the bar of a "4" past its stem), which would leave a straight side.
 SideIndents GlyphIndents(const Sampler& sampler, const CharacterRecord& pr, float cx, float cy, float sx, float sy,
                          std::vector<int32_t>& values) {
-  constexpr int kMargin = 2;
+  constexpr int kMargin = 3;
   const int w = pr.width + 2 * kMargin, h = pr.height + 2 * kMargin;
   values.resize(static_cast<size_t>(w) * h);
   for (int y = 0; y < h; ++y) {
