@@ -5,10 +5,12 @@
 #include <omp.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "kelmar_rig.h"
+#include "modules/kelmar/ocr/glyph_fit.h"
 #include "text_render.h"
 
 namespace {
@@ -50,6 +52,20 @@ Reading Read(int method, const talvix::FrameBuffer& input, const talvix::FrameBu
   return r;
 }
 
+// A 3 x 3 mean: the softened edges of a camera's picture.
+talvix::FrameBuffer Softened(const talvix::FrameBuffer& f) {
+  talvix::FrameBuffer out = f;
+  for (int y = 1; y + 1 < f.depth(); ++y) {
+    for (int x = 1; x + 1 < f.width(); ++x) {
+      int sum = 0;
+      for (int v = -1; v <= 1; ++v)
+        for (int u = -1; u <= 1; ++u) sum += f.pixel(x + u, y + v)[0];
+      out.pixel(x, y)[0] = static_cast<uint8_t>(sum / 9);
+    }
+  }
+  return out;
+}
+
 const talvix::FrameBuffer& Digits() {
   static const talvix::FrameBuffer f = RenderText(420, 70, Line({"0123456789"}));
   return f;
@@ -79,20 +95,76 @@ TEST(PatternOcr, ReadsTextAgainstTheTable) {
 // Letters that correlate well with a digit ("O" with "0", "S" with "5", "Z"
 // with "2", "g" with "9") lack or add a stroke of it: they read as the
 // substitution character, beside the digits they resemble, which still read.
+// A word mostly of such letters reads nothing, not even the letters that
+// pass for digits when softened ("B" for "8", "I" for "1", "S" for "5");
+// the words beside it still read. An "I" among digits has a straight bar
+// where a "1" has its flag.
 TEST(PatternOcr, LettersLikeDigitsAreNotReadAsThem) {
   const struct {
     const char* line;
+    bool soft;
     const char* expected;
-  } cases[] = {{"5S0O", "5?0?"}, {"2Z9g", "2?9?"}, {"OSZg", "????"}};
+  } cases[] = {
+      {"5S0O", false, "5?0?"},         {"2Z9g", false, "2?9?"},         {"OSZg", false, "????"},
+      {"SSZBOI", true, "??????"},      {"ZZBgS", true, "?????"},        {"gGBgGOOI", true, "????????"},
+      {"12 SZBOI", true, "12 ?????"},  {"23I5", true, "23?5"},
+  };
   for (int method : {3, 4}) {
     for (const auto& c : cases) {
       SCOPED_TRACE(testing::Message() << c.line << ", method " << method);
-      const talvix::FrameBuffer input = RenderText(30 + 18 * 4, 70, Line({c.line}));
-      const Reading r = Read(method, input, Digits(), u"0123456789");
+      const talvix::FrameBuffer sharp =
+          RenderText(static_cast<int>(30 + 18 * std::string(c.line).size()), 70, Line({c.line}));
+      const Reading r = Read(method, c.soft ? Softened(sharp) : sharp, Digits(), u"0123456789");
       ASSERT_TRUE(r.result.ok) << talvix::ToUtf8(r.result.error);
       EXPECT_EQ(talvix::ToUtf8(r.text), c.expected);
     }
   }
+}
+
+// The side indents of one glyph rendered with room around it (or from
+// `left`), softened `soft` times, measured as a glyph's or a pattern's.
+kelmar::SideIndents Indents(const std::string& glyph, double size, int soft, bool pattern = false,
+                            std::optional<double> left = {}) {
+  TextLayout t = Line({glyph}, size);
+  t.x = left.value_or(size * 0.5);
+  t.y = size * 1.2;
+  talvix::FrameBuffer f = RenderText(static_cast<int>(size * 1.6), static_cast<int>(size * 1.6), t);
+  for (int k = 0; k < soft; ++k) f = Softened(f);
+  std::vector<int32_t> values;
+  for (int y = 0; y < f.depth(); ++y)
+    for (int x = 0; x < f.width(); ++x) values.push_back(f.pixel(x, y)[0]);
+  return pattern ? kelmar::PatternIndents(values.data(), f.width(), f.depth())
+                 : kelmar::MeasureSideIndents(values.data(), f.width(), f.depth());
+}
+
+// A "B" against an "8" has a straight stem where the "8" bends in at its
+// waist, an "I" a straight bar where the "1" has its flag and stem; a digit,
+// sharp or softened once or twice, is never straighter than its own
+// pattern.
+TEST(PatternOcr, SidesStraighterThanThePattern) {
+  for (double size : {20.0, 24.0, 28.0, 31.0, 34.0, 37.0, 40.0, 44.0}) {
+    for (int soft : {0, 1, 2}) {
+      SCOPED_TRACE(testing::Message() << "size " << size << ", softened " << soft);
+      for (char d = '0'; d <= '9'; ++d) {
+        const std::string digit(1, d);
+        EXPECT_FALSE(kelmar::StraighterThanPattern(Indents(digit, size, soft), Indents(digit, size, 0, true))) << d;
+      }
+      EXPECT_TRUE(kelmar::StraighterThanPattern(Indents("I", size, soft), Indents("1", size, 0, true)));
+      // Small, the waist of an "8" is too shallow to tell blur from a stem.
+      if (size >= 28) {
+        EXPECT_TRUE(kelmar::StraighterThanPattern(Indents("B", size, soft), Indents("8", size, 0, true)));
+      }
+    }
+  }
+  // No ink or no paper: no sides, straighter than nothing.
+  const std::vector<int32_t> flat(12, 200);
+  const kelmar::SideIndents none = kelmar::MeasureSideIndents(flat.data(), 3, 4);
+  EXPECT_FALSE(kelmar::StraighterThanPattern(none, Indents("1", 28, 0, true)));
+  EXPECT_FALSE(kelmar::StraighterThanPattern(Indents("I", 28, 0), none));
+  // A "B" whose stem the box's edge cuts, or with a neighbour's stroke
+  // beside it, does not show its own side.
+  EXPECT_FALSE(kelmar::StraighterThanPattern(Indents("B", 28, 0, false, -2), Indents("8", 28, 0, true)));
+  EXPECT_FALSE(kelmar::StraighterThanPattern(Indents("|B", 28, 0, false), Indents("8", 28, 0, true)));
 }
 
 // With "Scale" unconnected (0) characters 0.8 to 1.3 times the pattern's

@@ -132,6 +132,7 @@ std::u16string_view CMatchOCR::BuildTable(const Frame* pattern, const Params& p)
   meanPatternWidth_ = static_cast<int>(widths / static_cast<int64_t>(patternTable_.size()));
   coarseIsFine_.assign(patternTable_.size(), 0);
   patternBoxes_.resize(patternTable_.size());
+  patternSides_.resize(patternTable_.size());
   for (size_t k = 0; k < patternTable_.size(); ++k) {
     bool shared = false;
     SampleRecord(pattern, p.negative, p.speed, &patternTable_[k], &shared);
@@ -144,6 +145,7 @@ std::u16string_view CMatchOCR::BuildTable(const Frame* pattern, const Params& p)
       SampleCharacterBox(pattern, r, p.negative, &box);
       box.resize(static_cast<size_t>(r.width) * r.height);  // the values; the offsets follow from the layout
     }
+    patternSides_[k] = PatternIndents(box.data(), r.width, r.height);
   }
   return {};
 }

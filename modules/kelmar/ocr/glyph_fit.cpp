@@ -57,4 +57,105 @@ float WorstPatchMisfit(const int32_t* values, const int32_t* pattern, int width,
   return worst;
 }
 
+SideIndents MeasureSideIndents(const int32_t* values, int width, int height) {
+  const int n = width * height;
+  if (width < 1 || height < 1) return {};
+  double sum = 0;
+  for (int k = 0; k < n; ++k) sum += values[k];
+  const double mean = sum / n;
+  double lo = 0, hi = 0;
+  int nlo = 0;
+  for (int k = 0; k < n; ++k) {
+    if (values[k] < mean) {
+      lo += values[k];
+      ++nlo;
+    } else {
+      hi += values[k];
+    }
+  }
+  if (nlo == 0 || nlo == n) return {};
+  const double level = (lo / nlo + hi / (n - nlo)) / 2;
+  // First and last ink of every row, then of every column; -1 where none.
+  std::vector<int> first(static_cast<size_t>(height + width), -1), last(first.size(), -1);
+  int* rowFirst = first.data();
+  int* rowLast = last.data();
+  int* colFirst = first.data() + height;
+  int* colLast = last.data() + height;
+  for (int y = 0; y < height; ++y) {
+    const int32_t* row = values + static_cast<size_t>(y) * width;
+    for (int x = 0; x < width; ++x) {
+      if (row[x] >= level) continue;
+      if (rowFirst[y] < 0) rowFirst[y] = x;
+      rowLast[y] = x;
+      if (colFirst[x] < 0) colFirst[x] = y;
+      colLast[x] = y;
+    }
+  }
+  // The deepest indent of the middle lines from the outermost ink, counted
+  // inwards: `edge` gives a line's ink position counted from that side.
+  const auto indent = [](int count, int extent, auto edge) {
+    int begin = -1, end = -1, outer = INT32_MAX;
+    for (int i = 0; i < count; ++i) {
+      if (edge(i) < 0) continue;
+      if (begin < 0) begin = i;
+      end = i;
+      outer = std::min(outer, edge(i));
+    }
+    if (begin < 0) return extent;
+    const int trim = static_cast<int>(std::lround(0.15 * (end - begin + 1)));
+    int deepest = 0;
+    for (int i = begin + trim; i <= end - trim; ++i) deepest = std::max(deepest, edge(i) < 0 ? extent : edge(i) - outer);
+    return deepest;
+  };
+  // The lines holding ink follow one another and keep off both ends.
+  const auto clear = [](const int* from, int count) {
+    int begin = 0, end = count - 1;
+    while (begin < count && from[begin] < 0) ++begin;
+    while (end > begin && from[end] < 0) --end;
+    if (begin == 0 || end == count - 1) return false;
+    for (int i = begin; i <= end; ++i) {
+      if (from[i] < 0) return false;
+    }
+    return true;
+  };
+  SideIndents sides;
+  sides.sided = true;
+  sides.columnsClear = clear(colFirst, width);
+  sides.rowsClear = clear(rowFirst, height);
+  sides.left = indent(height, width, [&](int y) { return rowFirst[y]; });
+  sides.right = indent(height, width, [&](int y) { return rowLast[y] < 0 ? -1 : width - 1 - rowLast[y]; });
+  sides.top = indent(width, height, [&](int x) { return colFirst[x]; });
+  sides.bottom = indent(width, height, [&](int x) { return colLast[x] < 0 ? -1 : height - 1 - colLast[x]; });
+  return sides;
+}
+
+SideIndents PatternIndents(const int32_t* values, int width, int height) {
+  const SideIndents sharp = MeasureSideIndents(values, width, height);
+  if (!sharp.sided) return sharp;
+  std::vector<int32_t> soft(static_cast<size_t>(width) * height);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      int sum = 0, count = 0;
+      for (int v = std::max(0, y - 1); v <= std::min(height - 1, y + 1); ++v) {
+        const int32_t* row = values + static_cast<size_t>(v) * width;
+        for (int u = std::max(0, x - 1); u <= std::min(width - 1, x + 1); ++u, ++count) sum += row[u];
+      }
+      soft[static_cast<size_t>(y) * width + x] = sum / count;
+    }
+  }
+  const SideIndents blurred = MeasureSideIndents(soft.data(), width, height);
+  if (!blurred.sided) return sharp;
+  return {std::min(sharp.left, blurred.left), std::min(sharp.right, blurred.right), std::min(sharp.top, blurred.top),
+          std::min(sharp.bottom, blurred.bottom), true};
+}
+
+bool StraighterThanPattern(const SideIndents& glyph, const SideIndents& pattern) {
+  // A glyph counts as straighter only within a quarter of a bend of 3 pixels
+  // or more: where the waist of an "8" is straight to the pixel, a "B"'s stem.
+  const auto straighter = [](int g, int p) { return p >= 3 && 4 * g < p; };
+  if (!glyph.sided || !pattern.sided) return false;
+  return (glyph.columnsClear && (straighter(glyph.left, pattern.left) || straighter(glyph.right, pattern.right))) ||
+         (glyph.rowsClear && (straighter(glyph.top, pattern.top) || straighter(glyph.bottom, pattern.bottom)));
+}
+
 }  // namespace kelmar

@@ -206,6 +206,23 @@ bool FitsStrokes(const Sampler& sampler, const CharacterRecord& pr, const std::v
   return false;
 }
 
+// The side indents of the glyph centred at (cx, cy), sampled on the pattern's
+// pixels (scaled by sx, sy) over its box and a margin for blur and the
+// candidate's offset: the glyph's segment may cut off a part that juts out
+// (the bar of a "4" past its stem), which would leave a straight side.
+SideIndents GlyphIndents(const Sampler& sampler, const CharacterRecord& pr, float cx, float cy, float sx, float sy,
+                         std::vector<int32_t>& values) {
+  constexpr int kMargin = 3;
+  const int w = pr.width + 2 * kMargin, h = pr.height + 2 * kMargin;
+  values.resize(static_cast<size_t>(w) * h);
+  for (int y = 0; y < h; ++y) {
+    int32_t* row = values.data() + static_cast<size_t>(y) * w;
+    const float at = cy + (y - (h - 1) / 2.0f) * sy;
+    for (int x = 0; x < w; ++x) row[x] = sampler.At(cx + (x - (w - 1) / 2.0f) * sx, at);
+  }
+  return MeasureSideIndents(values.data(), w, h);
+}
+
 }  // namespace
 
 bool CMatchOCR::Run(const frame::RunArgs& a) {
@@ -269,6 +286,7 @@ bool CMatchOCR::Run(const frame::RunArgs& a) {
 
   if (candidates_.size() < static_cast<size_t>(processors)) candidates_.resize(processors);
   Classify(input, region, p);
+  DismissForeignWords(p.substitution);
 
   if (haveOut) {
     SetZeroString(out);
@@ -440,12 +458,16 @@ void CMatchOCR::ClassifyRecord(const Frame* input, const TRectangularRegion& reg
       const float score =
           sampler.Score(pr.fine, pr.fineCount, pr.fineDeviation, pr.fineMean, cx, cy, sx, sy, c.dx, c.dy, values);
       if (score >= threshold && FitsStrokes(sampler, pr, patternBoxes_[c.pattern], cx, cy, sx, sy, c.dx, c.dy, fit)) {
+        // A "B" fits an "8" stroke by stroke; its straight stem tells them apart.
+        const SideIndents sides = GlyphIndents(sampler, pr, cx + c.dx, cy + c.dy, sx, sy, fit.glyph);
+        if (StraighterThanPattern(sides, patternSides_[c.pattern])) continue;
         winner = c.pattern;
         threshold = score;
       }
     }
     rec.text.assign(1, characters_[winner]);
     rec.decided = true;
+    rec.outcome = winner == n ? CharacterRecord::Outcome::kLookAlike : CharacterRecord::Outcome::kRead;
     return;
   }
 
@@ -481,17 +503,50 @@ void CMatchOCR::ClassifyRecord(const Frame* input, const TRectangularRegion& reg
       const CharacterRecord& pr = patternTable_[winner];
       const float g = static_cast<float>(rec.height) / pr.height;
       const float px = (pr.width - 1) / 2.0f + left - (w - 1) / 2.0f;
-      if (!FitsStrokes(sampler, pr, patternBoxes_[winner], px, cy, g, g, winnerDx, winnerDy, fit)) break;
+      if (!FitsStrokes(sampler, pr, patternBoxes_[winner], px, cy, g, g, winnerDx, winnerDy, fit) ||
+          StraighterThanPattern(GlyphIndents(sampler, pr, px + winnerDx, cy + winnerDy, g, g, fit.glyph),
+                                patternSides_[winner]))
+        break;
       rec.text.push_back(characters_[winner]);
       rec.decided = true;
       const float advance = pr.width * g + 1.5f;
       remaining = static_cast<float>(static_cast<int>(remaining - advance));
       left = static_cast<int>(left + advance);
     }
-    if (!rec.text.empty()) return;
+    if (!rec.text.empty()) {
+      rec.outcome = CharacterRecord::Outcome::kRead;
+      return;
+    }
   }
   rec.text.assign(1, characters_[n]);
   rec.decided = false;
+  rec.outcome = CharacterRecord::Outcome::kUnmatched;
+}
+
+// Letters against a table of digits mostly correlate with some digit and
+// fail the fine check; the few that pass it are look-alikes as well (a "B"
+// as "8", an "I" as "1"). A word (the glyphs between spaces and line ends)
+// with more look-alikes than characters read is taken for text of another
+// script and none of it is read.
+void CMatchOCR::DismissForeignWords(char16_t substitution) {
+  using Outcome = CharacterRecord::Outcome;
+  size_t start = 0;
+  int lookAlikes = 0, read = 0;
+  for (size_t i = 0; i <= inputTable_.size(); ++i) {
+    if (i < inputTable_.size() && inputTable_[i].outcome != Outcome::kNone) {
+      lookAlikes += inputTable_[i].outcome == Outcome::kLookAlike;
+      read += inputTable_[i].outcome == Outcome::kRead;
+      continue;
+    }
+    if (lookAlikes > read) {
+      for (size_t k = start; k < i; ++k) {
+        CharacterRecord& r = inputTable_[k];
+        if (r.outcome == Outcome::kRead) r.text.assign(r.text.size(), substitution);
+      }
+    }
+    start = i + 1;
+    lookAlikes = read = 0;
+  }
 }
 
 void CMatchOCR::Draw(const frame::RunArgs& a, const TRectangularRegion& region) const {

@@ -45,12 +45,14 @@ class CMatchOCR : public CMatch {
   void Classify(const Frame* input, const TRectangularRegion& region, const Params& p);
   void ClassifyRecord(const Frame* input, const TRectangularRegion& region, const Params& p, CharacterRecord& rec,
                       std::vector<Candidate>& candidates, std::vector<int32_t>& values, FitScratch& fit) const;
+  void DismissForeignWords(char16_t substitution);
   void Draw(const frame::RunArgs& a, const TRectangularRegion& region) const;
 
   // Pattern table and the parameters it was built with.
   std::vector<CharacterRecord> patternTable_;
   std::vector<uint8_t> coarseIsFine_;
   std::vector<std::vector<int32_t>> patternBoxes_;  // every grey value of each pattern box, row by row
+  std::vector<SideIndents> patternSides_;
   int meanPatternWidth_ = 0;
   int32_t patternStamp_ = -1;
   bool tableValid_ = false;

@@ -32,6 +32,9 @@ struct CharacterRecord {
   std::vector<int32_t> fine;
   std::u16string text = u" ";
   bool decided = false;
+  // How classification ended for a glyph; spaces and separators stay kNone.
+  // A look-alike correlated with a pattern but failed the fine check.
+  enum class Outcome : uint8_t { kNone, kRead, kLookAlike, kUnmatched } outcome = Outcome::kNone;
   bool boxed = true;  // false for separators and copied spaces, whose box is not set
 };
 
