@@ -177,9 +177,8 @@ void CQualifierMain::TraceParticle(const Frame* frame, int label, int steps, int
   // an inside: a particle's outline holds about four of its pixels for each
   // pixel of its walk, a doubled trace of an edge almost none.
   p->boxMinX = r.minX - 1, p->boxMinY = r.minY - 1, p->boxMaxX = r.maxX + 1, p->boxMaxY = r.maxY + 1;
-  p->closed = OutlineCloses(border) &&
-              LabelInside(Mark(), label, p->boxMinX, p->boxMinY, p->boxMaxX, p->boxMaxY)
-                  .HoldsDeepPixels((n + kInsidePerOutline - 1) / kInsidePerOutline);
+  p->closed = OutlineCloses(border) && LabelInside(Mark(), label, p->boxMinX, p->boxMinY, p->boxMaxX, p->boxMaxY)
+                                           .HoldsDeepPixels((n + kInsidePerOutline - 1) / kInsidePerOutline);
   p->perimeter = static_cast<int>(perimeter);
   p->maxRadius = static_cast<float>(std::sqrt(static_cast<double>(maxL)));
   p->minRadius = static_cast<float>(std::sqrt(static_cast<double>(minL)));

@@ -33,7 +33,7 @@ struct Particle {
   float ringMid = 0.1f, ringRms = 0.1f;  // crossings / 10 at the two ring radii
   double holeDistance = 0;
   bool dropped = false;
-  bool closed = true;  // the outline closes (no walk out and back)
+  bool closed = true;                                        // the outline closes (no walk out and back)
   int boxMinX = 0, boxMinY = 0, boxMaxX = -1, boxMaxY = -1;  // holds the label's pixels
 };
 
