@@ -4,17 +4,21 @@
 
 namespace oskvel {
 
-LabelInside::LabelInside(const Frame* mark, int label, int minX, int minY, int maxX, int maxY)
+LabelInside::LabelInside(const Frame* mark, int label, int minX, int minY, int maxX, int maxY,
+                         const std::vector<int>& alsoOwn)
     : x0_(minX - 1), y0_(minY - 1), w_(std::max(maxX - minX + 3, 0)), h_(std::max(maxY - minY + 3, 0)) {
   const int fw = GetFrameWidth(mark), fh = GetFrameDepth(mark);
   const uint8_t* data = GetFrameDataAddr(const_cast<Frame*>(mark));
   const ptrdiff_t stride = (fw + 3) & ~3;
   cells_.assign(static_cast<size_t>(w_) * static_cast<size_t>(h_), kEnclosed);
+  bool own[256] = {};
+  own[label & 0xFF] = true;
+  for (int l : alsoOwn) own[l & 0xFF] = true;
   for (int y = std::max(y0_, 0); y < std::min(y0_ + h_, fh); ++y) {
     const uint8_t* row = data + static_cast<ptrdiff_t>(y) * stride;
     uint8_t* out = cells_.data() + static_cast<size_t>(y - y0_) * static_cast<size_t>(w_);
     for (int x = std::max(x0_, 0); x < std::min(x0_ + w_, fw); ++x)
-      if (row[x] == label) out[x - x0_] = kOwn;
+      if (own[row[x]]) out[x - x0_] = kOwn;
   }
   // The outside is what the rim reaches through free pixels, 4-connected: an
   // 8-connected outline closes against it.

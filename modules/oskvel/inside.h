@@ -9,13 +9,20 @@
 
 namespace oskvel {
 
+// A closed outline holds at least one pixel clear of it per this many pixels
+// of its walk (a bar 3 pixels wide holds about one per two); an edge traced
+// out and back closes as a thin loop round almost none.
+inline constexpr size_t kInsidePerOutline = 4;
+
 class LabelInside {
  public:
   enum Cell : uint8_t { kEnclosed = 0, kOwn = 1, kOutside = 2 };
 
   // The box must hold every pixel of the label. Pixels of other labels count
-  // as free: a hole's border lies inside the particle.
-  LabelInside(const Frame* mark, int label, int minX, int minY, int maxX, int maxY);
+  // as free (a hole's border lies inside the particle), but for those in
+  // `alsoOwn`, which count as the label's.
+  LabelInside(const Frame* mark, int label, int minX, int minY, int maxX, int maxY,
+              const std::vector<int>& alsoOwn = {});
 
   // Outside for any pixel beyond the box.
   Cell At(int x, int y) const {

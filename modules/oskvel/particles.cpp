@@ -23,9 +23,6 @@ constexpr int kProbeReach = 6;
 // Below this share of distinct pixels in the walk round a particle, the
 // outline is an open curve.
 constexpr double kClosedShare = 0.9;
-// An outline holds at least one pixel clear of it per this many pixels of its
-// walk (a bar 3 pixels wide holds about one per two).
-constexpr size_t kInsidePerOutline = 4;
 // On soft edges a particle fewer than this many ramp widths across is a
 // piece of a border the trace closed round, or too blurred to measure.
 constexpr double kLeastRampsAcross = 4.0;
@@ -339,12 +336,17 @@ void CQualifierMain::JoinPieces(int objects, int endCount, int lengths[], bool v
     const bool small = lengths[label] <= 40 || (r.maxX - r.minX + 5) * (r.maxY - r.minY + 5) < 257;
     pieces[static_cast<size_t>(label)] = {lengths[label], small, r.minX, r.minY, r.maxX, r.maxY};
   }
-  const std::vector<int> root = JoinTraces(Mark(), endPoints, endCount, pieces, gap);
+  std::vector<uint8_t> doubled;
+  const std::vector<int> root = JoinTraces(Mark(), endPoints, endCount, pieces, gap, &doubled);
+  // A stretch traced out and back is as long as half its trace.
+  const auto span = [&](int label) {
+    return doubled[static_cast<size_t>(label)] ? lengths[label] / 2 : lengths[label];
+  };
   std::vector<int> longest(root.size(), -1);
   for (int label = 0; label < objects; ++label) {
     const int r = root[static_cast<size_t>(label)];
     int& l = longest[static_cast<size_t>(r)];
-    if (pieces[static_cast<size_t>(label)].steps > 0 && (l < 0 || lengths[label] > lengths[l])) l = label;
+    if (pieces[static_cast<size_t>(label)].steps > 0 && (l < 0 || span(label) > span(l))) l = label;
   }
   for (int label = 0; label < objects; ++label) {
     const int r = root[static_cast<size_t>(label)];
