@@ -6,6 +6,7 @@ is upright within the paragraph, as a user draws it over a page. The
 realistic rows last put the paragraph on curved and printed labels and in a
 large frame, turned within the range."""
 
+import math
 import os
 import sys
 
@@ -34,7 +35,25 @@ def fill(row, r, i):
         row["angle"] = round(float(r.uniform(-40, 40)), 1)
     if row["variation"] == "scale":
         row["scale"] = [0.7, 0.8, 1.2, 1.4, 0.75, 1.3][i]
-    row["truth"] = f"{float(row['angle']) % 360:g}"
+    row["truth"] = f"{seen_angle(row) % 360:g}"
+
+
+def seen_angle(row):
+    """The direction the text's lines show at the paragraph's centre: the
+    turn in the plane, or with a tilt, the turn of the tilted lines as the
+    camera sees them there (a tilt of 15 degrees about an axis across the
+    lines moves it by up to a degree and a half)."""
+    angle = float(row["angle"])
+    tilt = float(row.get("tilt", "") or 0)
+    if not tilt:
+        return angle
+    # The label's x axis turned out of the plane about the tilt axis
+    # (corpus_lib.homography); at the centre the camera keeps its direction.
+    axis = math.radians(float(row.get("tilt_axis", "") or 0))
+    ax, ay, c = math.cos(axis), math.sin(axis), math.cos(math.radians(tilt))
+    u, v = c + (1 - c) * ax * ax, (1 - c) * ax * ay
+    # Then turned counter-clockwise as shown, rows running down.
+    return round(angle - math.degrees(math.atan2(v, u)), 1)
 
 
 def specked(count):

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "inside.h"
+
 namespace oskvel {
 
 namespace {
@@ -40,9 +42,10 @@ void Unite(std::vector<int>& parent, int a, int b) {
 }
 
 // A straight run of the label between two pixels over free pixels; a small
-// piece that lies across the run joins the label.
+// piece that lies across the run joins the label. `written` gets the pixels
+// the run took, and the small pieces wait in `crossed` when given.
 void Bridge(Mark& m, int x0, int y0, int x1, int y1, int label, const std::vector<TracePiece>& pieces,
-            std::vector<int>& parent) {
+            std::vector<int>& parent, std::vector<End>* written = nullptr, std::vector<int>* crossed = nullptr) {
   const int steps = Gap(x0, y0, x1, y1);
   for (int k = 1; k < steps; ++k) {
     const int x = x0 + static_cast<int>(std::lround(static_cast<double>(k) * (x1 - x0) / steps));
@@ -51,17 +54,47 @@ void Bridge(Mark& m, int x0, int y0, int x1, int y1, int label, const std::vecto
     uint8_t& v = m.At(x, y);
     if (v == CBorderDetection::kFree) {
       v = static_cast<uint8_t>(label);
+      if (written) written->push_back({x, y, label, false});
     } else if (v < parent.size() && v != label && pieces[v].steps > 0 && pieces[v].small) {
-      Unite(parent, label, v);
+      if (crossed)
+        crossed->push_back(v);
+      else
+        Unite(parent, label, v);
     }
   }
+}
+
+// Whether piece l, as the mark frame holds it now, encloses anything: an
+// edge traced out and back closes as a thin loop round almost nothing.
+bool Encloses(const Frame* mark, int l, const TracePiece& p, const std::vector<int>& alsoOwn = {}) {
+  // The trace's last pixel may lie a pixel past its record's box.
+  return LabelInside(mark, l, p.minX - 1, p.minY - 1, p.maxX + 1, p.maxY + 1, alsoOwn)
+      .HoldsDeepPixels((static_cast<size_t>(p.steps) + kInsidePerOutline - 1) / kInsidePerOutline);
+}
+
+// The pixel of piece l farthest from `from`: from an end of a stretch traced
+// out and back, its far tip.
+End Farthest(Mark& m, int l, const TracePiece& p, const End& from) {
+  End best = from;
+  int64_t bestD = -1;
+  for (int y = std::max(p.minY - 1, 0); y <= std::min(p.maxY + 1, m.h - 1); ++y)
+    for (int x = std::max(p.minX - 1, 0); x <= std::min(p.maxX + 1, m.w - 1); ++x) {
+      if (m.At(x, y) != l) continue;
+      const int64_t d = int64_t{x - from.x} * (x - from.x) + int64_t{y - from.y} * (y - from.y);
+      if (d > bestD) bestD = d, best = End{x, y, l, false};
+    }
+  return best;
 }
 
 }  // namespace
 
 std::vector<int> JoinTraces(Frame* mark, const BorderEndPoint* ends, int endCount,
-                            const std::vector<TracePiece>& pieces, int gap) {
+                            const std::vector<TracePiece>& pieces, int gap, std::vector<uint8_t>* doubled) {
   const int labels = static_cast<int>(std::min<size_t>(pieces.size(), CBorderDetection::kLabelSlots));
+  if (doubled) doubled->assign(static_cast<size_t>(labels), 0);
+  // Only a soft edge (a gap wider than a sharp edge's) has a ramp wide
+  // enough for a trace to run along one side of it and back along the other.
+  const bool soft = gap > kMaxJoinGap;
   std::vector<int> parent(static_cast<size_t>(labels));
   for (int l = 0; l < labels; ++l) parent[static_cast<size_t>(l)] = l;
   if (!mark || labels == 0) return parent;
@@ -81,9 +114,19 @@ std::vector<int> JoinTraces(Frame* mark, const BorderEndPoint* ends, int endCoun
     const int n = endsOf[static_cast<size_t>(l)]++;
     if (n == 0) {
       first[static_cast<size_t>(l)] = e;
-    } else if (n == 1 && Gap(e.x, e.y, first[static_cast<size_t>(l)].x, first[static_cast<size_t>(l)].y) > 1) {
-      open.push_back(first[static_cast<size_t>(l)]);
-      open.push_back(e);
+    } else if (n == 1) {
+      const End& f = first[static_cast<size_t>(l)];
+      const TracePiece& p = pieces[static_cast<size_t>(l)];
+      if (Gap(e.x, e.y, f.x, f.y) > 1) {
+        open.push_back(f);
+        open.push_back(e);
+      } else if (soft && !p.small && !Encloses(mark, l, p)) {
+        // Closed round nothing: a stretch traced out and back to its start.
+        const End a = Farthest(m, l, p, f);
+        open.push_back(a);
+        open.push_back(Farthest(m, l, p, a));
+        if (doubled) (*doubled)[static_cast<size_t>(l)] = 1;
+      }
     }
   }
 
@@ -92,7 +135,20 @@ std::vector<int> JoinTraces(Frame* mark, const BorderEndPoint* ends, int endCoun
   for (size_t i = 0; i + 1 < open.size(); i += 2) {
     End &a = open[i], &b = open[i + 1];
     if (Gap(a.x, a.y, b.x, b.y) > gap) continue;
-    Bridge(m, a.x, a.y, b.x, b.y, a.label, pieces, parent);
+    const TracePiece& p = pieces[static_cast<size_t>(a.label)];
+    std::vector<End> written;
+    std::vector<int> crossed;
+    Bridge(m, a.x, a.y, b.x, b.y, a.label, pieces, parent, &written, &crossed);
+    if (soft && !p.small && !Encloses(mark, a.label, p, crossed)) {
+      // Bridged, it still closes round nothing: a stretch traced out and
+      // back, whose ends lie at its tips and stay open.
+      for (const End& w : written) m.At(w.x, w.y) = CBorderDetection::kFree;
+      a = Farthest(m, a.label, p, a);
+      b = Farthest(m, a.label, p, a);
+      if (doubled) (*doubled)[static_cast<size_t>(a.label)] = 1;
+      continue;
+    }
+    for (int c : crossed) Unite(parent, a.label, c);
     a.used = b.used = true;
   }
 

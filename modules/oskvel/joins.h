@@ -3,6 +3,7 @@
 // scrap of another trace) is made one outline again in the mark frame.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "border/border_detection.h"
@@ -28,7 +29,13 @@ inline constexpr int kMaxJoinGap = 8;
 // label over free pixels, and a small piece it crosses joins too. Joined
 // pieces take the lowest label of their group in the mark frame. Answers,
 // per label, the label it now belongs to (itself when it joined nothing).
+//
+// With a gap wider than kMaxJoinGap (a soft edge), a piece that closes
+// round nothing, as the detection left it or once its ends are bridged, is a
+// stretch of edge traced out and back along either side of its ramp: it
+// stays open, its ends at the stretch's two tips, and `doubled` marks it.
 std::vector<int> JoinTraces(Frame* mark, const BorderEndPoint* ends, int endCount,
-                            const std::vector<TracePiece>& pieces, int gap = kMaxJoinGap);
+                            const std::vector<TracePiece>& pieces, int gap = kMaxJoinGap,
+                            std::vector<uint8_t>* doubled = nullptr);
 
 }  // namespace oskvel

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "inside.h"
 #include "joins.h"
 #include "qualifier.h"
 
@@ -22,9 +23,6 @@ constexpr int kProbeReach = 6;
 // Below this share of distinct pixels in the walk round a particle, the
 // outline is an open curve.
 constexpr double kClosedShare = 0.9;
-// An outline holds at least one pixel clear of it per this many pixels of its
-// walk (a bar 3 pixels wide holds about one per two).
-constexpr size_t kInsidePerOutline = 4;
 // On soft edges a particle fewer than this many ramp widths across is a
 // piece of a border the trace closed round, or too blurred to measure.
 constexpr double kLeastRampsAcross = 4.0;
@@ -133,51 +131,6 @@ bool OutlineCloses(const std::vector<Pixel>& border) {
   return distinct >= kClosedShare * static_cast<double>(border.size());
 }
 
-// Whether an outline holds `needed` pixels that touch none of its own: a
-// border traced twice along one edge closes as a thin loop round no inside.
-bool HoldsInside(const Frame* mark, int label, Pixel boxMin, Pixel boxMax, size_t needed) {
-  const int w = GetFrameWidth(mark), h = GetFrameDepth(mark);
-  const uint8_t* data = GetFrameDataAddr(const_cast<Frame*>(mark));
-  const ptrdiff_t stride = (w + 3) & ~3;
-  // The box and a rim of one pixel, read once: the label's own pixels, then
-  // what the rim reaches through pixels not of the label (the outside).
-  constexpr uint8_t kOwn = 1, kOutside = 2;
-  const int x0 = boxMin.x - 1, y0 = boxMin.y - 1, bw = boxMax.x - boxMin.x + 3, bh = boxMax.y - boxMin.y + 3;
-  std::vector<uint8_t> cell(static_cast<size_t>(bw) * static_cast<size_t>(bh), 0);
-  for (int y = std::max(y0, 0); y < std::min(y0 + bh, h); ++y) {
-    const uint8_t* row = data + static_cast<ptrdiff_t>(y) * stride;
-    uint8_t* out = cell.data() + static_cast<size_t>(y - y0) * static_cast<size_t>(bw);
-    for (int x = std::max(x0, 0); x < std::min(x0 + bw, w); ++x) out[x - x0] = row[x] == label ? kOwn : 0;
-  }
-  std::vector<Pixel> stack;
-  const auto reach = [&](int x, int y) {
-    if (x < 0 || y < 0 || x >= bw || y >= bh) return;
-    uint8_t& c = cell[static_cast<size_t>(y) * static_cast<size_t>(bw) + static_cast<size_t>(x)];
-    if (c) return;
-    c = kOutside;
-    stack.push_back({x, y});
-  };
-  for (int x = 0; x < bw; ++x) reach(x, 0), reach(x, bh - 1);
-  for (int y = 0; y < bh; ++y) reach(0, y), reach(bw - 1, y);
-  while (!stack.empty()) {
-    const Pixel q = stack.back();
-    stack.pop_back();
-    reach(q.x + 1, q.y), reach(q.x - 1, q.y), reach(q.x, q.y + 1), reach(q.x, q.y - 1);
-  }
-  size_t deep = 0;
-  for (int y = 1; y < bh - 1; ++y) {
-    const uint8_t* c = cell.data() + static_cast<size_t>(y) * static_cast<size_t>(bw);
-    for (int x = 1; x < bw - 1; ++x) {
-      if (c[x]) continue;
-      bool touches = false;
-      for (int k = 0; k < 8 && !touches; ++k) touches = c[static_cast<ptrdiff_t>(kDy[k]) * bw + x + kDx[k]] == kOwn;
-      deep += !touches;
-      if (deep >= needed) return true;
-    }
-  }
-  return deep >= needed;
-}
-
 }  // namespace
 
 void CQualifierMain::TraceParticle(const Frame* frame, int label, int steps, int frameWidth, Particle* p) {
@@ -220,9 +173,9 @@ void CQualifierMain::TraceParticle(const Frame* frame, int label, int steps, int
   // An outline closes when its walk does not run back on itself and it holds
   // an inside: a particle's outline holds about four of its pixels for each
   // pixel of its walk, a doubled trace of an edge almost none.
-  p->closed =
-      OutlineCloses(border) && HoldsInside(Mark(), label, Pixel{r.minX - 1, r.minY - 1}, Pixel{r.maxX + 1, r.maxY + 1},
-                                           (n + kInsidePerOutline - 1) / kInsidePerOutline);
+  p->boxMinX = r.minX - 1, p->boxMinY = r.minY - 1, p->boxMaxX = r.maxX + 1, p->boxMaxY = r.maxY + 1;
+  p->closed = OutlineCloses(border) && LabelInside(Mark(), label, p->boxMinX, p->boxMinY, p->boxMaxX, p->boxMaxY)
+                                           .HoldsDeepPixels((n + kInsidePerOutline - 1) / kInsidePerOutline);
   p->perimeter = static_cast<int>(perimeter);
   p->maxRadius = static_cast<float>(std::sqrt(static_cast<double>(maxL)));
   p->minRadius = static_cast<float>(std::sqrt(static_cast<double>(minL)));
@@ -383,12 +336,17 @@ void CQualifierMain::JoinPieces(int objects, int endCount, int lengths[], bool v
     const bool small = lengths[label] <= 40 || (r.maxX - r.minX + 5) * (r.maxY - r.minY + 5) < 257;
     pieces[static_cast<size_t>(label)] = {lengths[label], small, r.minX, r.minY, r.maxX, r.maxY};
   }
-  const std::vector<int> root = JoinTraces(Mark(), endPoints, endCount, pieces, gap);
+  std::vector<uint8_t> doubled;
+  const std::vector<int> root = JoinTraces(Mark(), endPoints, endCount, pieces, gap, &doubled);
+  // A stretch traced out and back is as long as half its trace.
+  const auto span = [&](int label) {
+    return doubled[static_cast<size_t>(label)] ? lengths[label] / 2 : lengths[label];
+  };
   std::vector<int> longest(root.size(), -1);
   for (int label = 0; label < objects; ++label) {
     const int r = root[static_cast<size_t>(label)];
     int& l = longest[static_cast<size_t>(r)];
-    if (pieces[static_cast<size_t>(label)].steps > 0 && (l < 0 || lengths[label] > lengths[l])) l = label;
+    if (pieces[static_cast<size_t>(label)].steps > 0 && (l < 0 || span(label) > span(l))) l = label;
   }
   for (int label = 0; label < objects; ++label) {
     const int r = root[static_cast<size_t>(label)];

@@ -33,7 +33,8 @@ struct Particle {
   float ringMid = 0.1f, ringRms = 0.1f;  // crossings / 10 at the two ring radii
   double holeDistance = 0;
   bool dropped = false;
-  bool closed = true;  // the outline closes (no walk out and back)
+  bool closed = true;                                        // the outline closes (no walk out and back)
+  int boxMinX = 0, boxMinY = 0, boxMaxX = -1, boxMaxY = -1;  // holds the label's pixels
 };
 
 inline constexpr int kFeatureCount = 10;
@@ -53,11 +54,16 @@ struct RingPoint {
   int x, y;
 };
 
-// Counts the entries of a circle onto a label of the mark frame, an entry
-// within 4 pixels in x and under 5 in y of the last counted one ignored. With
-// holes, farthest[k] gets the largest squared distance of a counted entry
-// from holes[k].
-int CountRingCrossings(const Frame* mark, int label, double cx, double cy, double r,
+// A box that holds every pixel of a label in the mark frame.
+struct LabelBox {
+  int minX, minY, maxX, maxY;
+};
+
+// Counts how often a circle crosses the closed outline that a label draws in
+// the mark frame, from outside to inside or back. With holes, farthest[k]
+// gets the largest squared distance of a crossing (where the circle met the
+// outline) from holes[k].
+int CountRingCrossings(const Frame* mark, int label, const LabelBox& box, double cx, double cy, double r,
                        const std::vector<RingPoint>* holes = nullptr, std::vector<int64_t>* farthest = nullptr);
 
 class CQualifierMain : public CBorderDetection {

@@ -4,77 +4,66 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "inside.h"
 #include "qualifier.h"
 
 namespace oskvel {
 
 namespace {
 
+// A crossing is where the ring passes from outside the outline to inside it
+// or back; the samples on the outline itself belong to neither side. So a
+// ring grazing along the border crosses nothing, and one through a narrow
+// tip (two crossings a few pixels apart, its inside only two or three
+// pixels wide) crosses twice.
 struct RingScan {
-  const uint8_t* data;
-  ptrdiff_t stride;
-  int w, h;
-  int label;
-  bool on = false;  // the previous pixel counted as on the label
-  bool havePrevious = false;
-  int px = 0, py = 0;
-  bool haveEntry = false;
-  int ex = 0, ey = 0;  // the last counted entry
+  const LabelInside* cells;
   int count = 0;
-  // Second scan only: hole centroids and the farthest counted entry from each.
+  LabelInside::Cell side = LabelInside::kOwn;  // the last side seen; kOwn: none yet
+  LabelInside::Cell firstSide = LabelInside::kOwn;
+  bool onBorder = false;  // a border pixel since the last side sample
+  int bx = 0, by = 0;     // the first of those: where the ring met the border
+  bool firstBorder = false;
+  int fx = 0, fy = 0;  // the border met before the first side sample
+  // Second scan only: hole centroids and the farthest crossing from each.
   const std::vector<RingPoint>* holes = nullptr;
   std::vector<int64_t>* farthest = nullptr;
 
-  bool At(int x, int y) const {
-    return x >= 0 && y >= 0 && x < w && y < h && data[static_cast<ptrdiff_t>(y) * stride + x] == label;
-  }
-  bool NextToLabel(int x, int y) const {
-    for (int dy = -1; dy <= 1; ++dy)
-      for (int dx = -1; dx <= 1; ++dx)
-        if ((dx || dy) && At(x + dx, y + dy)) return true;
-    return false;
+  void Cross(int x, int y) {
+    ++count;
+    if (!farthest) return;
+    for (size_t k = 0; k < holes->size(); ++k) {
+      const int64_t dx = x - (*holes)[k].x, dy = y - (*holes)[k].y;
+      (*farthest)[k] = std::max((*farthest)[k], dx * dx + dy * dy);
+    }
   }
 };
 
-// A pixel on the label is on it. Once on, the scan stays on while the label
-// is a neighbour, so a ring running along the border enters once; when off,
-// a diagonal step across a one-pixel border (a pixel of the step's other
-// diagonal labelled) is an entry too, so an 8-connected
-// ring cannot slip through an 8-connected border.
-bool RingCallback(void* user, int x, int y, unsigned value) {
+bool RingCallback(void* user, int x, int y, unsigned) {
   RingScan& s = *static_cast<RingScan*>(user);
-  bool on = static_cast<int>(value & 0xFF) == s.label;
-  if (!on && s.on) on = s.NextToLabel(x, y);
-  if (!on && !s.on && s.havePrevious && std::abs(x - s.px) == 1 && std::abs(y - s.py) == 1)
-    on = s.At(s.px, y) || s.At(x, s.py);
-  if (on && !s.on) {
-    const bool repeat = s.haveEntry && std::abs(x - s.ex) <= 4 && std::abs(y - s.ey) < 5;
-    if (!repeat) {
-      ++s.count;
-      s.haveEntry = true;
-      s.ex = x;
-      s.ey = y;
-      if (s.farthest) {
-        for (size_t k = 0; k < s.holes->size(); ++k) {
-          const int64_t dx = x - (*s.holes)[k].x, dy = y - (*s.holes)[k].y;
-          (*s.farthest)[k] = std::max((*s.farthest)[k], dx * dx + dy * dy);
-        }
-      }
-    }
+  const LabelInside::Cell c = s.cells->At(x, y);
+  if (c == LabelInside::kOwn) {
+    if (!s.onBorder) s.onBorder = true, s.bx = x, s.by = y;
+    return true;
   }
-  s.on = on;
-  s.havePrevious = true;
-  s.px = x;
-  s.py = y;
+  if (s.side == LabelInside::kOwn) {
+    s.firstSide = c;
+    s.firstBorder = s.onBorder, s.fx = s.bx, s.fy = s.by;
+  } else if (c != s.side) {
+    s.onBorder ? s.Cross(s.bx, s.by) : s.Cross(x, y);
+  }
+  s.side = c;
+  s.onBorder = false;
   return true;
 }
 
 }  // namespace
 
-int CountRingCrossings(const Frame* mark, int label, double cx, double cy, double r,
-                       const std::vector<RingPoint>* holes, std::vector<int64_t>* farthest) {
-  RingScan s{GetFrameDataAddr(const_cast<Frame*>(mark)), (GetFrameWidth(mark) + 3) & ~3, GetFrameWidth(mark),
-             GetFrameDepth(mark), label};
+namespace {
+
+int CountCrossings(const Frame* mark, const LabelInside& cells, double cx, double cy, double r,
+                   const std::vector<RingPoint>* holes, std::vector<int64_t>* farthest) {
+  RingScan s{&cells};
   if (holes && farthest) {
     farthest->assign(holes->size(), 0);
     s.holes = holes;
@@ -82,7 +71,25 @@ int CountRingCrossings(const Frame* mark, int label, double cx, double cy, doubl
   }
   const TRing ring{cx, cy, r, r, 0.0, 360.0};
   ScanRing(mark, &ring, 1, &s, 1, RingCallback);
+  // The circle closes: a side that differs at its start and its end was
+  // crossed where the scan began.
+  if (s.side != LabelInside::kOwn && s.side != s.firstSide) {
+    if (s.onBorder)
+      s.Cross(s.bx, s.by);
+    else if (s.firstBorder)
+      s.Cross(s.fx, s.fy);
+    else
+      s.Cross(static_cast<int>(std::lround(cx + r)), static_cast<int>(std::lround(cy)));
+  }
   return s.count;
+}
+
+}  // namespace
+
+int CountRingCrossings(const Frame* mark, int label, const LabelBox& box, double cx, double cy, double r,
+                       const std::vector<RingPoint>* holes, std::vector<int64_t>* farthest) {
+  return CountCrossings(mark, LabelInside(mark, label, box.minX, box.minY, box.maxX, box.maxY), cx, cy, r, holes,
+                        farthest);
 }
 
 void CQualifierMain::ScanRings(size_t index) {
@@ -92,11 +99,12 @@ void CQualifierMain::ScanRings(size_t index) {
   const double cx = p.centroidX, cy = p.centroidY;
 
   p.ringRms = 0.1f;
-  if (rmsRatio < 0.85) p.ringRms = static_cast<float>(CountRingCrossings(Mark(), p.label, cx, cy, p.rmsRadius) / 10.0);
-
   p.ringMid = 0.1f;
   p.holeDistance = 0;
-  if (minRatio < 0.85 && rmsRatio < 0.85) {
+  if (rmsRatio >= 0.85) return;
+  const LabelInside cells(Mark(), p.label, p.boxMinX, p.boxMinY, p.boxMaxX, p.boxMaxY);
+  p.ringRms = static_cast<float>(CountCrossings(Mark(), cells, cx, cy, p.rmsRadius, nullptr, nullptr) / 10.0);
+  if (minRatio < 0.85) {
     std::vector<RingPoint> centres;
     for (int h : p.holes) {
       const Particle& hole = particles[static_cast<size_t>(h)];
@@ -104,7 +112,7 @@ void CQualifierMain::ScanRings(size_t index) {
     }
     std::vector<int64_t> farthest;
     const double r = (static_cast<double>(p.minRadius) + p.maxRadius) / 2;
-    p.ringMid = static_cast<float>(CountRingCrossings(Mark(), p.label, cx, cy, r, &centres, &farthest) / 10.0);
+    p.ringMid = static_cast<float>(CountCrossings(Mark(), cells, cx, cy, r, &centres, &farthest) / 10.0);
     if (!centres.empty()) {
       p.holeDistance = 1;
       for (size_t k = 0; k < centres.size(); ++k) {

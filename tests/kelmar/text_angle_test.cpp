@@ -259,6 +259,31 @@ TEST(TextAngle, RegionInsideATurnedParagraph) {
   }
 }
 
+// A wide flat region at a steep angle, as a user draws it upright over a
+// turned label: the lines through the gaps between lines of text cross it
+// from corner to corner, and count by their length however steep.
+TEST(TextAngle, WideRegionAtASteepAngle) {
+  constexpr int kW = 900, kH = 800;
+  for (const double drawn : {-34.8, -33.5, 34.1, 36.7}) {
+    SCOPED_TRACE(drawn);
+    TextLayout t;
+    t.lines = {"The quick brown fox jumps over", "the lazy dog while five boxing", "wizards jump quickly at dawn",
+               "and pack my box with liquor",    "Sphinx of black quartz, judge",  "my vow; how vexingly quick daft",
+               "zebras jump over the fence",     "The quick brown fox jumps over", "the lazy dog while five boxing"};
+    t.size = 24;
+    t.lineStep = 34;
+    t.angle = drawn;
+    t.x = 260;
+    t.y = 260;
+    // The paragraph's middle as drawn: turned about the frame's centre, rows
+    // counted from the bottom.
+    const double a = -drawn * M_PI / 180, dx = t.x + 190 - kW / 2.0, dy = t.y + 130 - kH / 2.0;
+    const double cx = kW / 2.0 + dx * std::cos(a) - dy * std::sin(a);
+    const double cy = kH - 1 - (kH / 2.0 + dx * std::sin(a) + dy * std::cos(a));
+    EXPECT_LE(Gap(Measure(RenderText(kW, kH, t), {{cx, cy, 220, 90, 0}}), drawn), 1.0);
+  }
+}
+
 // Texture without lines, as in a photograph: every angle's lines meet dark
 // pixels alike, so there is no direction to report.
 TEST(TextAngle, TextureWithoutLinesIsNotFound) {

@@ -38,6 +38,7 @@ struct Case {
   std::vector<Piece> pieces;
   std::vector<int> root;  // per label 0..n-1
   std::vector<Expect> pixels;
+  int gap = oskvel::kMaxJoinGap;
 };
 
 void DrawLine(FrameBuffer& f, P a, P b, int label, TracePiece* box) {
@@ -86,6 +87,23 @@ TEST(JoinTraces, JoinsThePiecesOfOneBorder) {
         {1, {{33, 10}, {40, 10}, {40, 20}, {33, 20}, {33, 11}}, false}},
        {0, 1},
        {{{33, 15}, 1}, {{31, 14}, 255}, {{32, 14}, 255}}},
+      // On a soft edge (gap 16) a trace may run along one side of the ramp
+      // and back along the other: a thin loop round nothing, whose ends are
+      // its tips. A sharp edge's gap leaves such a piece as it is.
+      {"a side traced out and back to its start: its tips join",
+       {{0, {{10, 10}, {10, 30}, {30, 30}, {30, 10}}, false}, {1, {{12, 10}, {28, 10}, {28, 11}, {12, 11}}, false}},
+       {0, 0},
+       {{{11, 10}, 0}, {{20, 11}, 0}},
+       16},
+      {"the same on a sharp edge: apart",
+       {{0, {{10, 10}, {10, 30}, {30, 30}, {30, 10}}, false}, {1, {{12, 10}, {28, 10}, {28, 11}, {12, 11}}, false}},
+       {0, 1},
+       {{{11, 10}, 255}}},
+      {"a side traced out and back, its ends 3 apart: not closed on itself",
+       {{0, {{10, 10}, {10, 30}, {30, 30}, {30, 10}}, false}, {1, {{12, 10}, {28, 10}, {28, 11}, {15, 11}}, false}},
+       {0, 0},
+       {{{11, 10}, 0}, {{13, 11}, 255}},
+       16},
       {"two pieces 9 apart at each gap: apart",
        {{0, {{10, 10}, {10, 30}, {14, 30}}, false}, {1, {{23, 30}, {30, 30}, {30, 10}, {19, 10}}, false}},
        {0, 1},
@@ -104,7 +122,7 @@ TEST(JoinTraces, JoinsThePiecesOfOneBorder) {
       ends.push_back({float(p.line.front().x), float(p.line.front().y), p.label, -1});
       ends.push_back({float(last.x), float(last.y), p.label, -1});
     }
-    const std::vector<int> root = oskvel::JoinTraces(mark.frame(), ends.data(), int(ends.size()) - 1, pieces);
+    const std::vector<int> root = oskvel::JoinTraces(mark.frame(), ends.data(), int(ends.size()) - 1, pieces, c.gap);
     EXPECT_EQ(root, c.root);
     for (const Expect& e : c.pixels) EXPECT_EQ(*mark.pixel(e.at.x, e.at.y), e.label) << e.at.x << "," << e.at.y;
     // No pixel keeps a label that joined another.

@@ -26,6 +26,8 @@ struct Pt {
 using Polygon = std::vector<Pt>;
 
 constexpr int kLabel = 3;
+// The mark frames here are 120 x 120.
+constexpr oskvel::LabelBox kWhole{0, 0, 119, 119};
 
 // The outline of a polygon as 8-connected labelled pixels in a free mark frame.
 FrameBuffer MarkOutline(int w, int d, const Polygon& poly) {
@@ -43,10 +45,9 @@ FrameBuffer MarkOutline(int w, int d, const Polygon& poly) {
 }
 
 // Where a circle meets the polygon's edges, in the ring's order (angle from
-// 0, x = cx + r cos, y = cy + r sin), each kept unless within 4 in x and
-// under 5 in y of the last one kept. `margin` is the smallest distance of
-// any pair from the thresholds, so a case can be checked to be clear-cut.
-std::vector<Pt> Crossings(const Polygon& poly, Pt c, double r, double* margin = nullptr) {
+// 0, x = cx + r cos, y = cy + r sin). `apart` is the least distance between
+// two crossings in turn, so a case can be checked to be clear-cut on pixels.
+std::vector<Pt> Crossings(const Polygon& poly, Pt c, double r, double* apart = nullptr) {
   std::vector<std::pair<double, Pt>> hits;
   for (size_t i = 0; i < poly.size(); ++i) {
     const Pt a = poly[i], b = poly[(i + 1) % poly.size()];
@@ -64,18 +65,16 @@ std::vector<Pt> Crossings(const Polygon& poly, Pt c, double r, double* margin = 
     }
   }
   std::sort(hits.begin(), hits.end(), [](auto& l, auto& r) { return l.first < r.first; });
-  std::vector<Pt> kept;
+  std::vector<Pt> out;
   double m = 1e9;
-  for (auto& h : hits) {
-    if (!kept.empty()) {
-      const double ddx = std::abs(h.second.x - kept.back().x), ddy = std::abs(h.second.y - kept.back().y);
-      m = std::min(m, std::max(std::abs(ddx - 4.5), std::abs(ddy - 5)));
-      if (ddx <= 4.5 && ddy < 5) continue;
-    }
-    kept.push_back(h.second);
+  for (size_t i = 0; i < hits.size(); ++i) {
+    const Pt& p = hits[i].second;
+    const Pt& q = hits[(i + 1) % hits.size()].second;
+    if (hits.size() > 1) m = std::min(m, std::hypot(p.x - q.x, p.y - q.y));
+    out.push_back(p);
   }
-  if (margin) *margin = m;
-  return kept;
+  if (apart) *apart = m;
+  return out;
 }
 
 Polygon Square(double cx, double cy, double half) {
@@ -95,24 +94,26 @@ TEST(RingCrossings, CountTheCrossingsOfTheOutline) {
     size_t expected;  // worked out from the outline as a check on the fixture
   } cases[] = {
       {"square, between its sides and corners", &square, {60, 60}, 23, 8},
-      {"square, grazing its corners", &square, {60, 60}, 27.6, 4},
+      // Crossings 4 pixels apart on either side of each corner: the ring
+      // dips 2 pixels into the corner between them.
+      {"square, near its corners", &square, {60, 60}, 26.3, 8},
       {"square, inside", &square, {60, 60}, 15, 0},
       {"square, outside", &square, {60, 60}, 35, 0},
       {"diamond (diagonal steps)", &diamond, {60, 60}, 21, 8},
       {"triangle", &triangle, {60, 66}, 28, 6},
+      {"triangle, across its tip", &triangle, {60, 66}, 40.5, 6},
       {"bar", &bar, {60, 60}, 15, 4},
       {"off-centre circle through the square", &square, {45, 60}, 12, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    double margin = 0;
-    const std::vector<Pt> kept = Crossings(*c.poly, c.centre, c.r, &margin);
-    ASSERT_EQ(kept.size(), c.expected);
-    ASSERT_GT(margin, 1.5) << "fixture too close to the repeat threshold";
+    double apart = 0;
+    ASSERT_EQ(Crossings(*c.poly, c.centre, c.r, &apart).size(), c.expected);
+    ASSERT_GT(apart, 3.5) << "crossings too close to tell apart on pixels";
     const FrameBuffer mark = MarkOutline(120, 120, *c.poly);
-    EXPECT_EQ(oskvel::CountRingCrossings(mark.frame(), kLabel, c.centre.x, c.centre.y, c.r), int(c.expected));
+    EXPECT_EQ(oskvel::CountRingCrossings(mark.frame(), kLabel, kWhole, c.centre.x, c.centre.y, c.r), int(c.expected));
     // Another label is not crossed.
-    EXPECT_EQ(oskvel::CountRingCrossings(mark.frame(), kLabel + 1, c.centre.x, c.centre.y, c.r), 0);
+    EXPECT_EQ(oskvel::CountRingCrossings(mark.frame(), kLabel + 1, kWhole, c.centre.x, c.centre.y, c.r), 0);
   }
 }
 
@@ -121,7 +122,7 @@ TEST(RingCrossings, FarthestCrossingFromEachHole) {
   const FrameBuffer mark = MarkOutline(120, 120, square);
   const std::vector<oskvel::RingPoint> holes = {{60, 60}, {50, 70}};
   std::vector<int64_t> farthest;
-  ASSERT_EQ(oskvel::CountRingCrossings(mark.frame(), kLabel, 60, 60, 23, &holes, &farthest), 8);
+  ASSERT_EQ(oskvel::CountRingCrossings(mark.frame(), kLabel, kWhole, 60, 60, 23, &holes, &farthest), 8);
   ASSERT_EQ(farthest.size(), 2u);
   for (size_t k = 0; k < holes.size(); ++k) {
     double best = 0;

@@ -73,11 +73,12 @@ bool MissesFrame(const TRectangularRegion& r, int width, int depth) {
   return !(std::hypot(dx, dy) <= halfDiagonal);
 }
 
-// Pixels a walk between two points visits: one per step of the longer axis.
-int WalkPixels(double x0, double y0, double x1, double y1) {
-  const double dx = std::floor(x1 + 0.5) - std::floor(x0 + 0.5), dy = std::floor(y1 + 0.5) - std::floor(y0 + 0.5);
-  return 1 + static_cast<int>(std::max(std::abs(dx), std::abs(dy)));
-}
+// The length of a line's crossing of the region, in pixels along it. (The
+// pixels of a walk, one per step of the longer axis, fall short of it by
+// the cosine of the line's angle: steeper lines then had to be the longer
+// to count, the clear lines through the gaps between lines of text near the
+// region's corners dropped out, and the peak leaned toward 0 by degrees.)
+double CrossingLength(double x0, double y0, double x1, double y1) { return std::hypot(x1 - x0, y1 - y0) + 1; }
 
 // The region pixels a line must cross to count: half the long side, or less
 // at angles where no line through a thin region is that long. Lines that
@@ -184,7 +185,7 @@ bool CMatchDirText::Run(const frame::RunArgs& a) {
       if (!GetScanRectangularRegionLine(work, &trial, lines, line, 0.0, &x0, &y0, &x1, &y1)) continue;
       double cx0, cy0, cx1, cy1;
       if (!ClipLine(work, &placed, x0, y0, x1, y1, &cx0, &cy0, &cx1, &cy1)) continue;
-      if (WalkPixels(cx0, cy0, cx1, cy1) < minCrossing) continue;
+      if (CrossingLength(cx0, cy0, cx1, cy1) < minCrossing) continue;
       ++across;
       // The whole line's pixels inside the region, as the clipped segment
       // would step through others.
