@@ -100,7 +100,7 @@ bool CMatchLatinOCR::ReadLine(const frame::RunArgs& a) {
       wm += static_cast<float>(width(i));
       ++wide;
     }
-  if (wide == 0) return false;
+  if (wide == 0 || !LettersFormLine(tall)) return false;
   wm /= static_cast<float>(wide);
 
   // The host's string, emptied first: a longer earlier text must not keep
