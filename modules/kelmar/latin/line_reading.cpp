@@ -119,6 +119,12 @@ bool CMatchLatinOCR::ReadLine(const frame::RunArgs& a) {
   const bool marks = latin::ReadsMarks(selection_);
   const bool umlauts = selection_ == 0;
   int p = 0, previousRight = 0, last = -1;
+  // A glyph narrower than the line's letters (1, I) stands in a cell wider
+  // than its ink: half of what it lacks of 0.8 of the mean width is its
+  // own margin after it, no space ("9132" read "91 32"). Not before it: a
+  // j reaches left under its neighbour.
+  const auto margin = [&](int i) { return std::max(0.0f, 0.5f * (0.8f * wm - static_cast<float>(width(i)))); };
+  float previousMargin = 0;
   // Writes "?" for the dropped glyph `piece` after the ink ending at
   // `before`, its other pieces short of `limit` going with it; answers where
   // the glyph ends.
@@ -151,9 +157,10 @@ bool CMatchLatinOCR::ReadLine(const frame::RunArgs& a) {
     const int from = p > 0 ? previousRight : rec.left - static_cast<int>(kEdgeReach * wm);
     for (int piece = DroppedGlyph(from, rec.left, L, wm, tall); piece >= 0;
          piece = DroppedGlyph(previousRight, rec.left, L, wm, tall))
-      previousRight = writeUnread(piece, p == 0 ? letters_[piece].left : previousRight, rec.left);
-    if (p > 0 && rec.left - previousRight > 0.5f * wm) WriteChar(p++, u' ', -1);
+      previousRight = writeUnread(piece, p == 0 ? letters_[piece].left : previousRight, rec.left), previousMargin = 0;
+    if (p > 0 && static_cast<float>(rec.left - previousRight) - previousMargin > 0.5f * wm) WriteChar(p++, u' ', -1);
     previousRight = rec.right;
+    previousMargin = margin(L);
     last = L;
     classifier_(*this, L);
     rec.featured = 1;
