@@ -299,6 +299,15 @@ TEST(LatinReading, UnreadableInkReadsAsQuestionMarks) {
             Box(f, g.first, top + (bottom - top) * 45 / 100, g.second, bottom, 255);
         }},
        u"?N 66A2?"},
+      // A kerned "TY" cut too far left leaves such a T.
+      {"a T without the right arm of its bar",
+       {"DejaVu Sans", 48, "T 6CDA", 8, false, 0, 3,
+        [](talvix::FrameBuffer& f) {
+          const auto t = GlyphColumns(f).at(0);
+          const auto [top, bottom] = InkRows(f);
+          Box(f, (t.first + t.second) / 2 + 4, top, t.second, bottom, 255);
+        }},
+       u"? 6CDA"},
       {"a ground of dots above and below the line",
        {"DejaVu Sans", 48, "SN E25C4", 8, false, 0, 3,
         [](talvix::FrameBuffer& f) {

@@ -153,6 +153,7 @@ class CMatchLatinOCR : public CMatch {
   // Writes "?" for letters whose box cannot hold the character read.
   void DoubtImplausibleLetters();
   int FeetOf(int letter, float share) const;
+  bool StrokesFit(int letter, int strokes, float topSpan) const;
   // The leftmost unread piece of ink strictly between columns from and to,
   // on the rows of `letter`, when there is room for a glyph there; -1 when
   // there is none.
