@@ -205,7 +205,6 @@ class CMatchLatinOCR : public CMatch {
 
   int letterCount_ = 0;
   int smallestKept_ = -1;  // record of the smallest box once the records are full; -1 unknown
-  int crowdedBlobs_ = 0;   // blobs that found the records full
   std::vector<int> lineOrder_, lineHeights_;
   std::vector<LetterRecord> letters_;
   std::vector<std::vector<uint8_t>> letterFrames_;

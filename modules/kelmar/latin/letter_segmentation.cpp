@@ -73,7 +73,6 @@ int CMatchLatinOCR::SegmentLetters() {
   labelCounter_ = 0;
   sumsReady_ = false;
   smallestKept_ = -1;
-  crowdedBlobs_ = 0;
   if (!input_ || (inputBpp_ != 8 && inputBpp_ != 32) || clip_.x1 <= clip_.x0 || clip_.y1 <= clip_.y0) return 0;
   labels_.assign(static_cast<size_t>(clip_.x1 - clip_.x0) * (clip_.y1 - clip_.y0), 0);
   ScanRectangularRegion(input_, &region_, 1, this, SegmentLetterCallback);
@@ -280,10 +279,7 @@ bool CMatchLatinOCR::SegmentLetterPixel(int x, int y, unsigned value) {
         maxV_ = std::max(maxV_, v);
       });
   if (touches_ || pixelCount_ < 2) return true;
-  if (letterCount_ >= kMaxLetters) {
-    ++crowdedBlobs_;
-    if (!DropSmallestLetter(maxU_ - minU_ + 1, maxV_ - minV_ + 1)) return true;
-  }
+  if (letterCount_ >= kMaxLetters && !DropSmallestLetter(maxU_ - minU_ + 1, maxV_ - minV_ + 1)) return true;
 
   const int index = letterCount_++;
   if (static_cast<int>(letters_.size()) < letterCount_) {

@@ -12,9 +12,9 @@ namespace kelmar {
 // shorter one, on a curved or slightly turned line too. Blobs of a ground
 // lie anywhere in the region, so most neighbours in reading order do not;
 // two thirds of the neighbours in line leave room for a blob of clutter.
-// On a ground crowded with more blobs than the records hold, the letters
-// must also stand clear of the ground in height: halftone dots are a tenth
-// of the letters, noise blobs come in every size up to the letters' own.
+// The letters must also stand clear of the ground in height: marks and
+// halftone dots are far smaller than the letters, noise blobs come in
+// every size up to the letters' own.
 bool CMatchLatinOCR::LettersFormLine(float tall) {
   lineOrder_.clear();
   for (int i = 0; i < letterCount_; ++i)
@@ -30,11 +30,11 @@ bool CMatchLatinOCR::LettersFormLine(float tall) {
     if (2 * shared >= std::min(height(lineOrder_[k]), height(lineOrder_[k + 1]))) ++level;
   }
   if (3 * level < 2 * pairs) return false;
-  if (crowdedBlobs_ == 0 || lineOrder_.empty()) return true;
+  if (lineOrder_.empty()) return true;
 
-  // Ground blobs within reach of the letters' height: at least 0.4 of the
-  // median letter, not tall enough to be read. More of them than letters
-  // is a texture of letter-sized blobs.
+  // Blobs within reach of the letters' height: at least 0.4 of the median
+  // letter, not tall enough to be read (a piece of a broken glyph, a large
+  // mark). More of them than letters is a texture of letter-sized blobs.
   std::vector<int>& heights = lineHeights_;
   heights.clear();
   for (int i : lineOrder_) heights.push_back(height(i));
