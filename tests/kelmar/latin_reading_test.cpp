@@ -329,7 +329,8 @@ TEST(LatinReading, UnreadableInkReadsAsQuestionMarks) {
 
 // A frame of noise or grain holds no line: its blobs lie anywhere and come
 // in every size, and the reader answers nothing rather than a string of
-// blobs read as letters.
+// blobs read as letters. Nor do two lines in one region, whose letters
+// would read interleaved.
 TEST(LatinReading, TexturedGroundsReadNothing) {
   // Grey cells of `cell` pixels, each drawn from a fixed sequence.
   const auto noise = [](int w, int h, int cell) {
@@ -344,6 +345,15 @@ TEST(LatinReading, TexturedGroundsReadNothing) {
       for (int x = 0; x < w; ++x) f.pixel(x, y)[0] = greys[static_cast<size_t>(y / cell) * (w / cell + 1) + x / cell];
     return f;
   };
+  const auto twoLines = [] {
+    TextLayout t;
+    t.lines = {"NET 9E72", "REF 4BA1"};
+    t.size = 48;
+    t.lineStep = 90;
+    t.x = 40;
+    t.y = 80;
+    return RenderText(600, 240, t);
+  };
   const struct {
     const char* what;
     talvix::FrameBuffer frame;
@@ -352,6 +362,8 @@ TEST(LatinReading, TexturedGroundsReadNothing) {
       {"fine noise", noise(200, 200, 1), {}},
       {"coarse grain", noise(300, 300, 3), {}},
       {"a band of noise as tall as a line", noise(400, 200, 1), {200, 100, 200, 40, 0}},
+      {"a small region of noise", noise(400, 200, 1), {200, 100, 100, 30, 0}},
+      {"two lines", twoLines(), {}},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.what);
