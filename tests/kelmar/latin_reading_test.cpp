@@ -299,6 +299,15 @@ TEST(LatinReading, UnreadableInkReadsAsQuestionMarks) {
             Box(f, g.first, top + (bottom - top) * 45 / 100, g.second, bottom, 255);
         }},
        u"?N 66A2?"},
+      // A kerned "TY" cut too far left leaves such a T.
+      {"a T without the right arm of its bar",
+       {"DejaVu Sans", 48, "T 6CDA", 8, false, 0, 3,
+        [](talvix::FrameBuffer& f) {
+          const auto t = GlyphColumns(f).at(0);
+          const auto [top, bottom] = InkRows(f);
+          Box(f, (t.first + t.second) / 2 + 4, top, t.second, bottom, 255);
+        }},
+       u"? 6CDA"},
       {"a ground of dots above and below the line",
        {"DejaVu Sans", 48, "SN E25C4", 8, false, 0, 3,
         [](talvix::FrameBuffer& f) {
@@ -315,6 +324,58 @@ TEST(LatinReading, UnreadableInkReadsAsQuestionMarks) {
       continue;
     }
     for (char16_t ch : s) EXPECT_TRUE(ch == u'?' || ch == u' ') << talvix::ToUtf8(s);
+  }
+}
+
+// A frame of noise or grain holds no line: its blobs lie anywhere and come
+// in every size, and the reader answers nothing rather than a string of
+// blobs read as letters. Nor do two lines in one region, whose letters
+// would read interleaved.
+TEST(LatinReading, TexturedGroundsReadNothing) {
+  // Grey cells of `cell` pixels, each drawn from a fixed sequence.
+  const auto noise = [](int w, int h, int cell) {
+    talvix::FrameBuffer f = Blank(w, h);
+    uint32_t state = 12345;
+    std::vector<uint8_t> greys(static_cast<size_t>(w / cell + 1) * (h / cell + 1));
+    for (uint8_t& g : greys) {
+      state = state * 1664525u + 1013904223u;
+      g = static_cast<uint8_t>(state >> 24);
+    }
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) f.pixel(x, y)[0] = greys[static_cast<size_t>(y / cell) * (w / cell + 1) + x / cell];
+    return f;
+  };
+  const auto twoLines = [] {
+    TextLayout t;
+    t.lines = {"NET 9E72", "REF 4BA1"};
+    t.size = 48;
+    t.lineStep = 90;
+    t.x = 40;
+    t.y = 80;
+    return RenderText(600, 240, t);
+  };
+  const struct {
+    const char* what;
+    talvix::FrameBuffer frame;
+    std::vector<double> region;  // empty: the whole frame
+  } cases[] = {
+      {"fine noise", noise(200, 200, 1), {}},
+      {"coarse grain", noise(300, 300, 3), {}},
+      {"a band of noise as tall as a line", noise(400, 200, 1), {200, 100, 200, 40, 0}},
+      {"a small region of noise", noise(400, 200, 1), {200, 100, 100, 30, 0}},
+      {"two lines", twoLines(), {}},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    Instance inst(2);
+    inst.ctx.setFrame(u"Input frame", k.frame);
+    if (!k.region.empty())
+      inst.ctx.setRegions(u"Region", {{k.region[0], k.region[1], k.region[2], k.region[3], k.region[4]}});
+    inst.ctx.setFlags(u"Show results", {false});
+    const talvix::RunResult r = inst.run();
+    const auto s = inst.ctx.strings(u"Output string");
+    EXPECT_FALSE(r.ok) << talvix::ToUtf8(s.empty() ? u"" : s[0]);
+    EXPECT_EQ(talvix::ToUtf8(r.error), "No letters segmented in the frame");
   }
 }
 

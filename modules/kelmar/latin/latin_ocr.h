@@ -146,10 +146,14 @@ class CMatchLatinOCR : public CMatch {
   // Reads the segmented line into the text and the output string; false
   // when no letter is tall and wide enough.
   bool ReadLine(const frame::RunArgs& a);
+  // False when the letters taller than `tall` lie as blobs of a textured
+  // ground rather than as one line.
+  bool LettersFormLine(float tall);
   void SecondSweep();
   // Writes "?" for letters whose box cannot hold the character read.
   void DoubtImplausibleLetters();
   int FeetOf(int letter, float share) const;
+  bool StrokesFit(int letter, int strokes, float topSpan) const;
   // The leftmost unread piece of ink strictly between columns from and to,
   // on the rows of `letter`, when there is room for a glyph there; -1 when
   // there is none.
@@ -201,6 +205,7 @@ class CMatchLatinOCR : public CMatch {
 
   int letterCount_ = 0;
   int smallestKept_ = -1;  // record of the smallest box once the records are full; -1 unknown
+  std::vector<int> lineOrder_, lineHeights_;
   std::vector<LetterRecord> letters_;
   std::vector<std::vector<uint8_t>> letterFrames_;
   std::vector<int32_t> votes_;  // kClassCount per letter

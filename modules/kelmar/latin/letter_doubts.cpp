@@ -17,24 +17,56 @@ struct ShapeRule {
   bool counter;
   float minAspect, maxAspect;
   bool oneFoot = false;  // stands on one stroke: 7 9 F P T Y
+  // Strokes the middle column crosses at least: 2 3 5 E S Z are drawn of
+  // three bars, where a 1 with a foot is one stem.
+  int middleStrokes = 0;
+  // Share of the width the row under the top may span at most: a 1's top
+  // is its stem and the start of its slanted flag, not a T's flat bar.
+  float topSpan = 1;
 };
 
 constexpr float kAnyAspect = 1e9f;
 // Digits are narrower than high in every face; "1" and "I" are bars, and
 // so are the stems of the narrow small letters.
 constexpr float kDigitAspect = 0.95f, kBarAspect = 0.8f, kStemAspect = 0.6f, kNarrowAspect = 0.75f;
+// Two crossings are enough where blur closes one gap between the bars.
+constexpr int kThreeBars = 2;
+constexpr float kFlagSpan = 0.8f;
+// The row of the top span, from the baseline side.
+constexpr float kTopRow = 0.93f;
 
 constexpr ShapeRule kShapeRules[] = {
-    {u'0', true, 0, kDigitAspect},       {u'1', false, 0, kBarAspect},         {u'2', false, 0, kDigitAspect},
-    {u'3', false, 0, kDigitAspect},      {u'4', true, 0, kDigitAspect},        {u'5', false, 0, kDigitAspect},
-    {u'6', true, 0, kDigitAspect},       {u'7', false, 0, kDigitAspect, true}, {u'8', true, 0, kDigitAspect},
-    {u'9', true, 0, kDigitAspect, true}, {u'A', true, 0, kAnyAspect},          {u'B', true, 0, kAnyAspect},
-    {u'D', true, 0, kAnyAspect},         {u'I', false, 0, kBarAspect},         {u'O', true, 0.75f, kAnyAspect},
-    {u'P', true, 0, kAnyAspect, true},   {u'Q', true, 0, kAnyAspect},          {u'R', true, 0, kAnyAspect},
-    {u'F', false, 0, kAnyAspect, true},  {u'T', false, 0, kAnyAspect, true},   {u'Y', false, 0, kAnyAspect, true},
-    {u'\u00CD', false, 0, kBarAspect},   {u'i', false, 0, kStemAspect},        {u'\u00ED', false, 0, kStemAspect},
-    {u'j', false, 0, kStemAspect},       {u'l', false, 0, kStemAspect},        {u'f', false, 0, kNarrowAspect},
+    {u'0', true, 0, kDigitAspect},
+    {u'1', false, 0, kBarAspect, false, 0, kFlagSpan},
+    {u'2', false, 0, kDigitAspect, false, kThreeBars},
+    {u'3', false, 0, kDigitAspect, false, kThreeBars},
+    {u'4', true, 0, kDigitAspect},
+    {u'5', false, 0, kDigitAspect, false, kThreeBars},
+    {u'6', true, 0, kDigitAspect},
+    {u'7', false, 0, kDigitAspect, true},
+    {u'8', true, 0, kDigitAspect},
+    {u'9', true, 0, kDigitAspect, true},
+    {u'A', true, 0, kAnyAspect},
+    {u'B', true, 0, kAnyAspect},
+    {u'D', true, 0, kAnyAspect},
+    {u'I', false, 0, kBarAspect},
+    {u'O', true, 0.75f, kAnyAspect},
+    {u'P', true, 0, kAnyAspect, true},
+    {u'Q', true, 0, kAnyAspect},
+    {u'R', true, 0, kAnyAspect},
+    {u'F', false, 0, kAnyAspect, true},
+    {u'T', false, 0, kAnyAspect, true},
+    {u'Y', false, 0, kAnyAspect, true},
+    {u'\u00CD', false, 0, kBarAspect},
+    {u'i', false, 0, kStemAspect},
+    {u'\u00ED', false, 0, kStemAspect},
+    {u'j', false, 0, kStemAspect},
+    {u'l', false, 0, kStemAspect},
+    {u'f', false, 0, kNarrowAspect},
     {u't', false, 0, kNarrowAspect},
+    {u'E', false, 0, kAnyAspect, false, kThreeBars},
+    {u'S', false, 0, kAnyAspect, false, kThreeBars},
+    {u'Z', false, 0, kAnyAspect, false, kThreeBars},
 };
 
 // The row that counts the strokes a character stands on, from the baseline
@@ -58,6 +90,29 @@ int InkRuns(const uint8_t* row, int width) {
   return runs;
 }
 
+// Ink runs down column x of a letter image.
+int ColumnRuns(const uint8_t* data, ptrdiff_t stride, int x, int height) {
+  int runs = 0;
+  bool inside = false;
+  for (int y = 0; y < height; ++y) {
+    const bool ink = data[y * stride + x] == 0;
+    runs += ink && !inside;
+    inside = ink;
+  }
+  return runs;
+}
+
+// First to last ink pixel of a row, as a share of the width.
+float InkSpan(const uint8_t* row, int width) {
+  int first = -1, last = -1;
+  for (int x = 0; x < width; ++x)
+    if (row[x] == 0) {
+      if (first < 0) first = x;
+      last = x;
+    }
+  return first < 0 ? 0 : static_cast<float>(last - first + 1) / static_cast<float>(width);
+}
+
 }  // namespace
 
 // Ink runs in the row of the letter's image at `share` of its height from
@@ -68,6 +123,18 @@ int CMatchLatinOCR::FeetOf(int letter, float share) const {
   const int row = std::clamp(static_cast<int>(share * static_cast<float>(h)), 0, h - 1);
   const uint8_t* data = GetFrameDataAddr(const_cast<Frame*>(letterFrame(letter)));
   return InkRuns(data + static_cast<ptrdiff_t>(row) * ((w + 3) / 4 * 4), w);
+}
+
+// The letter's middle column crosses at least `strokes` strokes and the
+// row under its top spans at most `topSpan` of its width.
+bool CMatchLatinOCR::StrokesFit(int letter, int strokes, float topSpan) const {
+  if (strokes == 0 && topSpan >= 1) return true;
+  const LetterRecord& r = letters_[letter];
+  const int w = r.right - r.left + 1, h = r.bottom - r.top + 1;
+  const ptrdiff_t stride = (w + 3) / 4 * 4;
+  const uint8_t* data = GetFrameDataAddr(const_cast<Frame*>(letterFrame(letter)));
+  const int top = std::clamp(static_cast<int>(kTopRow * static_cast<float>(h)), 0, h - 1);
+  return ColumnRuns(data, stride, w / 2, h) >= strokes && InkSpan(data + top * stride, w) <= topSpan;
 }
 
 void CMatchLatinOCR::DoubtImplausibleLetters() {
@@ -88,7 +155,7 @@ void CMatchLatinOCR::DoubtImplausibleLetters() {
     for (const ShapeRule& rule : kShapeRules)
       if (rule.ch == ch)
         doubtful = doubtful || (rule.counter && r.holeCount == 0) || w < rule.minAspect * h || w > rule.maxAspect * h ||
-                   (rule.oneFoot && FeetOf(L, kFootRow) > 1);
+                   (rule.oneFoot && FeetOf(L, kFootRow) > 1) || !StrokesFit(L, rule.middleStrokes, rule.topSpan);
     if (doubtful) WriteChar(q, u'?', L);
   }
 }

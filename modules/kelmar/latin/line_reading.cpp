@@ -100,7 +100,7 @@ bool CMatchLatinOCR::ReadLine(const frame::RunArgs& a) {
       wm += static_cast<float>(width(i));
       ++wide;
     }
-  if (wide == 0) return false;
+  if (wide == 0 || !LettersFormLine(tall)) return false;
   wm /= static_cast<float>(wide);
 
   // The host's string, emptied first: a longer earlier text must not keep
@@ -119,6 +119,18 @@ bool CMatchLatinOCR::ReadLine(const frame::RunArgs& a) {
   const bool marks = latin::ReadsMarks(selection_);
   const bool umlauts = selection_ == 0;
   int p = 0, previousRight = 0, last = -1;
+  // Digits stand in cells of one width, so a narrow one (1) has a margin
+  // beside its ink: between it and a digit after it, half of what it lacks
+  // of 0.8 of the mean width is no space ("9132" read "91 32"). Not so a
+  // narrow letter (i, l, r), whose cell fits its ink. Whether the glyphs
+  // may be digits the votes tell: a 1 is often still tied with l and I.
+  const auto margin = [&](int i) { return std::max(0.0f, 0.5f * (0.8f * wm - static_cast<float>(width(i)))); };
+  const auto mayBe = [&](int i, int first, int last) {
+    const int32_t* row = voteRow(i);
+    const int32_t low = *std::min_element(row, row + latin::kFirstMarkClass);
+    return std::find(row + first, row + last + 1, low) != row + last + 1;
+  };
+  float previousMargin = 0;
   // Writes "?" for the dropped glyph `piece` after the ink ending at
   // `before`, its other pieces short of `limit` going with it; answers where
   // the glyph ends.
@@ -151,12 +163,13 @@ bool CMatchLatinOCR::ReadLine(const frame::RunArgs& a) {
     const int from = p > 0 ? previousRight : rec.left - static_cast<int>(kEdgeReach * wm);
     for (int piece = DroppedGlyph(from, rec.left, L, wm, tall); piece >= 0;
          piece = DroppedGlyph(previousRight, rec.left, L, wm, tall))
-      previousRight = writeUnread(piece, p == 0 ? letters_[piece].left : previousRight, rec.left);
-    if (p > 0 && rec.left - previousRight > 0.5f * wm) WriteChar(p++, u' ', -1);
-    previousRight = rec.right;
-    last = L;
+      previousRight = writeUnread(piece, p == 0 ? letters_[piece].left : previousRight, rec.left), previousMargin = 0;
     classifier_(*this, L);
     rec.featured = 1;
+    const float margin1 = mayBe(L, 0, 9) ? previousMargin : 0;
+    if (p > 0 && static_cast<float>(rec.left - previousRight) - margin1 > 0.5f * wm) WriteChar(p++, u' ', -1);
+    previousRight = rec.right;
+    last = L;
 
     int marksFound = 0, mark = -1;
     for (int i = 0; i < n; ++i) {
@@ -225,6 +238,7 @@ bool CMatchLatinOCR::ReadLine(const frame::RunArgs& a) {
       rec.consumed = 1;
       letters_[mark].consumed = 1;
     }
+    previousMargin = text_[p - 1] == u'1' || mayBe(L, 1, 1) ? margin(L) : 0;
   }
   if (last >= 0) {
     const int limit = previousRight + static_cast<int>(kEdgeReach * wm);
