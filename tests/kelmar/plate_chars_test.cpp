@@ -168,9 +168,10 @@ TEST(PlateCharacters, ShapeTellsLookAlikesApart) {
   using kelmar::plate::ShapeAgrees;
   const struct {
     char16_t shown, rival;
-  } pairs[] = {{u'S', u'5'}, {u'5', u'S'}, {u'E', u'G'}, {u'G', u'E'}, {u'R', u'A'}, {u'A', u'R'}, {u'2', u'Z'},
-               {u'T', u'I'}, {u'Y', u'V'}, {u'V', u'Y'}, {u'W', u'V'}, {u'P', u'F'}, {u'F', u'P'}, {u'2', u'9'},
-               {u'9', u'2'}, {u'8', u'9'}, {u'1', u'3'}, {u'D', u'0'}, {u'D', u'Q'}, {u'0', u'Q'}, {u'Q', u'0'}};
+  } pairs[] = {{u'S', u'5'}, {u'5', u'S'}, {u'E', u'G'}, {u'G', u'E'}, {u'R', u'A'}, {u'A', u'R'},
+               {u'2', u'Z'}, {u'T', u'I'}, {u'Y', u'V'}, {u'V', u'Y'}, {u'W', u'V'}, {u'P', u'F'},
+               {u'F', u'P'}, {u'2', u'9'}, {u'9', u'2'}, {u'8', u'9'}, {u'1', u'3'}, {u'D', u'0'},
+               {u'D', u'Q'}, {u'0', u'Q'}, {u'Q', u'0'}, {u'Z', u'2'}, {u'F', u'G'}};
   const std::u16string_view own = u"0123456789ABCDEFGHKLMNPQRSTUVWXYZ";
   for (const char* face : kelmar_test::kPlateFaces)
     for (double slant : {0.0, 5.0}) {

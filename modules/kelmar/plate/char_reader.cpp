@@ -79,10 +79,9 @@ void ReadBox(const BoxFrame& frame, PlateCharacterBox& box, int32_t* row) {
   if (box.reachesBelow && (read == Cls(u'I') || read == Cls(u'1'))) {
     read = StemBelowTheLine(frame);
   } else if (read != kUnreadable) {
-    // A read with a look-alike close behind must show its glyph's marks,
-    // else the box reads as none rather than as the wrong one of the two.
-    const Mask near = Near(row, read);
-    if (near != 0 && !ShapeAgrees(read, MeasureShape(frame), near)) read = kUnreadable;
+    // A read must show its glyph's marks, else the box reads as none rather
+    // than as a look-alike's wrong twin.
+    if (!ShapeAgrees(read, MeasureShape(frame), Near(row, read))) read = kUnreadable;
   }
   if (read == Cls(u'W')) read = ApexAtTheTop(frame);
   box.text = kPlateAlphabet[read];

@@ -124,20 +124,29 @@ CharShape MeasureShape(const BoxFrame& box) {
   int up = static_cast<int>(0.1 * g.rows);
   while (up < g.rows && Runs(g.cols, least, [&](int c) { return g.at(c, up); }) == 1) ++up;
   s.singleUpTo = static_cast<double>(up) / g.rows;
-  // How far the top row's ink starts right of the upper part's left edge: a
-  // square corner (5, Z, E) starts with it, a curve (S, 2, G) well inside.
+  // How far the top row's ink stays inside the upper part's left and right
+  // edges: a square corner (5, Z, E) meets the edge, a curve (S, 2, G) does not.
   {
     const auto leftmost = [&](int r) {
       for (int c = 0; c < g.cols; ++c)
         if (g.at(c, r)) return c;
       return g.cols;
     };
+    const auto rightmost = [&](int r) {
+      for (int c = g.cols - 1; c >= 0; --c)
+        if (g.at(c, r)) return c;
+      return -1;
+    };
     int top = g.rows - 1;
     while (top > g.rows / 2 && leftmost(top) == g.cols) --top;
     top = std::max(g.rows / 2, top - std::max(1, g.rows / 25));
-    int edge = g.cols;
-    for (int r = static_cast<int>(0.55 * g.rows); r <= top; ++r) edge = std::min(edge, leftmost(r));
-    s.topLeftInset = static_cast<double>(leftmost(top) - edge) / g.cols;
+    int left = g.cols, right = -1;
+    for (int r = static_cast<int>(0.55 * g.rows); r <= top; ++r) {
+      left = std::min(left, leftmost(r));
+      right = std::max(right, rightmost(r));
+    }
+    s.topLeftInset = left < g.cols ? static_cast<double>(leftmost(top) - left) / g.cols : 0;
+    s.topRightInset = right >= 0 ? static_cast<double>(right - rightmost(top)) / g.cols : 0;
   }
   const auto cover = [&](double b) {
     const int r = std::min(g.rows - 1, static_cast<int>(b * g.rows));

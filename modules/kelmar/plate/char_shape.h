@@ -19,8 +19,8 @@ struct CharShape {
   int middleRowRunsMost = 0;   // most strokes crossed by one row, b 0.3 .. 0.8
   // Height up to which every row from just above the foot crosses one stroke.
   double singleUpTo = 0;
-  // The top row's first ink right of the upper part's left edge, in widths.
-  double topLeftInset = 0;
+  // The top row's ink inside the upper part's left and right edges, in widths.
+  double topLeftInset = 0, topRightInset = 0;
   double topCover = 0, bottomCover = 0;  // inked share of the rows near the top and the foot
 };
 

@@ -27,7 +27,7 @@ constexpr Signature kSignatures[kPlateClasses] = {
 }  // namespace
 
 bool ShapeAgrees(int character, const CharShape& s, Mask near) {
-  if (character < 0 || character >= kPlateClasses || near == 0) return true;
+  if (character < 0 || character >= kPlateClasses) return true;
   const Signature& g = kSignatures[character];
   if (g.holes >= 0 && s.holes != g.holes) return false;
   if (g.fewestMiddleRuns > 0 && (s.middleColumnRuns < g.fewestMiddleRuns || s.middleColumnRuns > g.mostMiddleRuns))
@@ -42,13 +42,20 @@ bool ShapeAgrees(int character, const CharShape& s, Mask near) {
     case Cls(u'E'):  // E's stem meets its top bar square; G's bowl curves in
       return !rival(Set(u"G")) || s.topLeftInset < 0.1;
     case Cls(u'G'):
-      return !rival(Set(u"E")) || s.topLeftInset >= 0.15;
-    case Cls(u'Z'):  // Z's top bar ends square at the right; a 2's arc is round
-      return !rival(Set(u"2")) || s.corner[kTopRight] < 0.17;
-    case Cls(u'A'):  // A's apex leaves the top-left corner empty; R's stem fills it
+      return s.topLeftInset >= 0.15;
+    case Cls(u'7'):  // a top bar ends square at the right, where a bowl or an arc
+    case Cls(u'F'):  // curves down from the top
+      return s.topRightInset < 0.05;
+    case Cls(u'Z'):  // and a 2's arc leaves the top-right corner open
+      return s.topRightInset < 0.05 && (!rival(Set(u"2")) || s.corner[kTopRight] < 0.25);
+    case Cls(u'2'):
+    case Cls(u'B'):
+    case Cls(u'P'):
+      return s.topRightInset >= 0.06;
+    case Cls(u'R'):  // and R's stem fills the top-left corner an A's apex leaves empty
+      return s.topRightInset >= 0.06 && (!rival(Set(u"A")) || s.corner[kTopLeft] < 0.25);
+    case Cls(u'A'):
       return !rival(Set(u"R")) || s.corner[kTopLeft] >= 0.3;
-    case Cls(u'R'):
-      return !rival(Set(u"A")) || s.corner[kTopLeft] < 0.25;
     case Cls(u'0'):                         // round, where a D's stem fills the left corners, and
     case Cls(u'O'):                         // with no tail filling the foot's right corner or
       return s.corner[kTopLeft] >= 0.15 &&  // hanging below the bowl as a Q has
