@@ -82,7 +82,9 @@ void Counters(const Grid& g, CharShape& s) {
   for (int r = 0; r < g.rows; ++r)
     for (int c : {0, g.cols - 1})
       if (!g.at(c, r) && label[static_cast<size_t>(r * g.cols + c)] == 0) fill(r * g.cols + c, -1);
-  const int least = std::max(3, g.cols * g.rows / 100);
+  // A counter holds a fortieth of the box at least: a smaller light island
+  // is a speck of worn paint or a stroke that wear split.
+  const int least = std::max(3, g.cols * g.rows / 40);
   int id = 0;
   for (size_t i = 0; i < label.size(); ++i) {
     if (label[i] != 0 || g.ink[i]) continue;
