@@ -8,6 +8,7 @@
 
 #include "modules/kelmar/plate/char_box.h"
 #include "modules/kelmar/plate/char_rules.h"
+#include "modules/kelmar/plate/char_signature.h"
 #include "plate_glyphs.h"
 #include "talvix/host.hpp"
 
@@ -135,12 +136,12 @@ struct AlphabetCase {
 
 TEST(PlateCharacters, AlphabetReadsAsReviewed) {
   const AlphabetCase cases[] = {
-      {"DejaVu Sans Condensed", 0, u"0123456789ABCDEFGHIIKLMN0P0RSTUVWXYZAÖÖ",
+      {"DejaVu Sans Condensed", 0, u"0123456789ABCDEFGHIIKLMN0P?RSTUVWXYZAÖ?",
        ".11111111111111111111111.11111111111111"},
-      {"DejaVu Sans Condensed", 5, u"0123456789ABCDEFGHIIKLMN0P?RSTUVWXYZAÖÖ",
+      {"DejaVu Sans Condensed", 5, u"0123456789ABCDEFGHIIKLMN0P?RSTUVWXYZAÖ?",
        ".11111111111111111111111.1.111111111111"},
-      {"Nimbus Sans Narrow", 0, u"0123456789ABCDEFGHIJKLMN0P0RSTUVWXYZAÖÖ", ".11111111111111111111111.11111111111111"},
-      {"Nimbus Sans Narrow", 5, u"0123456789ABCDEFGHIJKL?N0PQRSTUVWXYZAÖÖ", ".111111111111111111111.1.11111111111111"},
+      {"Nimbus Sans Narrow", 0, u"0123456789ABCDEFGHIJKLMN0P?RSTUVWXYZAÖ?", ".11111111111111111111111.11111111111111"},
+      {"Nimbus Sans Narrow", 5, u"0123456789ABCDEFGHIJKL?N0PQRSTUVWXYZAÖ?", ".111111111111111111111.1.11111111111111"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.face << ", slant " << c.slant);
@@ -150,6 +151,43 @@ TEST(PlateCharacters, AlphabetReadsAsReviewed) {
     for (const auto& b : f.boxes) once += b.readOnce ? '1' : '.';
     EXPECT_EQ(once, c.once);
   }
+}
+
+kelmar::plate::CharShape ShapeOf(const PlateFixture& f, size_t i) {
+  const PlateCharacterBox& b = f.boxes[i];
+  const PlateAngles& a = f.angles;
+  return kelmar::plate::MeasureShape(
+      {f.image.frame(), b.x, b.y, b.width, b.height, a.cosPlate, a.sinPlate, a.sinSlant, a.cosSlant});
+}
+
+// A clean glyph shows its own marks even with every other character close
+// behind; a look-alike's marks it does not show.
+TEST(PlateCharacters, ShapeTellsLookAlikesApart) {
+  using kelmar::plate::kAllClasses;
+  using kelmar::plate::Mask;
+  using kelmar::plate::ShapeAgrees;
+  const struct {
+    char16_t shown, rival;
+  } pairs[] = {{u'S', u'5'}, {u'5', u'S'}, {u'E', u'G'}, {u'G', u'E'}, {u'R', u'A'}, {u'A', u'R'},
+               {u'2', u'Z'}, {u'T', u'I'}, {u'Y', u'V'}, {u'V', u'Y'}, {u'W', u'V'}, {u'P', u'F'},
+               {u'F', u'P'}, {u'2', u'9'}, {u'9', u'2'}, {u'8', u'9'}, {u'1', u'3'}, {u'D', u'0'},
+               {u'D', u'Q'}, {u'0', u'Q'}, {u'Q', u'0'}, {u'Z', u'2'}, {u'F', u'G'}};
+  const std::u16string_view own = u"0123456789ABCDEFGHKLMNPQRSTUVWXYZ";
+  for (const char* face : kelmar_test::kPlateFaces)
+    for (double slant : {0.0, 5.0}) {
+      SCOPED_TRACE(testing::Message() << face << ", slant " << slant);
+      PlateFixture f = DrawPlate(face, own, slant);
+      for (size_t i = 0; i < own.size(); ++i) {
+        const int c = kelmar::plate::ClassOf(own[i]);
+        EXPECT_TRUE(ShapeAgrees(c, ShapeOf(f, i), kAllClasses & ~(Mask{1} << c))) << Utf8(own.substr(i, 1));
+      }
+      for (const auto& p : pairs) {
+        PlateFixture one = DrawPlate(face, std::u16string(1, p.shown), slant);
+        const Mask shown = Mask{1} << kelmar::plate::ClassOf(p.shown);
+        EXPECT_FALSE(ShapeAgrees(kelmar::plate::ClassOf(p.rival), ShapeOf(one, 0), shown))
+            << Utf8(std::u16string(1, p.shown)) << " passed as " << Utf8(std::u16string(1, p.rival));
+      }
+    }
 }
 
 TEST(PlateCharacters, BoxCornersMoveToPlateImageCoordinates) {
@@ -192,7 +230,7 @@ TEST(PlateCharacters, WWithoutItsMiddleApexReadsAsNone) {
   const struct {
     double worn;  // the part of the height cleared from the top, middle 40 %
     char16_t reading;
-  } cases[] = {{0, u'W'}, {0.15, u'W'}, {0.3, u'?'}, {0.4, u'?'}};
+  } cases[] = {{0, u'W'}, {0.15, u'W'}, {0.3, u'?'}, {0.4, u'?'}, {0.5, u'?'}, {0.6, u'?'}, {0.7, u'?'}};
   for (const char* face : kelmar_test::kPlateFaces)
     for (const auto& c : cases) {
       PlateFixture f = DrawPlate(face, u"W", 0);

@@ -4,6 +4,7 @@
 
 #include "plate/char_box.h"
 #include "plate/char_rules.h"
+#include "plate/char_signature.h"
 
 namespace kelmar::plate {
 
@@ -52,6 +53,14 @@ int ApexAtTheTop(const BoxFrame& b) {
   return leading <= 0.25 * b.h ? Cls(u'W') : kUnreadable;
 }
 
+// The characters other than `read` within a point of its count.
+Mask Near(const int32_t* row, int read) {
+  Mask m = 0;
+  for (int c = 0; c < kPlateClasses; ++c)
+    if (c != read && row[c] <= row[read] + 1) m |= Mask{1} << c;
+  return m;
+}
+
 void ReadBox(const BoxFrame& frame, PlateCharacterBox& box, int32_t* row) {
   BoxReading r{frame, {}, Scores{row}, frame.w, frame.h, 0.08 * frame.w, box.heightRaised != 0};
   MeasureProfiles(r.box, r.prof);
@@ -67,7 +76,13 @@ void ReadBox(const BoxFrame& frame, PlateCharacterBox& box, int32_t* row) {
   }
   bool unique = false;
   int read = DecideCharacter(row, &unique);
-  if (box.reachesBelow && (read == Cls(u'I') || read == Cls(u'1'))) read = StemBelowTheLine(frame);
+  if (box.reachesBelow && (read == Cls(u'I') || read == Cls(u'1'))) {
+    read = StemBelowTheLine(frame);
+  } else if (read != kUnreadable) {
+    // A read must show its glyph's marks, else the box reads as none rather
+    // than as a look-alike's wrong twin.
+    if (!ShapeAgrees(read, MeasureShape(frame), Near(row, read))) read = kUnreadable;
+  }
   if (read == Cls(u'W')) read = ApexAtTheTop(frame);
   box.text = kPlateAlphabet[read];
   if (unique) box.readOnce = 1;
