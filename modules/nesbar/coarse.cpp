@@ -115,7 +115,10 @@ int CoarseBinaryStep(const PatternImage& binary, int step) {
 int CoarseRadius(const PatternImage& image) {
   for (float v : image.value)
     if (v < 0) return 0;
-  return std::clamp(std::min(image.width, image.height) / 32, 0, 2);
+  const int bySide = std::min(image.width, image.height) / 32;
+  // A thin pattern turned by half a step moves its ends by half its length
+  // times the turn: smoothed by its length, it keeps its coarse score.
+  return std::clamp(bySide > 0 ? bySide : std::max(image.width, image.height) / 32, 0, 2);
 }
 
 double CoarseCost(const CoarseStage& s) {
