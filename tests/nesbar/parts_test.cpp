@@ -43,6 +43,11 @@ TEST(SearchPlan, AnglesAndScales) {
       {"scales over 1", {0, 0, 0, 1.0f, 1.5f, 0.2f}, true, 0, 0, 1.0f, 0, 0.25f, 0, 2},
       {"scales across 1", {0, 0, 0, 0.5f, 1.5f, 0.25f}, true, 0, 0, 0.5f, 0.25f, 0.25f, 2, 2},
       {"a step above the range", {0, 0, 0, 0.9f, 0.95f, 0.5f}, true, 0, 0, 0.9f, 0, 0, 0, 0},
+      // Past the float's whole degrees the angle is the given value's: 1e12
+      // is 280 degrees on, -3e9 is 240 (as floats they would be 144 and 240).
+      {"1e12 to -3e9", {1e12, -3e9, 5, 1, 1, 0.1f}, true, 280, 64, 1, 0, 0, 0, 1},
+      {"a whole turn from 1e12", {1e12, 1e12 + 360, 5, 1, 1, 0.1f}, true, 280, 72, 1, 0, 0, 0, 1},
+      {"1e20 to itself", {1e20, 1e20, 5, 1, 1, 0.1f}, true, 280, 0, 1, 0, 0, 0, 1},
       // Step counts past the int range saturate rather than overflow.
       {"a vanishing rotation step", {0, 360, 1e-30f, 1, 1, 0.1f}, true, 0, 2147483647, 1, 0, 0, 0, 1},
       {"a vanishing scale step", {0, 0, 0, 1.0f, 2.0f, 1e-30f}, true, 0, 0, 1.0f, 0, 0, 0, 2147483647},

@@ -312,6 +312,72 @@ TEST(BothMethods, ARangeOfRotationsWithoutAStepIsRefused) {
   }
 }
 
+// No angle lies at NaN or infinity: refused, never searched at 0. A value far
+// past a whole turn is an angle, reduced from the value given.
+TEST(BothMethods, RotationsFarOutOrNoNumber) {
+  REQUIRE_GL();
+  const FrameBuffer pattern = PatternFrame(3);
+  const FrameBuffer picture = Picture(128, 96, 3, {{60, 48, 0, 1}});
+  const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    double begin, end;
+    bool ok;
+    size_t found;
+  };
+  // 1e12 is 280 degrees on and -3e9 is 240: the range runs through 0.
+  // From 240 to 280 it does not.
+  const Case cases[] = {{nan, 10, false, 0}, {-10, inf, false, 0}, {-inf, nan, false, 0},
+                        {1e12, -3e9, true, 1},  {-3e9, 1e12, true, 0}};
+  for (const char* method : {"gpu_pattern", "gpu_pattern_binary"}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << method << ", " << c.begin << " to " << c.end);
+      module_test::MethodRun run("nesbar", method);
+      run.ctx.setFrame(u"input frame", picture);
+      run.ctx.setFrame(u"pattern", pattern);
+      run.ctx.setNumbers(u"begin rotation", {c.begin});
+      run.ctx.setNumbers(u"end rotation", {c.end});
+      run.ctx.setNumbers(u"rotation step", {10});
+      run.ctx.setNumbers(u"requested correlation", {0.75});
+      const talvix::RunResult r = run();
+      EXPECT_EQ(r.ok, c.ok) << talvix::ToUtf8(r.error);
+      if (!c.ok) {
+        EXPECT_NE(talvix::ToUtf8(r.error).find("no angle"), std::string::npos) << talvix::ToUtf8(r.error);
+      }
+      const std::vector<TRectangle> found = run.ctx.rectangles(u"found rectangle");
+      ASSERT_EQ(found.size(), c.found);
+      if (c.found) {
+        EXPECT_NEAR(found[0].cx, 60, 1);
+      }
+    }
+  }
+}
+
+// A run refused before the frames are taken, or one without its pattern,
+// leaves the new frame to be taken by the next run: it is not searched in
+// the frame before it.
+TEST(GreyPattern, AFailedRunLeavesTheNewFrameToTheNext) {
+  REQUIRE_GL();
+  const FrameBuffer pattern = PatternFrame(3);
+  const FrameBuffer first = Picture(128, 96, 3, {{40, 35, 0, 1}}), second = Picture(128, 96, 3, {{90, 60, 0, 1}});
+  for (const bool withPattern : {true, false}) {
+    SCOPED_TRACE(withPattern ? "refused" : "no pattern");
+    module_test::MethodRun run("nesbar", "gpu_pattern");
+    ASSERT_EQ(Find(run, first, pattern, {}, 1, 0.75).size(), 1u);
+    run.ctx.setFrame(u"input frame", second);
+    if (withPattern) run.ctx.setNumbers(u"begin rotation", {std::numeric_limits<double>::quiet_NaN()});
+    if (!withPattern) run.ctx.setFrame(u"pattern", FrameBuffer{});
+    EXPECT_FALSE(run().ok);
+    // The same frame again, its stamp unchanged.
+    run.ctx.setFrame(u"pattern", pattern);
+    run.ctx.setNumbers(u"begin rotation", {0});
+    EXPECT_TRUE(run().ok);
+    const std::vector<TRectangle> found = run.ctx.rectangles(u"found rectangle");
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_NEAR(found[0].cx, 90, 1);
+    EXPECT_NEAR(found[0].cy, 60, 1);
+  }
+}
+
 TEST(GreyPattern, ANewFrameSizeAndANewPatternOnOneInstance) {
   REQUIRE_GL();
   module_test::MethodRun run("nesbar", "gpu_pattern");
