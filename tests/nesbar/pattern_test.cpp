@@ -322,12 +322,12 @@ TEST(BothMethods, RotationsFarOutOrNoNumber) {
   struct Case {
     double begin, end;
     bool ok;
-    size_t found;
+    double from, span;  // the range searched, degrees
   };
-  // 1e12 is 280 degrees on and -3e9 is 240: the range runs through 0.
-  // From 240 to 280 it does not.
-  const Case cases[] = {{nan, 10, false, 0}, {-10, inf, false, 0}, {-inf, nan, false, 0},
-                        {1e12, -3e9, true, 1},  {-3e9, 1e12, true, 0}};
+  // 1e12 is 280 degrees on and -3e9 is 240: the range runs through 0, where
+  // the copy lies. From 240 to 280 it does not, nor from 30 on to 330 (-30).
+  const Case cases[] = {{nan, 10, false, 0, 0},       {-10, inf, false, 0, 0},     {-inf, nan, false, 0, 0},
+                        {1e12, -3e9, true, 280, 320}, {-3e9, 1e12, true, 240, 40}, {30, -30, true, 30, 300}};
   for (const char* method : {"gpu_pattern", "gpu_pattern_binary"}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(testing::Message() << method << ", " << c.begin << " to " << c.end);
@@ -338,16 +338,21 @@ TEST(BothMethods, RotationsFarOutOrNoNumber) {
       run.ctx.setNumbers(u"end rotation", {c.end});
       run.ctx.setNumbers(u"rotation step", {10});
       run.ctx.setNumbers(u"requested correlation", {0.75});
+      run.ctx.setNumbers(u"maximal number of found patterns", {5});
       const talvix::RunResult r = run();
       EXPECT_EQ(r.ok, c.ok) << talvix::ToUtf8(r.error);
+      const std::vector<TRectangle> found = run.ctx.rectangles(u"found rectangle");
       if (!c.ok) {
         EXPECT_NE(talvix::ToUtf8(r.error).find("no angle"), std::string::npos) << talvix::ToUtf8(r.error);
+        EXPECT_TRUE(found.empty());
+        continue;
       }
-      const std::vector<TRectangle> found = run.ctx.rectangles(u"found rectangle");
-      ASSERT_EQ(found.size(), c.found);
-      if (c.found) {
-        EXPECT_NEAR(found[0].cx, 60, 1);
+      bool copy = false;
+      for (const TRectangle& f : found) {
+        EXPECT_LE(std::fmod(f.angle - c.from + 720.0, 360.0), c.span + 0.01) << f.angle;
+        copy = copy || (std::hypot(f.cx - 60, f.cy - 48) <= 1 && std::fabs(std::remainder(f.angle, 360.0)) < 1);
       }
+      EXPECT_EQ(copy, c.from + c.span > 360);
     }
   }
 }
@@ -477,15 +482,16 @@ TEST(BinaryPattern, FoundWhereItWasPlaced) {
   }
 }
 
-// A number that is no finite float takes the input's default: the plan never
-// sees NaN or infinity, and the run finds the pattern in its usual time.
+// A scale or step that is no finite float takes the input's default: the
+// plan never sees NaN or infinity, and the run finds the pattern in its usual
+// time. Rotations are angles however far out, NaN and infinity refused
+// (RotationsFarOutOrNoNumber).
 TEST(BinaryPattern, NonFiniteSearchNumbersTakeTheDefault) {
   REQUIRE_GL();
   constexpr double kNaN = std::numeric_limits<double>::quiet_NaN(), kInf = std::numeric_limits<double>::infinity();
   const FrameBuffer pattern = BlackAndWhite(PatternFrame(3), 8);
   const FrameBuffer picture = BlackAndWhite(Picture(128, 96, 3, {{40, 35, 0, 1}}), 8);
-  const std::u16string inputs[] = {u"begin scale",    u"end scale",    u"scale step",
-                                   u"begin rotation", u"end rotation", u"rotation step"};
+  const std::u16string inputs[] = {u"begin scale", u"end scale", u"scale step", u"rotation step"};
   for (const std::u16string& input : inputs) {
     for (double value : {kNaN, kInf, -kInf, 1e300}) {
       SCOPED_TRACE(talvix::ToUtf8(input) + " " + std::to_string(value));
