@@ -56,8 +56,8 @@ bool CGPUMatch::ReadInputs(const RunArgs& a, std::u16string* refusal) {
     if (!n.ok || !GetNumber(a.ctx, 63, n.c_str(), 0, &p) || !p) continue;
     frame::WarnArrayInput(a.ctx, 63, n.c_str());
     if (!std::isfinite(*p)) {
-      *refusal = frame::FormatText(255, "A rotation of %g degrees is no angle: begin and end rotation need finite numbers",
-                                   *p);
+      *refusal = frame::FormatText(
+          255, "A rotation of %g degrees is no angle: begin and end rotation need finite numbers", *p);
       return false;
     }
     *field = *p;
