@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "coarse.h"
 #include "collect.h"
 #include "plan.h"
 #include "sampling.h"
@@ -109,6 +110,27 @@ TEST(SearchPlan, ARangeWithoutAStepIsRefused) {
   }
   EXPECT_FALSE(nesbar::MakePlan({25, 25, 0, 1, 1, 0.1f}).stepless);
   EXPECT_FALSE(nesbar::MakePlan({0, 0, 0, 0.8f, 1.2f, 0.1f}).stepless);
+}
+
+// The grey coarse pass smooths by the smaller side; a thin pattern in a
+// search that turns or scales it, by its length. Transparent pixels keep the
+// pattern as it is.
+TEST(CoarsePass, SmoothingRadius) {
+  struct Case {
+    int w, h;
+    bool moves, transparent;
+    int radius;
+  };
+  const Case cases[] = {{107, 24, true, false, 2}, {107, 24, false, false, 0}, {50, 22, true, false, 1},
+                        {31, 20, true, false, 0},  {40, 40, true, false, 1},   {40, 40, false, false, 1},
+                        {300, 70, true, false, 2}, {107, 24, true, true, 0},   {64, 64, false, true, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.w << " x " << c.h << (c.moves ? " turned" : "")
+                                    << (c.transparent ? " transparent" : ""));
+    nesbar::PatternImage im{c.w, c.h, std::vector<float>(static_cast<size_t>(c.w) * c.h, 0.5f)};
+    if (c.transparent) im.value[0] = -1;
+    EXPECT_EQ(nesbar::CoarseRadius(im, c.moves), c.radius);
+  }
 }
 
 // A pattern of w x h pixels at 8 or 32 bits from a grey function.
