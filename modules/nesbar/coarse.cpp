@@ -112,10 +112,15 @@ int CoarseBinaryStep(const PatternImage& binary, int step) {
   return best;
 }
 
-int CoarseRadius(const PatternImage& image) {
+int CoarseRadius(const PatternImage& image, bool turnsOrScales) {
   for (float v : image.value)
     if (v < 0) return 0;
-  return std::clamp(std::min(image.width, image.height) / 32, 0, 2);
+  const int bySide = std::min(image.width, image.height) / 32;
+  // A thin pattern turned or scaled by half a step moves its ends by half
+  // its length times the step: smoothed by its length, it keeps its coarse
+  // score. Unturned, its smaller side tells.
+  if (bySide > 0 || !turnsOrScales) return std::min(bySide, 2);
+  return std::min(std::max(image.width, image.height) / 32, 2);
 }
 
 double CoarseCost(const CoarseStage& s) {

@@ -64,8 +64,10 @@ CoarseStage PlanCoarseStage(const PatternImage& image, const std::vector<Compare
 
 // The radius of the box mean the grey coarse pass smooths the frame and the
 // pattern with (0: none): a pattern with transparent pixels, or too small to
-// keep points inside its smoothed border, is compared as it is.
-int CoarseRadius(const PatternImage& image);
+// keep points inside its smoothed border, is compared as it is. A pattern
+// thinner than 32 pixels is smoothed by its length in a search that turns
+// or scales it.
+int CoarseRadius(const PatternImage& image, bool turnsOrScales);
 // Points a smoothed coarse pass keeps at least, inside the pattern.
 inline constexpr int kLeastCoarsePoints = 48;
 

@@ -5,6 +5,7 @@
 
 #include "frame/input_params.h"
 #include "frame/module_frame.h"
+#include "frame/text_format.h"
 #include "match.h"
 
 namespace nesbar {
@@ -43,13 +44,23 @@ float Magnitude(const RunArgs& a, const ParamName& n, double v, float lo, float 
 
 }  // namespace
 
-bool CGPUMatch::ReadInputs(const RunArgs& a) {
+bool CGPUMatch::ReadInputs(const RunArgs& a, std::u16string* refusal) {
   double v = 0;
   for (auto [name, field] :
        {std::pair{u"begin rotation", &search.beginRotation}, {u"end rotation", &search.endRotation}}) {
     const ParamName n = Input(a, method, name);
-    // Kept as given: the plan reduces a whole turn or more, and needs the span.
-    *field = Number(a, n, 0, &v) ? static_cast<float>(v) : 0.0f;
+    // Kept as given, however large: the plan reduces a whole turn or more,
+    // and needs the span. No angle lies at NaN or infinity.
+    *field = 0.0;
+    double* p = nullptr;
+    if (!n.ok || !GetNumber(a.ctx, 63, n.c_str(), 0, &p) || !p) continue;
+    frame::WarnArrayInput(a.ctx, 63, n.c_str());
+    if (!std::isfinite(*p)) {
+      *refusal = frame::FormatText(
+          255, "A rotation of %g degrees is no angle: begin and end rotation need finite numbers", *p);
+      return false;
+    }
+    *field = *p;
   }
   {
     const ParamName n = Input(a, method, u"rotation step");

@@ -74,14 +74,17 @@ void CGPUMatch::PreparePattern(Frame* pattern) {
 
 bool CGPUMatch::Run(const RunArgs& a) {
   if (!usable) return FailWith(a, std::u16string_view(message, frame::BoundedLength(message, 255)));
+  // Before the stamps are taken: a refused run leaves the frame and pattern
+  // to be taken again.
+  std::u16string refusal;
+  if (!ReadInputs(a, &refusal)) return FailWith(a, refusal);
   Frame* frame = nullptr;
   int32_t stamp = 0;
   const frame::ParamName frameName = frame::InputName(a, 0);
   if (!frameName.ok || !GetInputFrameTimestamp(a.ctx, 63, frameName.c_str(), &frame, &stamp) || !frame) {
     return FailWith(a, u"Cannot get source frame");
   }
-  const bool frameChanged = stamp != frameStamp;
-  frameStamp = stamp;
+  const int32_t newFrameStamp = stamp;
   const frame::ParamName regionName = frame::InputName(a, 1);
   TRectangularRegion* region = nullptr;
   if (!regionName.ok || !GetRectangularRegion(a.ctx, 63, regionName.c_str(), 0, &region)) region = nullptr;
@@ -90,15 +93,18 @@ bool CGPUMatch::Run(const RunArgs& a) {
   if (!patternName.ok || !GetInputFrameTimestamp(a.ctx, 63, patternName.c_str(), &pattern, &stamp) || !pattern) {
     return FailWith(a, u"Cannot get pattern frame");
   }
+  const bool frameChanged = newFrameStamp != frameStamp;
   // The first run builds the pattern whatever its stamp.
   const bool patternChanged = firstRun || stamp != patternStamp;
-  patternStamp = stamp;
-  ReadInputs(a);
 
   gpu::Bracket b(a.ctx, frame, frame, a.errLen, a.errBuf);
   b.Lend();
   b.Send(u"*_IRE");
   if (b.glUsable()) {
+    // Taken only where the textures follow them: a run that failed before
+    // (no pattern, no GL) must not leave a new stamp on an old texture.
+    frameStamp = newFrameStamp;
+    patternStamp = stamp;
     const int w = GetFrameWidth(frame), h = GetFrameDepth(frame), depth = GetFrameBPP(frame);
     const uint8_t* pixels = GetFrameDataAddr(frame);
     if (firstRun) {

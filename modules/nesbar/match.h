@@ -5,6 +5,7 @@
 #include <GL/glew.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "catalogue.h"
@@ -111,7 +112,8 @@ class CGPUMatch {
   char16_t message[256] = {};
 
  private:
-  bool ReadInputs(const frame::RunArgs& a);
+  // False, with the text of the refusal, for inputs no search can run with.
+  bool ReadInputs(const frame::RunArgs& a, std::u16string* refusal);
   bool SetUp();
   void PreparePattern(Frame* pattern);
   bool Render(const TRectangularRegion* region);

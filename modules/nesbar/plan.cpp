@@ -15,15 +15,30 @@ constexpr float kRadians = 0.017453292519943295f;
 // in degrees.
 constexpr double kAngleSlack = 0.01;
 
+// Below this many degrees a float holds every whole degree.
+constexpr double kWholeDegrees = 16777216.0;
+
 }  // namespace
 
 SearchPlan MakePlan(const SearchSettings& s) {
   SearchPlan p;
   // Begin and end a non-zero multiple of a whole turn apart search the whole turn.
-  const float span = s.endRotation - s.beginRotation;
-  const bool fullTurn = span != 0.0f && std::fmod(span, 360.0f) == 0.0f;
-  float begin = std::fabs(s.beginRotation) >= 360.0f ? std::fmod(s.beginRotation, 360.0f) : s.beginRotation;
-  float end = std::fabs(s.endRotation) >= 360.0f ? std::fmod(s.endRotation, 360.0f) : s.endRotation;
+  bool fullTurn = false;
+  float begin = 0.0f, end = 0.0f;
+  if (std::fabs(s.beginRotation) < kWholeDegrees && std::fabs(s.endRotation) < kWholeDegrees) {
+    const float b = static_cast<float>(s.beginRotation), e = static_cast<float>(s.endRotation);
+    const float span = e - b;
+    fullTurn = span != 0.0f && std::fmod(span, 360.0f) == 0.0f;
+    begin = std::fabs(b) >= 360.0f ? std::fmod(b, 360.0f) : b;
+    end = std::fabs(e) >= 360.0f ? std::fmod(e, 360.0f) : e;
+  } else {
+    // Past them a float no longer holds whole degrees: the angle of the
+    // value as given, not of its float.
+    const double span = s.endRotation - s.beginRotation;
+    fullTurn = span != 0.0 && std::fmod(span, 360.0) == 0.0;
+    begin = static_cast<float>(std::fmod(s.beginRotation, 360.0));
+    end = static_cast<float>(std::fmod(s.endRotation, 360.0));
+  }
   if (begin < 0) begin += 360.0f;
   if (end < 0) end += 360.0f;
   const float range = fullTurn ? 360.0f : begin > end ? 360.0f - begin + end : end - begin;

@@ -4,8 +4,8 @@
 namespace nesbar {
 
 struct SearchSettings {
-  float beginRotation = 0.0f;  // degrees, as given (a whole turn or more is reduced here)
-  float endRotation = 0.0f;
+  double beginRotation = 0.0;  // degrees, as given (a whole turn or more is reduced here)
+  double endRotation = 0.0;
   float rotationStep = 0.0f;
   float beginScale = 1.0f;
   float endScale = 1.0f;

@@ -518,7 +518,7 @@ void CGPUMatch::PlanCoarse() {
       coarse = PlanCoarseStage(image, compared, most, key.halfTurn, key.halfScale, key.requested);
     } else {
       coarse = PlanCoarseStage(patternGrey, Compared(points[0]), most, key.halfTurn, key.halfScale, key.requested);
-      const int radius = CoarseRadius(patternGrey);
+      const int radius = CoarseRadius(patternGrey, key.halfTurn > 0 || key.halfScale > 0);
       if (radius > 0) {
         const PatternImage smooth = Smoothed(patternGrey, radius);
         SamplePoints inside = Inside(points[0], smooth, 2 * radius);

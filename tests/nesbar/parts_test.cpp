@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "coarse.h"
 #include "collect.h"
 #include "plan.h"
 #include "sampling.h"
@@ -43,6 +44,11 @@ TEST(SearchPlan, AnglesAndScales) {
       {"scales over 1", {0, 0, 0, 1.0f, 1.5f, 0.2f}, true, 0, 0, 1.0f, 0, 0.25f, 0, 2},
       {"scales across 1", {0, 0, 0, 0.5f, 1.5f, 0.25f}, true, 0, 0, 0.5f, 0.25f, 0.25f, 2, 2},
       {"a step above the range", {0, 0, 0, 0.9f, 0.95f, 0.5f}, true, 0, 0, 0.9f, 0, 0, 0, 0},
+      // Past the float's whole degrees the angle is the given value's: 1e12
+      // is 280 degrees on, -3e9 is 240 (as floats they would be 144 and 240).
+      {"1e12 to -3e9", {1e12, -3e9, 5, 1, 1, 0.1f}, true, 280, 64, 1, 0, 0, 0, 1},
+      {"a whole turn from 1e12", {1e12, 1e12 + 360, 5, 1, 1, 0.1f}, true, 280, 72, 1, 0, 0, 0, 1},
+      {"1e20 to itself", {1e20, 1e20, 5, 1, 1, 0.1f}, true, 280, 0, 1, 0, 0, 0, 1},
       // Step counts past the int range saturate rather than overflow.
       {"a vanishing rotation step", {0, 360, 1e-30f, 1, 1, 0.1f}, true, 0, 2147483647, 1, 0, 0, 0, 1},
       {"a vanishing scale step", {0, 0, 0, 1.0f, 2.0f, 1e-30f}, true, 0, 0, 1.0f, 0, 0, 0, 2147483647},
@@ -104,6 +110,27 @@ TEST(SearchPlan, ARangeWithoutAStepIsRefused) {
   }
   EXPECT_FALSE(nesbar::MakePlan({25, 25, 0, 1, 1, 0.1f}).stepless);
   EXPECT_FALSE(nesbar::MakePlan({0, 0, 0, 0.8f, 1.2f, 0.1f}).stepless);
+}
+
+// The grey coarse pass smooths by the smaller side; a thin pattern in a
+// search that turns or scales it, by its length. Transparent pixels keep the
+// pattern as it is.
+TEST(CoarsePass, SmoothingRadius) {
+  struct Case {
+    int w, h;
+    bool moves, transparent;
+    int radius;
+  };
+  const Case cases[] = {{107, 24, true, false, 2}, {107, 24, false, false, 0}, {50, 22, true, false, 1},
+                        {31, 20, true, false, 0},  {40, 40, true, false, 1},   {40, 40, false, false, 1},
+                        {300, 70, true, false, 2}, {107, 24, true, true, 0},   {64, 64, false, true, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.w << " x " << c.h << (c.moves ? " turned" : "")
+                                    << (c.transparent ? " transparent" : ""));
+    nesbar::PatternImage im{c.w, c.h, std::vector<float>(static_cast<size_t>(c.w) * c.h, 0.5f)};
+    if (c.transparent) im.value[0] = -1;
+    EXPECT_EQ(nesbar::CoarseRadius(im, c.moves), c.radius);
+  }
 }
 
 // A pattern of w x h pixels at 8 or 32 bits from a grey function.

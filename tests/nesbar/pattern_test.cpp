@@ -312,6 +312,77 @@ TEST(BothMethods, ARangeOfRotationsWithoutAStepIsRefused) {
   }
 }
 
+// No angle lies at NaN or infinity: refused, never searched at 0. A value far
+// past a whole turn is an angle, reduced from the value given.
+TEST(BothMethods, RotationsFarOutOrNoNumber) {
+  REQUIRE_GL();
+  const FrameBuffer pattern = PatternFrame(3);
+  const FrameBuffer picture = Picture(128, 96, 3, {{60, 48, 0, 1}});
+  const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    double begin, end;
+    bool ok;
+    double from, span;  // the range searched, degrees
+  };
+  // 1e12 is 280 degrees on and -3e9 is 240: the range runs through 0, where
+  // the copy lies. From 240 to 280 it does not, nor from 30 on to 330 (-30).
+  const Case cases[] = {{nan, 10, false, 0, 0},       {-10, inf, false, 0, 0},     {-inf, nan, false, 0, 0},
+                        {1e12, -3e9, true, 280, 320}, {-3e9, 1e12, true, 240, 40}, {30, -30, true, 30, 300}};
+  for (const char* method : {"gpu_pattern", "gpu_pattern_binary"}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << method << ", " << c.begin << " to " << c.end);
+      module_test::MethodRun run("nesbar", method);
+      run.ctx.setFrame(u"input frame", picture);
+      run.ctx.setFrame(u"pattern", pattern);
+      run.ctx.setNumbers(u"begin rotation", {c.begin});
+      run.ctx.setNumbers(u"end rotation", {c.end});
+      run.ctx.setNumbers(u"rotation step", {10});
+      run.ctx.setNumbers(u"requested correlation", {0.75});
+      run.ctx.setNumbers(u"maximal number of found patterns", {5});
+      const talvix::RunResult r = run();
+      EXPECT_EQ(r.ok, c.ok) << talvix::ToUtf8(r.error);
+      const std::vector<TRectangle> found = run.ctx.rectangles(u"found rectangle");
+      if (!c.ok) {
+        EXPECT_NE(talvix::ToUtf8(r.error).find("no angle"), std::string::npos) << talvix::ToUtf8(r.error);
+        EXPECT_TRUE(found.empty());
+        continue;
+      }
+      bool copy = false;
+      for (const TRectangle& f : found) {
+        EXPECT_LE(std::fmod(f.angle - c.from + 720.0, 360.0), c.span + 0.01) << f.angle;
+        copy = copy || (std::hypot(f.cx - 60, f.cy - 48) <= 1 && std::fabs(std::remainder(f.angle, 360.0)) < 1);
+      }
+      EXPECT_EQ(copy, c.from + c.span > 360);
+    }
+  }
+}
+
+// A run refused before the frames are taken, or one without its pattern,
+// leaves the new frame to be taken by the next run: it is not searched in
+// the frame before it.
+TEST(GreyPattern, AFailedRunLeavesTheNewFrameToTheNext) {
+  REQUIRE_GL();
+  const FrameBuffer pattern = PatternFrame(3);
+  const FrameBuffer first = Picture(128, 96, 3, {{40, 35, 0, 1}}), second = Picture(128, 96, 3, {{90, 60, 0, 1}});
+  for (const bool withPattern : {true, false}) {
+    SCOPED_TRACE(withPattern ? "refused" : "no pattern");
+    module_test::MethodRun run("nesbar", "gpu_pattern");
+    ASSERT_EQ(Find(run, first, pattern, {}, 1, 0.75).size(), 1u);
+    run.ctx.setFrame(u"input frame", second);
+    if (withPattern) run.ctx.setNumbers(u"begin rotation", {std::numeric_limits<double>::quiet_NaN()});
+    if (!withPattern) run.ctx.setFrame(u"pattern", FrameBuffer{});
+    EXPECT_FALSE(run().ok);
+    // The same frame again, its stamp unchanged.
+    run.ctx.setFrame(u"pattern", pattern);
+    run.ctx.setNumbers(u"begin rotation", {0});
+    EXPECT_TRUE(run().ok);
+    const std::vector<TRectangle> found = run.ctx.rectangles(u"found rectangle");
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_NEAR(found[0].cx, 90, 1);
+    EXPECT_NEAR(found[0].cy, 60, 1);
+  }
+}
+
 TEST(GreyPattern, ANewFrameSizeAndANewPatternOnOneInstance) {
   REQUIRE_GL();
   module_test::MethodRun run("nesbar", "gpu_pattern");
@@ -411,15 +482,16 @@ TEST(BinaryPattern, FoundWhereItWasPlaced) {
   }
 }
 
-// A number that is no finite float takes the input's default: the plan never
-// sees NaN or infinity, and the run finds the pattern in its usual time.
+// A scale or step that is no finite float takes the input's default: the
+// plan never sees NaN or infinity, and the run finds the pattern in its usual
+// time. Rotations are angles however far out, NaN and infinity refused
+// (RotationsFarOutOrNoNumber).
 TEST(BinaryPattern, NonFiniteSearchNumbersTakeTheDefault) {
   REQUIRE_GL();
   constexpr double kNaN = std::numeric_limits<double>::quiet_NaN(), kInf = std::numeric_limits<double>::infinity();
   const FrameBuffer pattern = BlackAndWhite(PatternFrame(3), 8);
   const FrameBuffer picture = BlackAndWhite(Picture(128, 96, 3, {{40, 35, 0, 1}}), 8);
-  const std::u16string inputs[] = {u"begin scale",    u"end scale",    u"scale step",
-                                   u"begin rotation", u"end rotation", u"rotation step"};
+  const std::u16string inputs[] = {u"begin scale", u"end scale", u"scale step", u"rotation step"};
   for (const std::u16string& input : inputs) {
     for (double value : {kNaN, kInf, -kInf, 1e300}) {
       SCOPED_TRACE(talvix::ToUtf8(input) + " " + std::to_string(value));
