@@ -8,6 +8,7 @@
 //
 // A line of BATCH, tab-separated:
 //   CASE  MODULE  METHOD  NAME=VALUE...   a method, inputs as for modhost run
+//                                          (listed defaults filled as it does)
 //   CASE  decode  FILE[:BPP]               a picture read as modhost reads it
 // A method runs twice on one instance and the second run is counted: the
 // instance's buffers, the GL context and its compiled shaders are then warm,
@@ -21,10 +22,12 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "defaults.h"
 #include "image_io.h"
 #include "listing.h"
 #include "talvix/host.hpp"
@@ -79,6 +82,16 @@ bool RunTwice(const std::string& name, talvix::Module& module, const std::string
     if (it == values.end()) throw UsageError(name + ": " + methodName + " has no input " + a.substr(0, eq));
     const std::string error = modhost::AddValue(*it, a.substr(eq + 1));
     if (!error.empty()) throw UsageError(name + ": " + a + ": " + error);
+  }
+
+  // An input the case leaves off holds its listed default, as a host fills
+  // it before a run; one that lists none stays unconnected.
+  for (modhost::InputValues& v : values) {
+    if (v.count > 0) continue;
+    const std::optional<std::string> text = modhost::ListedDefault(v.param);
+    if (!text) continue;
+    const std::string error = modhost::AddValue(v, *text);
+    if (!error.empty()) throw UsageError(name + ": listed default of " + talvix::ToUtf8(v.param.name) + ": " + error);
   }
 
   talvix::Inspection inspection;

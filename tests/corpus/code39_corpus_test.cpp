@@ -2,13 +2,14 @@
 // without the check and without Full ASCII.
 #include <gtest/gtest.h>
 
+#include "host_run.h"
 #include "linear_read.h"
 
 namespace {
 
 TEST(Corpus, Code39) {
   corpus::Family family("code39");
-  module_test::MethodRun read("dunsel", "barcode_Code39");
+  corpus::HostRun read("dunsel", "barcode_Code39");
   read.ctx.setFlags(u"ASCII mode ( true - yes, false - no )", {false});
   read.ctx.setFlags(u"Checksum mode ( true - yes, false - no )", {false});
   read.ctx.setFlags(u"Barcode color ( true - white bars, false - black bars )", {false});

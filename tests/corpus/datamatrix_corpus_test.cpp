@@ -3,13 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "corpus_runner.h"
+#include "host_run.h"
 #include "module_run.h"
 
 namespace {
 
 TEST(Corpus, DataMatrix) {
   corpus::Family family("datamatrix");
-  module_test::MethodRun read("dunsel", "datamatrix");
+  corpus::HostRun read("dunsel", "datamatrix");
   family.run([&](const corpus::Case& c, std::string* answer) {
     read.ctx.setFrame(u"Input frame", c.picture(8));
     read.ctx.setNumbers(u"Mode", {0});

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "corpus_runner.h"
+#include "host_run.h"
 #include "module_run.h"
 #include "pixel_judge.h"
 
@@ -39,7 +40,7 @@ TEST(Corpus, Filters) {
   family.run([&](const corpus::Case& c, std::string* answer) {
     const int bpp = static_cast<int>(c.number("depth"));
     const bool wostra = c.at("module") == "wostra";
-    module_test::MethodRun op(c.at("module"), c.at("op"));
+    corpus::HostRun op(c.at("module"), c.at("op"));
     op.ctx.setFrame(wostra ? u"input frame" : u"Input frame", c.picture(bpp));
     if (!c.at("white").empty()) op.ctx.setFrame(u"White calibration frame", c.frame(c.name() + ".white.png", bpp));
     for (const auto& [name, values] : Inputs(c.at("inputs"))) op.ctx.setNumbers(talvix::ToU16(name), values);

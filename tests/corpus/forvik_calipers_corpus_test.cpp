@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "corpus_runner.h"
+#include "host_run.h"
 #include "module_run.h"
 
 namespace {
@@ -85,7 +86,7 @@ TEST(Corpus, ForvikCalipers) {
     // A band in perspective: the region round its centre as seen.
     if (const auto at = c.numbers("region"); at.size() == 2) cx = at[0], cy = at[1];
     const TRectangularRegion region{cx, cy, c.number("rw"), c.number("rh"), c.number("turn")};
-    module_test::MethodRun caliper("forvik", c.at("method"));
+    corpus::HostRun caliper("forvik", c.at("method"));
     caliper.ctx.setFrame(u"Input frame", c.picture(8));
     caliper.ctx.setRegions(u"Examination region", {region});
     caliper.ctx.setNumbers(u"Horizontal scanline number", {10});

@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "corpus_runner.h"
+#include "host_run.h"
 #include "module_run.h"
 
 namespace {
@@ -27,7 +28,7 @@ TEST(Corpus, ForvikCircles) {
   family.run([&](const corpus::Case& c, std::string* answer) {
     const bool ring = c.at("method") == "ring_detection_by_contour";
     const bool byThreshold = c.at("method") == "circle_detection_by_threshold";
-    module_test::MethodRun detect("forvik", c.at("method"));
+    corpus::HostRun detect("forvik", c.at("method"));
     detect.ctx.setFrame(u"Input frame", c.picture(8));
     if (byThreshold) {
       detect.ctx.setNumbers(u"Number of horizontal scanlines", {10});

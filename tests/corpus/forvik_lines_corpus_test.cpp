@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "corpus_runner.h"
+#include "host_run.h"
 #include "module_run.h"
 
 namespace {
@@ -28,7 +29,7 @@ bool Along(const TLine& l, TPoint a, TPoint b) {
 TEST(Corpus, ForvikLines) {
   corpus::Family family("forvik_lines");
   family.run([&](const corpus::Case& c, std::string* answer) {
-    module_test::MethodRun detect("forvik", "line_detection_by_contour");
+    corpus::HostRun detect("forvik", "line_detection_by_contour");
     detect.ctx.setFrame(u"Input frame", c.picture(8));
     detect.ctx.setFlags(u"Show results", {false});
     const talvix::RunResult r = detect();

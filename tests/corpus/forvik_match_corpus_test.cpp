@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "corpus_runner.h"
+#include "host_run.h"
 #include "module_run.h"
 #include "pose_judge.h"
 
@@ -17,7 +18,7 @@ constexpr corpus::Tolerance kTolerance{2, 0.03, 3, 0.05};
 TEST(Corpus, ForvikMatch) {
   corpus::Family family("forvik_match");
   family.run([&](const corpus::Case& c, std::string* answer) {
-    module_test::MethodRun match("forvik", "geometric_matching");  // fresh: no case hangs on the one before
+    corpus::HostRun match("forvik", "geometric_matching");  // fresh: no case hangs on the one before
     const talvix::FrameBuffer pattern = corpus::PatternPicture(c, 8);
     match.ctx.setFrame(u"Input frame", c.picture(8));
     match.ctx.setFrame(u"Pattern frame", pattern);

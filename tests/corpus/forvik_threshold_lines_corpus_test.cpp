@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "corpus_runner.h"
+#include "host_run.h"
 #include "module_run.h"
 
 namespace {
@@ -44,7 +45,7 @@ constexpr int kScanLines = 30;
 TEST(Corpus, ForvikThresholdLines) {
   corpus::Family family("forvik_threshold_lines");
   family.run([&](const corpus::Case& c, std::string* answer) {
-    module_test::MethodRun detect("forvik", "line_detection_by_threshold");
+    corpus::HostRun detect("forvik", "line_detection_by_threshold");
     const talvix::FrameBuffer picture = c.picture(8);
     detect.ctx.setFrame(u"Input frame", picture);
     // Without a region the method scans the whole frame every 4 rows.

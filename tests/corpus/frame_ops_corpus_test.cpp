@@ -10,6 +10,7 @@
 #include <string>
 
 #include "corpus_runner.h"
+#include "host_run.h"
 #include "image_io.h"
 #include "module_run.h"
 
@@ -30,7 +31,7 @@ TEST(Corpus, FrameOps) {
   corpus::Family family("frame_ops");
   family.run([&](const corpus::Case& c, std::string* answer) {
     const int bpp = c.at("depth") == "32" ? 32 : 8;
-    module_test::MethodRun op(c.at("module"), c.at("op"));
+    corpus::HostRun op(c.at("module"), c.at("op"));
     op.ctx.setFrame(u"Input frame", c.picture(bpp));
     if (auto it = kValueInput.find(c.at("op")); it != kValueInput.end())
       op.ctx.setNumbers(it->second, {c.number("value")});

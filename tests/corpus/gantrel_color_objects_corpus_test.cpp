@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "corpus_runner.h"
+#include "host_run.h"
 #include "module_run.h"
 
 namespace {
@@ -39,7 +40,7 @@ TEST(Corpus, GantrelColorObjects) {
   corpus::Family family("gantrel_color_objects");
   family.run([&](const corpus::Case& c, std::string* answer) {
     const bool byColour = c.at("method") == "object_detection_by_color";
-    module_test::MethodRun detect("gantrel", c.at("method"));
+    corpus::HostRun detect("gantrel", c.at("method"));
     if (byColour) {
       int b = 0, g = 0, r = 0;
       std::sscanf(c.at("colour").c_str(), "%d:%d:%d", &b, &g, &r);

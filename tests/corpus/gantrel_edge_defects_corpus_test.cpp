@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "corpus_runner.h"
+#include "host_run.h"
 #include "module_run.h"
 
 namespace {
@@ -59,7 +60,7 @@ corpus::Verdict Judge(bool ok, const std::vector<TLine>& found, const std::vecto
 TEST(Corpus, GantrelEdgeDefects) {
   corpus::Family family("gantrel_edge_defects");
   family.run([&](const corpus::Case& c, std::string* answer) {
-    module_test::MethodRun run("gantrel", "edge_defects");
+    corpus::HostRun run("gantrel", "edge_defects");
     run.ctx.setFrame(u"Input frame", c.picture(8));
     run.ctx.setFlags(u"Show results", {false});
     const talvix::RunResult r = run();

@@ -8,6 +8,7 @@
 
 #include "corpus_runner.h"
 #include "edge_judge.h"
+#include "host_run.h"
 #include "module_run.h"
 
 namespace {
@@ -21,7 +22,7 @@ TEST(Corpus, GantrelEdges) {
   family.run([&](const corpus::Case& c, std::string* answer) {
     const double t = c.number("angle") * M_PI / 180, half = c.number("length") / 2;
     const double cx = c.number("cx"), cy = c.number("cy");
-    module_test::MethodRun detect("gantrel", "edge_detection");
+    corpus::HostRun detect("gantrel", "edge_detection");
     detect.ctx.setFrame(u"Input frame", c.picture(8));
     detect.ctx.setLines(u"Line", {{cx - half * std::cos(t), cy - half * std::sin(t), cx + half * std::cos(t),
                                    cy + half * std::sin(t)}});

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "corpus_runner.h"
+#include "host_run.h"
 #include "module_run.h"
 
 namespace {
@@ -20,7 +21,7 @@ namespace {
 constexpr double kCentroid = 0.5, kFrameCentroid = 0.01;
 
 corpus::Verdict FrameCentroid(const corpus::Case& c, std::string* answer) {
-  module_test::MethodRun measure("gantrel", "centroid");
+  corpus::HostRun measure("gantrel", "centroid");
   measure.ctx.setFrame(u"Input frame", c.picture(8));
   measure.ctx.setNumbers(u"Threshold", {0.5});
   measure.ctx.setFlags(u"Show results", {false});
@@ -55,7 +56,7 @@ Found ParseTruth(const std::string& truth) {
 
 // The spot filled from a seed inside an object: exactly its pixels.
 corpus::Verdict SpotSize(const corpus::Case& c, std::string* answer) {
-  module_test::MethodRun fill("gantrel", "fill_spot_threshold");
+  corpus::HostRun fill("gantrel", "fill_spot_threshold");
   TPoint seed{};
   std::sscanf(c.at("point").c_str(), "%lf,%lf", &seed.x, &seed.y);
   fill.ctx.setFrame(u"Input frame", c.picture(8));
@@ -75,7 +76,7 @@ TEST(Corpus, GantrelObjects) {
   family.run([&](const corpus::Case& c, std::string* answer) {
     if (c.at("method") == "centroid") return FrameCentroid(c, answer);
     if (c.at("method") == "fill_spot_threshold") return SpotSize(c, answer);
-    module_test::MethodRun detect("gantrel", "object_detection_by_threshold");
+    corpus::HostRun detect("gantrel", "object_detection_by_threshold");
     detect.ctx.setFrame(u"Input frame", c.picture(8));
     detect.ctx.setNumbers(u"Threshold", {0.5});
     detect.ctx.setNumbers(u"Minimum number of pixels", {100});

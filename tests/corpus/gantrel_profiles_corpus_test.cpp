@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "corpus_runner.h"
+#include "host_run.h"
 #include "module_run.h"
 
 namespace {
@@ -38,7 +39,7 @@ TEST(Corpus, GantrelProfiles) {
                         c.number("amp"),   c.number("period"), c.number("phase"),
                         c.number("slope"), c.number("u0"),     c.number("rh")};
     const bool byThreshold = c.at("method") == "edge_profile_by_threshold";
-    module_test::MethodRun profile("gantrel", c.at("method"));
+    corpus::HostRun profile("gantrel", c.at("method"));
     profile.ctx.setFrame(u"Input frame", c.picture(8));
     profile.ctx.setRegions(u"Region", {{border.rx, border.ry, c.number("rw"), border.rh, c.number("angle")}});
     profile.ctx.setNumbers(u"Number of horizontal scan lines", {kScanLines});

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "corpus_runner.h"
+#include "host_run.h"
 #include "module_run.h"
 
 namespace {
@@ -25,7 +26,7 @@ TEST(Corpus, GantrelRadial) {
   corpus::Family family("gantrel_radial");
   family.run([&](const corpus::Case& c, std::string* answer) {
     const bool byThreshold = c.at("method") == "radial_edge_detection_by_threshold";
-    module_test::MethodRun radial("gantrel", c.at("method"));
+    corpus::HostRun radial("gantrel", c.at("method"));
     radial.ctx.setFrame(u"Input frame", c.picture(8));
     radial.ctx.setRingRegions(
         u"Ring", {{c.number("rcx"), c.number("rcy"), c.number("r1"), c.number("r2"), c.number("a1"), c.number("a2")}});

@@ -9,6 +9,7 @@
 
 #include "corpus_runner.h"
 #include "edge_judge.h"
+#include "host_run.h"
 #include "module_run.h"
 
 namespace {
@@ -22,7 +23,7 @@ TEST(Corpus, GantrelRingEdges) {
   family.run([&](const corpus::Case& c, std::string* answer) {
     const std::vector<corpus::Edge> truth = corpus::ParseEdges(c.truth());
     const double r = c.number("r");
-    module_test::MethodRun detect("gantrel", "edge_detection_ring");
+    corpus::HostRun detect("gantrel", "edge_detection_ring");
     detect.ctx.setFrame(u"Input frame", c.picture(8));
     detect.ctx.setRings(u"Ring", {{c.number("cx"), c.number("cy"), r, r, c.number("a1"), c.number("a2")}});
     detect.ctx.setFlags(u"Show results", {false});

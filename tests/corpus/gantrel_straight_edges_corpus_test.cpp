@@ -10,6 +10,7 @@
 #include <string>
 
 #include "corpus_runner.h"
+#include "host_run.h"
 #include "module_run.h"
 
 namespace {
@@ -29,7 +30,7 @@ TEST(Corpus, GantrelStraightEdges) {
   family.run([&](const corpus::Case& c, std::string* answer) {
     const std::string method = c.at("method");
     const bool byThreshold = method.find("threshold") != std::string::npos;
-    module_test::MethodRun detect("gantrel", method);
+    corpus::HostRun detect("gantrel", method);
     detect.ctx.setFrame(u"Input frame", c.picture(8));
     detect.ctx.setRegions(u"Region",
                           {{c.number("rx"), c.number("ry"), c.number("rw"), c.number("rh"), c.number("angle")}});

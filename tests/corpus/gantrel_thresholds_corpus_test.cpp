@@ -12,6 +12,7 @@
 #include <string>
 
 #include "corpus_runner.h"
+#include "host_run.h"
 #include "image_io.h"
 #include "module_run.h"
 
@@ -29,7 +30,7 @@ TEST(Corpus, GantrelThresholds) {
     const bool unimodal = c.at("method") == "unimodal_threshold";
     std::string level = "-";
     if (unimodal) std::ifstream(Beside(c, ".truth.txt")) >> level;
-    module_test::MethodRun op("gantrel", c.at("method"));
+    corpus::HostRun op("gantrel", c.at("method"));
     op.ctx.setFrame(u"Input frame", c.picture(bpp));
     if (!unimodal) {
       op.ctx.setNumbers(u"Threshold", {c.number("threshold")});

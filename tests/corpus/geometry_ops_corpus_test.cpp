@@ -10,6 +10,7 @@
 
 #include "case_inputs.h"
 #include "corpus_runner.h"
+#include "host_run.h"
 #include "module_run.h"
 #include "pixel_judge.h"
 
@@ -19,7 +20,7 @@ TEST(Corpus, GeometryOps) {
   corpus::Family family("geometry_ops");
   family.run([&](const corpus::Case& c, std::string* answer) {
     const int bpp = static_cast<int>(c.number("depth"));
-    module_test::MethodRun op(c.at("module"), c.at("op"));
+    corpus::HostRun op(c.at("module"), c.at("op"));
     op.ctx.setFrame(u"Input frame", c.picture(bpp));
     corpus::SetInputs(op, c.at("inputs"));
     if (!op().ok) return corpus::Verdict::kNone;

@@ -5,6 +5,7 @@
 
 #include "corpus_runner.h"
 #include "gl_test_util.h"
+#include "host_run.h"
 #include "module_run.h"
 
 namespace {
@@ -12,7 +13,7 @@ namespace {
 TEST(Corpus, GpuBarcode) {
   REQUIRE_GL();
   corpus::Family family("gpu_barcode");
-  module_test::MethodRun read("hoskin", "gpu_barcode");
+  corpus::HostRun read("hoskin", "gpu_barcode");
   family.run([&](const corpus::Case& c, std::string* answer) {
     read.ctx.setFrame(u"input frame", c.picture(8));
     const talvix::RunResult r = read();

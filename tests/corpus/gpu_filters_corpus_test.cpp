@@ -12,6 +12,7 @@
 #include "case_inputs.h"
 #include "corpus_runner.h"
 #include "gl_test_util.h"
+#include "host_run.h"
 #include "module_run.h"
 #include "pixel_judge.h"
 
@@ -22,7 +23,7 @@ TEST(Corpus, GpuFilters) {
   corpus::Family family("gpu_filters");
   family.run([&](const corpus::Case& c, std::string* answer) {
     const int bpp = static_cast<int>(c.number("depth"));
-    module_test::MethodRun op(c.at("module"), c.at("op"));
+    corpus::HostRun op(c.at("module"), c.at("op"));
     op.ctx.setFrame(u"input frame", c.picture(bpp));
     op.ctx.setFlags(u"draw outputs into the image", {false});
     corpus::SetInputs(op, c.at("inputs"));

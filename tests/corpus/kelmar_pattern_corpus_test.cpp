@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "corpus_runner.h"
+#include "host_run.h"
 #include "module_run.h"
 #include "pose_judge.h"
 
@@ -20,7 +21,7 @@ TEST(Corpus, KelmarPattern) {
     // A fresh instance per case: what an instance keeps from its last run
     // changes some answers, and a case's verdict must not hang on its order.
     const bool isColour = c.at("method") == "colour";
-    module_test::MethodRun match("kelmar", isColour ? "pattern_match_color" : "pattern_match_monochrome");
+    corpus::HostRun match("kelmar", isColour ? "pattern_match_color" : "pattern_match_monochrome");
     match.ctx.setFrame(u"Input frame", c.picture(isColour ? 32 : 8));
     match.ctx.setFrame(u"Pattern frame", corpus::PatternPicture(c, isColour ? 32 : 8));
     match.ctx.setNumbers(u"Allowed rotation", {c.number("rotation")});

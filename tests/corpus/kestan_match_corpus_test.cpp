@@ -7,6 +7,7 @@
 
 #include "corpus_runner.h"
 #include "gl_test_util.h"
+#include "host_run.h"
 #include "module_run.h"
 #include "pose_judge.h"
 
@@ -20,7 +21,7 @@ TEST(Corpus, KestanMatch) {
   REQUIRE_GL();
   corpus::Family family("kestan_match");
   family.run([&](const corpus::Case& c, std::string* answer) {
-    module_test::MethodRun save("kestan", "gpu_feature_save_data");
+    corpus::HostRun save("kestan", "gpu_feature_save_data");
     if (c.at("save_in").empty()) {
       save.ctx.setFrame(u"input frame", corpus::PatternPicture(c, 8));
     } else {
@@ -39,7 +40,7 @@ TEST(Corpus, KestanMatch) {
     save.ctx.setFlags(u"draw outputs into the picture", {false});
     save.ctx.setNumbers(u"features threshold", {0.02});  // as the module's own tests save objects
     if (!save().ok) return corpus::Verdict::kNone;
-    module_test::MethodRun match("kestan", "gpu_feature_match_data");
+    corpus::HostRun match("kestan", "gpu_feature_match_data");
     match.ctx.setFrame(u"input frame", c.picture(8));
     match.ctx.setData(u"data object with descriptors", save.ctx.data(u"data object with found features"));
     match.ctx.setFlags(u"draw outputs into the picture", {false});

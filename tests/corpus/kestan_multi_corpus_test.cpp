@@ -15,6 +15,7 @@
 
 #include "corpus_runner.h"
 #include "gl_test_util.h"
+#include "host_run.h"
 #include "module_run.h"
 #include "pose_judge.h"
 
@@ -66,7 +67,7 @@ bool Save(const corpus::Case& c, const std::string& object, bool toFile, Saved* 
   const talvix::FrameBuffer frame = c.frame(picture, 8);
   saved->width = frame.width();
   saved->height = frame.depth();
-  module_test::MethodRun save("kestan", toFile ? "gpu_feature_save" : "gpu_feature_save_data");
+  corpus::HostRun save("kestan", toFile ? "gpu_feature_save" : "gpu_feature_save_data");
   save.ctx.setFrame(u"input frame", frame);
   save.ctx.setFlags(u"draw outputs into the picture", {false});
   save.ctx.setNumbers(u"features threshold", {0.02});  // as the module's own tests save objects
@@ -112,7 +113,7 @@ TEST(Corpus, KestanMulti) {
       if (!saved.count(object) && !Save(c, object, files, &saved[object])) return corpus::Verdict::kNone;
     }
     if (method == "keypoint_file") {
-      module_test::MethodRun match("kestan", "gpu_keypoint_match");
+      corpus::HostRun match("kestan", "gpu_keypoint_match");
       match.ctx.setFrame(u"input frame", c.picture(8));
       match.ctx.setFlags(u"draw outputs into the picture", {false});
       match.ctx.setStrings(u"descriptors file", {talvix::ToU16(saved[search[0]].file)});
@@ -123,7 +124,7 @@ TEST(Corpus, KestanMulti) {
     const char* id = method == "file"         ? "gpu_feature_match"
                      : method == "multi_file" ? "gpu_multiple_feature_match"
                                               : "gpu_multiple_feature_match_data";
-    module_test::MethodRun match("kestan", id);
+    corpus::HostRun match("kestan", id);
     match.ctx.setFrame(u"input frame", c.picture(8));
     match.ctx.setFlags(u"draw outputs into the picture", {false});
     std::vector<std::u16string> names, labels;

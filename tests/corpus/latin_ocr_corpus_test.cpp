@@ -3,13 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "corpus_runner.h"
+#include "host_run.h"
 #include "module_run.h"
 
 namespace {
 
 TEST(Corpus, LatinOcr) {
   corpus::Family family("latin_ocr");
-  module_test::MethodRun read("kelmar", "latin_optical_character_recognition");
+  corpus::HostRun read("kelmar", "latin_optical_character_recognition");
   family.run([&](const corpus::Case& c, std::string* answer) {
     const std::vector<double> r = c.numbers("region");
     read.ctx.setFrame(u"Input frame", c.picture(8));

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "corpus_runner.h"
+#include "host_run.h"
 #include "module_run.h"
 #include "pose_judge.h"
 
@@ -35,7 +36,7 @@ TEST(Corpus, LomberColours) {
       }
     }
     const bool dominant = c.at("method") == "color_match_dominant";
-    module_test::MethodRun match("lomber", dominant ? "color_match_dominant" : "color_match_average");
+    corpus::HostRun match("lomber", dominant ? "color_match_dominant" : "color_match_average");
     match.ctx.setFrame(u"InputFrame", c.picture(32));
     match.ctx.setFrame(u"Pattern frame", corpus::PatternPicture(c, 32));
     if (dominant) {

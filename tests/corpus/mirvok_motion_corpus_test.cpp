@@ -5,6 +5,7 @@
 
 #include "corpus_runner.h"
 #include "gl_test_util.h"
+#include "host_run.h"
 #include "module_run.h"
 
 namespace {
@@ -14,7 +15,7 @@ TEST(Corpus, MirvokMotion) {
   corpus::Family family("mirvok_motion");
   family.run([&](const corpus::Case& c, std::string* answer) {
     // A new instance a case: the module keeps its background between runs.
-    module_test::MethodRun detect("mirvok", "gpu_motion_detection");
+    corpus::HostRun detect("mirvok", "gpu_motion_detection");
     detect.ctx.setUnnamed(u"mask frame");
     detect.ctx.setFrame(u"input frame", c.picture(8));
     detect.ctx.setFrame(u"external background frame", c.frame(c.name() + ".background.png", 8));

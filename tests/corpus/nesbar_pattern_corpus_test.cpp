@@ -5,6 +5,7 @@
 
 #include "corpus_runner.h"
 #include "gl_test_util.h"
+#include "host_run.h"
 #include "module_run.h"
 #include "pose_judge.h"
 
@@ -18,7 +19,7 @@ TEST(Corpus, NesbarPattern) {
   REQUIRE_GL();
   corpus::Family family("nesbar_pattern");
   family.run([&](const corpus::Case& c, std::string* answer) {
-    module_test::MethodRun match("nesbar", c.at("method"));  // fresh: no case hangs on the one before
+    corpus::HostRun match("nesbar", c.at("method"));  // fresh: no case hangs on the one before
     match.ctx.setFrame(u"input frame", c.picture(8));
     match.ctx.setFrame(u"pattern", corpus::PatternPicture(c, 8));
     match.ctx.setNumbers(u"begin rotation", {c.number("rot_begin")});

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "corpus_runner.h"
+#include "host_run.h"
 #include "module_run.h"
 
 namespace {
@@ -13,7 +14,7 @@ void ReadAgainstPatterns(const char* familyName, const char* method) {
   corpus::Family family(familyName);
   family.run([&](const corpus::Case& c, std::string* answer) {
     // A new instance a case: the character table is kept per pattern frame.
-    module_test::MethodRun read("kelmar", method);
+    corpus::HostRun read("kelmar", method);
     const std::vector<double> r = c.numbers("region");
     read.ctx.setFrame(u"Input frame", c.picture(8));
     read.ctx.setFrame(u"Pattern frame", c.frame(c.at("pattern"), 8));

@@ -2,13 +2,14 @@
 #include <gtest/gtest.h>
 
 #include "corpus_runner.h"
+#include "host_run.h"
 #include "module_run.h"
 
 namespace {
 
 TEST(Corpus, Plates) {
   corpus::Family family("plates");
-  module_test::MethodRun read("kelmar", "licence_plate");
+  corpus::HostRun read("kelmar", "licence_plate");
   family.run([&](const corpus::Case& c, std::string* answer) {
     read.ctx.setFrame(u"Input frame", c.picture(8));
     // No region: the input is there but unconnected, as a host passes it.

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "corpus_runner.h"
+#include "host_run.h"
 #include "module_run.h"
 
 namespace {
@@ -20,7 +21,7 @@ TEST(Corpus, RombekBoxes) {
   corpus::Family family("rombek_boxes");
   family.run([&](const corpus::Case& c, std::string* answer) {
     const std::vector<double> r = c.numbers("region");
-    module_test::MethodRun measure("rombek", c.at("method"));
+    corpus::HostRun measure("rombek", c.at("method"));
     measure.ctx.setFrame(u"Input frame", c.picture(8));
     measure.ctx.setRegions(u"Region", {{r.at(0), r.at(1), r.at(2), r.at(3), r.at(4)}});
     measure.ctx.setFlags(u"Show results", {false});

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "corpus_runner.h"
+#include "host_run.h"
 #include "module_run.h"
 #include "pose_judge.h"
 
@@ -33,7 +34,7 @@ struct Result {
 
 inline std::vector<Result> Classify(const talvix::FrameBuffer& frame, const talvix::FrameBuffer& pattern,
                                     const TRingRegion* ring, bool* ok) {
-  module_test::MethodRun run("oskvel", ring ? "classifier_in_ring_region" : "classifier_in_rectangular_region");
+  corpus::HostRun run("oskvel", ring ? "classifier_in_ring_region" : "classifier_in_rectangular_region");
   run.ctx.setFrame(u"Input frame", frame);
   run.ctx.setFrame(u"Pattern frame", pattern);
   for (const char16_t* n : {u"Horizontal template scanline number", u"Vertical template scanline number"})

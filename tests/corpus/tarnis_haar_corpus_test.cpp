@@ -13,6 +13,7 @@
 
 #include "corpus_runner.h"
 #include "gl_test_util.h"
+#include "host_run.h"
 #include "module_run.h"
 
 namespace {
@@ -73,7 +74,7 @@ TEST(Corpus, TarnisHaar) {
   REQUIRE_GL();
   corpus::Family family("tarnis_haar");
   family.run([&](const corpus::Case& c, std::string* answer) {
-    module_test::MethodRun haar("tarnis", "gpu_haar");
+    corpus::HostRun haar("tarnis", "gpu_haar");
     haar.ctx.setFrame(u"input frame", c.picture(8));
     haar.ctx.setNumbers(u"filter window size", {c.number("window")});
     haar.ctx.setNumbers(u"filter mode", {c.number("mode")});

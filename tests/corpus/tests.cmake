@@ -2,7 +2,7 @@
 # with the system's Python (python.cmake found it able to), one table-driven
 # test a family, all labelled corpus. The runner reads pictures as the
 # command-line host does.
-target_sources(${target} PRIVATE ${CMAKE_CURRENT_LIST_DIR}/corpus_runner.cpp)
+target_sources(${target} PRIVATE ${CMAKE_CURRENT_LIST_DIR}/corpus_runner.cpp ${CMAKE_CURRENT_LIST_DIR}/host_run.cpp)
 target_link_libraries(${target} PRIVATE modhost_core)
 list(APPEND area_properties LABELS corpus)
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "corpus_runner.h"
+#include "host_run.h"
 #include "module_run.h"
 
 namespace {
@@ -14,7 +15,7 @@ constexpr double kToleranceDegrees = 1.0;
 
 TEST(Corpus, TextAngle) {
   corpus::Family family("text_angle");
-  module_test::MethodRun read("kelmar", "text_angle");
+  corpus::HostRun read("kelmar", "text_angle");
   family.run([&](const corpus::Case& c, std::string* answer) {
     const std::vector<double> r = c.numbers("region");
     read.ctx.setFrame(u"Input frame", c.picture(8));

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "corpus_runner.h"
+#include "host_run.h"
 #include "module_run.h"
 
 namespace {
@@ -34,7 +35,7 @@ TEST(Corpus, UvarekGratings) {
   family.run([&](const corpus::Case& c, std::string* answer) {
     const std::vector<double> r = c.numbers("region");
     const double begin = c.number("begin");
-    module_test::MethodRun transform("uvarek", c.at("method"));
+    corpus::HostRun transform("uvarek", c.at("method"));
     transform.ctx.setFrame(u"Input frame", c.picture(8));
     transform.ctx.setRegions(u"Region", {{r.at(0), r.at(1), r.at(2), r.at(3), r.at(4)}});
     transform.ctx.setNumbers(u"Number of scanlines", {10});

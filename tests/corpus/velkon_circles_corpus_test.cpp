@@ -9,6 +9,7 @@
 
 #include "corpus_runner.h"
 #include "gl_test_util.h"
+#include "host_run.h"
 #include "module_run.h"
 
 namespace {
@@ -21,7 +22,7 @@ TEST(Corpus, VelkonCircles) {
   REQUIRE_GL();
   corpus::Family family("velkon_circles");
   family.run([&](const corpus::Case& c, std::string* answer) {
-    module_test::MethodRun find("velkon", c.at("method"));
+    corpus::HostRun find("velkon", c.at("method"));
     find.ctx.setFrame(u"input frame", c.picture(8));
     find.ctx.setFlags(u"draw outputs into the picture", {false});
     const talvix::RunResult r = find();

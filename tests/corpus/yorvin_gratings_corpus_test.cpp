@@ -11,6 +11,7 @@
 
 #include "corpus_runner.h"
 #include "gl_test_util.h"
+#include "host_run.h"
 #include "module_run.h"
 
 namespace {
@@ -31,7 +32,7 @@ TEST(Corpus, YorvinGratings) {
   REQUIRE_GL();
   corpus::Family family("yorvin_gratings");
   family.run([&](const corpus::Case& c, std::string* answer) {
-    module_test::MethodRun fft("yorvin", "gpu_fast_fourier_transform_2D");
+    corpus::HostRun fft("yorvin", "gpu_fast_fourier_transform_2D");
     fft.ctx.setFrame(u"input frame", c.picture(32));
     const talvix::RunResult result = fft();
     const talvix::FrameBuffer* out = fft.ctx.frame(u"output frame");
