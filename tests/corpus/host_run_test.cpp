@@ -1,9 +1,9 @@
 // A corpus run gets what a host gives an input left off: its listed
 // default, of each type a default is listed for; no default leaves the
 // input unset, and a case's own value replaces a default.
-#include <gtest/gtest.h>
-
 #include "host_run.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 

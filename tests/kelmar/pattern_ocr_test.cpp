@@ -105,9 +105,9 @@ TEST(PatternOcr, LettersLikeDigitsAreNotReadAsThem) {
     bool soft;
     const char* expected;
   } cases[] = {
-      {"5S0O", false, "5?0?"},         {"2Z9g", false, "2?9?"},         {"OSZg", false, "????"},
-      {"SSZBOI", true, "??????"},      {"ZZBgS", true, "?????"},        {"gGBgGOOI", true, "????????"},
-      {"12 SZBOI", true, "12 ?????"},  {"23I5", true, "23?5"},
+      {"5S0O", false, "5?0?"},        {"2Z9g", false, "2?9?"},  {"OSZg", false, "????"},
+      {"SSZBOI", true, "??????"},     {"ZZBgS", true, "?????"}, {"gGBgGOOI", true, "????????"},
+      {"12 SZBOI", true, "12 ?????"}, {"23I5", true, "23?5"},
   };
   for (int method : {3, 4}) {
     for (const auto& c : cases) {

@@ -104,7 +104,8 @@ SideIndents MeasureSideIndents(const int32_t* values, int width, int height) {
     if (begin < 0) return extent;
     const int trim = static_cast<int>(std::lround(0.15 * (end - begin + 1)));
     int deepest = 0;
-    for (int i = begin + trim; i <= end - trim; ++i) deepest = std::max(deepest, edge(i) < 0 ? extent : edge(i) - outer);
+    for (int i = begin + trim; i <= end - trim; ++i)
+      deepest = std::max(deepest, edge(i) < 0 ? extent : edge(i) - outer);
     return deepest;
   };
   // The lines holding ink follow one another and keep off both ends.
