@@ -395,6 +395,13 @@ constexpr double kAlikePlace = 0.1;
 // box filters up to 51 px wide fit about them, the sizes that photographs'
 // keypoints mostly take.
 constexpr double kEdgeClear = 26;
+// When the pairs left by the found pose fit no rival, the poses of single
+// left pairs stand in: those of the object's size (within this factor)
+// turned this many degrees or more from the found pose, at most
+// kMostRivals of them.
+constexpr size_t kMostRivals = 64;
+constexpr double kTwinScale = 1.25;
+constexpr double kTwinTurn = 30.0;
 
 std::vector<PosePair> PosePairsOf(const DescriptorStore& store, const std::vector<Candidate>& candidates,
                                   const std::vector<gpu::CResultListElem*>& saved) {
@@ -471,30 +478,63 @@ bool WithinEdgeReach(const DescriptorStore& store) {
   return WholePicture(store) && !(w > 2 * kSureMargin && h > 2 * kSureMargin);
 }
 
-// Whether, of a saved whole picture, the rival pose shows nearly as many of
-// the saved keypoints again as the found one, and the found one shows too
-// few of its own that lie clear of the picture's edge. Near the edge a
+// Whether, of a saved whole picture, one of the rival poses shows nearly as
+// many of the saved keypoints again as the found one, and the found one
+// shows too few against it of its own that lie clear of the picture's edge. Near the edge a
 // keypoint was picked among the box filters that the edge left: a copy in
 // a larger picture, where larger filters compete, may lose it, while a like
 // edge elsewhere (a symmetric part turned against the frame's edge) shows
 // it again; so it tells the two poses apart by chance.
+//
+// The rivals are the pose that the pairs left by the found one fit, or,
+// when they fit none, poses that single left pairs give: the arc's own place
+// may pair with saved keypoints of other parts of the arc, all alike, each
+// giving a turn of the arc about the ring's centre.
 bool EdgeRivalled(const DescriptorStore& store, const KeypointGrid& keypoints,
-                  const std::vector<gpu::CResultListElem*>& saved,
-                  const MatchSettings& s, const SimilarityFit& fit, const SimilarityFit& other, const Reference& ref,
-                  bool orientations) {
+                  const std::vector<gpu::CResultListElem*>& saved, const MatchSettings& s, const SimilarityFit& fit,
+                  const std::vector<SimilarityFit>& rivals, const Reference& ref, bool orientations) {
   const std::vector<UnitDescriptor> units = SavedUnits(store);
   const std::vector<bool> found = ShownAt(saved, units, keypoints, s, fit, ref, orientations);
-  const std::vector<bool> rival = ShownAt(saved, units, keypoints, s, other, ref, orientations);
+  const double foundCount = static_cast<double>(std::count(found.begin(), found.end(), true));
   const double w = store.header.width, h = store.header.height;
-  size_t foundCount = 0, rivalCount = 0, own = 0;
-  for (size_t i = 0; i < saved.size(); ++i) {
-    foundCount += found[i];
-    rivalCount += rival[i];
-    const gpu::KeypointRecord& r = saved[i]->key;
-    const bool clear = r.x >= kEdgeClear && r.y >= kEdgeClear && r.x + kEdgeClear < w && r.y + kEdgeClear < h;
-    if (found[i] && !rival[i] && clear) ++own;
+  std::vector<SimilarityFit> tried;
+  for (const SimilarityFit& other : rivals) {
+    if (!DistinctPoses(fit, other, ref) || TwoCopies(fit, other, ref, s.frameWidth, s.frameHeight)) continue;
+    if (std::any_of(tried.begin(), tried.end(), [&](const SimilarityFit& t) { return !DistinctPoses(t, other, ref); }))
+      continue;
+    tried.push_back(other);
+    const std::vector<bool> rival = ShownAt(saved, units, keypoints, s, other, ref, orientations);
+    size_t rivalCount = 0, own = 0;
+    for (size_t i = 0; i < saved.size(); ++i) {
+      rivalCount += rival[i];
+      const gpu::KeypointRecord& r = saved[i]->key;
+      const bool clear = r.x >= kEdgeClear && r.y >= kEdgeClear && r.x + kEdgeClear < w && r.y + kEdgeClear < h;
+      if (found[i] && !rival[i] && clear) ++own;
+    }
+    if (rivalCount >= static_cast<size_t>(kLeastPairsFound) && static_cast<double>(rivalCount) >= kRival * foundCount &&
+        own < kOwnEvidence) {
+      return true;
+    }
   }
-  return static_cast<double>(rivalCount) >= kRival * static_cast<double>(foundCount) && own < kOwnEvidence;
+  return false;
+}
+
+// The poses that single pairs give that turn the object about as large as
+// the found pose `fit` by a clear turn, as a symmetric part's twin does; at
+// even steps through them, at most kMostRivals.
+std::vector<SimilarityFit> TurnedTwins(const std::vector<PosePair>& pairs, const SimilarityFit& fit,
+                                       const Reference& ref) {
+  std::vector<SimilarityFit> poses;
+  for (const PosePair& p : pairs) {
+    const SimilarityFit pose = OwnPose(p, ref);
+    const double ratio = pose.Scale() / fit.Scale();
+    const double apart = std::fabs(std::remainder(pose.TurnDegrees() - fit.TurnDegrees(), 360.0));
+    if (ratio <= kTwinScale && ratio >= 1 / kTwinScale && apart >= kTwinTurn) poses.push_back(pose);
+  }
+  const size_t step = (poses.size() + kMostRivals - 1) / kMostRivals;
+  std::vector<SimilarityFit> chosen;
+  for (size_t i = 0; i < poses.size(); i += step) chosen.push_back(poses[i]);
+  return chosen;
 }
 
 // Whether another pose, from the keypoints that the found one (`fit`, its
@@ -513,14 +553,17 @@ bool Rivalled(const DescriptorStore& store, gpu::CList& keypoints, const std::ve
   }
   SimilarityFit other;
   const std::vector<PosePair> restPairs = PosePairsOf(store, OneToOne(rest, saved.size(), correlation), saved);
-  if (VerifiedPairs(restPairs, ref, kLeastPairsFound - 1, orientations, other, false).empty() ||
-      !DistinctPoses(fit, other, ref)) {
-    return false;
+  const bool fitted = !VerifiedPairs(restPairs, ref, kLeastPairsFound - 1, orientations, other, false).empty();
+  if (fitted && !DistinctPoses(fit, other, ref)) return false;
+  if (WithinEdgeReach(store)) {
+    const std::vector<SimilarityFit> rivals =
+        fitted ? std::vector<SimilarityFit>{other} : TurnedTwins(restPairs, fit, ref);
+    double tol = AlikeTolerance(fit, ref);
+    for (const SimilarityFit& r : rivals) tol = std::max(tol, AlikeTolerance(r, ref));
+    const KeypointGrid grid(keypoints, tol);
+    if (EdgeRivalled(store, grid, saved, s, fit, rivals, ref, orientations)) return true;
   }
-  const KeypointGrid grid(keypoints, std::max(AlikeTolerance(fit, ref), AlikeTolerance(other, ref)));
-  if (WithinEdgeReach(store) && EdgeRivalled(store, grid, saved, s, fit, other, ref, orientations)) {
-    return !TwoCopies(fit, other, ref, s.frameWidth, s.frameHeight);
-  }
+  if (!fitted) return false;
   const std::vector<PosePair> all = PosePairsOf(store, nearest, saved);
   std::vector<size_t> record(nearest.size());
   for (size_t i = 0; i < nearest.size(); ++i) record[i] = nearest[i].record;
@@ -530,9 +573,9 @@ bool Rivalled(const DescriptorStore& store, gpu::CList& keypoints, const std::ve
   // The found pose needs keypoints of its own that the rival cannot explain,
   // and must show the whole object: a part out of the frame may be the one
   // that would tell the two apart.
-  if (WhollyIn(fit, ref, s.frameWidth, s.frameHeight) &&
-      Unexplained(store, grid, s, fit, other, ref, orientations) >= kOwnEvidence) {
-    return false;
+  if (WhollyIn(fit, ref, s.frameWidth, s.frameHeight)) {
+    const KeypointGrid grid(keypoints, std::max(AlikeTolerance(fit, ref), AlikeTolerance(other, ref)));
+    if (Unexplained(store, grid, s, fit, other, ref, orientations) >= kOwnEvidence) return false;
   }
   return !TwoCopies(fit, other, ref, s.frameWidth, s.frameHeight);
 }

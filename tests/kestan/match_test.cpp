@@ -887,7 +887,8 @@ TEST(FeatureMatch, ASymmetricPartIsNotFoundTurnedOntoItsTwin) {
   };
   // The 64 px cuts hold only keypoints within the reach of their edges, some
   // of which the ring's far side, against the frame's edge, shows and the
-  // arc's own place does not.
+  // arc's own place does not; the last one's own place pairs with other
+  // parts of the arc, fitting no rival pose as a whole.
   const std::vector<Case> cases = {
       {"ring's arc under the bar", 237.5, 130.5, 109, false},
       {"ring's arc, bar's corner", 204.5, 125.5, 109, false},
@@ -896,6 +897,7 @@ TEST(FeatureMatch, ASymmetricPartIsNotFoundTurnedOntoItsTwin) {
       {"ring's left side, small", 202, 72, 64, false},
       {"ring's right side, small", 274, 72, 64, false},
       {"ring's top, small", 238, 96, 64, false},
+      {"ring's left side, lower, small", 202, 84, 64, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
