@@ -9,6 +9,7 @@
 
 #include "frame/turns.h"
 #include "gpu/bracket.h"
+#include "keypoint_grid.h"
 #include "pose.h"
 #include "talvix.h"
 
@@ -390,6 +391,17 @@ constexpr size_t kOwnEvidence = 3;
 constexpr double kAlikeScale = 1.5;
 constexpr double kAlikeTurn = 15.0;
 constexpr double kAlikePlace = 0.1;
+// Of a saved whole picture, the keypoints this far inside its edges: the
+// box filters up to 51 px wide fit about them, the sizes that photographs'
+// keypoints mostly take.
+constexpr double kEdgeClear = 26;
+// When the pairs left by the found pose fit no rival, the poses of single
+// left pairs stand in: those of the object's size (within this factor)
+// turned this many degrees or more from the found pose, at most
+// kMostRivals of them.
+constexpr size_t kMostRivals = 64;
+constexpr double kTwinScale = 1.25;
+constexpr double kTwinTurn = 30.0;
 
 std::vector<PosePair> PosePairsOf(const DescriptorStore& store, const std::vector<Candidate>& candidates,
                                   const std::vector<gpu::CResultListElem*>& saved) {
@@ -404,43 +416,132 @@ std::vector<PosePair> PosePairsOf(const DescriptorStore& store, const std::vecto
   return pairs;
 }
 
+// Whether the frame shows a keypoint alike to `k` (its descriptor `unit`)
+// near (x, y), at `scale` times its size and turned by `turn` radians.
+bool AlikeNear(const KeypointGrid& keypoints, const MatchSettings& s, const gpu::KeypointRecord& k,
+               const UnitDescriptor& unit, double x, double y, double scale, double turn, double tol,
+               bool orientations) {
+  const double want = k.scale * scale;
+  return keypoints.Any(x, y, tol, [&](const gpu::KeypointRecord& q) {
+    if (!(std::max<double>(q.scale, want) <= kAlikeScale * std::min<double>(q.scale, want))) return false;
+    const double d = std::remainder(q.orientation - k.orientation - turn, 2.0 * kPi);
+    if (orientations && !(std::fabs(d) * 180.0 / kPi <= kAlikeTurn)) return false;
+    float value = 0;
+    return Passes(s, {k, unit}, {q, UnitOf(q.descriptor)}, &value);
+  });
+}
+
+double AlikeTolerance(const SimilarityFit& pose, const Reference& ref) {
+  return std::max(3.0, kAlikePlace * pose.Scale() * ref.Diagonal());
+}
+
 // The found pose's keypoints that the move from pose `from` to pose `to`
 // carries onto no alike keypoint of the frame.
-size_t Unexplained(const DescriptorStore& store, gpu::CList& keypoints, const MatchSettings& s,
+size_t Unexplained(const DescriptorStore& store, const KeypointGrid& keypoints, const MatchSettings& s,
                    const SimilarityFit& from, const SimilarityFit& to, const Reference& ref, bool orientations) {
   const SimilarityFit back = from.Inverse();
   const double scale = to.Scale() / from.Scale();
   const double turn = (to.TurnDegrees() - from.TurnDegrees()) * kPi / 180.0;
-  const double tol = std::max(3.0, kAlikePlace * to.Scale() * ref.Diagonal());
+  const double tol = AlikeTolerance(to, ref);
   size_t count = 0;
   for (const gpu::CListElem* e = store.matches.head; e; e = e->next) {
     const gpu::KeypointRecord& k = static_cast<const CMatchListElem*>(e)->keypoint->key;
-    const UnitDescriptor unit = UnitOf(k.descriptor);
     double sx = 0, sy = 0, x = 0, y = 0;
     back.Apply(k.x, k.y, &sx, &sy);
     to.Apply(sx, sy, &x, &y);
-    bool alike = false;
-    gpu::CResultListElem* o = nullptr;
-    for (bool more = keypoints.GetFirst(&o); more && !alike; more = keypoints.GetNext(&o)) {
-      const gpu::KeypointRecord& q = o->key;
-      if (!(std::hypot(q.x - x, q.y - y) <= tol)) continue;
-      const double want = k.scale * scale;
-      if (!(std::max<double>(q.scale, want) <= kAlikeScale * std::min<double>(q.scale, want))) continue;
-      const double d = std::remainder(q.orientation - k.orientation - turn, 2.0 * kPi);
-      if (orientations && !(std::fabs(d) * 180.0 / kPi <= kAlikeTurn)) continue;
-      float value = 0;
-      const UnitDescriptor other = UnitOf(q.descriptor);
-      alike = Passes(s, {k, unit}, {q, other}, &value);
-    }
-    if (!alike) ++count;
+    if (!AlikeNear(keypoints, s, k, UnitOf(k.descriptor), x, y, scale, turn, tol, orientations)) ++count;
   }
   return count;
+}
+
+// Which saved keypoints the pose carries onto an alike keypoint of the
+// frame, whichever keypoint each was paired with.
+std::vector<bool> ShownAt(const std::vector<gpu::CResultListElem*>& saved, const std::vector<UnitDescriptor>& units,
+                          const KeypointGrid& keypoints, const MatchSettings& s, const SimilarityFit& pose,
+                          const Reference& ref, bool orientations) {
+  const double tol = AlikeTolerance(pose, ref), turn = pose.TurnDegrees() * kPi / 180.0;
+  std::vector<bool> shown(saved.size());
+  for (size_t i = 0; i < saved.size(); ++i) {
+    const gpu::KeypointRecord& r = saved[i]->key;
+    double x = 0, y = 0;
+    pose.Apply(r.x, r.y, &x, &y);
+    shown[i] = AlikeNear(keypoints, s, r, units[i], x, y, pose.Scale(), turn, tol, orientations);
+  }
+  return shown;
+}
+
+// Whether the saved reference is a whole picture with no place kSureMargin
+// inside its edges: every keypoint of it may owe its place or size to the
+// edge.
+bool WithinEdgeReach(const DescriptorStore& store) {
+  const double w = store.header.width, h = store.header.height;
+  return WholePicture(store) && !(w > 2 * kSureMargin && h > 2 * kSureMargin);
+}
+
+// Whether, of a saved whole picture, one of the rival poses shows nearly as
+// many of the saved keypoints again as the found one, and the found one
+// shows too few against it of its own that lie clear of the picture's edge. Near the edge a
+// keypoint was picked among the box filters that the edge left: a copy in
+// a larger picture, where larger filters compete, may lose it, while a like
+// edge elsewhere (a symmetric part turned against the frame's edge) shows
+// it again; so it tells the two poses apart by chance.
+//
+// The rivals are the pose that the pairs left by the found one fit, or,
+// when they fit none, poses that single left pairs give: the arc's own place
+// may pair with saved keypoints of other parts of the arc, all alike, each
+// giving a turn of the arc about the ring's centre.
+bool EdgeRivalled(const DescriptorStore& store, const KeypointGrid& keypoints,
+                  const std::vector<gpu::CResultListElem*>& saved, const MatchSettings& s, const SimilarityFit& fit,
+                  const std::vector<SimilarityFit>& rivals, const Reference& ref, bool orientations) {
+  const std::vector<UnitDescriptor> units = SavedUnits(store);
+  const std::vector<bool> found = ShownAt(saved, units, keypoints, s, fit, ref, orientations);
+  const double foundCount = static_cast<double>(std::count(found.begin(), found.end(), true));
+  const double w = store.header.width, h = store.header.height;
+  std::vector<SimilarityFit> tried;
+  for (const SimilarityFit& other : rivals) {
+    if (!DistinctPoses(fit, other, ref) || TwoCopies(fit, other, ref, s.frameWidth, s.frameHeight)) continue;
+    if (std::any_of(tried.begin(), tried.end(), [&](const SimilarityFit& t) { return !DistinctPoses(t, other, ref); }))
+      continue;
+    tried.push_back(other);
+    const std::vector<bool> rival = ShownAt(saved, units, keypoints, s, other, ref, orientations);
+    size_t rivalCount = 0, own = 0;
+    for (size_t i = 0; i < saved.size(); ++i) {
+      rivalCount += rival[i];
+      const gpu::KeypointRecord& r = saved[i]->key;
+      const bool clear = r.x >= kEdgeClear && r.y >= kEdgeClear && r.x + kEdgeClear < w && r.y + kEdgeClear < h;
+      if (found[i] && !rival[i] && clear) ++own;
+    }
+    if (rivalCount >= static_cast<size_t>(kLeastPairsFound) && static_cast<double>(rivalCount) >= kRival * foundCount &&
+        own < kOwnEvidence) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The poses that single pairs give that turn the object about as large as
+// the found pose `fit` by a clear turn, as a symmetric part's twin does; at
+// even steps through them, at most kMostRivals.
+std::vector<SimilarityFit> TurnedTwins(const std::vector<PosePair>& pairs, const SimilarityFit& fit,
+                                       const Reference& ref) {
+  std::vector<SimilarityFit> poses;
+  for (const PosePair& p : pairs) {
+    const SimilarityFit pose = OwnPose(p, ref);
+    const double ratio = pose.Scale() / fit.Scale();
+    const double apart = std::fabs(std::remainder(pose.TurnDegrees() - fit.TurnDegrees(), 360.0));
+    if (ratio <= kTwinScale && ratio >= 1 / kTwinScale && apart >= kTwinTurn) poses.push_back(pose);
+  }
+  const size_t step = (poses.size() + kMostRivals - 1) / kMostRivals;
+  std::vector<SimilarityFit> chosen;
+  for (size_t i = 0; i < poses.size(); i += step) chosen.push_back(poses[i]);
+  return chosen;
 }
 
 // Whether another pose, from the keypoints that the found one (`fit`, its
 // keypoints marked) leaves, fits nearly as many saved keypoints, and the
 // found one has too little of its own to stand against it; two whole copies
-// in the frame excepted.
+// in the frame excepted. Of a small saved whole picture the poses are also
+// weighed by the saved keypoints that each shows again (EdgeRivalled).
 bool Rivalled(const DescriptorStore& store, gpu::CList& keypoints, const std::vector<Candidate>& nearest,
               const std::vector<gpu::CResultListElem*>& saved, const MatchSettings& s, const SimilarityFit& fit) {
   const bool correlation = s.method == kCorrelation;
@@ -452,10 +553,17 @@ bool Rivalled(const DescriptorStore& store, gpu::CList& keypoints, const std::ve
   }
   SimilarityFit other;
   const std::vector<PosePair> restPairs = PosePairsOf(store, OneToOne(rest, saved.size(), correlation), saved);
-  if (VerifiedPairs(restPairs, ref, kLeastPairsFound - 1, orientations, other, false).empty() ||
-      !DistinctPoses(fit, other, ref)) {
-    return false;
+  const bool fitted = !VerifiedPairs(restPairs, ref, kLeastPairsFound - 1, orientations, other, false).empty();
+  if (fitted && !DistinctPoses(fit, other, ref)) return false;
+  if (WithinEdgeReach(store)) {
+    const std::vector<SimilarityFit> rivals =
+        fitted ? std::vector<SimilarityFit>{other} : TurnedTwins(restPairs, fit, ref);
+    double tol = AlikeTolerance(fit, ref);
+    for (const SimilarityFit& r : rivals) tol = std::max(tol, AlikeTolerance(r, ref));
+    const KeypointGrid grid(keypoints, tol);
+    if (EdgeRivalled(store, grid, saved, s, fit, rivals, ref, orientations)) return true;
   }
+  if (!fitted) return false;
   const std::vector<PosePair> all = PosePairsOf(store, nearest, saved);
   std::vector<size_t> record(nearest.size());
   for (size_t i = 0; i < nearest.size(); ++i) record[i] = nearest[i].record;
@@ -465,9 +573,9 @@ bool Rivalled(const DescriptorStore& store, gpu::CList& keypoints, const std::ve
   // The found pose needs keypoints of its own that the rival cannot explain,
   // and must show the whole object: a part out of the frame may be the one
   // that would tell the two apart.
-  if (WhollyIn(fit, ref, s.frameWidth, s.frameHeight) &&
-      Unexplained(store, keypoints, s, fit, other, ref, orientations) >= kOwnEvidence) {
-    return false;
+  if (WhollyIn(fit, ref, s.frameWidth, s.frameHeight)) {
+    const KeypointGrid grid(keypoints, std::max(AlikeTolerance(fit, ref), AlikeTolerance(other, ref)));
+    if (Unexplained(store, grid, s, fit, other, ref, orientations) >= kOwnEvidence) return false;
   }
   return !TwoCopies(fit, other, ref, s.frameWidth, s.frameHeight);
 }

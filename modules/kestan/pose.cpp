@@ -79,17 +79,6 @@ bool Agree(const PosePair& a, const PosePair& b, double diagonal) {
          std::max(kAgreement * diagonal * small, kLeastAgreement);
 }
 
-// The pose that one pair predicts on its own.
-SimilarityFit OwnPose(const PosePair& p, const Reference& ref) {
-  SimilarityFit s;
-  const double t = p.turn / kDegrees;
-  s.a = p.scale * std::cos(t);
-  s.b = p.scale * std::sin(t);
-  s.tx = p.centreX - (s.a * ref.cx - s.b * ref.cy);
-  s.ty = p.centreY - (s.b * ref.cx + s.a * ref.cy);
-  return s;
-}
-
 double Tolerance(const SimilarityFit& s, const Reference& ref) {
   return std::max(kLeastResidual, kResidual * s.Scale() * ref.Diagonal());
 }
@@ -225,6 +214,16 @@ SimilarityFit SimilarityFit::Inverse() const {
   i.tx = -(i.a * tx - i.b * ty);
   i.ty = -(i.b * tx + i.a * ty);
   return i;
+}
+
+SimilarityFit OwnPose(const PosePair& p, const Reference& ref) {
+  SimilarityFit s;
+  const double t = p.turn / kDegrees;
+  s.a = p.scale * std::cos(t);
+  s.b = p.scale * std::sin(t);
+  s.tx = p.centreX - (s.a * ref.cx - s.b * ref.cy);
+  s.ty = p.centreY - (s.b * ref.cx + s.a * ref.cy);
+  return s;
 }
 
 double Reference::Diagonal() const { return std::hypot(width, height); }

@@ -33,6 +33,10 @@ struct Reference {
   double Diagonal() const;
 };
 
+// The pose that one pair predicts on its own, from its size ratio, turn and
+// predicted centre.
+SimilarityFit OwnPose(const PosePair& p, const Reference& ref);
+
 // Least squares over the chosen pairs; false with fewer than two distinct
 // saved places.
 bool FitSimilarity(const std::vector<PosePair>& pairs, const std::vector<size_t>& chosen, SimilarityFit& out);

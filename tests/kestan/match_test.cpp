@@ -882,18 +882,26 @@ TEST(FeatureMatch, ASymmetricPartIsNotFoundTurnedOntoItsTwin) {
   ASSERT_FALSE(scene.empty()) << error;
   struct Case {
     const char* name;
-    double cx, cy;  // of the 109 x 109 cut
+    double cx, cy, side;  // of the square cut
     bool mustFind;
   };
+  // The 64 px cuts hold only keypoints within the reach of their edges, some
+  // of which the ring's far side, against the frame's edge, shows and the
+  // arc's own place does not; the last one's own place pairs with other
+  // parts of the arc, fitting no rival pose as a whole.
   const std::vector<Case> cases = {
-      {"ring's arc under the bar", 237.5, 130.5, false},
-      {"ring's arc, bar's corner", 204.5, 125.5, false},
-      {"ring's arc, bar's end", 264.5, 125.5, false},
-      {"disc's arc and the slanted bar", 84.5, 125.5, true},
+      {"ring's arc under the bar", 237.5, 130.5, 109, false},
+      {"ring's arc, bar's corner", 204.5, 125.5, 109, false},
+      {"ring's arc, bar's end", 264.5, 125.5, 109, false},
+      {"disc's arc and the slanted bar", 84.5, 125.5, 109, true},
+      {"ring's left side, small", 202, 72, 64, false},
+      {"ring's right side, small", 274, 72, 64, false},
+      {"ring's top, small", 238, 96, 64, false},
+      {"ring's left side, lower, small", 202, 84, 64, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const TRectangularRegion region{c.cx, c.cy, 109, 109, 0};
+    const TRectangularRegion region{c.cx, c.cy, c.side, c.side, 0};
     module_test::MethodRun save("kestan", "gpu_feature_save_data");
     save.ctx.setFrame(u"input frame", Cut(scene, region));
     save.ctx.setNumbers(u"features threshold", {0.05});
