@@ -199,6 +199,32 @@ TEST(ArcSearch, OpenArcWithoutEarlierCandidateIsRegisteredOnItsOwn) {
   EXPECT_NEAR(found[1].radius, r, 0.3);
 }
 
+// A contour that does not close is a circle, with arcs off, only when it
+// goes most of the way round: indexes wrap, so an arc of a bent open
+// contour grows across the gap between its ends and must not pass for a
+// whole circle. With arcs on it stays an arc.
+TEST(ArcSearch, OpenContourWithArcsOffMustGoRound) {
+  const double r = 15;
+  struct Case {
+    double turn;  // share of the circle the open contour follows
+    bool arcs;
+    bool found;
+  } cases[] = {{0.5, false, false}, {0.6, false, false}, {0.95, false, true}, {0.5, true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "turn " << c.turn << " arcs " << c.arcs);
+    const int n = static_cast<int>(TurnPoints(r, 4) * c.turn);
+    PointList sub = Arc(40, 40, r, 4, n);
+    PointList main = MainOf(40, 40, r, 4, n);
+    std::vector<CircleCandidate> found;
+    std::vector<LineEq> scratch;
+    FindContourCircles(sub, &main, Search(4, false, c.arcs), found, scratch);
+    ASSERT_EQ(!found.empty(), c.found);
+    if (c.found) {
+      EXPECT_NEAR(found[0].radius, r, 0.3);
+    }
+  }
+}
+
 TEST(MergeCircles, Table) {
   struct Case {
     const char* name;

@@ -18,6 +18,11 @@ constexpr int kWindow = 8;  // points of a window, and bisectors of its chords
 // How far, in limits, a single point may lie from an arc's fitted circle.
 constexpr float kWorstPerLimit = 2.0f;
 
+// Share of its circumference, in thousandths, that a contour which does not
+// close must cover to count as a circle (a traced circle scores about 900:
+// a diagonal step covers more than one pixel's length).
+constexpr int kWholeCircle = 750;
+
 // Intersection pairs of a window's 8 bisectors.
 constexpr int kWindowPairs[8][2] = {{7, 4}, {7, 3}, {6, 3}, {6, 2}, {5, 2}, {5, 1}, {4, 1}, {4, 0}};
 
@@ -297,6 +302,7 @@ class ArcFinder {
     removeCovered(start_, end_);
     const bool headRemoved = main_ && main_->size() > 0 && Missing(main_->xs[0], main_->ys[0]);
     if (!headRemoved || headArc_ < 0) {
+      if (!s_.arcs && !s_.closed && !coversCircle()) return;
       const int sc = start_ == 0 ? 1000 : score(start_, end_, radius_);
       if (sc > s_.minScore) candidates_.push_back({centreX_, centreY_, radius_, 0.0f, sc});
       return;
@@ -306,6 +312,15 @@ class ArcFinder {
     first.y = (first.y + centreY_) / 2;
     first.radius = (first.radius + radius_) / 2;
     first.score = (score(start_, end_, radius_) + first.score) / 2;
+  }
+
+  // Whether the arc's points, each counted once, go most of the way round
+  // its circle. Indexes wrap, so on a contour that does not close an arc
+  // can grow across the gap between its two ends onto its first points
+  // again and seem to go round a circle it only bends along.
+  bool coversCircle() const {
+    const int last = std::min(end_, n_ - 1);
+    return score(start_, last, radius_) >= kWholeCircle;
   }
 
   const PointList& sub_;
