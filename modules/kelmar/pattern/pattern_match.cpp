@@ -254,6 +254,7 @@ void CPatternMatch::Search(int processors) {
     s.fineBytes.assign(static_cast<size_t>(fine) * counts_[2], 0);
     s.fineBoxes.assign(fine, OffsetBox{});
     s.fineReady.assign(fine, 0);
+    s.fineBase = INT_MIN;
     for (Scratch::Turned& t : s.turned) t.angle = INT_MIN;
     s.leadChannel = 0;
     s.lineCounter = 0;

@@ -76,6 +76,7 @@ class CPatternMatch : public CMatch {
     std::vector<ptrdiff_t> fineBytes;  // per fine index: byte offsets
     std::vector<OffsetBox> fineBoxes;
     std::vector<uint8_t> fineReady;
+    int fineBase = INT_MIN;  // the coarse angle index those are ready for
     // Every pattern pixel turned by a few angles, as byte offsets: a
     // refinement steps between neighbouring whole degrees.
     struct Turned {

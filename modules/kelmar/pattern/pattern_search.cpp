@@ -381,7 +381,13 @@ bool CPatternMatch::Evaluate(Scratch& s, int x, int y) {
   const int head = colour() ? 3 : 1;
   const int32_t* dx0 = sets_[2].data() + static_cast<size_t>(n3) * head;
   const int32_t* dy0 = dx0 + n3;
-  std::fill(s.fineReady.begin(), s.fineReady.end(), 0);
+  // The fine angles' offsets hang on jBase alone: a worker's climbs at the
+  // coarse angle of its last one (every climb of an unturned search) keep
+  // them.
+  if (jBase != s.fineBase) {
+    std::fill(s.fineReady.begin(), s.fineReady.end(), 0);
+    s.fineBase = jBase;
+  }
   uint8_t memo[11][7][7] = {};
   const int x0 = bx, y0 = by;
   int cj = jBase;
