@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -15,10 +18,11 @@ using kelmar::ScoreMemo;
 float ScoreOf(uint64_t key) { return static_cast<float>((key * 2654435761u) % 1000) / 1000.0f; }
 
 // Many more keys than slots, so that keys share slots and take them from
-// each other, and the table grows on the way: every key answers its own
-// score, and a key asked for again at once is not computed again.
+// each other: every key answers its own score, and a key asked for again at
+// once is not computed again.
 TEST(ScoreMemo, AnswersEveryKeyItsOwnScoreWhereKeysShareSlots) {
   ScoreMemo memo;
+  memo.Clear();
   int computed = 0;
   const auto exact = [&](uint64_t key) {
     return [&computed, key](float) {
@@ -26,7 +30,7 @@ TEST(ScoreMemo, AnswersEveryKeyItsOwnScoreWhereKeysShareSlots) {
       return BoundedScore{ScoreOf(key), true};
     };
   };
-  const uint64_t keys = 3 * ScoreMemo::kMostSlots;
+  const uint64_t keys = 3 * ScoreMemo::kSlots;
   for (uint64_t k = 0; k < keys; ++k) {
     const uint64_t key = (k << 20) | (k & 0xfffff);  // spread as places and turns are
     ASSERT_EQ(memo.Get(key, 2, exact(key)).value, ScoreOf(key)) << k;
@@ -54,6 +58,7 @@ TEST(ScoreMemo, AnswersEveryKeyItsOwnScoreWhereKeysShareSlots) {
 // computed, which then answers every bar.
 TEST(ScoreMemo, KeptBoundAnswersOnlyBarsItDoesNotExceed) {
   ScoreMemo memo;
+  memo.Clear();
   int computed = 0;
   const auto bounded = [&](float bar) {
     ++computed;
@@ -71,6 +76,37 @@ TEST(ScoreMemo, KeptBoundAnswersOnlyBarsItDoesNotExceed) {
   EXPECT_EQ(lower.value, 0.3f);
   EXPECT_EQ(memo.Get(9, -1.0f, bounded).value, 0.3f);
   EXPECT_EQ(computed, 2);
+}
+
+// Workers of one run share the table: threads writing and reading the same
+// few slots at once never read a score but their key's, exact or a bound
+// not above the bar.
+TEST(ScoreMemo, ThreadsSharingSlotsReadOnlyTheirKeysScores) {
+  ScoreMemo memo;
+  memo.Clear();
+  constexpr int kThreads = 4, kRounds = 20000;
+  std::vector<uint64_t> keys;  // keys of one slot
+  for (uint64_t k = 1; keys.size() < 8; ++k) {
+    if (ScoreMemo::SlotOf(k) == ScoreMemo::SlotOf(0)) keys.push_back(k);
+  }
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&memo, &wrong, &keys, t] {
+      for (int i = 0; i < kRounds; ++i) {
+        // Half the threads keep bounds.
+        const uint64_t key = keys[static_cast<size_t>(i * 3 + t) % keys.size()];
+        const bool bound = t % 2 == 1;
+        const float bar = 2;
+        const BoundedScore got = memo.Get(key, bar, [key, bound](float) {
+          return BoundedScore{ScoreOf(key), !bound};
+        });
+        if (got.value != ScoreOf(key) || (!got.exact && got.value > bar)) wrong.fetch_add(1);
+      }
+    });
+  }
+  for (std::thread& th : threads) th.join();
+  EXPECT_EQ(wrong.load(), 0);
 }
 
 }  // namespace

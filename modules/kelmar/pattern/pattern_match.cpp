@@ -254,13 +254,14 @@ void CPatternMatch::Search(int processors) {
     s.fineBytes.assign(static_cast<size_t>(fine) * counts_[2], 0);
     s.fineBoxes.assign(fine, OffsetBox{});
     s.fineReady.assign(fine, 0);
+    s.fineBase = INT_MIN;
     for (Scratch::Turned& t : s.turned) t.angle = INT_MIN;
-    s.placeScores.clear();
-    s.memo.Clear();
     s.leadChannel = 0;
     s.lineCounter = 0;
   }
 
+  memo_.Clear();
+  placeScores_.Clear();
   regionBounds_ = SearchBounds(searchRegion_.width, searchRegion_.height);
   // However many participants take the bands, each band's table is the same.
   frame::Team(bandCount_, 1, workers,

@@ -24,7 +24,6 @@
 #include <climits>
 #include <cstdint>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "catalogue.h"
@@ -32,6 +31,7 @@
 #include "match.h"
 #include "pattern/band_marks.h"
 #include "pattern/partition.h"
+#include "pattern/place_scores.h"
 #include "pattern/score_memo.h"
 
 namespace kelmar {
@@ -76,6 +76,7 @@ class CPatternMatch : public CMatch {
     std::vector<ptrdiff_t> fineBytes;  // per fine index: byte offsets
     std::vector<OffsetBox> fineBoxes;
     std::vector<uint8_t> fineReady;
+    int fineBase = INT_MIN;  // the coarse angle index those are ready for
     // Every pattern pixel turned by a few angles, as byte offsets: a
     // refinement steps between neighbouring whole degrees.
     struct Turned {
@@ -86,11 +87,7 @@ class CPatternMatch : public CMatch {
     static constexpr int kTurnedSlots = 4;
     Turned turned[kTurnedSlots];
     int nextTurned = 0;
-    // The full scores this worker's refinements took in this run, by place
-    // and turn: climbs from nearby points go up the same hill.
-    std::unordered_map<uint64_t, double> placeScores;
     std::vector<uint8_t> refineSeen;  // the places and turns a refinement tried
-    ScoreMemo memo;                   // stages 2 and 3's scores in this run
     int leadChannel = 0;              // the colour channel a climb's score tries first
     int lineCounter = 0;
     BandMarks marks;
@@ -160,6 +157,9 @@ class CPatternMatch : public CMatch {
   // The grey values each set scores against (sets 1 and 2: box means), as
   // 16-bit ints for the packed sums; empty for a colour model.
   std::vector<int16_t> greyValues_[3];
+  // A colour model's values for each set, laid out for ColourSums; empty
+  // for a grey one.
+  std::vector<int16_t> colourLanes_[3];
   // Every counted pattern pixel: its offset from the centre and its values
   // (grey: channel 0), with each channel's sum and sum of squares.
   std::vector<int32_t> fullDx_, fullDy_;
@@ -193,6 +193,10 @@ class CPatternMatch : public CMatch {
   std::vector<OffsetBox> offsetBoxes_[2];
 
   std::vector<Scratch> scratch_;
+  // Scores of this run, shared by its workers: stages 2 and 3's sampled
+  // ones, and the refinements' full ones.
+  ScoreMemo memo_;
+  mutable PlaceScores placeScores_;
   // Where a climb may go: anywhere in the region, past its band's lines.
   RegionBounds regionBounds_;
   int bandLines_ = 1, bandCount_ = 0;

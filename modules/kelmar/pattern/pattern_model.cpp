@@ -6,6 +6,7 @@
 
 #include "frame/image_stats.h"
 #include "pattern/box_mean.h"
+#include "pattern/colour_sums.h"
 #include "pattern/pattern_match.h"
 #include "pattern/sampling.h"
 
@@ -220,9 +221,15 @@ std::u16string_view CPatternMatch::BuildModel(const Frame* pattern, bool pattern
     }
     for (int k = 0; k < 3; ++k) {
       greyValues_[k].clear();
-      if (colour()) continue;
+      colourLanes_[k].clear();
       const int32_t* values = k < 2 ? coarseValues_[k].data() : sets_[k].data();
-      greyValues_[k].assign(values, values + counts_[k]);  // bytes or their means: 0..255
+      const size_t n = static_cast<size_t>(counts_[k]);
+      // Bytes or their means: 0..255.
+      if (colour()) {
+        colourLanes_[k] = ColourLanes(values, values + n, values + 2 * n, counts_[k]);
+      } else {
+        greyValues_[k].assign(values, values + n);
+      }
     }
     modelValid_ = true;
     cachedSpeed_ = speed_;

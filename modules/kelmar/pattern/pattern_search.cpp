@@ -7,12 +7,12 @@
 
 #include "frame/image_stats.h"
 #include "pattern/box_mean.h"
+#include "pattern/colour_sums.h"
 #include "pattern/grey_sums.h"
 #include "pattern/pattern_match.h"
 #include "pattern/sampling.h"
 
 namespace kelmar {
-
 namespace {
 
 constexpr float kDegToRad = static_cast<float>(0.017453292519943295);
@@ -195,12 +195,7 @@ float CPatternMatch::Score(int set, const ptrdiff_t* offsets, int x, int y, bool
       sums[2].add(v, blue[i]);
     }
   } else {
-    for (int i = 0; i < n; ++i) {
-      const uint8_t* p = base + offsets[i];
-      sums[0].add(p[2], red[i]);
-      sums[1].add(p[1], green[i]);
-      sums[2].add(p[0], blue[i]);
-    }
+    ColourSums(base, offsets, colourLanes_[set].data(), n, sums);
   }
   float score = 0;
   for (int ch = 0; ch < 3; ++ch) {
@@ -247,6 +242,14 @@ BoundedScore CPatternMatch::ClimbScore(int set, const ptrdiff_t* offsets, int x,
     const float dev = SumsDeviation(sums, n, &mean);
     return SumsCorrelation(sums, n, mean, dev, patternSums_[set][ch], colourMeans_[3 * ch + set], pdev[ch]);
   };
+  // On a colour frame the three channels cost one pass: each is scored.
+  if (bytes == 4) {
+    SampleSums sums[3];
+    ColourSums(base, offsets, colourLanes_[set].data(), n, sums);
+    float score = 0;
+    for (int ch = 0; ch < 3; ++ch) score = ch == 0 ? channelScore(sums[0], 0) : std::min(score, channelScore(sums[ch], ch));
+    return {score, true};
+  }
   const int c0 = *lead, c1 = (c0 + 1) % 3, c2 = (c0 + 2) % 3;
   SampleSums first;
   const uint8_t* p0 = at(c0);
@@ -279,7 +282,7 @@ uint64_t CPatternMatch::MemoKey(int stage, int turn, int x, int y) const {
 float CPatternMatch::MemoScore(Scratch& s, uint64_t key, float bar, int set, const ptrdiff_t* offsets, int x,
                                int y) const {
   const auto compute = [&](float b) { return ClimbScore(set, offsets, x, y, b, &s.leadChannel); };
-  return (key == kNoMemo ? compute(bar) : s.memo.Get(key, bar, compute)).value;
+  return (key == kNoMemo ? compute(bar) : memo_.Get(key, bar, compute)).value;
 }
 
 bool CPatternMatch::Evaluate(Scratch& s, int x, int y) {
@@ -378,7 +381,13 @@ bool CPatternMatch::Evaluate(Scratch& s, int x, int y) {
   const int head = colour() ? 3 : 1;
   const int32_t* dx0 = sets_[2].data() + static_cast<size_t>(n3) * head;
   const int32_t* dy0 = dx0 + n3;
-  std::fill(s.fineReady.begin(), s.fineReady.end(), 0);
+  // The fine angles' offsets hang on jBase alone: a worker's climbs at the
+  // coarse angle of its last one (every climb of an unturned search) keep
+  // them.
+  if (jBase != s.fineBase) {
+    std::fill(s.fineReady.begin(), s.fineReady.end(), 0);
+    s.fineBase = jBase;
+  }
   uint8_t memo[11][7][7] = {};
   const int x0 = bx, y0 = by;
   int cj = jBase;
@@ -491,24 +500,18 @@ const CPatternMatch::Scratch::Turned& CPatternMatch::TurnPattern(Scratch& s, int
 }
 
 // The full score of the place (x, y) at `degrees`, NaN where the turned
-// pattern leaves the frame; each place and turn is scored once a run by a
-// worker. The map is emptied when it grows past a few million places, so
-// that a long search keeps a bounded memory.
+// pattern leaves the frame; each place and turn is scored once a run.
 double CPatternMatch::PlaceScore(Scratch& s, int x, int y, int degrees) const {
-  constexpr size_t kMostPlaces = size_t{1} << 22;
   // x and y lie in the frame (under 32768); the angle within a turn or two.
   const uint64_t key = (uint64_t{static_cast<uint32_t>(degrees + 4096)} << 32) |
                        (uint64_t{static_cast<uint32_t>(y)} << 16) | static_cast<uint32_t>(x);
-  const auto known = s.placeScores.find(key);
-  if (known != s.placeScores.end()) return known->second;
-  const Scratch::Turned& t = TurnPattern(s, degrees);
-  const OffsetBox& box = t.box;
-  const double score = Inside(x, y, box.dxMin, box.dxMax, box.dyMin, box.dyMax, inputWidth_, inputHeight_)
-                           ? FullScore(t.bytes.data(), x, y)
-                           : std::nan("");
-  if (s.placeScores.size() >= kMostPlaces) s.placeScores.clear();
-  s.placeScores.emplace(key, score);
-  return score;
+  return placeScores_.Get(key, [&] {
+    const Scratch::Turned& t = TurnPattern(s, degrees);
+    const OffsetBox& box = t.box;
+    return Inside(x, y, box.dxMin, box.dxMax, box.dyMin, box.dyMax, inputWidth_, inputHeight_)
+               ? FullScore(t.bytes.data(), x, y)
+               : std::nan("");
+  });
 }
 
 namespace {
