@@ -19,6 +19,7 @@ struct LocateContext {
   int width, depth;                  // of the frame
   bool negative;
   float legRatio;
+  bool midGrey = true;  // a clock track edge crosses the track line's middle grey
 };
 
 constexpr int kHorizontal = 0, kVertical = 1;

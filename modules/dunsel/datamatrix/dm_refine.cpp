@@ -180,7 +180,7 @@ int BestTrackOffset(const LocateContext& lc, SampleSlot& slot, P2 from, P2 to, P
     TLine line{x0, y0, x1, y1};
     if (!ClipLine(lc.frame, lc.region, x0, y0, x1, y1, &line.x0, &line.y0, &line.x1, &line.y1)) continue;
     WalkLine(lc, slot, line);
-    const int last = ProfileRunLengths(slot, slot.count);
+    const int last = ProfileRunLengths(slot, slot.count, lc.midGrey);
     TrackLine score;
     if (!ScoreTrackLine(slot.barSpace.data(), last + 1, lc.negative, notedDark, score)) continue;
     // Of lines counting alike, one with fewer irregular runs lies inside the
@@ -208,7 +208,7 @@ int ClockPoints(const LocateContext& lc, SampleSlot& slot, P2 from, P2 to, P2 in
   TLine line{x0, y0, x1, y1};
   if (!ClipLine(lc.frame, lc.region, x0, y0, x1, y1, &line.x0, &line.y0, &line.x1, &line.y1)) return 0;
   WalkLine(lc, slot, line);
-  const int last = ProfileRunLengths(slot, slot.count);
+  const int last = ProfileRunLengths(slot, slot.count, lc.midGrey);
   if (last < 0) return 0;
   const int* runs = slot.barSpace.data();
   int points = 0, start = std::abs(runs[0]);

@@ -37,6 +37,7 @@ struct SymbolCandidate {
   TRectangularRegion region{};
   double clockSides[8] = {};  // first side x0, y0, x1, y1, then the second
   bool valid = false;
+  bool found = false;    // valid as the finder made it
   bool tracked = false;  // the refinement counted modules along the first clock track
   bool fitted = false;   // refined by the second look, which samples module centres interpolated
   float cornerX[4] = {}, cornerY[4] = {};
