@@ -98,6 +98,13 @@ PairWork PairFinderLegs(const ScanFamily& horizontal, const ScanFamily& vertical
 void RefineCandidate(SymbolCandidate& c, const ScanFamily& horizontal, const ScanFamily& vertical, SampleSlot& slot,
                      const LocateContext& lc, bool fitted = false);
 
+// RefineCandidate in two: sides, corners and squareness (false, valid
+// cleared, when one fails), then the clock tracks between the corners the
+// sides gave, which alone depend on the context's edge rule.
+bool RefineSides(SymbolCandidate& c, const ScanFamily& horizontal, const ScanFamily& vertical, SampleSlot& slot,
+                 const LocateContext& lc, bool fitted);
+void RefineTracks(SymbolCandidate& c, SampleSlot& slot, const LocateContext& lc);
+
 // The symbol's side among the first edge points that parallel lines, walked
 // in the unit direction (walkX, walkY), met: the band two pixels deep,
 // turned up to about 14 degrees against the lines, that holds most of them

@@ -44,6 +44,7 @@ struct SymbolCandidate {
   int modules1 = 0, modules2 = 0;  // along the first and the second track
   int darkWidth = 0, lightWidth = 0;
   int outline[8] = {};
+  double trackCorners[8] = {};  // corners 0..3 (x, y) as the sides met, the clock tracks' ends
   std::array<float, kMaxClockPoints> columnX{}, columnY{};  // first track
   std::array<float, kMaxClockPoints> rowX{}, rowY{};        // second track
   int columnPoints = 0, rowPoints = 0;
