@@ -245,6 +245,27 @@ TEST(DataMatrixRun, TurnedNoisySymbolsWhoseSidesStrayByAPixel) {
   }
 }
 
+// Symbols of 3 px modules under blur and noise, whose clock track edges
+// fall short of the track line's middle grey: read with an edge any step of
+// the line when the middle-grey edges read nothing.
+TEST(DataMatrixRun, SmallBlurredModulesWhoseTrackEdgesMissTheMiddleGrey) {
+  struct Case {
+    int version;  // zint's: 4, 6, 8 the 16, 20, 24 squares, 27 the 12 x 26 rectangle
+    double angle;
+  };
+  const Case cases[] = {{4, 98}, {6, 7}, {6, 175}, {8, 49}, {8, 210}, {8, 294}, {27, 119}, {27, 350}};
+  const std::string text = "Noisy label 2345";
+  for (const Case& c : cases) {
+    const DmMatrix m = dunsel_test::ZintDataMatrix(text, DmOptions{.size = c.version});
+    DmRender r = Around(m, 3.0, c.angle);
+    r.noise = 5;
+    r.blur = 0.8;
+    r.seed = static_cast<uint32_t>(c.angle);
+    EXPECT_EQ(Read(dunsel_test::RenderDataMatrix(m, r)), text)
+        << m.rows << "x" << m.cols << " at " << c.angle << " deg";
+  }
+}
+
 TEST(DataMatrixRun, ExactlyOneOfASymbolAndItsMirrorImageReads) {
   for (int version : {2, 8, 25}) {
     const DmMatrix m = dunsel_test::ZintDataMatrix(kText, DmOptions{.size = version});

@@ -91,15 +91,43 @@ bool CReadBarcode2D::LocateDataMatrix(void* ctx, const Frame* frame, TRectangula
     // missed; the first look stays as it was, so what it reads is read as
     // before, and an L whose track shows no modules (most in a texture or a
     // photograph) costs nothing more.
-    for (const bool fitted : {false, true}) {
-      for (SymbolCandidate& c : candidates_) {
-        if (fitted) c.valid = c.tracked;
-        if (c.valid) RefineCandidate(c, families_[kHorizontal], families_[kVertical], slot(0), lc, fitted);
+    // Both looks again when they read nothing, with a clock track edge any
+    // step of the line: edges crossing the line's middle grey skip a step of
+    // noise in the margin that splits a run, but at small blurred modules
+    // the track's own edges may fall short of that grey.
+    // The sides of each look do not depend on the edge rule: the second
+    // round takes them from the first, whose candidates are kept as they
+    // were before their tracks.
+    for (SymbolCandidate& c : candidates_) c.found = c.valid;
+    for (const bool midGrey : {true, false}) {
+      LocateContext edges = lc;
+      edges.midGrey = midGrey;
+      for (const bool fitted : {false, true}) {
+        std::vector<SymbolCandidate>& sided = sided_[fitted ? 1 : 0];
+        if (midGrey) sided.resize(candidates_.size());
+        for (size_t n = 0; n < candidates_.size(); ++n) {
+          SymbolCandidate& c = candidates_[n];
+          const bool wanted = fitted ? c.tracked : c.found;
+          if (midGrey) {
+            c.valid = wanted;
+            if (wanted) RefineSides(c, families_[kHorizontal], families_[kVertical], slot(0), edges, fitted);
+            sided[n] = c;
+            sided[n].fitted = wanted && fitted;  // marks fitted sides made
+          } else if (!wanted) {
+            c.valid = false;
+          } else if (!fitted || sided[n].fitted) {
+            c = sided[n];
+          } else {
+            c.valid = true;
+            RefineSides(c, families_[kHorizontal], families_[kVertical], slot(0), edges, fitted);
+          }
+          if (c.valid) RefineTracks(c, slot(0), edges);
+        }
+        RemoveDuplicateCandidates(candidates_, frame);
+        // The search ends with the first symbol read.
+        for (SymbolCandidate& c : candidates_)
+          if (c.valid && TryCandidate(ctx, frame, c, negative, showResults, level)) return true;
       }
-      RemoveDuplicateCandidates(candidates_, frame);
-      // The search ends with the first symbol read.
-      for (SymbolCandidate& c : candidates_)
-        if (c.valid && TryCandidate(ctx, frame, c, negative, showResults, level)) return true;
     }
   }
   return false;

@@ -19,6 +19,7 @@ struct LocateContext {
   int width, depth;                  // of the frame
   bool negative;
   float legRatio;
+  bool midGrey = true;  // a clock track edge crosses the track line's middle grey
 };
 
 constexpr int kHorizontal = 0, kVertical = 1;
@@ -96,6 +97,13 @@ PairWork PairFinderLegs(const ScanFamily& horizontal, const ScanFamily& vertical
 // the sides are, by lines reaching a few pixels out of the region.
 void RefineCandidate(SymbolCandidate& c, const ScanFamily& horizontal, const ScanFamily& vertical, SampleSlot& slot,
                      const LocateContext& lc, bool fitted = false);
+
+// RefineCandidate in two: sides, corners and squareness (false, valid
+// cleared, when one fails), then the clock tracks between the corners the
+// sides gave, which alone depend on the context's edge rule.
+bool RefineSides(SymbolCandidate& c, const ScanFamily& horizontal, const ScanFamily& vertical, SampleSlot& slot,
+                 const LocateContext& lc, bool fitted);
+void RefineTracks(SymbolCandidate& c, SampleSlot& slot, const LocateContext& lc);
 
 // The symbol's side among the first edge points that parallel lines, walked
 // in the unit direction (walkX, walkY), met: the band two pixels deep,

@@ -306,7 +306,7 @@ void MarkEdges8(SampleSlot* const* slots, const int* counts, int lanes, int minD
   }
 }
 
-int ProfileRunLengths(SampleSlot& s, int n) {
+int ProfileRunLengths(SampleSlot& s, int n, bool midGrey) {
   if (n < 4) return -1;
   Differences(s, n);
   const int* d = s.sampleGradient.data();
@@ -320,8 +320,10 @@ int ProfileRunLengths(SampleSlot& s, int n) {
   for (int i = 1; i <= n - 3; ++i) {
     if (d[i] <= 15 && d[i] >= -15 && d[i] + d[i + 1] <= 20 && d[i] + d[i + 1] >= -20) continue;
     int polarity = RisingAt(d, i) ? 1 : FallingAt(d, i) ? -1 : 0;
-    if (polarity == 1 && !(std::min(v[i - 1], v[i]) < mid && std::max(v[i + 1], v[i + 2]) > mid)) polarity = 0;
-    if (polarity == -1 && !(std::max(v[i - 1], v[i]) > mid && std::min(v[i + 1], v[i + 2]) < mid)) polarity = 0;
+    if (midGrey && polarity == 1 && !(std::min(v[i - 1], v[i]) < mid && std::max(v[i + 1], v[i + 2]) > mid))
+      polarity = 0;
+    if (midGrey && polarity == -1 && !(std::max(v[i - 1], v[i]) > mid && std::min(v[i + 1], v[i + 2]) < mid))
+      polarity = 0;
     if (polarity == 0) continue;
     if (polarity == lastPolarity) {
       // Same polarity again: the current run reaches this edge.

@@ -35,7 +35,9 @@ void MarkEdges8(SampleSlot* const* slots, const int* counts, int lanes, int minD
 
 // Signed run lengths between edges (dark positive, light negative) into
 // barSpace; the index of the last run, -1 without edge or under 4 samples.
-int ProfileRunLengths(SampleSlot& s, int n);
+// With midGrey, an edge has to cross the middle between the line's darkest
+// and lightest sample.
+int ProfileRunLengths(SampleSlot& s, int n, bool midGrey = true);
 
 bool ProfileHasEdge(const SampleSlot& s, int n);
 

@@ -180,7 +180,7 @@ int BestTrackOffset(const LocateContext& lc, SampleSlot& slot, P2 from, P2 to, P
     TLine line{x0, y0, x1, y1};
     if (!ClipLine(lc.frame, lc.region, x0, y0, x1, y1, &line.x0, &line.y0, &line.x1, &line.y1)) continue;
     WalkLine(lc, slot, line);
-    const int last = ProfileRunLengths(slot, slot.count);
+    const int last = ProfileRunLengths(slot, slot.count, lc.midGrey);
     TrackLine score;
     if (!ScoreTrackLine(slot.barSpace.data(), last + 1, lc.negative, notedDark, score)) continue;
     // Of lines counting alike, one with fewer irregular runs lies inside the
@@ -208,7 +208,7 @@ int ClockPoints(const LocateContext& lc, SampleSlot& slot, P2 from, P2 to, P2 in
   TLine line{x0, y0, x1, y1};
   if (!ClipLine(lc.frame, lc.region, x0, y0, x1, y1, &line.x0, &line.y0, &line.x1, &line.y1)) return 0;
   WalkLine(lc, slot, line);
-  const int last = ProfileRunLengths(slot, slot.count);
+  const int last = ProfileRunLengths(slot, slot.count, lc.midGrey);
   if (last < 0) return 0;
   const int* runs = slot.barSpace.data();
   int points = 0, start = std::abs(runs[0]);
@@ -231,15 +231,15 @@ P2 Unit(P2 a, P2 b) {
 
 }  // namespace
 
-void RefineCandidate(SymbolCandidate& c, const ScanFamily& horizontal, const ScanFamily& vertical, SampleSlot& slot,
-                     const LocateContext& lc, bool fitted) {
+bool RefineSides(SymbolCandidate& c, const ScanFamily& horizontal, const ScanFamily& vertical, SampleSlot& slot,
+                 const LocateContext& lc, bool fitted) {
   const TRectangularRegion& r = c.region;
   c.tracked = false;
   c.fitted = fitted;
   // 1. Sides of comparable length.
   if (std::min(r.width, r.height) / std::max(r.width, r.height) < lc.legRatio) {
     c.valid = false;
-    return;
+    return false;
   }
   // 2. The sides opposite the legs.
   const int o = c.orientation;
@@ -267,7 +267,7 @@ void RefineCandidate(SymbolCandidate& c, const ScanFamily& horizontal, const Sca
   for (int k = 0; k < 4; ++k) {
     if (!(fx[k] > 0) || !(fy[k] > 0) || fx[k] >= lc.width || fy[k] >= lc.depth) {
       c.valid = false;
-      return;
+      return false;
     }
   }
   const P2 farI{fx[0], fy[0]}, farCorner{fx[1], fy[1]}, farJ{fx[2], fy[2]}, vertex{fx[3], fy[3]};
@@ -277,6 +277,8 @@ void RefineCandidate(SymbolCandidate& c, const ScanFamily& horizontal, const Sca
   for (int k = 0; k < 4; ++k) {
     c.cornerX[k] = static_cast<float>(corners[k].x);
     c.cornerY[k] = static_cast<float>(corners[k].y);
+    c.trackCorners[2 * k] = corners[k].x;
+    c.trackCorners[2 * k + 1] = corners[k].y;
   }
   P2 outline[4], sides[4];
   switch (o) {
@@ -309,8 +311,16 @@ void RefineCandidate(SymbolCandidate& c, const ScanFamily& horizontal, const Sca
   if ((u.x == 0 && u.y == 0) || (p.x == 0 && p.y == 0) || (q.x == 0 && q.y == 0) || !(std::abs(u.y + p.x) <= 0.15) ||
       !(std::abs(u.y + q.x) <= 0.15) || !(std::abs(u.x - q.y) <= 0.15) || !(std::abs(u.x - p.y) <= 0.15)) {
     c.valid = false;
-    return;
+    return false;
   }
+  return true;
+}
+
+void RefineTracks(SymbolCandidate& c, SampleSlot& slot, const LocateContext& lc) {
+  const TRectangularRegion& r = c.region;
+  const bool fitted = c.fitted;
+  P2 corners[4];
+  for (int k = 0; k < 4; ++k) corners[k] = P2{c.trackCorners[2 * k], c.trackCorners[2 * k + 1]};
   // 5. Clock tracks: corner 2 to 3, and corner 1 to 3.
   bool notedDark = false;
   const P2 in1 = Unit(corners[2], corners[0]), in2 = Unit(corners[1], corners[0]);
@@ -378,6 +388,11 @@ void RefineCandidate(SymbolCandidate& c, const ScanFamily& horizontal, const Sca
   // made of one leg and a clock track that the scan lines cross in step,
   // must not take the place of the symbol's own L among the duplicates.
   if (!FindSymbolSize(c.modules2, c.modules1)) c.valid = false;
+}
+
+void RefineCandidate(SymbolCandidate& c, const ScanFamily& horizontal, const ScanFamily& vertical, SampleSlot& slot,
+                     const LocateContext& lc, bool fitted) {
+  if (RefineSides(c, horizontal, vertical, slot, lc, fitted)) RefineTracks(c, slot, lc);
 }
 
 void RemoveDuplicateCandidates(std::vector<SymbolCandidate>& candidates, const Frame* frame) {

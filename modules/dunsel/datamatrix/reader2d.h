@@ -130,6 +130,7 @@ class CReadBarcode2D : public CMethod {
   EdgeMissPlane misses_;
   std::vector<uint8_t> grey_;  // the plane's pixels and a margin, for its building
   std::vector<SymbolCandidate> candidates_;
+  std::array<std::vector<SymbolCandidate>, 2> sided_;  // candidates after their sides, by look
   std::array<int, 64> histogram_{};
 };
 
