@@ -49,9 +49,9 @@ def cases():
 
 
 def milder():
-    """Milder contrast. At 0.5 the drawn steps of 170 levels keep 85, below
-    the method's default strength of 127 levels, and it rightly finds none;
-    at 0.8 and 0.9 they keep 136 and 153, which it must find."""
+    """Milder contrast: at 0.8 and 0.9 the drawn steps of 170 levels keep 136
+    and 153, which the method must find (at 0.5 they keep 85, still above its
+    default strength of 0.25, about 64 levels)."""
     rng = np.random.default_rng(13)
     return [bars(rng, "edges_contrast_mild_%03d" % i, "contrast", "contrast:%.1f" % amount, 900 + i, i % 2, i % 2)
             for i, amount in enumerate([0.8, 0.9, 0.8, 0.9])]

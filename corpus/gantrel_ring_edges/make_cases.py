@@ -2,9 +2,13 @@
 levels about a centre, crossed by an arc of given centre, radius and sweep
 (a1 to a2 degrees, anticlockwise in the modules' coordinates); the truth is
 the drawing's own steps, "x,y,polarity;..." in the modules' coordinates
-(polarity -1 for dark to light along the sweep, 1 for light to dark). The
-"flat" pictures have steps outside the sweep only: the method must find no
-edge there (truth "none")."""
+(polarity -1 for dark to light along the sweep, 1 for light to dark). With
+an odd number of steps the wedges meet again right at the sweep's start: the
+arc sees only the part of that step past its first sample, which is more or
+less than the strength as that sample falls, so the truth lists it as
+optional ("x,y,polarity?"): found or not, both are right. The "flat"
+pictures have steps outside the sweep only: the method must find no edge
+there (truth "none")."""
 import math
 import os
 import sys
@@ -36,9 +40,14 @@ def arc(rng, name, variation, look, seed, dark_first, flat=False, fw=240, fh=200
         places = np.sort(rng.choice(np.arange(15, sweep - 15, 24), n, replace=False)
                          + rng.uniform(0, 6, n)).round(2)
     steps = ",".join("%.2f:%d" % (e, levels[(k + 1) % 2]) for k, e in enumerate(places))
-    truth = ";".join("%.2f,%.2f,%d" % (cx + r * math.cos(math.radians(a1 + e)), cy + r * math.sin(math.radians(a1 + e)),
-                                       -1 if levels[(k + 1) % 2] > levels[k % 2] else 1)
-                     for k, e in enumerate(places) if e < sweep)
+    def edge(e, k, optional=""):
+        return "%.2f,%.2f,%d%s" % (cx + r * math.cos(math.radians(a1 + e)), cy + r * math.sin(math.radians(a1 + e)),
+                                   -1 if levels[(k + 1) % 2] > levels[k % 2] else 1, optional)
+
+    edges = [edge(e, k) for k, e in enumerate(places) if e < sweep]
+    if len(places) % 2:  # the last wedge's level differs from the first's
+        edges.append(edge(0.0, len(places), "?"))
+    truth = ";".join(edges)
     return dict(name=name, variation=variation, fw=fw, fh=fh, cx=cx, cy=cy, r=r, a1=a1,
                 a2=round((a1 + sweep) % 360, 1), first=levels[0], steps=steps, camera=look, seed=seed,
                 truth=truth or "none")
@@ -55,9 +64,9 @@ def cases():
 
 
 def milder():
-    """Milder contrast. At 0.5 the drawn steps of 170 levels keep 85, below
-    the method's default strength of 127 levels, and it rightly finds none;
-    at 0.8 and 0.9 they keep 136 and 153, which it must find."""
+    """Milder contrast: at 0.8 and 0.9 the drawn steps of 170 levels keep 136
+    and 153, which the method must find (at 0.5 they keep 85, still above its
+    default strength of 0.25, about 64 levels)."""
     rng = np.random.default_rng(29)
     return [arc(rng, "ring_edges_contrast_mild_%03d" % i, "contrast", "contrast:%.1f" % amount, 2900 + i, i % 2)
             for i, amount in enumerate([0.8, 0.9, 0.8, 0.9])]

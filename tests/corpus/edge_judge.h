@@ -1,6 +1,7 @@
 // Edges found along a line or a ring judged against the drawing's own steps
 // ("x,y,polarity;..."), matched regardless of order: the methods list edges
-// by polarity.
+// by polarity. A step marked optional ("x,y,polarity?") may be found or not:
+// one right at a scan's start, of which the scan sees only a part.
 #pragma once
 
 #include <cmath>
@@ -18,6 +19,7 @@ namespace corpus {
 struct Edge {
   double x, y;
   int polarity;
+  bool optional;
 };
 
 // "none" is no edge at all.
@@ -28,15 +30,18 @@ inline std::vector<Edge> ParseEdges(const std::string& truth) {
   std::string part;
   while (std::getline(in, part, ';')) {
     Edge e{};
-    if (std::sscanf(part.c_str(), "%lf,%lf,%d", &e.x, &e.y, &e.polarity) != 3)
-      throw std::invalid_argument("truth \"" + part + "\"");
+    char mark = 0;
+    const int read = std::sscanf(part.c_str(), "%lf,%lf,%d%c", &e.x, &e.y, &e.polarity, &mark);
+    if (read < 3 || (read == 4 && mark != '?')) throw std::invalid_argument("truth \"" + part + "\"");
+    e.optional = read == 4;
     edges.push_back(e);
   }
   return edges;
 }
 
-// Right when every edge of the truth is met by one found edge of its
-// polarity within `place` pixels, and no edge is left over.
+// Right when every edge of the truth but the optional ones is met by one
+// found edge of its polarity within `place` pixels, and every edge left over
+// meets an optional one.
 inline Verdict JudgeEdges(bool ok, const std::vector<TPoint>& places, const std::vector<double>& polarities,
                           const std::vector<Edge>& truth, double place, std::string* answer) {
   if (!ok || places.empty()) return Verdict::kNone;
@@ -44,16 +49,21 @@ inline Verdict JudgeEdges(bool ok, const std::vector<TPoint>& places, const std:
   for (size_t k = 0; k < places.size(); ++k)
     text << (k ? ";" : "") << places[k].x << "," << places[k].y << "," << (k < polarities.size() ? polarities[k] : 0);
   *answer = text.str();
-  if (places.size() != truth.size() || polarities.size() != truth.size()) return Verdict::kWrong;
+  if (polarities.size() != places.size()) return Verdict::kWrong;
   std::vector<bool> used(places.size(), false);
-  for (const Edge& e : truth) {
-    bool met = false;
-    for (size_t k = 0; k < places.size() && !met; ++k) {
+  const auto meet = [&](const Edge& e) -> bool {
+    for (size_t k = 0; k < places.size(); ++k) {
       if (!used[k] && polarities[k] == e.polarity && std::hypot(places[k].x - e.x, places[k].y - e.y) <= place)
-        used[k] = met = true;
+        return used[k] = true;
     }
-    if (!met) return Verdict::kWrong;
-  }
+    return false;
+  };
+  for (const Edge& e : truth)
+    if (!e.optional && !meet(e)) return Verdict::kWrong;
+  for (const Edge& e : truth)
+    if (e.optional) meet(e);
+  for (bool u : used)
+    if (!u) return Verdict::kWrong;
   return Verdict::kRight;
 }
 

@@ -1,7 +1,9 @@
 // gantrel's edges along a ring: wedges about the ring's centre crossed by an
 // arc, under camera variations, and arcs that cross no step (their steps lie
 // in the part of the turn the arc leaves out), where it must find nothing.
-// The truth is the drawing's own steps, matched regardless of order.
+// The truth is the drawing's own steps, matched regardless of order; where
+// the wedges meet right at the arc's start the step is optional, as the arc
+// sees only the part of it past its first sample.
 #include <gtest/gtest.h>
 
 #include <cmath>
