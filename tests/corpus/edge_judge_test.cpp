@@ -1,12 +1,12 @@
 // The edge judge: an optional step ("x,y,polarity?") may be found or not,
 // but a found edge must still meet a step of its polarity.
+#include "edge_judge.h"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#include "edge_judge.h"
 
 namespace {
 

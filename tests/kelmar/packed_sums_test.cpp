@@ -1,12 +1,12 @@
 // The packed grey and colour sums must equal the plain per-point sums bit for
 // bit: the search's answers depend on them exactly.
-#include "modules/kelmar/pattern/colour_sums.h"
-#include "modules/kelmar/pattern/grey_sums.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
+
+#include "modules/kelmar/pattern/colour_sums.h"
+#include "modules/kelmar/pattern/grey_sums.h"
 
 namespace {
 

@@ -98,9 +98,7 @@ TEST(ScoreMemo, ThreadsSharingSlotsReadOnlyTheirKeysScores) {
         const uint64_t key = keys[static_cast<size_t>(i * 3 + t) % keys.size()];
         const bool bound = t % 2 == 1;
         const float bar = 2;
-        const BoundedScore got = memo.Get(key, bar, [key, bound](float) {
-          return BoundedScore{ScoreOf(key), !bound};
-        });
+        const BoundedScore got = memo.Get(key, bar, [key, bound](float) { return BoundedScore{ScoreOf(key), !bound}; });
         if (got.value != ScoreOf(key) || (!got.exact && got.value > bar)) wrong.fetch_add(1);
       }
     });

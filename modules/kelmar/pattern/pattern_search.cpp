@@ -247,7 +247,8 @@ BoundedScore CPatternMatch::ClimbScore(int set, const ptrdiff_t* offsets, int x,
     SampleSums sums[3];
     ColourSums(base, offsets, colourLanes_[set].data(), n, sums);
     float score = 0;
-    for (int ch = 0; ch < 3; ++ch) score = ch == 0 ? channelScore(sums[0], 0) : std::min(score, channelScore(sums[ch], ch));
+    for (int ch = 0; ch < 3; ++ch)
+      score = ch == 0 ? channelScore(sums[0], 0) : std::min(score, channelScore(sums[ch], ch));
     return {score, true};
   }
   const int c0 = *lead, c1 = (c0 + 1) % 3, c2 = (c0 + 2) % 3;

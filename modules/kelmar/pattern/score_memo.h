@@ -66,8 +66,8 @@ class ScoreMemo {
     }
     const BoundedScore score = compute(bar);
     uint32_t free = slot.sequence.load(std::memory_order_relaxed);
-    if (!(free & 1) && slot.sequence.compare_exchange_strong(free, free + 1, std::memory_order_acquire,
-                                                             std::memory_order_relaxed)) {
+    if (!(free & 1) &&
+        slot.sequence.compare_exchange_strong(free, free + 1, std::memory_order_acquire, std::memory_order_relaxed)) {
       std::atomic_thread_fence(std::memory_order_release);
       slot.key.store(stamped | (score.exact ? kExact : 0), std::memory_order_relaxed);
       slot.value.store(std::bit_cast<uint32_t>(score.value), std::memory_order_relaxed);
