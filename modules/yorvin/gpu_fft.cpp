@@ -59,6 +59,14 @@ void CGPUFFT::Work(int width, int depth) {
   glEnable(GL_CULL_FACE);
   glBlendFunc(GL_ONE, GL_ONE);
   glDisable(GL_BLEND);
+  // The fixed-function load of red and blue reads the host texture on unit 0
+  // alone: texturing another method left enabled in the host's context (a
+  // rectangle target outranks the 2D one) must take no part.
+  for (int u = 3; u >= 0; --u) {
+    glActiveTexture(GL_TEXTURE0 + u);
+    glDisable(GL_TEXTURE_RECTANGLE_ARB);
+    glDisable(GL_TEXTURE_2D);
+  }
   engine_->SetSource(width, depth, hostTexture_);
   // Red and blue.
   engine_->SetInputMode(0);

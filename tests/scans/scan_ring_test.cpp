@@ -7,6 +7,7 @@
 #include <numbers>
 #include <tuple>
 
+#include "cpu_time.h"
 #include "scan_test_util.hpp"
 
 using scantest::Patterned;
@@ -99,6 +100,27 @@ TEST(ScanRing, SkipsOffFrameSamplesAndStops) {
   ScanRing(f.frame(), &far, 1, &none, 1, Recorder::Cb);
   ScanRing(nullptr, &circle, 1, &none, 1, Recorder::Cb);
   EXPECT_TRUE(none.got.empty());
+}
+
+// Far-out numbers a host may pass: a start many turns out walks as its
+// remainder, and a circle holding the whole frame costs no walk of its
+// 2^26 samples.
+TEST(ScanRing, FarOutStartAndEnclosingCircle) {
+  talvix::FrameBuffer f = Patterned(100, 80, 8);
+  Recorder near, far;
+  const TRing fromZero{50, 40, 10, 0, 0, 0}, turnsOut{50, 40, 10, 0, 360.0 * 0x1p60, 360.0 * 0x1p60};
+  ScanRing(f.frame(), &fromZero, 1, &near, 1, Recorder::Cb);
+  ScanRing(f.frame(), &turnsOut, 1, &far, 1, Recorder::Cb);
+  EXPECT_GT(near.got.size(), 40u);
+  EXPECT_EQ(far.points(), near.points());
+
+  Recorder none;
+  const double cpu = test_cost::CpuSecondsOf([&] {
+    for (const TRing& ring : {TRing{50, 40, 1e12, 0, 0, 0}, TRing{68.5, 0, 3.3e150, 0, 2e161, -400}})
+      ScanRing(f.frame(), &ring, 1, &none, 1, Recorder::Cb);
+  });
+  EXPECT_TRUE(none.got.empty());
+  EXPECT_LT(cpu, 0.2);
 }
 
 TEST(GetScanRingRegionArc, ConcentricArcs) {

@@ -120,6 +120,30 @@ TEST(YorvinFft, SpectraAgainstDft) {
   }
 }
 
+// Another GPU method's run leaves its texturing state in the host's one
+// context: the Haar module's leaves a rectangle target enabled on unit 0,
+// which would take the place of the host texture in the fixed-function load
+// of red and blue.
+TEST(YorvinFft, TexturingLeftOnByAnotherMethodTakesNoPart) {
+  REQUIRE_GL();
+  {
+    MethodRun haar("tarnis", "gpu_haar");
+    haar.ctx.setFrame(u"input frame", Make(64, 8, [](FrameBuffer& f, int x, int y, std::mt19937&) {
+                        Set(f, x, y, x < 32 ? 40 : 200, 0, 0);
+                      }));
+    haar.ctx.setNumbers(u"filter window size", {5});
+    haar.ctx.setNumbers(u"filter mode", {1});
+    ASSERT_TRUE(haar().ok);
+  }
+  MethodRun run("yorvin", "gpu_fast_fourier_transform_2D");
+  const FrameBuffer src = Make(16, 32, [](FrameBuffer& f, int x, int y, std::mt19937& rng) {
+    Set(f, x, y, static_cast<int>(rng() % 60), static_cast<int>(rng() % 60), static_cast<int>(rng() % 60));
+  });
+  run.ctx.setFrame(u"input frame", src);
+  ASSERT_TRUE(run().ok);
+  ExpectSpectrum(src, *run.ctx.frame(u"output frame"));
+}
+
 // A second run of the same object transforms the new frame (the host texture
 // it drew from the first time holds the new frame).
 TEST(YorvinFft, SecondRunTakesTheNewFrame) {

@@ -12,3 +12,5 @@ set_target_properties(yorvin_probe PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY
 target_link_libraries(yorvin_probe PRIVATE $<LINK_LIBRARY:WHOLE_ARCHIVE,yorvin_core>)
 vision_link_complete(yorvin_probe)
 add_dependencies(${target} yorvin_probe)
+# A run of the Haar module before the transform, in the one context.
+add_dependencies(${target} tarnis)

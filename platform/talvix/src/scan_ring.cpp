@@ -63,13 +63,19 @@ void ScanRing(const Frame* f, const TRing* ring, int mode, void* user, int step,
   double r = ring->r1, stepPx = step < 1 ? 1.0 : step;
   int64_t n = 1;
   if (r >= 0.5) {
-    // A circle that cannot meet the frame gives nothing.
+    // A circle that cannot meet the frame gives nothing: one beside it, or
+    // one that holds the whole frame inside (every sample would be off it).
     if (a.cx + r < -0.5 || a.cy + r < -0.5 || a.cx - r > view.w - 0.5 || a.cy - r > view.d - 0.5) return;
+    const double farX = std::max(a.cx + 0.5, view.w - 0.5 - a.cx), farY = std::max(a.cy + 0.5, view.d - 0.5 - a.cy);
+    if (std::hypot(farX, farY) < r - 1) return;
     double len = a.full() ? 2 * M_PI * r : a.sweep * (M_PI / 180.0) * r;
     double samples = a.full() ? std::ceil(len / stepPx) : std::floor(len / stepPx) + 1;
     n = static_cast<int64_t>(std::min(samples, double(kMaxRingSamples)));
   }
   double spacing = a.full() ? 360.0 / n : (n > 1 ? a.sweep / (n - 1) : 0.0);
+  // The start reduced once: a start many turns out swallows the steps added
+  // to it, and reducing such a number again for every sample is slow.
+  const double start = std::fmod(a.a1, 360.0);
   bool delivered = false;
   int64_t lastX = 0, lastY = 0;
   for (int64_t k = 0; k < n; ++k) {
@@ -78,7 +84,7 @@ void ScanRing(const Frame* f, const TRing* ring, int mode, void* user, int step,
       x = Snap(a.cx);
       y = Snap(a.cy);
     } else {
-      SinCos t = SinCosDeg(a.a1 + k * spacing);
+      SinCos t = SinCosDeg(start + k * spacing);
       x = Snap(a.cx + r * t.c);
       y = Snap(a.cy + r * t.s);
     }
