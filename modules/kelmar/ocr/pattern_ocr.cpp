@@ -378,10 +378,11 @@ bool CMatchOCR::SegmentInput(const Frame* input, const TRectangularRegion& regio
       if (std::abs(r.x - seg.x) == 1) r.x = seg.x;
       if (std::abs(r.width - seg.width) == 1) r.width = seg.width;
       if (std::abs(r.height - seg.height) == 1) r.height = seg.height;
-      // The second scan, of the segment alone, can miss a faded stroke at
-      // the glyph's top or bottom that the line's scan saw (the arc of a
-      // "2" printed thin): a segment no taller than the line's glyphs keeps
-      // its rows. A taller one holds something besides its glyph.
+      // The second scan, of the segment alone, keeps its tallest run of
+      // inked rows: a void across a thin stroke (the diagonal of a "2" in
+      // uneven print) cuts a glyph there. A segment no taller than the
+      // line's glyphs keeps its rows; a taller one holds something besides
+      // its glyph.
       if (r.height < seg.height - 1 && seg.height <= typicalHeight) {
         r.y = seg.y;
         r.height = seg.height;
