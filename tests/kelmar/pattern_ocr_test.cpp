@@ -182,6 +182,37 @@ TEST(PatternOcr, CharactersOfAnotherSizeWithScaleZero) {
   }
 }
 
+// A void across a thin stroke (the diagonal of a "2") leaves a blank row
+// through the glyph: the single-line variant's second look at the glyph
+// alone must not cut it there and read its larger part at the wrong size.
+TEST(PatternOcr, GlyphBrokenByABlankRow) {
+  for (double size : {28.0, 34.0}) {
+    SCOPED_TRACE(size);
+    talvix::FrameBuffer input = RenderText(static_cast<int>(30 + 0.65 * size * 4), static_cast<int>(2.4 * size),
+                                           Line({"2718"}, size));
+    // The "2": the ink from the first inked column to the first blank one.
+    int x0 = -1, x1 = -1, top = input.depth(), bottom = -1;
+    for (int x = 0; x < input.width() && x1 < 0; ++x) {
+      bool ink = false;
+      for (int y = 0; y < input.depth(); ++y) {
+        if (input.pixel(x, y)[0] >= 128) continue;
+        ink = true;
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+      if (ink && x0 < 0) x0 = x;
+      if (!ink && x0 >= 0) x1 = x;
+    }
+    ASSERT_GT(x1, x0);
+    for (int x = x0; x < x1; ++x) input.pixel(x, (top + bottom) / 2)[0] = 255;
+    for (int method : {3, 4}) {
+      const Reading r = Read(method, input, Digits(), u"0123456789");
+      ASSERT_TRUE(r.result.ok) << talvix::ToUtf8(r.result.error);
+      EXPECT_EQ(talvix::ToUtf8(r.text), "2718") << "method " << method;
+    }
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -339,6 +339,16 @@ bool CMatchOCR::SegmentInput(const Frame* input, const TRectangularRegion& regio
   segmenter.SegmentLine(lineRegion(region, w, h, inputLines_, 0), 0, false, &singleLineTable_);
   if (singleLineTable_.empty()) return false;
   for (CharacterRecord& seg : singleLineTable_) seg.y += inputLines_.ends[0];
+  // The median height of the line's glyph segments.
+  std::vector<int> heights;
+  for (const CharacterRecord& seg : singleLineTable_) {
+    if (!seg.decided) heights.push_back(seg.height);
+  }
+  int typicalHeight = 0;
+  if (!heights.empty()) {
+    std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
+    typicalHeight = heights[heights.size() / 2];
+  }
   for (const CharacterRecord& seg : singleLineTable_) {
     if (seg.decided) {
       CharacterRecord copy;
@@ -368,6 +378,15 @@ bool CMatchOCR::SegmentInput(const Frame* input, const TRectangularRegion& regio
       if (std::abs(r.x - seg.x) == 1) r.x = seg.x;
       if (std::abs(r.width - seg.width) == 1) r.width = seg.width;
       if (std::abs(r.height - seg.height) == 1) r.height = seg.height;
+      // The second scan, of the segment alone, keeps its tallest run of
+      // inked rows: a void across a thin stroke (the diagonal of a "2" in
+      // uneven print) cuts a glyph there. A segment no taller than the
+      // line's glyphs keeps its rows; a taller one holds something besides
+      // its glyph.
+      if (r.height < seg.height - 1 && seg.height <= typicalHeight) {
+        r.y = seg.y;
+        r.height = seg.height;
+      }
     }
   }
   return !inputTable_.empty();
