@@ -43,12 +43,18 @@ inline double ChooseTextAngle(const int (&counts)[kTrialAngles]) {
 // most others every line meets a letter. Texture without lines (a photograph,
 // a few specks) gives a flat profile, and the first maximum of a flat profile
 // is an angle no text has. The peak must stand `floor` lines above the median.
+// The gaps between lines of text stay clear a degree to either side of their
+// direction, so the peak has a shoulder of at least half its height next to
+// it. A peak one degree wide is a row of something else lined up by chance
+// (a halftone screen, a label's curve) and its angle is not the text's.
 inline bool HasClearPeak(const int (&counts)[kTrialAngles], int floor) {
   int sorted[kTrialAngles];
   std::copy(counts, counts + kTrialAngles, sorted);
   std::nth_element(sorted, sorted + kTrialAngles / 2, sorted + kTrialAngles);
   const int median = sorted[kTrialAngles / 2];
-  return *std::max_element(counts, counts + kTrialAngles) - median >= floor;
+  const int peak = static_cast<int>(std::max_element(counts, counts + kTrialAngles) - counts);
+  const int shoulder = std::max(peak > 0 ? counts[peak - 1] : 0, peak < kTrialAngles - 1 ? counts[peak + 1] : 0);
+  return counts[peak] - median >= floor && 2 * shoulder >= counts[peak];
 }
 
 }  // namespace kelmar
