@@ -56,6 +56,9 @@ class CFeatureDetector {
   bool saveDescriptors = false;
   char16_t fileName[260] = {};
   bool fileNameHoldsNul = false;  // the name given holds a NUL: refused where it is used
+  // The file the kept descriptors came from; a run naming another reads again.
+  char16_t loadedFileName[260] = {};
+  bool fileLoaded = false;
   int similarityMethod = 1;
   float maxDifference = 1.5f;
   float minCorrelation = 0.8f;
@@ -120,6 +123,7 @@ class CMultipleFeatureDetector : public CFeatureDetector {
   // Keypoints matched by one object and no longer offered to the next; freed
   // once the run has drawn them.
   gpu::CList handedOver;
+  bool filesLoaded = false;  // the objects hold what their files held when last read
 
  protected:
   bool LoadDescriptors(const frame::RunArgs& a, const RunInputs& in) override;
@@ -130,6 +134,8 @@ class CMultipleFeatureDetector : public CFeatureDetector {
   void RebuildFromData(const frame::RunArgs& a);
   void ReadLabels(const frame::RunArgs& a);
   bool LoadObjects(bool fromData);
+  // The names the input lists now differ from those the objects were read from.
+  bool FileNamesChanged(const frame::RunArgs& a) const;
 };
 
 }  // namespace kestan

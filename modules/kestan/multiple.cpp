@@ -1,5 +1,7 @@
 // The multiple-object search: one saved object per file name or data
 // object, each matched in turn on the keypoints the earlier ones left.
+#include <string_view>
+
 #include "descriptor_file.h"
 #include "detector.h"
 #include "frame/module_frame.h"
@@ -35,6 +37,22 @@ void CMultipleFeatureDetector::RebuildFromFiles(const frame::RunArgs& a) {
     fileNameHoldsNul = !ResolvedFileName(a, n, i, e->fileName) || fileNameHoldsNul;
     objects.Append(e);
   }
+}
+
+bool CMultipleFeatureDetector::FileNamesChanged(const frame::RunArgs& a) const {
+  const frame::ParamName n = InputOf(a, method, u"descriptors file");
+  int hi = -1;
+  if (!n.ok || !GetObjectMaxIndex(a.ctx, 63, n.c_str(), &hi)) hi = -1;
+  const gpu::CListElem* e = objects.head;
+  for (int i = 0; i <= hi; ++i) {
+    HostString* s = nullptr;
+    if (!GetString(a.ctx, 259, n.c_str(), i, &s) || !s) continue;
+    char16_t name[260] = {};
+    if (!e || !ResolvedFileName(a, n, i, name)) return true;
+    if (std::u16string_view(name) != static_cast<const CMultipleListElem*>(e)->fileName) return true;
+    e = e->next;
+  }
+  return e != nullptr;
 }
 
 void CMultipleFeatureDetector::RebuildFromData(const frame::RunArgs& a) {
@@ -96,8 +114,10 @@ bool CMultipleFeatureDetector::LoadDescriptors(const frame::RunArgs& a, const Ru
     ok = LoadObjectData();
   } else {
     // The list is rebuilt from the names whenever the files are read again.
+    // Objects kept from other files would answer for the wrong objects.
     const bool reload = in.reloadFlag && *in.reloadFlag;
-    if (firstRun || reload) {
+    if (firstRun || reload || !filesLoaded || FileNamesChanged(a)) {
+      filesLoaded = false;
       RebuildFromFiles(a);
       if (fileNameHoldsNul) {
         objects.DeleteAll();
@@ -105,6 +125,7 @@ bool CMultipleFeatureDetector::LoadDescriptors(const frame::RunArgs& a, const Ru
       }
       ReadLabels(a);
       ok = LoadObjectFiles();
+      filesLoaded = ok;
       if (ok && in.reloadFlag) *in.reloadFlag = false;
     } else {
       ReadLabels(a);

@@ -222,9 +222,12 @@ bool CFeatureDetector::Run(const RunArgs& a) {
 
 bool CFeatureDetector::LoadDescriptors(const RunArgs& a, const RunInputs& in) {
   const bool everyRun = method == kFeatureMatchData || method == kKeypointMatchData || method == kKeypointMatch;
-  if (!firstRun && !(in.reloadFlag && *in.reloadFlag) && !everyRun) return true;
-  LoadedSettings s;
   const bool fromFile = method == kFeatureMatch || method == kKeypointMatch;
+  // Descriptors kept from another file would answer for the wrong object.
+  const bool otherFile = fromFile && (!fileLoaded || std::u16string_view(fileName) != loadedFileName);
+  if (!firstRun && !(in.reloadFlag && *in.reloadFlag) && !everyRun && !otherFile) return true;
+  fileLoaded = false;
+  LoadedSettings s;
   if (fromFile && fileNameHoldsNul) return FailWith(a, kFileNameHoldsNul);
   const bool ok =
       fromFile ? LoadDescriptorFile(messageMaxIndex, message, fileName, descriptors, s)
@@ -234,6 +237,10 @@ bool CFeatureDetector::LoadDescriptors(const RunArgs& a, const RunInputs& in) {
   std::copy(s.thresholds, s.thresholds + 8, loadedThresholds);
   rectangle = s.reference;
   if (fromFile && in.reloadFlag) *in.reloadFlag = false;
+  if (fromFile) {
+    std::copy(std::begin(fileName), std::end(fileName), loadedFileName);
+    fileLoaded = true;
+  }
   return true;
 }
 

@@ -48,6 +48,15 @@ bool CGPUFFT::Setup(int width, int errLen, char16_t* errBuf) {
   return engine_->Build(errLen, errBuf);
 }
 
+// A frame of another width: shrinking it to the old size would lose its
+// high frequencies, so the engine (and its resampling tables) is made anew.
+bool CGPUFFT::Resize(int width, int errLen, char16_t* errBuf) {
+  engine_->Release();
+  n_ = FftSize(width);
+  engine_ = std::make_unique<CFFTEngine>(n_, sourceList_, copyProgram_);
+  return engine_->Build(errLen, errBuf);
+}
+
 void CGPUFFT::Work(int width, int depth) {
   const float s = 1.0f / static_cast<float>(n_);
   glMatrixMode(GL_PROJECTION);
@@ -91,9 +100,9 @@ bool CGPUFFT::Run(const frame::RunArgs& a) {
   if (!usable_) return a.fail(u"Step is not able to run - see previous errors");
   frame::FrameRows src;
   if (!frame::InputRows(a, 0, &src)) return a.fail(u"Cannot get source frame");
-  // The first frame's width fixes the transform's size; later frames are
-  // stretched to it.
-  if (firstRun_ && FftSize(src.width) > kMaxFftSize)
+  // The frame's width sets the transform's size; frames of one width share
+  // one engine.
+  if (FftSize(src.width) > kMaxFftSize)
     return a.fail(frame::FormatText(255, "Frame too wide for the transform: width %d needs %d x %d, at most %d x %d",
                                     src.width, FftSize(src.width), FftSize(src.width), kMaxFftSize, kMaxFftSize));
   Frame* out = nullptr;
@@ -112,6 +121,9 @@ bool CGPUFFT::Run(const frame::RunArgs& a) {
         usable_ = false;
         ok = false;
       }
+    } else if (usable_ && FftSize(src.width) != n_ && !Resize(src.width, a.errLen, a.errBuf)) {
+      usable_ = false;
+      ok = false;
     }
     if (usable_) Work(src.width, src.depth);
   }

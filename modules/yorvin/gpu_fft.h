@@ -24,6 +24,7 @@ class CGPUFFT {
 
  private:
   bool Setup(int width, int errLen, char16_t* errBuf);
+  bool Resize(int width, int errLen, char16_t* errBuf);
   void Work(int width, int depth);
 
   int n_ = 1024;

@@ -240,6 +240,63 @@ TEST(FeatureMatch, TheFileIsReadOnTheFirstRunAndOnReload) {
   EXPECT_GT(run.ctx.numbers(u"number of found matches").at(0), 10);
 }
 
+// A run naming other files than the run before answers as a new instance
+// would, without the reload flag.
+TEST(FeatureMatch, ARunNamingOtherFilesReadsThem) {
+  REQUIRE_GL();
+  TempDir dir;
+  const TRectangularRegion left{60, 60, 100, 100, 0}, right{180, 60, 100, 100, 0};
+  const fs::path a = dir.path() / "a.bff", b = dir.path() / "b.bff";
+  Save(Picture(240, 120, {{1, 60, 60, 0}}), &left, a);
+  Save(Picture(240, 120, {{2, 180, 60, 0}}), &right, b);
+  const FrameBuffer onlyA = Picture(240, 120, {{1, 60, 60, 0}});
+  const FrameBuffer onlyB = Picture(240, 120, {{2, 180, 60, 0}});
+  using Names = std::vector<fs::path>;
+  struct Case {
+    const char* id;
+    Names first, second;
+  };
+  const Case cases[] = {
+      {"gpu_feature_match", {a}, {b}},
+      {"gpu_multiple_feature_match", {a}, {b}},
+      {"gpu_multiple_feature_match", {a}, {b, b}},
+      {"gpu_multiple_feature_match", {b, a}, {b}},
+  };
+  struct Answer {
+    bool ok;
+    std::vector<double> matches;
+    std::vector<TRectangle> rects;
+  };
+  const auto answer = [&](module_test::MethodRun& run, const Names& names, const FrameBuffer& picture) {
+    std::vector<std::u16string> strings;
+    for (const fs::path& p : names) strings.push_back(talvix::ToU16(p.string()));
+    run.ctx.setFrame(u"input frame", picture);
+    run.ctx.setStrings(u"descriptors file", strings);
+    run.ctx.setFlags(u"reload file with descriptors", {false});
+    run.ctx.setFlags(u"draw outputs into the picture", {false});
+    Settle(run.ctx);
+    const talvix::RunResult r = run();
+    return Answer{r.ok, run.ctx.numbers(u"number of found matches"), run.ctx.rectangles(u"found rectangle")};
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.id) + " " + std::to_string(c.first.size()) + "->" + std::to_string(c.second.size()));
+    module_test::MethodRun kept("kestan", c.id), fresh("kestan", c.id);
+    answer(kept, c.first, onlyA);
+    const Answer again = answer(kept, c.second, onlyB), anew = answer(fresh, c.second, onlyB);
+    ASSERT_TRUE(anew.ok);
+    ASSERT_FALSE(anew.rects.empty());
+    EXPECT_NEAR(anew.rects[0].cx, 180, 1.0) << "the test's own premise: B is found in its picture";
+    EXPECT_EQ(again.ok, anew.ok);
+    EXPECT_EQ(again.matches, anew.matches);
+    ASSERT_EQ(again.rects.size(), anew.rects.size());
+    for (size_t i = 0; i < anew.rects.size(); ++i) {
+      EXPECT_EQ(again.rects[i].cx, anew.rects[i].cx);
+      EXPECT_EQ(again.rects[i].cy, anew.rects[i].cy);
+      EXPECT_EQ(again.rects[i].angle, anew.rects[i].angle);
+    }
+  }
+}
+
 // The descriptors of a file are read once, but the threshold correction is
 // each run's own: a run after one with another correction finds what a new
 // instance finds.

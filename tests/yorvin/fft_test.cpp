@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <functional>
 #include <random>
 #include <vector>
@@ -174,6 +175,48 @@ TEST(YorvinFft, SecondRunTakesTheNewFrame) {
   EXPECT_EQ(names, two);
 }
 
+// Each frame's width sets the transform's size: a run after a frame of
+// another width answers as a new instance does, and a too wide frame is
+// refused without spoiling the runs after it.
+TEST(YorvinFft, AFrameOfAnotherWidthAnswersAsANewInstance) {
+  REQUIRE_GL();
+  const auto grating = [](int w, int h, int u, int v) {
+    FrameBuffer f = FrameBuffer::make(w, h, 32, 0);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const int g =
+            static_cast<int>(std::lround(128 + 80 * std::cos(2 * M_PI * (double(u) * x / w + double(v) * y / h))));
+        Set(f, x, y, g, 255 - g, g / 2);
+      }
+    return f;
+  };
+  const FrameBuffer small = grating(16, 16, 3, 2), large = grating(256, 192, 70, -50), wide = grating(96, 8, 40, 1);
+  const FrameBuffer tooWide = FrameBuffer::make(4097, 1, 8, 100);
+  const std::vector<const FrameBuffer*> streams[] = {
+      {&small, &large}, {&large, &small}, {&small, &wide, &small}, {&small, &tooWide, &large}};
+  for (const auto& stream : streams) {
+    MethodRun kept("yorvin", "gpu_fast_fourier_transform_2D");
+    for (const FrameBuffer* f : stream) {
+      SCOPED_TRACE(testing::Message() << f->width() << " x " << f->depth());
+      kept.ctx.setFrame(u"input frame", *f);
+      const talvix::RunResult r = kept();
+      MethodRun fresh("yorvin", "gpu_fast_fourier_transform_2D");
+      fresh.ctx.setFrame(u"input frame", *f);
+      const talvix::RunResult anew = fresh();
+      ASSERT_EQ(r.ok, anew.ok);
+      EXPECT_EQ(r.error, anew.error);
+      if (!anew.ok) continue;
+      const FrameBuffer &got = *kept.ctx.frame(u"output frame"), &want = *fresh.ctx.frame(u"output frame");
+      ASSERT_EQ(got.width(), want.width());
+      ASSERT_EQ(got.depth(), want.depth());
+      int differ = 0;
+      for (int y = 0; y < want.depth(); ++y)
+        for (int x = 0; x < want.width(); ++x) differ += std::memcmp(got.pixel(x, y), want.pixel(x, y), 4) != 0;
+      EXPECT_EQ(differ, 0);
+    }
+  }
+}
+
 // A frame other than N x N is resampled to N x N and its spectrum shown at
 // the frame's size, output pixel (x, y) the largest spectrum texel it covers.
 // A constant frame has only the zero frequency.
@@ -235,7 +278,7 @@ TEST(YorvinFft, NonSquareGratingPeaksOnlyAtItsFrequency) {
   }
 }
 
-// The first frame fixes an N x N transform from its width alone: one wider
+// A frame fixes an N x N transform from its width alone: one wider
 // than the largest transform is refused before any GL work, and leaves the
 // instance to set up on a later frame. Narrow but tall frames stay cheap.
 TEST(YorvinFft, FramesWiderThanTheLargestTransformAreRefused) {
