@@ -2,10 +2,14 @@
 // pattern's values held as 16-bit ints. Each byte product fits a 16 x 16-bit
 // multiply, and pairs of them add exactly in 32 bits; the totals wrap modulo
 // 2^32 in any order, so they equal SampleSums::add over the same points.
+// Where the plane holds a readable byte after every sample (`padded`), each
+// point is read as a 16-bit word straight into its lane and one mask drops
+// the byte after it: a point costs two instructions instead of three.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -15,12 +19,39 @@
 
 namespace kelmar {
 
-inline SampleSums GreySums(const uint8_t* base, const ptrdiff_t* offsets, const int16_t* pattern, int n) {
+inline SampleSums GreySums(const uint8_t* base, const ptrdiff_t* offsets, const int16_t* pattern, int n,
+                            bool padded = false) {
   SampleSums s;
   int i = 0;
 #if defined(__SSE2__)
   const __m128i ones = _mm_set1_epi16(1);
   __m128i sum = _mm_setzero_si128(), squares = sum, cross = sum;
+  const auto add = [&](__m128i v) {
+    const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pattern + i));
+    sum = _mm_add_epi32(sum, _mm_madd_epi16(v, ones));
+    squares = _mm_add_epi32(squares, _mm_madd_epi16(v, v));
+    cross = _mm_add_epi32(cross, _mm_madd_epi16(v, p));
+  };
+  if (padded) {
+    const __m128i low = _mm_set1_epi16(0xff);
+    const auto word = [base](ptrdiff_t o) {
+      uint16_t w;
+      std::memcpy(&w, base + o, sizeof w);
+      return w;
+    };
+    for (; i + 8 <= n; i += 8) {
+      const ptrdiff_t* o = offsets + i;
+      __m128i v = _mm_cvtsi32_si128(word(o[0]));
+      v = _mm_insert_epi16(v, word(o[1]), 1);
+      v = _mm_insert_epi16(v, word(o[2]), 2);
+      v = _mm_insert_epi16(v, word(o[3]), 3);
+      v = _mm_insert_epi16(v, word(o[4]), 4);
+      v = _mm_insert_epi16(v, word(o[5]), 5);
+      v = _mm_insert_epi16(v, word(o[6]), 6);
+      v = _mm_insert_epi16(v, word(o[7]), 7);
+      add(_mm_and_si128(v, low));
+    }
+  }
   for (; i + 8 <= n; i += 8) {
     const ptrdiff_t* o = offsets + i;
     __m128i v = _mm_cvtsi32_si128(base[o[0]]);
@@ -31,10 +62,7 @@ inline SampleSums GreySums(const uint8_t* base, const ptrdiff_t* offsets, const 
     v = _mm_insert_epi16(v, base[o[5]], 5);
     v = _mm_insert_epi16(v, base[o[6]], 6);
     v = _mm_insert_epi16(v, base[o[7]], 7);
-    const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pattern + i));
-    sum = _mm_add_epi32(sum, _mm_madd_epi16(v, ones));
-    squares = _mm_add_epi32(squares, _mm_madd_epi16(v, v));
-    cross = _mm_add_epi32(cross, _mm_madd_epi16(v, p));
+    add(v);
   }
   const auto total = [](__m128i x) {
     x = _mm_add_epi32(x, _mm_shuffle_epi32(x, _MM_SHUFFLE(1, 0, 3, 2)));
