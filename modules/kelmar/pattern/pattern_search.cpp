@@ -165,7 +165,10 @@ float CPatternMatch::Score(int set, const ptrdiff_t* offsets, int x, int y, bool
   if (!colour()) {
     SampleSums sums;
     if (inputBpp_ == 8) {
-      sums = GreySums(base, offsets, greyValues_[set].data(), n, plane != inputData_);
+      // A word may be read from each point where a byte follows the last one:
+      // on the box-mean planes always, on the frame above its last row.
+      const bool padded = plane != inputData_ || (set < 2 && y + lowestRow_[set] < inputHeight_ - 1);
+      sums = GreySums(base, offsets, greyValues_[set].data(), n, padded);
     } else {
       for (int i = 0; i < n; ++i) {
         const uint8_t* p = base + offsets[i];
