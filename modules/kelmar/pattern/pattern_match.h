@@ -191,6 +191,7 @@ class CPatternMatch : public CMatch {
   // offsets; each with its extent, so that no sample is read off the frame.
   std::vector<ptrdiff_t> byteOffsets_[2];
   std::vector<OffsetBox> offsetBoxes_[2];
+  int lowestRow_[2] = {0, 0};  // the furthest row down a sample of sets 1 and 2 lies, at any angle
 
   std::vector<Scratch> scratch_;
   // Scores of this run, shared by its workers: stages 2 and 3's sampled

@@ -355,6 +355,7 @@ void CPatternMatch::PrepareOffsets() {
     const int n = counts_[k];
     byteOffsets_[k].resize(static_cast<size_t>(n) * a);
     offsetBoxes_[k].resize(a);
+    lowestRow_[k] = 0;
     for (int r = 0; r < a; ++r) {
       const int32_t* dx = sets_[k].data() + static_cast<size_t>(n) * (head + 2 * r);
       const int32_t* dy = dx + n;
@@ -368,6 +369,7 @@ void CPatternMatch::PrepareOffsets() {
         box.dyMax = std::max(box.dyMax, dy[i]);
       }
       offsetBoxes_[k][r] = box;
+      lowestRow_[k] = std::max(lowestRow_[k], box.dyMax);
     }
   }
 }

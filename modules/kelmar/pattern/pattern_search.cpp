@@ -84,7 +84,8 @@ void CPatternMatch::SmoothFrame(int processors) {
   if (first >= last) return;
   const BoxPlane plane{inputData_, inputStride_, inputWidth_, inputHeight_, inputBpp_ / 8};
   const auto boxMeans = [&](int radius, std::vector<uint8_t>& out) {
-    out.resize(static_cast<size_t>(inputStride_) * inputHeight_);
+    // A byte past the last row: grey sums may read each point as a word.
+    out.resize(static_cast<size_t>(inputStride_) * inputHeight_ + 1);
     constexpr int kRows = 16;
     const int blocks = (last - first + kRows - 1) / kRows;
     frame::ForEach(blocks, 1, std::min(processors, blocks), [&](int block) {
@@ -164,7 +165,10 @@ float CPatternMatch::Score(int set, const ptrdiff_t* offsets, int x, int y, bool
   if (!colour()) {
     SampleSums sums;
     if (inputBpp_ == 8) {
-      sums = GreySums(base, offsets, greyValues_[set].data(), n);
+      // A word may be read from each point where a byte follows the last one:
+      // on the box-mean planes always, on the frame above its last row.
+      const bool padded = plane != inputData_ || (set < 2 && y + lowestRow_[set] < inputHeight_ - 1);
+      sums = GreySums(base, offsets, greyValues_[set].data(), n, padded);
     } else {
       for (int i = 0; i < n; ++i) {
         const uint8_t* p = base + offsets[i];
