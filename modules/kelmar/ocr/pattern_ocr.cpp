@@ -210,9 +210,9 @@ bool FitsStrokes(const Sampler& sampler, const CharacterRecord& pr, const std::v
 // stroke fit, which covers the pattern's box only, leaves part of it unseen:
 // an "O" against a "0", whose thick strokes in a bold face fit those of the
 // "0" where they overlap. Digits read right, blurred or in uneven ink, stay
-// within a tenth or so of the pattern's width; such "O"s are over a fifth
-// wider. The glyph is taken over its segment, centred at (cx, cy), at the
-// pattern's size.
+// within an eighth (or 3 pixels) of the pattern's width; such "O"s are a
+// sixth to a third wider. The glyph is taken over its segment, centred at
+// (cx, cy), at the pattern's size.
 bool WiderThanFit(const Sampler& sampler, const CharacterRecord& rec, const CharacterRecord& pr,
                   const std::vector<int32_t>& box, float cx, float cy, std::vector<int32_t>& values) {
   values.resize(static_cast<size_t>(rec.width) * rec.height);
@@ -223,7 +223,7 @@ bool WiderThanFit(const Sampler& sampler, const CharacterRecord& rec, const Char
   }
   const int glyph = InkWidth(values.data(), rec.width, rec.height);
   const int pattern = InkWidth(box.data(), pr.width, pr.height);
-  return glyph - pattern > 3 && 5 * glyph > 6 * pattern;
+  return glyph - pattern > 3 && 20 * glyph > 23 * pattern;
 }
 
 // The side indents of the glyph centred at (cx, cy), sampled on the pattern's
