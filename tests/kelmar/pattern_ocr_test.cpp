@@ -121,6 +121,39 @@ TEST(PatternOcr, LettersLikeDigitsAreNotReadAsThem) {
   }
 }
 
+// In a bold face the thick strokes of an "O" fit those of a "0" where the
+// two overlap; the "O" is the wider by a fifth and more and reads as the
+// substitution character, while bold digits still read, sharp or softened.
+TEST(PatternOcr, BoldLettersWiderThanTheDigitTheyFit) {
+  const struct {
+    const char* line;
+    const char* expected;
+  } cases[] = {
+      {"0O00", "0?00"}, {"O608", "?608"}, {"90210", "90210"}, {"DOgO", "????"},
+  };
+  for (double size : {36.0, 44.0}) {
+    TextLayout digits = Line({"0123456789"}, size);
+    digits.family = "DejaVu Sans";
+    digits.bold = true;
+    const talvix::FrameBuffer pattern = RenderText(static_cast<int>(size * 8), static_cast<int>(size * 2.5), digits);
+    for (bool soft : {false, true}) {
+      for (int method : {3, 4}) {
+        for (const auto& c : cases) {
+          SCOPED_TRACE(testing::Message() << c.line << ", size " << size << ", soft " << soft << ", method " << method);
+          TextLayout t = Line({c.line}, size);
+          t.family = "DejaVu Sans";
+          t.bold = true;
+          const talvix::FrameBuffer sharp = RenderText(
+              static_cast<int>(size * (1 + 0.8 * std::string(c.line).size())), static_cast<int>(size * 2.2), t);
+          const Reading r = Read(method, soft ? Softened(sharp) : sharp, pattern, u"0123456789");
+          ASSERT_TRUE(r.result.ok) << talvix::ToUtf8(r.result.error);
+          EXPECT_EQ(talvix::ToUtf8(r.text), c.expected);
+        }
+      }
+    }
+  }
+}
+
 // The side indents of one glyph rendered with room around it (or from
 // `left`), softened `soft` times, measured as a glyph's or a pattern's.
 kelmar::SideIndents Indents(const std::string& glyph, double size, int soft, bool pattern = false,

@@ -57,9 +57,11 @@ float WorstPatchMisfit(const int32_t* values, const int32_t* pattern, int width,
   return worst;
 }
 
-SideIndents MeasureSideIndents(const int32_t* values, int width, int height) {
-  const int n = width * height;
-  if (width < 1 || height < 1) return {};
+namespace {
+
+// The middle between the means of the values either side of their mean;
+// false when all are alike.
+bool InkLevel(const int32_t* values, int n, double* level) {
   double sum = 0;
   for (int k = 0; k < n; ++k) sum += values[k];
   const double mean = sum / n;
@@ -73,8 +75,31 @@ SideIndents MeasureSideIndents(const int32_t* values, int width, int height) {
       hi += values[k];
     }
   }
-  if (nlo == 0 || nlo == n) return {};
-  const double level = (lo / nlo + hi / (n - nlo)) / 2;
+  if (nlo == 0 || nlo == n) return false;
+  *level = (lo / nlo + hi / (n - nlo)) / 2;
+  return true;
+}
+
+}  // namespace
+
+int InkWidth(const int32_t* values, int width, int height) {
+  double level = 0;
+  if (width < 1 || height < 1 || !InkLevel(values, width * height, &level)) return 0;
+  int first = width, last = -1;
+  for (int y = 0; y < height; ++y) {
+    const int32_t* row = values + static_cast<size_t>(y) * width;
+    for (int x = 0; x < width; ++x) {
+      if (row[x] >= level) continue;
+      first = std::min(first, x);
+      last = std::max(last, x);
+    }
+  }
+  return last - first + 1;
+}
+
+SideIndents MeasureSideIndents(const int32_t* values, int width, int height) {
+  double level = 0;
+  if (width < 1 || height < 1 || !InkLevel(values, width * height, &level)) return {};
   // First and last ink of every row, then of every column; -1 where none.
   std::vector<int> first(static_cast<size_t>(height + width), -1), last(first.size(), -1);
   int* rowFirst = first.data();

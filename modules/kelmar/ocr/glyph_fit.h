@@ -27,6 +27,12 @@ struct FitScratch {
 float WorstPatchMisfit(const int32_t* values, const int32_t* pattern, int width, int height,
                        std::vector<float>& residual);
 
+// The width of the ink of a box of grey values, row by row: the span of
+// the columns holding a value darker than the middle between the means of
+// the values either side of their mean, a level blur spreads ink either side
+// of alike. 0 for a box without ink or paper.
+int InkWidth(const int32_t* values, int width, int height);
+
 // How deep the middle of each side of a glyph's ink box bends in: for the
 // left side the largest distance, over the rows of the box's middle 70 %,
 // of a row's first ink from the leftmost ink (a row without ink counts the

@@ -206,6 +206,26 @@ bool FitsStrokes(const Sampler& sampler, const CharacterRecord& pr, const std::v
   return false;
 }
 
+// Whether the glyph's ink is so much wider than the pattern's that the
+// stroke fit, which covers the pattern's box only, leaves part of it unseen:
+// an "O" against a "0", whose thick strokes in a bold face fit those of the
+// "0" where they overlap. Digits read right, blurred or in uneven ink, stay
+// within an eighth (or 3 pixels) of the pattern's width; such "O"s are a
+// sixth to a third wider. The glyph is taken over its segment, centred at
+// (cx, cy), at the pattern's size.
+bool WiderThanFit(const Sampler& sampler, const CharacterRecord& rec, const CharacterRecord& pr,
+                  const std::vector<int32_t>& box, float cx, float cy, std::vector<int32_t>& values) {
+  values.resize(static_cast<size_t>(rec.width) * rec.height);
+  for (int y = 0; y < rec.height; ++y) {
+    int32_t* row = values.data() + static_cast<size_t>(y) * rec.width;
+    for (int x = 0; x < rec.width; ++x)
+      row[x] = sampler.At(cx + (x - (rec.width - 1) / 2.0f), cy + (y - (rec.height - 1) / 2.0f));
+  }
+  const int glyph = InkWidth(values.data(), rec.width, rec.height);
+  const int pattern = InkWidth(box.data(), pr.width, pr.height);
+  return glyph - pattern > 3 && 20 * glyph > 23 * pattern;
+}
+
 // The side indents of the glyph centred at (cx, cy), sampled on the pattern's
 // pixels (scaled by sx, sy) over its box and a margin for blur and the
 // candidate's offset: the glyph's segment may cut off a part that juts out
@@ -476,7 +496,12 @@ void CMatchOCR::ClassifyRecord(const Frame* input, const TRectangularRegion& reg
       const float sy = p.scale > 0 ? static_cast<float>(rec.height) / pr.height : g;
       const float score =
           sampler.Score(pr.fine, pr.fineCount, pr.fineDeviation, pr.fineMean, cx, cy, sx, sy, c.dx, c.dy, values);
-      if (score >= threshold && FitsStrokes(sampler, pr, patternBoxes_[c.pattern], cx, cy, sx, sy, c.dx, c.dy, fit)) {
+      if (score < threshold) continue;
+      // The fit is at the pattern's width; a glyph compared at its own
+      // height is left to it, as its height, and so its scale, may be off.
+      if (p.scale == 0 && g == 1 && WiderThanFit(sampler, rec, pr, patternBoxes_[c.pattern], cx, cy, fit.glyph))
+        continue;
+      if (FitsStrokes(sampler, pr, patternBoxes_[c.pattern], cx, cy, sx, sy, c.dx, c.dy, fit)) {
         // A "B" fits an "8" stroke by stroke; its straight stem tells them apart.
         const SideIndents sides = GlyphIndents(sampler, pr, cx + c.dx, cy + c.dy, sx, sy, fit.glyph);
         if (StraighterThanPattern(sides, patternSides_[c.pattern])) continue;
