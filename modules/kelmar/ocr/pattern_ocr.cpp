@@ -306,6 +306,7 @@ bool CMatchOCR::Run(const frame::RunArgs& a) {
 
   if (candidates_.size() < static_cast<size_t>(processors)) candidates_.resize(processors);
   Classify(input, region, p);
+  RefuseDescenders();
   DismissForeignWords(p.substitution);
 
   if (haveOut) {
@@ -565,6 +566,75 @@ void CMatchOCR::ClassifyRecord(const Frame* input, const TRectangularRegion& reg
   rec.text.assign(1, characters_[n]);
   rec.decided = false;
   rec.outcome = CharacterRecord::Outcome::kUnmatched;
+}
+
+// A glyph hanging below its line's baseline has a descender: a "g" that
+// fits a "9" sits a quarter of its height lower than the digits around it,
+// while digits in one face share their baseline within a pixel. A glyph read
+// whose box is lower, bottom and top alike, by more than a seventh of its
+// height (and 2 pixels) than the line's median and than the nearest glyphs
+// either side that are not, is refused; a taller glyph reaches lower but not
+// with its top, and the glyphs at the ends of a line tilted in its region
+// stand about as high as their neighbours. Only where the pattern's own
+// glyphs share a baseline within a pixel: else the table's characters
+// differ there. Region rows count upwards, so a box's y is its bottom.
+void CMatchOCR::RefuseDescenders() {
+  using Outcome = CharacterRecord::Outcome;
+  const size_t patterns = std::min(patternTable_.size(), characters_.size() - 1);
+  for (size_t i = 0; i < patterns; ++i) {
+    for (size_t k = i + 1; k < patterns; ++k) {
+      const CharacterRecord &a = patternTable_[i], &b = patternTable_[k];
+      if (a.line == b.line && std::abs(a.y - b.y) > 1) return;
+    }
+  }
+  const auto median = [](std::vector<int> v) {
+    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+    return v[v.size() / 2];
+  };
+  const auto lower = [](const CharacterRecord& r, int bottom, int top) {
+    const int margin = std::max(2, static_cast<int>(0.15f * r.height));
+    return bottom - r.y > margin && top - (r.y + r.height) > margin;
+  };
+  std::vector<size_t> glyphs;
+  std::vector<int> bottoms, tops;
+  std::vector<uint8_t> low;
+  size_t start = 0;
+  for (size_t i = 0; i <= inputTable_.size(); ++i) {
+    if (i < inputTable_.size() && inputTable_[i].line == inputTable_[start].line) continue;
+    glyphs.clear();
+    bottoms.clear();
+    tops.clear();
+    for (size_t k = start; k < i; ++k) {
+      const CharacterRecord& r = inputTable_[k];
+      if (!r.boxed || r.outcome == Outcome::kNone) continue;
+      glyphs.push_back(k);
+      bottoms.push_back(r.y);
+      tops.push_back(r.y + r.height);
+    }
+    start = i;
+    if (glyphs.size() < 3) continue;
+    const int bottom = median(bottoms), top = median(tops);
+    low.assign(glyphs.size(), 0);
+    for (size_t g = 0; g < glyphs.size(); ++g) low[g] = lower(inputTable_[glyphs[g]], bottom, top);
+    for (size_t g = 0; g < glyphs.size(); ++g) {
+      CharacterRecord& r = inputTable_[glyphs[g]];
+      if (!low[g] || r.outcome != Outcome::kRead || r.text.size() != 1) continue;
+      bool refuse = true;
+      for (int step : {-1, 1}) {
+        size_t n = g;
+        while (n + step < glyphs.size() && low[n + step]) n += step;  // wraps past 0 to a huge index
+        n += step;
+        if (n < glyphs.size()) {
+          const CharacterRecord& o = inputTable_[glyphs[n]];
+          refuse = refuse && lower(r, o.y, o.y + o.height);
+        }
+      }
+      if (refuse) {
+        r.text.assign(1, characters_.back());
+        r.outcome = Outcome::kLookAlike;
+      }
+    }
+  }
 }
 
 // Letters against a table of digits mostly correlate with some digit and
