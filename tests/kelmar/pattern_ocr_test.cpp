@@ -158,6 +158,8 @@ TEST(PatternOcr, BoldLettersWiderThanTheDigitTheyFit) {
 // hangs its box a quarter of its height below the digits' baseline, and it
 // reads as the substitution character while the digits beside it still do.
 // (A line mostly of "g"s has their baseline for its own and is not seen.)
+// The baseline follows a line tilted in its region: the digits at its ends
+// stand lower or higher than the middle's, and still read.
 TEST(PatternOcr, DescendersAmongDigitsAreRefused) {
   const struct {
     const char* line;
@@ -185,6 +187,30 @@ TEST(PatternOcr, DescendersAmongDigitsAreRefused) {
           EXPECT_EQ(talvix::ToUtf8(r.text), c.expected);
         }
       }
+    }
+  }
+  const struct {
+    double size, angle;
+    const char* line;
+    const char* expected;
+  } tilted[] = {
+      {24, -4, "7g7g7777", "7?7?7777"},     {24, 4, "7g7g7777", "7?7?7777"},
+      {24, -4, "3141592653", "3141592653"}, {24, 6, "3141592653", "3141592653"},
+      {36, 4, "3141592653", "3141592653"},  {36, 6, "3141592653", "3141592653"},
+  };
+  for (const auto& c : tilted) {
+    SCOPED_TRACE(testing::Message() << c.line << ", size " << c.size << ", angle " << c.angle);
+    const talvix::FrameBuffer pattern = RenderText(static_cast<int>(c.size * 8), static_cast<int>(c.size * 2.5),
+                                                   Line({"0123456789"}, c.size));
+    TextLayout t = Line({c.line}, c.size);
+    t.angle = c.angle;
+    t.y = c.size * 2.2;
+    const talvix::FrameBuffer input =
+        RenderText(static_cast<int>(c.size * (1 + 0.8 * std::string(c.line).size())), static_cast<int>(c.size * 4), t);
+    for (int method : {3, 4}) {
+      const Reading r = Read(method, input, pattern, u"0123456789");
+      ASSERT_TRUE(r.result.ok) << talvix::ToUtf8(r.result.error);
+      EXPECT_EQ(talvix::ToUtf8(r.text), c.expected) << "method " << method;
     }
   }
 }

@@ -571,13 +571,13 @@ void CMatchOCR::ClassifyRecord(const Frame* input, const TRectangularRegion& reg
 // A glyph hanging below its line's baseline has a descender: a "g" that
 // fits a "9" sits a quarter of its height lower than the digits around it,
 // while digits in one face share their baseline within a pixel. A glyph read
-// whose box is lower, bottom and top alike, by more than a seventh of its
-// height (and 2 pixels) than the line's median and than the nearest glyphs
-// either side that are not, is refused; a taller glyph reaches lower but not
-// with its top, and the glyphs at the ends of a line tilted in its region
-// stand about as high as their neighbours. Only where the pattern's own
-// glyphs share a baseline within a pixel: else the table's characters
-// differ there. Region rows count upwards, so a box's y is its bottom.
+// whose box is lower, bottom and top alike, than the line's by more than
+// 15 % of its height (and 2 pixels) is refused; a taller glyph reaches lower
+// but not with its top. The line's bottom and top are robust fits (the
+// median slope between glyphs, the median offset), as a line may be tilted
+// in its region. Only where the pattern's own glyphs share a baseline within
+// a pixel: else the table's characters differ there. Region rows count
+// upwards, so a box's y is its bottom.
 void CMatchOCR::RefuseDescenders() {
   using Outcome = CharacterRecord::Outcome;
   const size_t patterns = std::min(patternTable_.size(), characters_.size() - 1);
@@ -587,49 +587,41 @@ void CMatchOCR::RefuseDescenders() {
       if (a.line == b.line && std::abs(a.y - b.y) > 1) return;
     }
   }
-  const auto median = [](std::vector<int> v) {
+  const auto median = [](std::vector<float>& v) {
     std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
     return v[v.size() / 2];
   };
-  const auto lower = [](const CharacterRecord& r, int bottom, int top) {
-    const int margin = std::max(2, static_cast<int>(0.15f * r.height));
-    return bottom - r.y > margin && top - (r.y + r.height) > margin;
-  };
   std::vector<size_t> glyphs;
-  std::vector<int> bottoms, tops;
-  std::vector<uint8_t> low;
+  std::vector<float> values;
   size_t start = 0;
   for (size_t i = 0; i <= inputTable_.size(); ++i) {
     if (i < inputTable_.size() && inputTable_[i].line == inputTable_[start].line) continue;
     glyphs.clear();
-    bottoms.clear();
-    tops.clear();
     for (size_t k = start; k < i; ++k) {
-      const CharacterRecord& r = inputTable_[k];
-      if (!r.boxed || r.outcome == Outcome::kNone) continue;
-      glyphs.push_back(k);
-      bottoms.push_back(r.y);
-      tops.push_back(r.y + r.height);
+      if (inputTable_[k].boxed && inputTable_[k].outcome != Outcome::kNone) glyphs.push_back(k);
     }
     start = i;
     if (glyphs.size() < 3) continue;
-    const int bottom = median(bottoms), top = median(tops);
-    low.assign(glyphs.size(), 0);
-    for (size_t g = 0; g < glyphs.size(); ++g) low[g] = lower(inputTable_[glyphs[g]], bottom, top);
-    for (size_t g = 0; g < glyphs.size(); ++g) {
-      CharacterRecord& r = inputTable_[glyphs[g]];
-      if (!low[g] || r.outcome != Outcome::kRead || r.text.size() != 1) continue;
-      bool refuse = true;
-      for (int step : {-1, 1}) {
-        size_t n = g;
-        while (n + step < glyphs.size() && low[n + step]) n += step;  // wraps past 0 to a huge index
-        n += step;
-        if (n < glyphs.size()) {
-          const CharacterRecord& o = inputTable_[glyphs[n]];
-          refuse = refuse && lower(r, o.y, o.y + o.height);
-        }
+    const auto centre = [&](size_t k) { return inputTable_[k].x + inputTable_[k].width / 2.0f; };
+    values.clear();
+    for (size_t a = 0; a < glyphs.size(); ++a) {
+      for (size_t b = a + 1; b < glyphs.size(); ++b) {
+        const float dx = centre(glyphs[b]) - centre(glyphs[a]);
+        if (dx != 0) values.push_back((inputTable_[glyphs[b]].y - inputTable_[glyphs[a]].y) / dx);
       }
-      if (refuse) {
+    }
+    const float slope = values.empty() ? 0 : median(values);
+    values.clear();
+    for (size_t k : glyphs) values.push_back(inputTable_[k].y - slope * centre(k));
+    const float bottom = median(values);
+    values.clear();
+    for (size_t k : glyphs) values.push_back(inputTable_[k].y + inputTable_[k].height - slope * centre(k));
+    const float top = median(values);
+    for (size_t k : glyphs) {
+      CharacterRecord& r = inputTable_[k];
+      if (r.outcome != Outcome::kRead || r.text.size() != 1) continue;
+      const float margin = std::max(2.0f, 0.15f * r.height), at = slope * centre(k);
+      if (bottom + at - r.y > margin && top + at - (r.y + r.height) > margin) {
         r.text.assign(1, characters_.back());
         r.outcome = Outcome::kLookAlike;
       }
