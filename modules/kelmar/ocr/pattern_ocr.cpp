@@ -593,6 +593,7 @@ void CMatchOCR::RefuseDescenders() {
   };
   std::vector<size_t> glyphs;
   std::vector<float> values;
+  std::vector<uint8_t> low;
   size_t start = 0;
   for (size_t i = 0; i <= inputTable_.size(); ++i) {
     if (i < inputTable_.size() && inputTable_[i].line == inputTable_[start].line) continue;
@@ -617,11 +618,34 @@ void CMatchOCR::RefuseDescenders() {
     values.clear();
     for (size_t k : glyphs) values.push_back(inputTable_[k].y + inputTable_[k].height - slope * centre(k));
     const float top = median(values);
-    for (size_t k : glyphs) {
-      CharacterRecord& r = inputTable_[k];
-      if (r.outcome != Outcome::kRead || r.text.size() != 1) continue;
-      const float margin = std::max(2.0f, 0.15f * r.height), at = slope * centre(k);
-      if (bottom + at - r.y > margin && top + at - (r.y + r.height) > margin) {
+    const auto lower = [&](size_t k, float bottomAt, float topAt) {
+      const CharacterRecord& r = inputTable_[k];
+      const float margin = std::max(2.0f, 0.15f * r.height);
+      return bottomAt - r.y > margin && topAt - (r.y + r.height) > margin;
+    };
+    low.assign(glyphs.size(), 0);
+    for (size_t g = 0; g < glyphs.size(); ++g) {
+      const float at = slope * centre(glyphs[g]);
+      low[g] = lower(glyphs[g], bottom + at, top + at);
+    }
+    // The nearest glyphs either side that do not hang stand higher as well.
+    for (size_t g = 0; g < glyphs.size(); ++g) {
+      CharacterRecord& r = inputTable_[glyphs[g]];
+      if (!low[g] || r.outcome != Outcome::kRead || r.text.size() != 1) continue;
+      bool refuse = true;
+      for (size_t n = g; n-- > 0 && refuse;) {
+        if (low[n]) continue;
+        const CharacterRecord& o = inputTable_[glyphs[n]];
+        refuse = lower(glyphs[g], o.y, o.y + o.height);
+        break;
+      }
+      for (size_t n = g + 1; n < glyphs.size() && refuse; ++n) {
+        if (low[n]) continue;
+        const CharacterRecord& o = inputTable_[glyphs[n]];
+        refuse = lower(glyphs[g], o.y, o.y + o.height);
+        break;
+      }
+      if (refuse) {
         r.text.assign(1, characters_.back());
         r.outcome = Outcome::kLookAlike;
       }
