@@ -571,9 +571,10 @@ void CMatchOCR::ClassifyRecord(const Frame* input, const TRectangularRegion& reg
 // A glyph hanging below its line's baseline has a descender: a "g" that
 // fits a "9" sits a quarter of its height lower than the digits around it,
 // while digits in one face share their baseline within a pixel. A glyph read
-// whose box is lower, bottom and top alike, than the line's by more than
-// 15 % of its height (and 2 pixels) is refused; a taller glyph reaches lower
-// but not with its top. The line's bottom and top are robust fits (the
+// whose box is lower, bottom and top alike, than the line's and than the
+// nearest glyphs either side that do not hang, by more than 15 % of its
+// height (and 2 pixels), is refused; a taller glyph reaches lower but not
+// with its top. The line's bottom and top are robust fits (the
 // median slope between glyphs, the median offset), as a line may be tilted
 // in its region. Only where the pattern's own glyphs share a baseline within
 // a pixel: else the table's characters differ there. Region rows count
