@@ -154,6 +154,67 @@ TEST(PatternOcr, BoldLettersWiderThanTheDigitTheyFit) {
   }
 }
 
+// A "g" in a small bold face fits a "9" stroke by stroke; its descender
+// hangs its box a quarter of its height below the digits' baseline, and it
+// reads as the substitution character while the digits beside it still do.
+// (A line mostly of "g"s has their baseline for its own and is not seen.)
+// The baseline follows a line tilted in its region: the digits at its ends
+// stand lower or higher than the middle's, and still read.
+TEST(PatternOcr, DescendersAmongDigitsAreRefused) {
+  const struct {
+    const char* line;
+    const char* expected;
+  } cases[] = {
+      {"1g23", "1?23"}, {"9g9", "9?9"},     {"g1234", "?1234"},
+      {"5gg0", "5??0"}, {"2g6g8", "2?6?8"}, {"90210", "90210"},
+  };
+  for (double size : {26.0, 28.0}) {
+    TextLayout digits = Line({"0123456789"}, size);
+    digits.family = "DejaVu Sans";
+    digits.bold = true;
+    const talvix::FrameBuffer pattern = RenderText(static_cast<int>(size * 8), static_cast<int>(size * 2.5), digits);
+    for (bool soft : {false, true}) {
+      for (int method : {3, 4}) {
+        for (const auto& c : cases) {
+          SCOPED_TRACE(testing::Message() << c.line << ", size " << size << ", soft " << soft << ", method " << method);
+          TextLayout t = Line({c.line}, size);
+          t.family = "DejaVu Sans";
+          t.bold = true;
+          const talvix::FrameBuffer sharp = RenderText(
+              static_cast<int>(size * (1 + 0.8 * std::string(c.line).size())), static_cast<int>(size * 2.2), t);
+          const Reading r = Read(method, soft ? Softened(sharp) : sharp, pattern, u"0123456789");
+          ASSERT_TRUE(r.result.ok) << talvix::ToUtf8(r.result.error);
+          EXPECT_EQ(talvix::ToUtf8(r.text), c.expected);
+        }
+      }
+    }
+  }
+  const struct {
+    double size, angle;
+    const char* line;
+    const char* expected;
+  } tilted[] = {
+      {24, -4, "7g7g7777", "7?7?7777"},     {24, 4, "7g7g7777", "7?7?7777"},
+      {24, -4, "3141592653", "3141592653"}, {24, 6, "3141592653", "3141592653"},
+      {36, 4, "3141592653", "3141592653"},  {36, 6, "3141592653", "3141592653"},
+  };
+  for (const auto& c : tilted) {
+    SCOPED_TRACE(testing::Message() << c.line << ", size " << c.size << ", angle " << c.angle);
+    const talvix::FrameBuffer pattern = RenderText(static_cast<int>(c.size * 8), static_cast<int>(c.size * 2.5),
+                                                   Line({"0123456789"}, c.size));
+    TextLayout t = Line({c.line}, c.size);
+    t.angle = c.angle;
+    t.y = c.size * 2.2;
+    const talvix::FrameBuffer input =
+        RenderText(static_cast<int>(c.size * (1 + 0.8 * std::string(c.line).size())), static_cast<int>(c.size * 4), t);
+    for (int method : {3, 4}) {
+      const Reading r = Read(method, input, pattern, u"0123456789");
+      ASSERT_TRUE(r.result.ok) << talvix::ToUtf8(r.result.error);
+      EXPECT_EQ(talvix::ToUtf8(r.text), c.expected) << "method " << method;
+    }
+  }
+}
+
 // The side indents of one glyph rendered with room around it (or from
 // `left`), softened `soft` times, measured as a glyph's or a pattern's.
 kelmar::SideIndents Indents(const std::string& glyph, double size, int soft, bool pattern = false,

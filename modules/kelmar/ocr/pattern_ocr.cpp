@@ -306,6 +306,7 @@ bool CMatchOCR::Run(const frame::RunArgs& a) {
 
   if (candidates_.size() < static_cast<size_t>(processors)) candidates_.resize(processors);
   Classify(input, region, p);
+  RefuseDescenders();
   DismissForeignWords(p.substitution);
 
   if (haveOut) {
@@ -565,6 +566,92 @@ void CMatchOCR::ClassifyRecord(const Frame* input, const TRectangularRegion& reg
   rec.text.assign(1, characters_[n]);
   rec.decided = false;
   rec.outcome = CharacterRecord::Outcome::kUnmatched;
+}
+
+// A glyph hanging below its line's baseline has a descender: a "g" that
+// fits a "9" sits a quarter of its height lower than the digits around it,
+// while digits in one face share their baseline within a pixel. A glyph read
+// whose box is lower, bottom and top alike, than the line's and than the
+// nearest glyphs either side that do not hang, by more than 15 % of its
+// height (and 2 pixels), is refused; a taller glyph reaches lower but not
+// with its top. The line's bottom and top are robust fits (the
+// median slope between glyphs, the median offset), as a line may be tilted
+// in its region. Only where the pattern's own glyphs share a baseline within
+// a pixel: else the table's characters differ there. Region rows count
+// upwards, so a box's y is its bottom.
+void CMatchOCR::RefuseDescenders() {
+  using Outcome = CharacterRecord::Outcome;
+  const size_t patterns = std::min(patternTable_.size(), characters_.size() - 1);
+  for (size_t i = 0; i < patterns; ++i) {
+    for (size_t k = i + 1; k < patterns; ++k) {
+      const CharacterRecord &a = patternTable_[i], &b = patternTable_[k];
+      if (a.line == b.line && std::abs(a.y - b.y) > 1) return;
+    }
+  }
+  const auto median = [](std::vector<float>& v) {
+    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+    return v[v.size() / 2];
+  };
+  std::vector<size_t> glyphs;
+  std::vector<float> values;
+  std::vector<uint8_t> low;
+  size_t start = 0;
+  for (size_t i = 0; i <= inputTable_.size(); ++i) {
+    if (i < inputTable_.size() && inputTable_[i].line == inputTable_[start].line) continue;
+    glyphs.clear();
+    for (size_t k = start; k < i; ++k) {
+      if (inputTable_[k].boxed && inputTable_[k].outcome != Outcome::kNone) glyphs.push_back(k);
+    }
+    start = i;
+    if (glyphs.size() < 3) continue;
+    const auto centre = [&](size_t k) { return inputTable_[k].x + inputTable_[k].width / 2.0f; };
+    values.clear();
+    for (size_t a = 0; a < glyphs.size(); ++a) {
+      for (size_t b = a + 1; b < glyphs.size(); ++b) {
+        const float dx = centre(glyphs[b]) - centre(glyphs[a]);
+        if (dx != 0) values.push_back((inputTable_[glyphs[b]].y - inputTable_[glyphs[a]].y) / dx);
+      }
+    }
+    const float slope = values.empty() ? 0 : median(values);
+    values.clear();
+    for (size_t k : glyphs) values.push_back(inputTable_[k].y - slope * centre(k));
+    const float bottom = median(values);
+    values.clear();
+    for (size_t k : glyphs) values.push_back(inputTable_[k].y + inputTable_[k].height - slope * centre(k));
+    const float top = median(values);
+    const auto lower = [&](size_t k, float bottomAt, float topAt) {
+      const CharacterRecord& r = inputTable_[k];
+      const float margin = std::max(2.0f, 0.15f * r.height);
+      return bottomAt - r.y > margin && topAt - (r.y + r.height) > margin;
+    };
+    low.assign(glyphs.size(), 0);
+    for (size_t g = 0; g < glyphs.size(); ++g) {
+      const float at = slope * centre(glyphs[g]);
+      low[g] = lower(glyphs[g], bottom + at, top + at);
+    }
+    // The nearest glyphs either side that do not hang stand higher as well.
+    for (size_t g = 0; g < glyphs.size(); ++g) {
+      CharacterRecord& r = inputTable_[glyphs[g]];
+      if (!low[g] || r.outcome != Outcome::kRead || r.text.size() != 1) continue;
+      bool refuse = true;
+      for (size_t n = g; n-- > 0 && refuse;) {
+        if (low[n]) continue;
+        const CharacterRecord& o = inputTable_[glyphs[n]];
+        refuse = lower(glyphs[g], o.y, o.y + o.height);
+        break;
+      }
+      for (size_t n = g + 1; n < glyphs.size() && refuse; ++n) {
+        if (low[n]) continue;
+        const CharacterRecord& o = inputTable_[glyphs[n]];
+        refuse = lower(glyphs[g], o.y, o.y + o.height);
+        break;
+      }
+      if (refuse) {
+        r.text.assign(1, characters_.back());
+        r.outcome = Outcome::kLookAlike;
+      }
+    }
+  }
 }
 
 // Letters against a table of digits mostly correlate with some digit and

@@ -45,6 +45,7 @@ class CMatchOCR : public CMatch {
   void Classify(const Frame* input, const TRectangularRegion& region, const Params& p);
   void ClassifyRecord(const Frame* input, const TRectangularRegion& region, const Params& p, CharacterRecord& rec,
                       std::vector<Candidate>& candidates, std::vector<int32_t>& values, FitScratch& fit) const;
+  void RefuseDescenders();
   void DismissForeignWords(char16_t substitution);
   void Draw(const frame::RunArgs& a, const TRectangularRegion& region) const;
 
