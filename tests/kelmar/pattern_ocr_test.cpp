@@ -129,7 +129,10 @@ TEST(PatternOcr, BoldLettersWiderThanTheDigitTheyFit) {
     const char* line;
     const char* expected;
   } cases[] = {
-      {"0O00", "0?00"}, {"O608", "?608"}, {"90210", "90210"}, {"DOgO", "????"},
+      {"0O00", "0?00"},
+      {"O608", "?608"},
+      {"90210", "90210"},
+      {"DOgO", "????"},
   };
   for (double size : {36.0, 44.0}) {
     TextLayout digits = Line({"0123456789"}, size);
@@ -143,8 +146,8 @@ TEST(PatternOcr, BoldLettersWiderThanTheDigitTheyFit) {
           TextLayout t = Line({c.line}, size);
           t.family = "DejaVu Sans";
           t.bold = true;
-          const talvix::FrameBuffer sharp = RenderText(
-              static_cast<int>(size * (1 + 0.8 * std::string(c.line).size())), static_cast<int>(size * 2.2), t);
+          const talvix::FrameBuffer sharp = RenderText(static_cast<int>(size * (1 + 0.8 * std::string(c.line).size())),
+                                                       static_cast<int>(size * 2.2), t);
           const Reading r = Read(method, soft ? Softened(sharp) : sharp, pattern, u"0123456789");
           ASSERT_TRUE(r.result.ok) << talvix::ToUtf8(r.result.error);
           EXPECT_EQ(talvix::ToUtf8(r.text), c.expected);
@@ -165,8 +168,7 @@ TEST(PatternOcr, DescendersAmongDigitsAreRefused) {
     const char* line;
     const char* expected;
   } cases[] = {
-      {"1g23", "1?23"}, {"9g9", "9?9"},     {"g1234", "?1234"},
-      {"5gg0", "5??0"}, {"2g6g8", "2?6?8"}, {"90210", "90210"},
+      {"1g23", "1?23"}, {"9g9", "9?9"}, {"g1234", "?1234"}, {"5gg0", "5??0"}, {"2g6g8", "2?6?8"}, {"90210", "90210"},
   };
   for (double size : {26.0, 28.0}) {
     TextLayout digits = Line({"0123456789"}, size);
@@ -180,8 +182,8 @@ TEST(PatternOcr, DescendersAmongDigitsAreRefused) {
           TextLayout t = Line({c.line}, size);
           t.family = "DejaVu Sans";
           t.bold = true;
-          const talvix::FrameBuffer sharp = RenderText(
-              static_cast<int>(size * (1 + 0.8 * std::string(c.line).size())), static_cast<int>(size * 2.2), t);
+          const talvix::FrameBuffer sharp = RenderText(static_cast<int>(size * (1 + 0.8 * std::string(c.line).size())),
+                                                       static_cast<int>(size * 2.2), t);
           const Reading r = Read(method, soft ? Softened(sharp) : sharp, pattern, u"0123456789");
           ASSERT_TRUE(r.result.ok) << talvix::ToUtf8(r.result.error);
           EXPECT_EQ(talvix::ToUtf8(r.text), c.expected);
@@ -194,14 +196,13 @@ TEST(PatternOcr, DescendersAmongDigitsAreRefused) {
     const char* line;
     const char* expected;
   } tilted[] = {
-      {24, -4, "7g7g7777", "7?7?7777"},     {24, 4, "7g7g7777", "7?7?7777"},
-      {24, -4, "3141592653", "3141592653"}, {24, 6, "3141592653", "3141592653"},
-      {36, 4, "3141592653", "3141592653"},  {36, 6, "3141592653", "3141592653"},
+      {24, -4, "7g7g7777", "7?7?7777"},    {24, 4, "7g7g7777", "7?7?7777"},     {24, -4, "3141592653", "3141592653"},
+      {24, 6, "3141592653", "3141592653"}, {36, 4, "3141592653", "3141592653"}, {36, 6, "3141592653", "3141592653"},
   };
   for (const auto& c : tilted) {
     SCOPED_TRACE(testing::Message() << c.line << ", size " << c.size << ", angle " << c.angle);
-    const talvix::FrameBuffer pattern = RenderText(static_cast<int>(c.size * 8), static_cast<int>(c.size * 2.5),
-                                                   Line({"0123456789"}, c.size));
+    const talvix::FrameBuffer pattern =
+        RenderText(static_cast<int>(c.size * 8), static_cast<int>(c.size * 2.5), Line({"0123456789"}, c.size));
     TextLayout t = Line({c.line}, c.size);
     t.angle = c.angle;
     t.y = c.size * 2.2;
@@ -282,8 +283,8 @@ TEST(PatternOcr, CharactersOfAnotherSizeWithScaleZero) {
 TEST(PatternOcr, GlyphBrokenByABlankRow) {
   for (double size : {28.0, 34.0}) {
     SCOPED_TRACE(size);
-    talvix::FrameBuffer input = RenderText(static_cast<int>(30 + 0.65 * size * 4), static_cast<int>(2.4 * size),
-                                           Line({"2718"}, size));
+    talvix::FrameBuffer input =
+        RenderText(static_cast<int>(30 + 0.65 * size * 4), static_cast<int>(2.4 * size), Line({"2718"}, size));
     // The "2": the ink from the first inked column to the first blank one.
     int x0 = -1, x1 = -1, top = input.depth(), bottom = -1;
     for (int x = 0; x < input.width() && x1 < 0; ++x) {

@@ -119,7 +119,9 @@ TEST(TextAngle, PeakAboveTheMedian) {
   // Halftone rows on a curved label: one angle clears a few more lines, the
   // text's own hump lies degrees away.
   EXPECT_FALSE(peak([](int a) { return a == 31 ? 148 : std::abs(a - 35) < 10 ? 55 : 0; })) << "a spike one degree wide";
-  EXPECT_TRUE(peak([](int a) { return a == 31 ? 148 : std::abs(a - 31) < 3 ? 74 : 0; })) << "a shoulder of half its height";
+  EXPECT_TRUE(peak([](int a) {
+    return a == 31 ? 148 : std::abs(a - 31) < 3 ? 74 : 0;
+  })) << "a shoulder of half its height";
   EXPECT_TRUE(peak([](int a) { return a == 45 ? 300 : a == 44 ? 160 : 0; })) << "a peak at the end has one side";
 }
 

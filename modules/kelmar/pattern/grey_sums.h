@@ -75,7 +75,8 @@ inline SampleSums GreySums(const uint8_t* base, const ptrdiff_t* offsets, const 
 // `padded`: a byte after every point may be read.
 inline SampleSums GreySums(const uint8_t* base, const ptrdiff_t* offsets, const int16_t* pattern, int n,
                            bool padded = false) {
-  return padded ? detail::GreySums<true>(base, offsets, pattern, n) : detail::GreySums<false>(base, offsets, pattern, n);
+  return padded ? detail::GreySums<true>(base, offsets, pattern, n)
+                : detail::GreySums<false>(base, offsets, pattern, n);
 }
 
 }  // namespace kelmar
