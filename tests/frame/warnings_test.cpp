@@ -75,6 +75,8 @@ TEST(Warnings, CorrectedValueTexts) {
       // The value as the host gave it, not as a float would hold it.
       {"real past float range", true, 63, u"Count", 3.6e252, 65536,
        u"Not acceptable value of the parameter Count (3.6e+252). It will be used new value 65536.000000."},
+      {"just past float range", true, 63, u"Gain", -1e39, -1,
+       u"Not acceptable value of the parameter Gain (-1e+39). It will be used new value -1.000000."},
       {"large real not rounded to float", true, 63, u"Count", -123456789.25, 0,
        u"Not acceptable value of the parameter Count (-123456789.250000). It will be used new value 0.000000."},
   };
