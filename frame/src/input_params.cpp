@@ -70,7 +70,7 @@ float RealInRange(const RunArgs& a, int i, double fallback, double lo, double hi
   double v = Number(a, name);
   if (std::isnan(v)) v = fallback;
   const double c = v < lo ? lo : v > hi ? hi : v;
-  if (c != v) WarnRealParameterCorrected(a.ctx, 63, name.c_str(), static_cast<float>(v), static_cast<float>(c));
+  if (c != v) WarnRealParameterCorrected(a.ctx, 63, name.c_str(), v, c);
   WarnArrayOf(a, name, warnArray);
   return static_cast<float>(c);
 }

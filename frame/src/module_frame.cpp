@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "frame/host_library.h"
@@ -66,11 +67,17 @@ std::u16string FormatInt(int v) {
   return Widen(std::string_view(buf, r.ptr - buf));
 }
 
+// Past the float range the fixed form grows to hundreds of digits and would
+// not fit in a warning (a cut number names a wrong value), so such values
+// take the shortest exponent form that reads back as the value given.
+constexpr double kLargestFixed = std::numeric_limits<float>::max();
+
 std::u16string FormatReal(double v) {
   if (std::isnan(v)) return u"nan";
   if (std::isinf(v)) return v < 0 ? u"-inf" : u"inf";
-  char buf[400];
-  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 6);
+  char buf[64];
+  const auto r = std::fabs(v) > kLargestFixed ? std::to_chars(buf, buf + sizeof buf, v)
+                                              : std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 6);
   return Widen(std::string_view(buf, r.ptr - buf));
 }
 
@@ -107,7 +114,7 @@ void WarnIntParameterCorrected(void* ctx, int nameLen, const char16_t* name, int
   WarnCorrected(ctx, nameLen, name, FormatInt(oldValue), FormatInt(newValue));
 }
 
-void WarnRealParameterCorrected(void* ctx, int nameLen, const char16_t* name, float oldValue, float newValue) {
+void WarnRealParameterCorrected(void* ctx, int nameLen, const char16_t* name, double oldValue, double newValue) {
   WarnCorrected(ctx, nameLen, name, FormatReal(oldValue), FormatReal(newValue));
 }
 

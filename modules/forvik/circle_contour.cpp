@@ -22,7 +22,7 @@ ContourCircleInputs ReadContourCircleInputs(const RunArgs& a, const Frame* f) {
   if (const double* q = NumberAt(a, 4)) {
     if (*q < 0 || *q > 1) {
       const ParamName name = InputName(a, 4);
-      frame::WarnRealParameterCorrected(a.ctx, 63, name.c_str(), static_cast<float>(*q), 0.82f);
+      frame::WarnRealParameterCorrected(a.ctx, 63, name.c_str(), *q, 0.82f);
     } else {
       in.tolerance = static_cast<float>((1 - *q) * 5 + 0.1);
     }

@@ -44,7 +44,7 @@ Inputs ReadInputs(const RunArgs& a, const Frame* f) {
   if (const double* q = NumberAt(a, 5)) {
     if (*q < 0 || *q > 1) {
       const ParamName name = InputName(a, 5);
-      frame::WarnRealParameterCorrected(a.ctx, 63, name.c_str(), static_cast<float>(*q), 0.8f);
+      frame::WarnRealParameterCorrected(a.ctx, 63, name.c_str(), *q, 0.8f);
     } else {
       in.tolerance = static_cast<float>((1 - *q) * 5 + 0.2);
     }

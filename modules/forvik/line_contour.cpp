@@ -26,7 +26,7 @@ bool CLineDetectionByContour::Run(const RunArgs& a) {
   if (const double* q = NumberAt(a, 5)) {
     if (*q < 0 || *q > 1) {
       const ParamName name = InputName(a, 5);
-      frame::WarnRealParameterCorrected(a.ctx, 63, name.c_str(), static_cast<float>(*q), 0.82f);
+      frame::WarnRealParameterCorrected(a.ctx, 63, name.c_str(), *q, 0.82f);
     } else {
       maxResidual = static_cast<float>((1 - *q) * 5 + 0.1);
     }

@@ -31,7 +31,7 @@ bool CLineDetectionByThreshold::Run(const RunArgs& a) {
   if (const double* q = NumberAt(a, 4)) {
     if (*q < 0 || *q > 1) {
       const ParamName name = InputName(a, 4);
-      frame::WarnRealParameterCorrected(a.ctx, 63, name.c_str(), static_cast<float>(*q), 0.5f);
+      frame::WarnRealParameterCorrected(a.ctx, 63, name.c_str(), *q, 0.5f);
     } else {
       maxResidual = static_cast<float>((0.25 - 0.2 * *q) * spacing);
     }

@@ -34,7 +34,7 @@ double* Corrected(const RunArgs& a, int i, double lo, double hi, float fallback,
   *corrected = false;
   if (v && !(*v >= lo && *v <= hi)) {
     const ParamName name = InputName(a, i);
-    frame::WarnRealParameterCorrected(a.ctx, 63, name.c_str(), static_cast<float>(*v), fallback);
+    frame::WarnRealParameterCorrected(a.ctx, 63, name.c_str(), *v, fallback);
     *corrected = true;
   }
   return v;

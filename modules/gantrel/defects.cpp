@@ -142,10 +142,10 @@ bool CDefects::Run(const RunArgs& a) {
     const ParamName n = InputName(a, kGradientIn);
     if (gradientLevel > 360) {
       gradientLevel = 360;
-      frame::WarnRealParameterCorrected(a.ctx, 63, n.c_str(), static_cast<float>(*p), 1.0f);
+      frame::WarnRealParameterCorrected(a.ctx, 63, n.c_str(), *p, 1.0f);
     } else if (gradientLevel < 36) {
       gradientLevel = 36;
-      frame::WarnRealParameterCorrected(a.ctx, 63, n.c_str(), static_cast<float>(*p), 0.1f);
+      frame::WarnRealParameterCorrected(a.ctx, 63, n.c_str(), *p, 0.1f);
     }
   }
   WarnArray(a, kGradientIn);

@@ -192,10 +192,10 @@ bool CEdges::Run(const RunArgs& a) {
     const ParamName n = InputName(a, kStrengthIn);
     if (strength > 255) {
       strength = 255;
-      frame::WarnRealParameterCorrected(a.ctx, 63, n.c_str(), static_cast<float>(*p), 1.0f);
+      frame::WarnRealParameterCorrected(a.ctx, 63, n.c_str(), *p, 1.0f);
     } else if (strength < 0) {
       strength = 0;
-      frame::WarnRealParameterCorrected(a.ctx, 63, n.c_str(), static_cast<float>(*p), 0.0f);
+      frame::WarnRealParameterCorrected(a.ctx, 63, n.c_str(), *p, 0.0f);
     }
   }
   WarnArray(a, kTransientIn);

@@ -89,10 +89,10 @@ bool CMaskCompare::Run(const RunArgs& a) {
     level = Level(*p);
     const ParamName n = InputName(a, kThresholdIn);
     if (level >= 256) {
-      frame::WarnRealParameterCorrected(a.ctx, 63, n.c_str(), static_cast<float>(*p), 1.0f);
+      frame::WarnRealParameterCorrected(a.ctx, 63, n.c_str(), *p, 1.0f);
       level = 255;
     } else if (level < 0) {
-      frame::WarnRealParameterCorrected(a.ctx, 63, n.c_str(), static_cast<float>(*p), 0.0f);
+      frame::WarnRealParameterCorrected(a.ctx, 63, n.c_str(), *p, 0.0f);
       level = 0;
     }
   }

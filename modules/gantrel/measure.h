@@ -90,7 +90,7 @@ inline void WarnCountCorrected(const RunArgs& a, int i, double asked, int used) 
   if (std::fabs(asked) < 2147483648.0) return WarnIntCorrected(a, i, frame::TruncateToInt(asked), used);
   const ParamName n = InputName(a, i);
   if (n.ok)
-    frame::WarnRealParameterCorrected(a.ctx, 63, n.c_str(), static_cast<float>(asked), static_cast<float>(used));
+    frame::WarnRealParameterCorrected(a.ctx, 63, n.c_str(), asked, used);
 }
 
 // The most elements the host holds in one output.

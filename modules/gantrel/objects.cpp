@@ -84,11 +84,11 @@ double HeldReal(const RunArgs& a, int i, double absent, double scale, double lo,
   const double v = *p * scale;
   const ParamName n = InputName(a, i);
   if (v > hi) {
-    frame::WarnRealParameterCorrected(a.ctx, 63, n.c_str(), static_cast<float>(*p), hiWarn);
+    frame::WarnRealParameterCorrected(a.ctx, 63, n.c_str(), *p, hiWarn);
     return hi;
   }
   if (v < lo) {
-    frame::WarnRealParameterCorrected(a.ctx, 63, n.c_str(), static_cast<float>(*p), loWarn);
+    frame::WarnRealParameterCorrected(a.ctx, 63, n.c_str(), *p, loWarn);
     return lo;
   }
   return v;

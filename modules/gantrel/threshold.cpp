@@ -151,10 +151,10 @@ bool CThreshold::Run(const RunArgs& a) {
     if (p) {
       const ParamName n = InputName(a, input);
       if (*p > 1) {
-        frame::WarnRealParameterCorrected(a.ctx, 63, n.c_str(), static_cast<float>(*p), 1.0f);
+        frame::WarnRealParameterCorrected(a.ctx, 63, n.c_str(), *p, 1.0f);
         level = 255;
       } else if (*p < 0) {
-        frame::WarnRealParameterCorrected(a.ctx, 63, n.c_str(), static_cast<float>(*p), 0.0f);
+        frame::WarnRealParameterCorrected(a.ctx, 63, n.c_str(), *p, 0.0f);
         level = 0;
       } else {
         level = Level(*p);
@@ -201,10 +201,10 @@ bool CThreshold::Run(const RunArgs& a) {
     if (const double* p = NumberInput(a, kSensitivityIn)) {
       const ParamName n = InputName(a, kSensitivityIn);
       if (*p > 1) {
-        frame::WarnRealParameterCorrected(a.ctx, 63, n.c_str(), static_cast<float>(*p), 1.0f);
+        frame::WarnRealParameterCorrected(a.ctx, 63, n.c_str(), *p, 1.0f);
         sensitivity = 255;
       } else if (*p < 0) {
-        frame::WarnRealParameterCorrected(a.ctx, 63, n.c_str(), static_cast<float>(*p), 0.0f);
+        frame::WarnRealParameterCorrected(a.ctx, 63, n.c_str(), *p, 0.0f);
         sensitivity = 0;
       } else {
         sensitivity = static_cast<float>(*p * 255);

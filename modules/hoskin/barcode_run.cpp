@@ -55,10 +55,10 @@ void ArrayElements(const frame::RunArgs& a, const ParamName& n, float limit, flo
       continue;
     }
     if (v > limit) {
-      frame::WarnRealParameterCorrected(a.ctx, 63, n.c_str(), static_cast<float>(v), limit);
+      frame::WarnRealParameterCorrected(a.ctx, 63, n.c_str(), v, limit);
       v = limit;
     } else if (v < 0) {
-      frame::WarnRealParameterCorrected(a.ctx, 63, n.c_str(), static_cast<float>(v), 0);
+      frame::WarnRealParameterCorrected(a.ctx, 63, n.c_str(), v, 0);
       v = 0;
     }
     values[i] = static_cast<float>(v);
@@ -115,7 +115,7 @@ bool CBarcodeDetector::Run(const frame::RunArgs& a) {
   if (double v = 0; Number(a, sensitivityName, 0, &v)) {
     const ParamName& n = sensitivityName;
     if (v > 0.5) {
-      frame::WarnRealParameterCorrected(a.ctx, 63, n.c_str(), static_cast<float>(v), 0.5f);
+      frame::WarnRealParameterCorrected(a.ctx, 63, n.c_str(), v, 0.5f);
       v = 0.5;
     } else if (v < 0) {
       frame::WarnIntParameterCorrected(a.ctx, 63, n.c_str(), frame::TruncateToInt(v), 0);

@@ -36,10 +36,10 @@ bool CBoundingBoxRectangle::Run(const RunArgs& a) {
     double* p = nullptr;
     if (GetNumber(a.ctx, 63, n.c_str(), 0, &p) && p) level = *p;
     if (level > 1) {
-      frame::WarnRealParameterCorrected(a.ctx, 63, n.c_str(), static_cast<float>(level), 1);
+      frame::WarnRealParameterCorrected(a.ctx, 63, n.c_str(), level, 1);
       level = 1;
     } else if (level < 0) {
-      frame::WarnRealParameterCorrected(a.ctx, 63, n.c_str(), static_cast<float>(level), 0);
+      frame::WarnRealParameterCorrected(a.ctx, 63, n.c_str(), level, 0);
       level = 0;
     }
     frame::WarnArrayInput(a.ctx, 63, n.c_str());

@@ -40,7 +40,7 @@ int LineCount(const RunArgs& a, const NumberInput& n, int most) {
   if (std::fabs(v) < 2147483647.0) {
     frame::WarnIntParameterCorrected(a.ctx, 63, n.name.c_str(), frame::TruncateToInt(v), c);
   } else {
-    frame::WarnRealParameterCorrected(a.ctx, 63, n.name.c_str(), static_cast<float>(v), static_cast<float>(c));
+    frame::WarnRealParameterCorrected(a.ctx, 63, n.name.c_str(), v, c);
   }
   return c;
 }
@@ -114,7 +114,7 @@ bool CDFT1::Run(const RunArgs& a) {
   const bool endChanged = newEnd != end_;
   windowType_ = window.has ? frame::TruncateToInt(window.value) : 0;
   if (windowType_ > 5 || (window.has && std::isnan(window.value))) {
-    frame::WarnRealParameterCorrected(a.ctx, 63, window.name.c_str(), static_cast<float>(window.value), 0);
+    frame::WarnRealParameterCorrected(a.ctx, 63, window.name.c_str(), window.value, 0);
     windowType_ = 0;
   }
   if (windowType_ < 0) windowType_ = 0;  // no formula: the line is used as it is

@@ -38,7 +38,7 @@ float Magnitude(const RunArgs& a, int i, float absent, float most) {
     const double m = std::fabs(*p);
     v = static_cast<float>(m);
     if (m > most) {
-      frame::WarnRealParameterCorrected(a.ctx, 63, name.c_str(), static_cast<float>(m), most);
+      frame::WarnRealParameterCorrected(a.ctx, 63, name.c_str(), m, most);
       v = most;
     } else if (std::isnan(m)) {
       v = absent;

@@ -72,13 +72,19 @@ TEST(Warnings, CorrectedValueTexts) {
        u"Not acceptable value of the parameter Add value (-1.500000). It will be used new value -1.000000."},
       {"long int kept whole", false, 63, u"Count", -123456789, 2147483647,
        u"Not acceptable value of the parameter Count (-123456789). It will be used new value 2147483647."},
+      // The value as the host gave it, not as a float would hold it.
+      {"real past float range", true, 63, u"Count", 3.6e252, 65536,
+       u"Not acceptable value of the parameter Count (3.6e+252). It will be used new value 65536.000000."},
+      {"just past float range", true, 63, u"Gain", -1e39, -1,
+       u"Not acceptable value of the parameter Gain (-1e+39). It will be used new value -1.000000."},
+      {"large real not rounded to float", true, 63, u"Count", -123456789.25, 0,
+       u"Not acceptable value of the parameter Count (-123456789.250000). It will be used new value 0.000000."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     talvix::RunContext ctx = MakeContext();
     if (c.real) {
-      frame::WarnRealParameterCorrected(ctx.hostContext(), c.nameLen, c.name.c_str(), static_cast<float>(c.oldValue),
-                                        static_cast<float>(c.newValue));
+      frame::WarnRealParameterCorrected(ctx.hostContext(), c.nameLen, c.name.c_str(), c.oldValue, c.newValue);
     } else {
       frame::WarnIntParameterCorrected(ctx.hostContext(), c.nameLen, c.name.c_str(), static_cast<int>(c.oldValue),
                                        static_cast<int>(c.newValue));

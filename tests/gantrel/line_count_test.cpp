@@ -100,6 +100,8 @@ TEST(LineCount, CountsHeldToTheBoundAreWarned) {
       {65536, u""},
       {65537, prefix + u"65537). It will be used new value 65536."},
       {3e9, prefix + u"3000000000.000000). It will be used new value 65536.000000."},
+      // Past the float range: the count as given, not "inf".
+      {3.6e252, prefix + u"3.6e+252). It will be used new value 65536.000000."},
   };
   for (const auto& m : methods) {
     for (const auto& c : counts) {

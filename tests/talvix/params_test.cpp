@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <thread>
 
@@ -89,6 +90,32 @@ TEST(ParameterNames, UnnamingAnInputKeepsTheSameNamedOutput) {
   }
   RunContext ctx = make();
   EXPECT_THROW(ctx.setUnnamedInput(u"Nope"), std::invalid_argument);
+}
+
+// A value set after unnaming connects the input again, else a test setting it
+// would silently run without it; an output of the name stays unnamed.
+TEST(ParameterNames, SettingAnUnnamedInputNamesItAgain) {
+  const std::function<void(RunContext&)> setters[] = {
+      [](RunContext& c) { c.setFrame(u"Input frame", talvix::FrameBuffer::make(2, 2, 8)); },
+      [](RunContext& c) { c.setNumbers(u"Threshold", {0.5}); },
+      [](RunContext& c) { c.setRegions(u"Region", {{1, 2, 3, 4, 5}}); },
+      [](RunContext& c) { c.setFlags(u"Negative", {true}); },
+      [](RunContext& c) { c.setStrings(u"Text", {u"a"}); },
+      [](RunContext& c) { c.setEmpty(u"Threshold"); },
+  };
+  const int slot[] = {0, 1, 2, 4, 6, 1};
+  for (int k = 0; k < 6; ++k) {
+    SCOPED_TRACE(k);
+    RunContext ctx = MakeContext();
+    const std::u16string name = NameOf(ctx.inputList(), slot[k]);
+    ctx.setUnnamed(name);
+    ctx.setUnnamed(u"Points");
+    setters[k](ctx);
+    EXPECT_EQ(NameOf(ctx.inputList(), slot[k]), name);
+    bool ok = true;
+    NameOf(ctx.outputList(), 1, kNameHi, &ok);
+    EXPECT_FALSE(ok) << "the output stays unnamed";
+  }
 }
 
 // Each getter against each slot type: only the type's own family answers.

@@ -273,7 +273,7 @@ TEST(Uvarek, HugeAndNonFiniteNumbersAreCorrectedAndWarned) {
        u"Not acceptable value of the parameter Number of scanlines (3000000000.000000). It will be used new value "
        u"65536.000000."},
       {u"Number of scanlines", 1e300, &most,
-       u"Not acceptable value of the parameter Number of scanlines (inf). It will be used new value 65536.000000."},
+       u"Not acceptable value of the parameter Number of scanlines (1e+300). It will be used new value 65536.000000."},
       {u"Number of scanlines", inf, &most,
        u"Not acceptable value of the parameter Number of scanlines (inf). It will be used new value 65536.000000."},
       {u"Number of scanlines", 65537, &most,
@@ -281,7 +281,7 @@ TEST(Uvarek, HugeAndNonFiniteNumbersAreCorrectedAndWarned) {
       {u"Number of scanlines", NAN, &one,
        u"Not acceptable value of the parameter Number of scanlines (nan). It will be used new value 1.000000."},
       {u"Number of scanlines", -1e300, &none,
-       u"Not acceptable value of the parameter Number of scanlines (-inf). It will be used new value 0.000000."},
+       u"Not acceptable value of the parameter Number of scanlines (-1e+300). It will be used new value 0.000000."},
       {u"Window type", 1e10, &one,
        u"Not acceptable value of the parameter Window type (10000000000.000000). It will be used new value 0.000000."},
       {u"Window type", NAN, &one,

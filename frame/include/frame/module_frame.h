@@ -30,7 +30,8 @@ size_t BoundedLength(const char16_t* text, int hi);
 void WarnArrayInput(void* ctx, int nameLen, const char16_t* name);
 // "Not acceptable value of the parameter NAME (OLD). It will be used new value NEW."
 void WarnIntParameterCorrected(void* ctx, int nameLen, const char16_t* name, int oldValue, int newValue);
-void WarnRealParameterCorrected(void* ctx, int nameLen, const char16_t* name, float oldValue, float newValue);
+// Real values are written as given ("%f"; the exponent form past the float range).
+void WarnRealParameterCorrected(void* ctx, int nameLen, const char16_t* name, double oldValue, double newValue);
 // "Two input arrays (NAME1 and NAME2) have different number of elements."
 void WarnArraySizeMismatch(void* ctx, const char16_t* name1, const char16_t* name2);
 

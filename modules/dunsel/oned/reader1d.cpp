@@ -108,7 +108,7 @@ int CountOf(void* ctx, const char16_t* name, double v, int fallback, int max) {
   } else {
     return frame::TruncateToInt(v);
   }
-  frame::WarnRealParameterCorrected(ctx, 63, name, static_cast<float>(v), static_cast<float>(n));
+  frame::WarnRealParameterCorrected(ctx, 63, name, v, n);
   return n;
 }
 

@@ -29,10 +29,10 @@ int ThresholdIn(const frame::RunArgs& a) {
   // Compared before the conversion, which would overflow far outside 0..1.
   if (scaled >= 255.0) {
     level = 254;
-    frame::WarnRealParameterCorrected(a.ctx, 63, name.c_str(), static_cast<float>(value), 0.996f);
+    frame::WarnRealParameterCorrected(a.ctx, 63, name.c_str(), value, 0.996f);
   } else if (!(scaled >= 1.0)) {
     level = 1;
-    frame::WarnRealParameterCorrected(a.ctx, 63, name.c_str(), static_cast<float>(value), 0.004f);
+    frame::WarnRealParameterCorrected(a.ctx, 63, name.c_str(), value, 0.004f);
   } else {
     level = static_cast<int>(scaled);
   }

@@ -54,6 +54,7 @@ void StoreElements(Slot& slot, const std::vector<T>& v) {
   }
   slot.maxIndex = static_cast<int>(v.size()) - 1;
   slot.set = true;
+  slot.named = true;  // a value set after setUnnamed is what the test means to run with
 }
 
 template <class T>
@@ -154,6 +155,7 @@ void RunContext::setFrame(const std::u16string& name, FrameBuffer f) {
   Slot& slot = InputSlot(*state_, name, {ptFrame});
   slot.frame = std::move(f);
   slot.set = !slot.frame.empty();
+  slot.named = true;
   slot.stamp = NextStamp();
 }
 
@@ -215,6 +217,7 @@ void RunContext::setEmpty(const std::u16string& name) {
   std::lock_guard lock(state_->mu);
   for (Slot& slot : state_->inputs) {
     if (slot.info.name != name) continue;
+    slot.named = true;
     if (slot.isFrame()) {
       slot.frame = FrameBuffer();
       slot.set = false;

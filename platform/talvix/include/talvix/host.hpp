@@ -228,6 +228,7 @@ class RunContext {
   RunContext& operator=(const RunContext&) = delete;
 
   // Setters by catalogue name (inputs). Unknown names throw std::invalid_argument.
+  // A setter (setEmpty too) connects an input setUnnamed had disconnected.
   void setFrame(const std::u16string& name, FrameBuffer f);  // assigns a new stamp
   void touch(const std::u16string& name);                    // new stamp
   void setNumbers(const std::u16string& name, const std::vector<double>& v);
