@@ -89,8 +89,7 @@ inline void WarnIntCorrected(const RunArgs& a, int i, int oldValue, int newValue
 inline void WarnCountCorrected(const RunArgs& a, int i, double asked, int used) {
   if (std::fabs(asked) < 2147483648.0) return WarnIntCorrected(a, i, frame::TruncateToInt(asked), used);
   const ParamName n = InputName(a, i);
-  if (n.ok)
-    frame::WarnRealParameterCorrected(a.ctx, 63, n.c_str(), asked, used);
+  if (n.ok) frame::WarnRealParameterCorrected(a.ctx, 63, n.c_str(), asked, used);
 }
 
 // The most elements the host holds in one output.

@@ -98,7 +98,9 @@ TEST(ParameterNames, SettingAnUnnamedInputNamesItAgain) {
   const std::function<void(RunContext&)> setters[] = {
       [](RunContext& c) { c.setFrame(u"Input frame", talvix::FrameBuffer::make(2, 2, 8)); },
       [](RunContext& c) { c.setNumbers(u"Threshold", {0.5}); },
-      [](RunContext& c) { c.setRegions(u"Region", {{1, 2, 3, 4, 5}}); },
+      [](RunContext& c) {
+        c.setRegions(u"Region", {{1, 2, 3, 4, 5}});
+      },
       [](RunContext& c) { c.setFlags(u"Negative", {true}); },
       [](RunContext& c) { c.setStrings(u"Text", {u"a"}); },
       [](RunContext& c) { c.setEmpty(u"Threshold"); },
