@@ -121,20 +121,15 @@ TEST(PatternOcr, LettersLikeDigitsAreNotReadAsThem) {
   }
 }
 
-// In a bold face the thick strokes of an "O" fit those of a "0" where the
-// two overlap; the "O" is the wider by a fifth and more and reads as the
-// substitution character, while bold digits still read, sharp or softened.
-TEST(PatternOcr, BoldLettersWiderThanTheDigitTheyFit) {
-  const struct {
-    const char* line;
-    const char* expected;
-  } cases[] = {
-      {"0O00", "0?00"},
-      {"O608", "?608"},
-      {"90210", "90210"},
-      {"DOgO", "????"},
-  };
-  for (double size : {36.0, 44.0}) {
+// Lines in bold DejaVu Sans read against the same face's digits, at each
+// size, sharp and softened, by both readers.
+struct BoldLine {
+  const char* line;
+  const char* expected;
+};
+
+void ReadBoldLines(const std::vector<BoldLine>& cases, std::initializer_list<double> sizes) {
+  for (double size : sizes) {
     TextLayout digits = Line({"0123456789"}, size);
     digits.family = "DejaVu Sans";
     digits.bold = true;
@@ -157,6 +152,19 @@ TEST(PatternOcr, BoldLettersWiderThanTheDigitTheyFit) {
   }
 }
 
+// In a bold face the thick strokes of an "O" fit those of a "0" where the
+// two overlap; the "O" is the wider by a fifth and more and reads as the
+// substitution character, while bold digits still read, sharp or softened.
+TEST(PatternOcr, BoldLettersWiderThanTheDigitTheyFit) {
+  const std::vector<BoldLine> cases = {
+      {"0O00", "0?00"},
+      {"O608", "?608"},
+      {"90210", "90210"},
+      {"DOgO", "????"},
+  };
+  ReadBoldLines(cases, {36.0, 44.0});
+}
+
 // A "g" in a small bold face fits a "9" stroke by stroke; its descender
 // hangs its box a quarter of its height below the digits' baseline, and it
 // reads as the substitution character while the digits beside it still do.
@@ -164,33 +172,10 @@ TEST(PatternOcr, BoldLettersWiderThanTheDigitTheyFit) {
 // The baseline follows a line tilted in its region: the digits at its ends
 // stand lower or higher than the middle's, and still read.
 TEST(PatternOcr, DescendersAmongDigitsAreRefused) {
-  const struct {
-    const char* line;
-    const char* expected;
-  } cases[] = {
+  const std::vector<BoldLine> cases = {
       {"1g23", "1?23"}, {"9g9", "9?9"}, {"g1234", "?1234"}, {"5gg0", "5??0"}, {"2g6g8", "2?6?8"}, {"90210", "90210"},
   };
-  for (double size : {26.0, 28.0}) {
-    TextLayout digits = Line({"0123456789"}, size);
-    digits.family = "DejaVu Sans";
-    digits.bold = true;
-    const talvix::FrameBuffer pattern = RenderText(static_cast<int>(size * 8), static_cast<int>(size * 2.5), digits);
-    for (bool soft : {false, true}) {
-      for (int method : {3, 4}) {
-        for (const auto& c : cases) {
-          SCOPED_TRACE(testing::Message() << c.line << ", size " << size << ", soft " << soft << ", method " << method);
-          TextLayout t = Line({c.line}, size);
-          t.family = "DejaVu Sans";
-          t.bold = true;
-          const talvix::FrameBuffer sharp = RenderText(static_cast<int>(size * (1 + 0.8 * std::string(c.line).size())),
-                                                       static_cast<int>(size * 2.2), t);
-          const Reading r = Read(method, soft ? Softened(sharp) : sharp, pattern, u"0123456789");
-          ASSERT_TRUE(r.result.ok) << talvix::ToUtf8(r.result.error);
-          EXPECT_EQ(talvix::ToUtf8(r.text), c.expected);
-        }
-      }
-    }
-  }
+  ReadBoldLines(cases, {26.0, 28.0});
   const struct {
     double size, angle;
     const char* line;
