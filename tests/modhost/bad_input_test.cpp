@@ -349,9 +349,12 @@ TEST(ModhostBadInput, PngSizeLimits) {
     bool writable;
   };
   const Case cases[] = {
-      {46340, 46340, 1, true},  {4, 536870900, 1, false},
-      {23200, 23200, 4, false},  // the overlay of a 23200 x 23200 grey frame
-      {1, 1, 4, true},          {0, 5, 1, false},
+      {46340, 46340, 1, true},
+      {4, 536870900, 1, true},
+      {23200, 23200, 4, true},          // the overlay of a 23200 x 23200 grey frame
+      {int64_t{1} << 31, 1, 1, false},  // wider than a PNG file's 31 bits
+      {1, 1, 4, true},
+      {0, 5, 1, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.d) + "x" + std::to_string(c.channels));

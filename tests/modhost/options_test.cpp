@@ -24,6 +24,23 @@ TEST(ModhostOptions, CoordinateSystemCarriesTheConstructorsInputs) {
   EXPECT_NEAR(p["y"].get<double>(), 21, 1e-9);
 }
 
+// --version says which build answers: the suite's version from the project,
+// the build type, compiler and commit, and where modules are looked up.
+TEST(ModhostOptions, VersionNamesTheSuiteAndTheBuild) {
+  TempDir dir;
+  const Result r = RunModhost({"--version"}, dir);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string cmake = ReadFile(VISION_SOURCE_DIR "/CMakeLists.txt");
+  const size_t at = cmake.find(" VERSION ", cmake.find("project("));
+  ASSERT_NE(at, std::string::npos);
+  const std::string version = cmake.substr(at + 9, cmake.find(' ', at + 9) - at - 9);
+  EXPECT_EQ(r.out.rfind("modhost (vision suite) " + version + "\n", 0), 0u) << r.out;
+  EXPECT_NE(r.out.find("\nbuild: "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(", commit "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\nmodules: /"), std::string::npos) << r.out;
+  EXPECT_NE(RunModhost({"--help"}, dir).out.find("--version"), std::string::npos);
+}
+
 TEST(ModhostOptions, BadValuesAreUsageErrors) {
   TempDir dir;
   for (const std::vector<std::string>& args :

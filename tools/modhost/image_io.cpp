@@ -1,7 +1,5 @@
 #include "image_io.h"
 
-#include <stb_image_write.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -16,24 +14,6 @@
 #include "decoders.h"
 
 namespace modhost {
-namespace {
-
-// A row of grey, RGB or RGBA pixels with red and blue swapped (file order <->
-// frame order); alpha written as `alpha` when given, else copied.
-void SwapRedBlue(const uint8_t* src, int width, int channels, uint8_t* dst, std::optional<uint8_t> alpha) {
-  if (channels == 1) {
-    std::copy(src, src + width, dst);
-    return;
-  }
-  for (int x = 0; x < width; ++x, src += channels, dst += channels) {
-    dst[0] = src[2];
-    dst[1] = src[1];
-    dst[2] = src[0];
-    if (channels == 4) dst[3] = alpha ? *alpha : src[3];
-  }
-}
-
-}  // namespace
 
 std::string PixelCountProblem(int64_t w, int64_t d, int64_t limit) {
   if (w > 0 && d > 0 && w <= limit / d) return {};
@@ -42,11 +22,10 @@ std::string PixelCountProblem(int64_t w, int64_t d, int64_t limit) {
 }
 
 std::string PngSizeProblem(int64_t w, int64_t d, int channels) {
-  if (w <= 0 || d <= 0) return "the frame has no pixels";
-  // The encoder keeps one filter byte per row plus the row's bytes, in an int.
-  if ((w * channels + 1) > INT_MAX / d) {
-    return "a " + std::to_string(w) + " x " + std::to_string(d) + " picture of " + std::to_string(channels * 8) +
-           "-bit pixels is too large for a PNG file here";
+  if (w <= 0 || d <= 0 || channels <= 0) return "the frame has no pixels";
+  // A PNG file holds each side in 31 bits.
+  if (w > kPngMaxSide || d > kPngMaxSide) {
+    return "a " + std::to_string(w) + " x " + std::to_string(d) + " picture is too large for a PNG file";
   }
   return {};
 }
@@ -135,29 +114,6 @@ talvix::FrameBuffer ReadImage(const std::string& path, int bpp, std::string* err
   }
   if (warning) *warning = decoded.warning;
   return std::move(decoded.frame);
-}
-
-std::string WritePng(const talvix::FrameBuffer& frame, const std::string& path, bool keepAlpha) {
-  if (frame.empty()) return "the frame has no pixels";
-  const int bpp = frame.bpp();
-  if (bpp != 8 && bpp != 24 && bpp != 32) return "a frame of " + std::to_string(bpp) + " bits per pixel";
-  const int w = frame.width(), d = frame.depth(), channels = bpp / 8;
-  if (std::string problem = PngSizeProblem(w, d, channels); !problem.empty()) return problem;
-  const size_t fileStride = static_cast<size_t>(w) * channels;
-  std::vector<uint8_t> pixels;
-  try {
-    pixels.resize(fileStride * d);
-  } catch (const std::bad_alloc&) {
-    return "not enough memory for the picture";
-  }
-  const std::optional<uint8_t> alpha = keepAlpha ? std::nullopt : std::optional<uint8_t>(255);
-  for (int y = 0; y < d; ++y) {
-    SwapRedBlue(frame.row(y), w, channels, pixels.data() + static_cast<size_t>(d - 1 - y) * fileStride, alpha);
-  }
-  if (!stbi_write_png(path.c_str(), w, d, channels, pixels.data(), static_cast<int>(fileStride))) {
-    return "cannot write \"" + path + "\"";
-  }
-  return {};
 }
 
 }  // namespace modhost

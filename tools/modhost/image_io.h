@@ -39,13 +39,18 @@ talvix::FrameBuffer ReadImage(const std::string& path, int bpp, std::string* err
 // it may be.
 std::string PixelCountProblem(int64_t w, int64_t d, int64_t limit = kMaxPicturePixels);
 
+// The largest side a PNG file holds.
+inline constexpr int64_t kPngMaxSide = (int64_t{1} << 31) - 1;
+
 // Why a picture of w x d pixels with `channels` bytes each cannot be written
-// as a PNG (the encoder counts its bytes in an int); empty when it can.
+// as a PNG; empty when it can.
 std::string PngSizeProblem(int64_t w, int64_t d, int channels);
 
 // Writes an 8-bit frame as a grey PNG, a 24-bit one as RGB, a 32-bit one as
 // RGBA: opaque as the host shows it, or with its own alpha when keepAlpha.
-// Empty on success, else the reason.
+// Rows are converted and compressed a piece at a time, so writing needs a
+// few small buffers beside the frame at any size. Empty on success, else
+// the reason.
 std::string WritePng(const talvix::FrameBuffer& frame, const std::string& path, bool keepAlpha = false);
 
 }  // namespace modhost

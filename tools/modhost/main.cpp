@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "build_id.h"
 #include "listing.h"
 #include "run_command.h"
 #include "talvix/host.hpp"
@@ -20,6 +21,7 @@ constexpr const char* kHelp = R"(usage:
   modhost run MODULE METHOD [NAME=VALUE ...] [--out DIR] [--keep-alpha] [--draw-level N]
               [--coordinate-system X,Y,ANGLE] [--background FILE] [--modules DIR]
               [--no-defaults] [--show-defaults] [--partial]
+  modhost --version
 
 list          the modules found, with their method counts
 list MODULE   the module's catalogue: categories, methods, inputs and outputs
@@ -30,6 +32,8 @@ run           runs the method once on the inputs given and prints one JSON
               one the module runs but does not list)
 
 options:
+  --version       the suite's version, the build (its type, compiler and
+                  commit) and the module directory it looks in by default
   --json          list: print one JSON document instead of text
   --modules DIR   where modules are looked up by name (default:
                   VISION_MODULE_DIR when set, else the installed module
@@ -99,6 +103,7 @@ struct CommandLine {
   bool partial = false;
   bool json = false;
   bool help = false;
+  bool version = false;
 };
 
 CommandLine Parse(int argc, char** argv) {
@@ -111,6 +116,8 @@ CommandLine Parse(int argc, char** argv) {
     };
     if (arg == "--help" || arg == "-h") {
       cl.help = true;
+    } else if (arg == "--version") {
+      cl.version = true;
     } else if (arg == "--json") {
       cl.json = true;
     } else if (arg == "--modules") {
@@ -169,6 +176,12 @@ int Main(int argc, char** argv) {
   CommandLine cl = Parse(argc, argv);
   if (cl.help) {
     std::cout << kHelp;
+    return 0;
+  }
+  if (cl.version) {
+    std::cout << "modhost (vision suite) " VISION_VERSION "\n"
+              << "build: " VISION_BUILD_TYPE ", " VISION_COMPILER ", commit " VISION_BUILD_COMMIT "\n"
+              << "modules: " << talvix::DefaultModuleDirectory() << '\n';
     return 0;
   }
   if (cl.words.empty()) throw UsageError("no command (try modhost --help)");
