@@ -107,7 +107,7 @@ bool RunLinePixelCount(const RunArgs& a) {
   PrepareOverlay(a, true, input, count);
 
   const ParamName lines = InputName(a, 1);
-  const std::u16string noLine = std::u16string(kNoLine) + u"Input line";
+  const std::u16string noLine = frame::Named(kNoLine, u"Input line");
   if (!lines.ok) return a.fail(noLine);
   int n = -1;
   GetObjectMaxIndex(a.ctx, 63, lines.c_str(), &n);

@@ -7,7 +7,7 @@
 namespace ilvant {
 namespace {
 
-constexpr std::u16string_view kNoRegion = u"error: Cannot get input parameterInput region";
+constexpr std::u16string_view kNoRegion = u"error: Cannot get input parameter";
 
 // trunc(v) of a bound already limited to [0, n] (NaN counts as 0).
 int Bound(float v, int n) {
@@ -23,9 +23,10 @@ bool RunCrop(const RunArgs& a) {
 
   const ParamName name = InputName(a, 1);
   TRectangularRegion* region = nullptr;
-  if (!name.ok) return a.fail(kNoRegion);
+  if (!name.ok) return a.failNamed(kNoRegion, u"Input region");
   frame::WarnArrayInput(a.ctx, 63, name.c_str());
-  if (!GetRectangularRegion(a.ctx, 63, name.c_str(), 0, &region) || !region) return a.fail(kNoRegion);
+  if (!GetRectangularRegion(a.ctx, 63, name.c_str(), 0, &region) || !region)
+    return a.failNamed(kNoRegion, u"Input region");
 
   const float tw = std::trunc(geometry::ToFloat(region->width));
   const float th = std::trunc(geometry::ToFloat(region->height));

@@ -20,12 +20,8 @@ using frame::InputRows;
 using frame::OutputFrame;
 using frame::OutputRows;
 
-// "error: Cannot get input frame " followed by the input's catalogue name.
-inline bool FailInput(const RunArgs& a, std::u16string_view name) {
-  std::u16string text(kNoInputFrame);
-  text += name;
-  return a.fail(text);
-}
+// "error: Cannot get input frame" and the input's catalogue name.
+inline bool FailInput(const RunArgs& a, std::u16string_view name) { return a.failNamed(kNoInputFrame, name); }
 
 // The whole input frame, header included, into an output of the same geometry.
 inline void CopyFrame(Frame* out, const Frame* in) {

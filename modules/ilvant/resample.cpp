@@ -30,8 +30,7 @@ int ReadMode(const RunArgs& a) {
   const int mode = frame::TruncateToInt(v.value);
   if (mode >= kNearest && mode <= kBicubic) return mode;
   // Highest index 255: the whole text is 65 characters and must reach the host uncut.
-  std::u16string text = u"Not existing mode defined for the parameter ";
-  text += kModeName;
+  const std::u16string text = frame::Named(u"Not existing mode defined for the parameter", kModeName);
   AddWarning(a.ctx, 255, text.c_str());
   return kBilinear;
 }

@@ -25,33 +25,21 @@ std::u16string_view ElementRun::NameOf(int input) const {
   return names_[input].ok ? std::u16string_view(names_[input].c_str()) : kCatalogue.ListedInputName(method_, input);
 }
 
-bool ElementRun::FailInput(int input) const {
-  std::u16string text(kNoInput);
-  text += NameOf(input);
-  return a_.fail(text);
-}
+bool ElementRun::FailInput(int input) const { return a_.failNamed(kNoInput, NameOf(input)); }
 
 bool ElementRun::FailNoElements() const {
   std::u16string text(kNoInput);
   for (size_t k = 0; k < names_.size(); ++k) {
     if (k) text += u", ";
-    text += NameOf(static_cast<int>(k));
+    text += frame::Quoted(NameOf(static_cast<int>(k)));
   }
   text += u" (none has an element)";
   return a_.fail(text);
 }
 
-bool ElementRun::FailNotFinite(int input) const {
-  std::u16string text(frame::kNotFiniteInput);
-  text += NameOf(input);
-  return a_.fail(text);
-}
+bool ElementRun::FailNotFinite(int input) const { return a_.failNamed(frame::kNotFiniteInput, NameOf(input)); }
 
-bool ElementRun::FailOutput() const {
-  std::u16string text(kNoOutput);
-  text += output_.ok ? output_.c_str() : u"";
-  return a_.fail(text);
-}
+bool ElementRun::FailOutput() const { return a_.failNamed(kNoOutput, output_.ok ? output_.c_str() : u""); }
 
 bool ElementRun::Number(int input, int i, double* v) const {
   const int at = At(input, i);

@@ -25,9 +25,8 @@ bool Scalar(const RunArgs& a, int input, double* v, bool required) {
   if (ok) *v = *p;
   if (name.ok) frame::WarnArrayInput(a.ctx, 63, name.c_str());
   if (!ok && required) {
-    std::u16string text(kNoInput);
-    text += name.ok ? std::u16string_view(name.c_str()) : kCatalogue.ListedInputName(kFrame, input);
-    return a.fail(text);
+    return a.failNamed(kNoInput,
+                       name.ok ? std::u16string_view(name.c_str()) : kCatalogue.ListedInputName(kFrame, input));
   }
   return true;
 }
@@ -48,9 +47,7 @@ bool RunFrame(const RunArgs& a) {
   if (const std::u16string tooLarge = frame::OutputSizeProblem(w, d); !tooLarge.empty()) return a.fail(tooLarge);
   Frame* f = nullptr;
   if (!out.ok || !GetOutputFrame(a.ctx, 63, out.c_str(), &f, w, d, bpp) || !f) {
-    std::u16string text(kNoOutput);
-    text += out.ok ? out.c_str() : u"";
-    return a.fail(text);
+    return a.failNamed(kNoOutput, out.ok ? out.c_str() : u"");
   }
   if (!fill) return true;
 

@@ -29,9 +29,7 @@ bool CopyPoints(const RunArgs& a, ArrayInput<TPoint>& in, ArrayOutput<TPoint>& g
 bool GroupReady(const RunArgs& a, ArrayOutput<TPoint>& group) {
   TPoint* p = nullptr;
   if (group.name.ok && GetPoint(a.ctx, kNameHi, group.name.c_str(), 0, &p) && p) return true;
-  std::u16string text(kNoOutput);
-  text += kGroupName;
-  return a.fail(text);
+  return a.failNamed(kNoOutput, kGroupName);
 }
 
 void WriteCount(const RunArgs& a, const ArrayOutput<double>& count, double n) {
@@ -79,9 +77,7 @@ bool RunAddPoint(const RunArgs& a) {
     *n = in.max + maxXY + 2;
   } else {
     // Reported, but the points are still added.
-    std::u16string text(kNoOutput);
-    text += u"Number of points in the output group";
-    a.fail(text);
+    a.failNamed(kNoOutput, u"Number of points in the output group");
   }
   group.size(a, in.max + maxXY + 1);
   for (int j = 0; j <= maxXY; ++j) {

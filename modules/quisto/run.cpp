@@ -5,9 +5,7 @@
 namespace quisto {
 
 bool FailNamed(const RunArgs& a, std::u16string_view prefix, std::u16string_view name) {
-  std::u16string text(prefix);
-  text += name;
-  return a.fail(text);
+  return a.failNamed(prefix, name);
 }
 
 int MaxIndexOf(void* ctx, int hi, const ParamName& name) {

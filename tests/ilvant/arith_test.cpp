@@ -203,14 +203,14 @@ struct FailureCase {
 
 TEST(PixelArithmeticFailures, Texts) {
   const std::vector<FailureCase> cases = {
-      {"simple_threshold", false, false, true, 4, 255, u"error: Cannot get input frame Input frame"},
+      {"simple_threshold", false, false, true, 4, 255, u"error: Cannot get input frame \"Input frame\""},
       {"inverse", true, false, false, 4, 255, u"error: Cannot get output frame"},
       {"mult_const", true, false, false, 4, 255, u"error: Cannot get output frame"},
-      {"add_frame", false, true, true, 4, 255, u"error: Cannot get input frame Input frame"},
-      {"add_frame", true, false, true, 4, 255, u"error: Cannot get input frame Added frame"},
-      {"sub_frame", true, false, true, 4, 255, u"error: Cannot get input frame Substract frame"},
+      {"add_frame", false, true, true, 4, 255, u"error: Cannot get input frame \"Input frame\""},
+      {"add_frame", true, false, true, 4, 255, u"error: Cannot get input frame \"Added frame\""},
+      {"sub_frame", true, false, true, 4, 255, u"error: Cannot get input frame \"Substract frame\""},
       // The composite text is cut to the buffer.
-      {"sub_frame", true, false, true, 4, 33, u"error: Cannot get input frame Subs"},
+      {"sub_frame", true, false, true, 4, 33, u"error: Cannot get input frame \"Sub"},
       {"sub_frame", true, true, true, 5, 255, u"error: Frames must have the same dimensions"},
       {"add_frame", true, true, false, 4, 255, u"error: Cannot get output frame"},
   };

@@ -334,9 +334,9 @@ TEST(BlendFrame, FailureTexts) {
     std::u16string text;
   };
   const Case cases[] = {
-      {"blend_frame", false, true, 8, true, u"error: Cannot get input frame Input frame"},
-      {"blend_frame", true, false, 8, true, u"error: Cannot get input frame Blend frame"},
-      {"blend_frame_alpha", true, false, 32, true, u"error: Cannot get input frame Blend frame"},
+      {"blend_frame", false, true, 8, true, u"error: Cannot get input frame \"Input frame\""},
+      {"blend_frame", true, false, 8, true, u"error: Cannot get input frame \"Blend frame\""},
+      {"blend_frame_alpha", true, false, 32, true, u"error: Cannot get input frame \"Blend frame\""},
       {"blend_frame_alpha", true, true, 8, true, u"error: Blend frame must be 32 bit/pix"},
       {"blend_frame_alpha", true, true, 24, true, u"error: Blend frame must be 32 bit/pix"},
       {"blend_frame", true, true, 24, true, u"error: Frame format not supported (24 bit/pix)"},

@@ -78,7 +78,7 @@ TEST(Crop, MissingRegionFails) {
   run.ctx.setFrame(u"Input frame", Pattern(20, 10, 8, 1));
   const talvix::RunResult r = run();
   EXPECT_FALSE(r.ok);
-  EXPECT_EQ(r.error, u"error: Cannot get input parameterInput region");
+  EXPECT_EQ(r.error, u"error: Cannot get input parameter \"Input region\"");
   EXPECT_EQ(run.ctx.frame(u"Output frame"), nullptr);
 }
 
@@ -87,7 +87,7 @@ TEST(Crop, MissingInputFails) {
   run.ctx.setRegions(u"Region", {{10, 5, 4, 2, 0}});
   const talvix::RunResult r = run();
   EXPECT_FALSE(r.ok);
-  EXPECT_EQ(r.error, u"error: Cannot get input frame Input frame");
+  EXPECT_EQ(r.error, u"error: Cannot get input frame \"Input frame\"");
 }
 
 TEST(Crop, ArrayRegionWarnsAndUsesTheFirst) {

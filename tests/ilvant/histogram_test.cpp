@@ -99,7 +99,7 @@ TEST(HistogramEqualization, MissingInputFrameNamesIt) {
   MethodRun none("histogram_equalization");
   auto r = none();
   EXPECT_FALSE(r.ok);
-  EXPECT_EQ(r.error, u"error: Cannot get input frame Input frame");
+  EXPECT_EQ(r.error, u"error: Cannot get input frame \"Input frame\"");
   // The composite text is cut to the error buffer.
   r = none.ctx.run(none.index, 9);
   EXPECT_EQ(r.error, u"error: Can");

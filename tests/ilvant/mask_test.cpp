@@ -159,9 +159,9 @@ TEST(MaskMethods, FailureTexts) {
     std::u16string text;
   };
   const Case cases[] = {
-      {"paste_mask", false, true, 3, u"error: Cannot get input frame Input frame"},
-      {"paste_mask", true, false, 3, u"error: Cannot get input frame Mask frame"},
-      {"masking", true, false, 3, u"error: Cannot get input frame Mask frame"},
+      {"paste_mask", false, true, 3, u"error: Cannot get input frame \"Input frame\""},
+      {"paste_mask", true, false, 3, u"error: Cannot get input frame \"Mask frame\""},
+      {"masking", true, false, 3, u"error: Cannot get input frame \"Mask frame\""},
       {"paste_mask", true, true, 4, u"error: Frames must have the same dimensions"},
       {"masking", true, true, 2, u"error: Frames must have the same dimensions"},
   };

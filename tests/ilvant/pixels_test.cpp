@@ -252,7 +252,7 @@ TEST(LinePixelCount, MissingLineInputFails) {
   run.ctx.setUnnamed(u"Input line");
   auto r = run();
   EXPECT_FALSE(r.ok);
-  EXPECT_EQ(r.error, u"error: Cannot get input lineInput line");
+  EXPECT_EQ(r.error, u"error: Cannot get input line \"Input line\"");
 }
 
 TEST(RegionPixelCount, PairsRegionsWithThresholds) {

@@ -23,7 +23,7 @@ using talvix::FrameBuffer;
 namespace {
 
 constexpr std::u16string_view kZero = u"error: Cannot process frame with zero dimension";
-constexpr std::u16string_view kModeWarning = u"Not existing mode defined for the parameter Type of interpolation";
+constexpr std::u16string_view kModeWarning = u"Not existing mode defined for the parameter \"Type of interpolation\"";
 constexpr const char16_t* kDownX = u"X axis - coefficient of decrease";
 constexpr const char16_t* kDownY = u"Y axis - coefficient of decrease";
 constexpr const char16_t* kOverX = u"X axis - coefficient of increase";

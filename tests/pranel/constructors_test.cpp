@@ -46,7 +46,7 @@ TEST(Pranel, PointsByTheArrayRuleAndTransformFlags) {
       {"mixed_per_element", {5, 6}, {-4, 1}, {true, false}, {true, false}, {{5, -4}, ToFrame(6, 1)}},
       {"flags_differ", {5}, {-4}, {true}, {false}, {}, kNoTransform},
       {"empty_y_gives_0", {2}, {}, {true}, {}, {}, kNoTransform},
-      {"both_empty", {}, {}, {}, {}, {}, kNoInput + u"X coordinate, Y coordinate (none has an element)"},
+      {"both_empty", {}, {}, {}, {}, {}, kNoInput + u"\"X coordinate\", \"Y coordinate\" (none has an element)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -181,14 +181,15 @@ TEST(Pranel, FlagsNumbersColoursAndTheirTexts) {
     std::u16string input, error;
   };
   const Empty empties[] = {
-      {"create_flag", u"Flag", u"error: Cannot get input parameter Flag"},
-      {"create_not_flag", u"Flag", u"error: Cannot get input parameter Flag"},
-      {"create_number", u"Number", u"error: Cannot get input parameter Number"},
-      {"create_string", u"String", u"error: Cannot get input parameter String"},
+      {"create_flag", u"Flag", u"error: Cannot get input parameter \"Flag\""},
+      {"create_not_flag", u"Flag", u"error: Cannot get input parameter \"Flag\""},
+      {"create_number", u"Number", u"error: Cannot get input parameter \"Number\""},
+      {"create_string", u"String", u"error: Cannot get input parameter \"String\""},
       // Every input of a method of several is named when none has an element.
-      {"create_color", u"Red", kNoInput + u"Red, Green, Blue, Transparency (none has an element)"},
+      {"create_color", u"Red", kNoInput + u"\"Red\", \"Green\", \"Blue\", \"Transparency\" (none has an element)"},
       {"create_line", u"X coordinate 1",
-       kNoInput + u"X coordinate 1, Y coordinate 1, X coordinate 2, Y coordinate 2 (none has an element)"},
+       kNoInput +
+           u"\"X coordinate 1\", \"Y coordinate 1\", \"X coordinate 2\", \"Y coordinate 2\" (none has an element)"},
   };
   for (const Empty& e : empties) {
     SCOPED_TRACE(e.id);
@@ -232,7 +233,7 @@ TEST(Pranel, NotFiniteNumbersAreRefused) {
       }
       const auto r = run();
       EXPECT_FALSE(r.ok);
-      EXPECT_EQ(r.error, u"error: Input is not a finite number: " + std::u16string(c.input));
+      EXPECT_EQ(r.error, u"error: Input is not a finite number \"" + std::u16string(c.input) + u"\"");
     }
   }
   Fixture far("create_point");
@@ -292,11 +293,11 @@ TEST(Pranel, FramesOfOddWidths) {
   bad.ctx.setNumbers(u"Height", {3});
   const auto r = bad();
   EXPECT_FALSE(r.ok);
-  EXPECT_EQ(r.error, u"error: Cannot get input parameter Width");
+  EXPECT_EQ(r.error, u"error: Cannot get input parameter \"Width\"");
   MethodRun unnamed("pranel", "create_frame");
   unnamed.ctx.setNumbers(u"Width", {3});
   unnamed.ctx.setUnnamed(u"Height");
-  EXPECT_EQ(unnamed().error, u"error: Cannot get input parameter Height");
+  EXPECT_EQ(unnamed().error, u"error: Cannot get input parameter \"Height\"");
 }
 
 // A fill component that is not a number counts as 0, as the colour
@@ -342,7 +343,7 @@ TEST(Pranel, FillComponentsThatAreNotNumbersCountAsZero) {
 // host is asked for it; one without pixels by the host.
 TEST(Pranel, FramesOfAbsurdSizesAndTypes) {
   constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-  constexpr std::u16string_view kHostRefusal = u"error: Cannot write to output parameter Output frame";
+  constexpr std::u16string_view kHostRefusal = u"error: Cannot write to output parameter \"Output frame\"";
   struct Case {
     double width, height, type;
     int bpp;  // 0: refused

@@ -127,7 +127,7 @@ TEST(Operations, UnconnectedInputNamesItselfInTheText) {
   run.ctx.setLines(u"Input line 1", {{0, 0, 1, 1}});
   const auto r = run();
   EXPECT_FALSE(r.ok);
-  EXPECT_EQ(r.error, u"error: Cannot get input line: Input line 2");
+  EXPECT_EQ(r.error, u"error: Cannot get input line \"Input line 2\"");
 }
 
 // An input the host leaves unconnected has no name from the host: the text
@@ -138,14 +138,14 @@ TEST(Operations, UnnamedInputIsNamedByTheCatalogue) {
     const char16_t* unnamed;
     std::u16string text;
   } cases[] = {
-      {"distance", u"Input point 2", u"error: Cannot get input point(s): Input point 2"},
-      {"distance", u"Input point 1", u"error: Cannot get input point(s): Input point 1"},
-      {"distance_line", u"Input point", u"error: Cannot get input point(s): Input point"},
-      {"distance_line", u"Input line", u"error: Cannot get input line: Input line"},
-      {"length", u"Input line", u"error: Cannot get input line: Input line"},
-      {"angle_lines", u"Input line 2", u"error: Cannot get input line: Input line 2"},
-      {"aggregate_points", u"Input points 1", u"error: Cannot get input point(s): Input points 1"},
-      {"add_point", u"Input points", u"error: Cannot get input point(s): Input points"},
+      {"distance", u"Input point 2", u"error: Cannot get input point(s) \"Input point 2\""},
+      {"distance", u"Input point 1", u"error: Cannot get input point(s) \"Input point 1\""},
+      {"distance_line", u"Input point", u"error: Cannot get input point(s) \"Input point\""},
+      {"distance_line", u"Input line", u"error: Cannot get input line \"Input line\""},
+      {"length", u"Input line", u"error: Cannot get input line \"Input line\""},
+      {"angle_lines", u"Input line 2", u"error: Cannot get input line \"Input line 2\""},
+      {"aggregate_points", u"Input points 1", u"error: Cannot get input point(s) \"Input points 1\""},
+      {"add_point", u"Input points", u"error: Cannot get input point(s) \"Input points\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.id) + " " + ToUtf8(c.unnamed));
@@ -178,9 +178,9 @@ TEST(Operations, DistancesOfHugeCoordinates) {
       {"distance_line", {{5, 1e300, 0, 0}}, {{0, 0, 0, 1e-300}}, 5},
       {"length", {{-1e308, 0, 1e308, 0}}, {}, NAN},
       {"distance", {{-1e308, 0, 0, 0}}, {{1e308, 0, 0, 0}}, NAN},
-      {"distance", {{NAN, 0, 0, 0}}, {{1, 0, 0, 0}}, NAN, u"error: Input is not a finite number: Input point 1"},
+      {"distance", {{NAN, 0, 0, 0}}, {{1, 0, 0, 0}}, NAN, u"error: Input is not a finite number \"Input point 1\""},
       {"distance_line", {{0, 1, 0, 0}}, {{-1.5e308, 0, 1.5e308, 1}}, NAN},
-      {"distance_line", {{inf, 1, 0, 0}}, {{0, 0, 1, 0}}, NAN, u"error: Input is not a finite number: Input point"},
+      {"distance_line", {{inf, 1, 0, 0}}, {{0, 0, 1, 0}}, NAN, u"error: Input is not a finite number \"Input point\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.id) + " expecting " + std::to_string(c.expected));
@@ -250,7 +250,7 @@ TEST(Operations, NotFiniteCoordinatesAreRefused) {
       talvix::RunResult r;
       EXPECT_LT(test_cost::CpuSecondsOf([&] { r = run(); }), 10.0);
       EXPECT_FALSE(r.ok);
-      EXPECT_EQ(r.error, u"error: Input is not a finite number: " + std::u16string(c.input));
+      EXPECT_EQ(r.error, u"error: Input is not a finite number \"" + std::u16string(c.input) + u"\"");
     }
   }
   const struct Huge {
@@ -265,7 +265,7 @@ TEST(Operations, NotFiniteCoordinatesAreRefused) {
       {"mass_center",
        {{1e39, 0, 0, 0}, {0, 0, 0, 0}},
        {},
-       u"error: Input coordinates lie beyond the single precision range: Input points"},
+       u"error: Input coordinates lie beyond the single precision range \"Input points\""},
   };
   for (const Huge& c : huge) {
     SCOPED_TRACE(c.id);

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "frame/module_frame.h"
@@ -22,10 +23,23 @@ struct RunArgs {
   char16_t* errBuf;
 
   bool fail(std::u16string_view text) const { return Fail(errLen, errBuf, text); }
+  bool failNamed(std::u16string_view text, std::u16string_view name) const;
 };
 
+// A message that names an input or output: the name follows the text in
+// double quotes, apart from the words around it ("error: Cannot get input
+// parameter \"Input region\""). Spaces and a colon that end the text are
+// dropped; an empty name leaves the text alone.
+std::u16string Named(std::u16string_view text, std::u16string_view name);
+// A name in double quotes, for a message that lists several.
+std::u16string Quoted(std::u16string_view name);
+
+inline bool RunArgs::failNamed(std::u16string_view text, std::u16string_view name) const {
+  return fail(Named(text, name));
+}
+
 // The refusal of an input number that is not finite; the input's name follows.
-inline constexpr std::u16string_view kNotFiniteInput = u"error: Input is not a finite number: ";
+inline constexpr std::u16string_view kNotFiniteInput = u"error: Input is not a finite number:";
 
 // A parameter name fetched by position (highest index 63, or 127 where a
 // module names its parameters with 128 characters).
