@@ -23,6 +23,11 @@ constexpr int kProbeReach = 6;
 // Below this share of distinct pixels in the walk round a particle, the
 // outline is an open curve.
 constexpr double kClosedShare = 0.9;
+// A count of scan lines left off or below 1 takes one line per this many
+// pixels across the region, about as dense as the counts the shapes are
+// read at (60 lines over 150 to 240 pixels): at one per 4 pixels a bar 11
+// pixels high was measured off its class.
+constexpr double kWorkingLineSpacing = 2.0;
 // On soft edges a particle fewer than this many ramp widths across is a
 // piece of a border the trace closed round, or too blurred to measure.
 constexpr double kLeastRampsAcross = 4.0;
@@ -316,9 +321,12 @@ namespace {
 
 // Lines closer than a pixel repeat the same pixels, so past one line per
 // pixel across the region a larger count only costs time (a count of 1e300
-// arrives as INT_MAX and would scan practically without end).
+// arrives as INT_MAX and would scan practically without end). A count left
+// off or below 1 would find nothing: it takes the working count instead.
 int LinesAcross(int count, double extent) {
-  const double most = std::ceil(std::min(std::isfinite(extent) ? std::abs(extent) : 0.0, 1048576.0)) + 1;
+  const double across = std::min(std::isfinite(extent) ? std::abs(extent) : 0.0, 1048576.0);
+  const double most = std::ceil(across) + 1;
+  if (count < 1) return static_cast<int>(std::ceil(across / kWorkingLineSpacing)) + 1;
   return count < most ? count : static_cast<int>(most);
 }
 

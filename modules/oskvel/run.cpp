@@ -27,9 +27,10 @@ bool Number(const RunArgs& a, int i, double* v) {
   return true;
 }
 
+// A count left off is 0: the detection then takes its working count.
 int Count(const RunArgs& a, int i) {
   double v;
-  return Number(a, i, &v) ? frame::TruncateToInt(v) : 1;
+  return Number(a, i, &v) ? frame::TruncateToInt(v) : 0;
 }
 
 bool Flag(const RunArgs& a, int i) {

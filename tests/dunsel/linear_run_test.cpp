@@ -87,8 +87,6 @@ TEST(LinearRun, FailuresAnswerFalseWithTheirTexts) {
     EXPECT_EQ(r.text(), "");
   }
   const Case cases[] = {
-      {"no scan line", good, 0},
-      {"negative line count", good, -3},
       {"blank frame", talvix::FrameBuffer::make(200, 50, 8, 200), 10},
       {"frame of one column: lines of under three samples", talvix::FrameBuffer::make(1, 50, 8, 200), 10},
   };
@@ -123,11 +121,13 @@ TEST(LinearRun, CountsThatCannotBeUsedAreCorrectedWithAWarning) {
   };
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
+  // A count that holds no line takes the working count.
   const Case cases[] = {
-      {"NaN lines", nan, 0, true},    // one line through the middle
+      {"NaN lines", nan, 0, true},           {"no line", 0, 0, true},
+      {"half a line", 0.5, 0, true},         {"negative line count", -3, 0, true},
       {"1e12 lines", 1e12, 0, true},  // at most a line per pixel across the frame
-      {"huge angle number", 10, 1e12, true},
-      {"infinite angle number", 10, inf, true},
+      {"huge angle number", 10, 1e12, true}, {"infinite angle number", 10, inf, true},
+      {"half an angle", 10, 0.5, true},  // one angle
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -138,6 +138,22 @@ TEST(LinearRun, CountsThatCannotBeUsedAreCorrectedWithAWarning) {
     ASSERT_FALSE(r.ctx.warnings().empty());
     EXPECT_NE(Utf8(r.ctx.warnings()[0]).find("Not acceptable value of the parameter"), std::string::npos);
   }
+}
+
+// "Scanline number" lists no default: left off, a label in the corner of a
+// large picture is read, as one line through its middle would miss it.
+TEST(LinearRun, LineCountLeftOffReadsALabelInACorner) {
+  Render corner;
+  corner.width = 800, corner.depth = 600, corner.module = 2.0, corner.height = 70, corner.cx = 160, corner.cy = 90;
+  const talvix::FrameBuffer f = RenderRow(Symbol(), corner);
+  EanRun leftOff;
+  leftOff.frame(f).angles({0});
+  EXPECT_TRUE(leftOff.go()) << leftOff.error();
+  EXPECT_EQ(leftOff.text(), kDigits);
+  EXPECT_TRUE(leftOff.ctx.warnings().empty());
+  EanRun one;  // the count the method took before
+  one.frame(f).lines(1).angles({0});
+  EXPECT_FALSE(one.go());
 }
 
 // A region far larger than the frame, or counts far past the region's

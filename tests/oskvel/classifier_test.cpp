@@ -152,6 +152,41 @@ TEST(Classifier, ShiftedAndShuffledShapesKeepTheirClasses) {
   }
 }
 
+// A scan-line count left off, or at the template counts' listed 0, lays no
+// line: it takes the working count and classifies as given counts do, on
+// both methods.
+TEST(Classifier, CountsLeftOffOrZeroTakeTheWorkingCount) {
+  const FrameBuffer pattern = Scene(160, 150, 8, kPattern);
+  const std::vector<Placed> moved = {{kTriangle, 131, 101}, {kSquare, 70, 140}, {kDisc, 150, 30}, {kBar, 10, 40}};
+  const FrameBuffer input = Scene(220, 190, 8, moved);
+  const std::vector<std::u16string> counts[] = {
+      {u"Horizontal template scanline number", u"Vertical template scanline number",
+       u"Horizontal camera scanline number", u"Vertical camera scanline number"},
+      {u"Horizontal template scanline number", u"Vertical template scanline number", u"Scanline number"}};
+  for (int method : {0, 1}) {
+    std::vector<double> expected;
+    for (const char* how : {"given", "left off", "zero"}) {
+      SCOPED_TRACE(std::to_string(method) + " " + how);
+      Classifier c(method);
+      c.ctx.setFrame(u"Input frame", input);
+      c.ctx.setFrame(u"Pattern frame", pattern);
+      c.ctx.setFlags(u"Object color", {true});
+      if (method == 1) c.ctx.setRingRegions(u"Examination region", {TRingRegion{110, 95, 0, 150, 0, 0}});
+      for (const std::u16string& n : counts[method]) {
+        if (how[0] == 'g') c.ctx.setNumbers(n, {60});
+        if (how[0] == 'z') c.ctx.setNumbers(n, {0});
+      }
+      const talvix::RunResult r = c();
+      ASSERT_TRUE(r.ok) << talvix::ToUtf8(r.error);
+      std::vector<double> classes;
+      for (const Placed& m : moved) classes.push_back(ClassAt(Results(c.ctx), m.x, m.y));
+      EXPECT_EQ(std::count(classes.begin(), classes.end(), -1), 0);
+      if (expected.empty()) expected = classes;
+      EXPECT_EQ(classes, expected);
+    }
+  }
+}
+
 // Runs on one object keep its mark frame: what one run traced must not stay
 // behind for the next frame, whose shapes lie where the last ones were.
 TEST(Classifier, EachRunAnswersAsAFreshObjectDoes) {

@@ -95,16 +95,15 @@ bool WalkedPart(const Frame* f, double x0, double y0, double x1, double y1, TLin
   return true;
 }
 
-// A count read from a number input: truncated, at most `max`; NaN takes the
-// fallback. Corrections are reported.
+// A count read from a number input: truncated, at most `max`. A count that
+// leaves nothing to scan (NaN, below 1) takes the fallback instead. Both
+// corrections are reported, naming the input.
 int CountOf(void* ctx, const char16_t* name, double v, int fallback, int max) {
   int n;
-  if (std::isnan(v)) {
-    n = fallback;
+  if (std::isnan(v) || v < 1.0) {
+    n = std::min(fallback, max);
   } else if (v > max) {
     n = max;
-  } else if (v < 0.0) {
-    return 0;  // no line at all
   } else {
     return frame::TruncateToInt(v);
   }
@@ -121,8 +120,18 @@ std::u16string_view ErrorText(int type, int status) {
 
 }  // namespace
 
+// Lines laid over the region when "Scanline number" is left off or holds
+// no line: one per 8 pixels of the region's diagonal, so that a label
+// anywhere in a photograph is crossed by several (one line through the
+// middle misses a label in a corner, and 20 over an 800 x 600 photograph
+// still pass between the bars of a small one).
+constexpr double kWorkingLineSpacing = 8.0;
+int WorkingLineCount(double diagonal) {
+  return std::max(1, static_cast<int>(std::ceil(diagonal / kWorkingLineSpacing)));
+}
+
 struct CReadBarcode1D::Settings {
-  int lineCount = 1;
+  int lineCount = 0;  // the working count unless given
   int angleCount = 1;
   int angleElements = 0;  // angles given; the rest are 0.0
   bool whiteBars = false;
@@ -145,12 +154,16 @@ bool CReadBarcode1D::Run(void* ctx, intptr_t inputList, const void* inputNames, 
   if (!regionName.ok || !GetRectangularRegion(ctx, 63, regionName.text, 0, &region)) region = nullptr;
   if (region) NormalizeDegreeLongreal(&region->angle);
   frame::WarnArrayInput(ctx, 63, regionName.ok ? regionName.text : u"");
-  const CountBounds bounds = BoundsFor(ScanDiagonal(region, s.frameWidth, GetFrameDepth(f)));
+  const double diagonal = ScanDiagonal(region, s.frameWidth, GetFrameDepth(f));
+  const CountBounds bounds = BoundsFor(diagonal);
+  const int workingLines = WorkingLineCount(diagonal);
 
   const frame::ParamName linesName = frame::InputName(a, 2);
   double* number = nullptr;
   if (linesName.ok && GetNumber(ctx, 63, linesName.text, 0, &number) && number) {
-    s.lineCount = CountOf(ctx, linesName.text, *number, 1, bounds.lines);
+    s.lineCount = CountOf(ctx, linesName.text, *number, workingLines, bounds.lines);
+  } else {
+    s.lineCount = std::min(workingLines, bounds.lines);
   }
   frame::WarnArrayInput(ctx, 63, linesName.ok ? linesName.text : u"");
 
