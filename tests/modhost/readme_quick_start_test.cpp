@@ -1,7 +1,10 @@
 // The README's quick start runs as written: each command answers true, and
-// its output holds every `token` of the comment line that follows it.
+// each `"key": value` of the comment line after it is an output of its
+// report, in the report's order, whose value is the one shown (an object
+// shown may leave keys out; arrays hold exactly the elements shown).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -10,9 +13,11 @@
 namespace modhost_test {
 namespace {
 
+using json = nlohmann::ordered_json;  // keys in the report's order
+
 struct Step {
   std::vector<std::string> args;    // after "build/bin/modhost"
-  std::vector<std::string> expect;  // the `tokens` of the comment after it
+  std::vector<std::string> expect;  // the `"key": value` tokens of the comment after it
 };
 
 // Shell words of one line: plain words and "double-quoted" ones.
@@ -35,6 +40,28 @@ std::vector<std::string> Words(const std::string& line) {
   }
   if (any) out.push_back(word);
   return out;
+}
+
+// Whether the report's value holds what the README shows: the same number,
+// text or flag; an array of as many elements, each shown by its own; an
+// object whose every key shown holds the value shown.
+bool Shows(const json& value, const json& shown) {
+  if (shown.is_object()) {
+    if (!value.is_object()) return false;
+    for (const auto& [key, part] : shown.items()) {
+      if (!value.contains(key) || !Shows(value[key], part)) return false;
+    }
+    return true;
+  }
+  if (shown.is_array()) {
+    if (!value.is_array() || value.size() != shown.size()) return false;
+    for (size_t i = 0; i < shown.size(); ++i) {
+      if (!Shows(value[i], shown[i])) return false;
+    }
+    return true;
+  }
+  if (shown.is_number()) return value.is_number() && value.get<double>() == shown.get<double>();
+  return value == shown;
 }
 
 std::vector<Step> QuickStart() {
@@ -69,10 +96,34 @@ TEST(ReadmeQuickStart, EveryCommandAnswersAsShown) {
       if (at != std::string::npos) a = a.substr(0, at + 1) + VISION_SOURCE_DIR "/" + a.substr(at + 1);
     }
     const Result r = RunModhost(s.args, dir);
-    EXPECT_EQ(r.status, 0) << s.args[1] << ": " << r.err << r.out;
+    ASSERT_EQ(r.status, 0) << s.args[1] << ": " << r.err << r.out;
     EXPECT_FALSE(s.expect.empty()) << s.args[1] << " has no answer shown";
-    for (const std::string& token : s.expect) EXPECT_NE(r.out.find(token), std::string::npos) << token << "\n" << r.out;
+    const json outputs = json::parse(r.out)["outputs"];
+    std::vector<std::string> order;
+    for (const auto& [key, value] : outputs.items()) order.push_back(key);
+    size_t last = 0;
+    for (const std::string& token : s.expect) {
+      SCOPED_TRACE(s.args[1] + ": " + token);
+      const json shown = json::parse("{" + token + "}");
+      ASSERT_EQ(shown.size(), 1u);
+      const std::string& key = shown.begin().key();
+      const auto at = std::find(order.begin(), order.end(), key);
+      ASSERT_NE(at, order.end()) << "no output of that name in\n" << outputs.dump();
+      const size_t position = static_cast<size_t>(at - order.begin()) + 1;
+      EXPECT_GT(position, last) << "shown out of the report's order";
+      last = position;
+      EXPECT_TRUE(Shows(outputs[key], shown.begin().value())) << outputs[key].dump();
+    }
   }
+}
+
+TEST(ReadmeQuickStart, ValuesAreComparedKeyByKeyAndInFull) {
+  const json report = json::parse(R"({"a": [{"x": 1.0, "y": 2.0}, {"x": 3.0, "y": 4.0}], "b": ["t"]})");
+  EXPECT_TRUE(Shows(report["a"], json::parse(R"([{"x": 1.0}, {"x": 3.0}])")));
+  EXPECT_FALSE(Shows(report["a"], json::parse(R"([{"x": 3.0}, {"x": 1.0}])")));  // another order
+  EXPECT_FALSE(Shows(report["a"], json::parse(R"([{"x": 1.0}])")));              // an element left out
+  EXPECT_FALSE(Shows(report["a"], json::parse(R"([{"y": 1.0}, {"x": 3.0}])")));  // a value in another key
+  EXPECT_FALSE(Shows(report["b"], json::parse(R"(["u"])")));
 }
 
 }  // namespace
