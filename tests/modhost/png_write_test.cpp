@@ -35,16 +35,18 @@ TEST(ModhostPngWrite, RowsWiderThanAPieceComeBackExact) {
   // filter meets a piece boundary and the row above.
   const int w = 2 * 4096 + 37, d = 4;
   for (int bpp : {8, 24, 32}) {
+    talvix::FrameBuffer f = talvix::FrameBuffer::make(w, d, bpp);
+    for (int y = 0; y < d; ++y) {
+      uint8_t* row = f.row(y);
+      for (int i = 0; i < w * bpp / 8; ++i) row[i] = static_cast<uint8_t>(i * 7 + y * 31 + ((i * y) >> 5));
+    }
     for (bool keepAlpha : {false, true}) {
-      SCOPED_TRACE(std::to_string(bpp) + (keepAlpha ? " keep alpha" : ""));
-      talvix::FrameBuffer f = talvix::FrameBuffer::make(w, d, bpp);
-      for (int y = 0; y < d; ++y) {
-        uint8_t* row = f.row(y);
-        for (int i = 0; i < w * bpp / 8; ++i) row[i] = static_cast<uint8_t>(i * 7 + y * 31 + ((i * y) >> 5));
+      for (int filter = -1; filter < 5; ++filter) {  // chosen per row, then each one
+        SCOPED_TRACE(std::to_string(bpp) + (keepAlpha ? " keep alpha" : "") + " filter " + std::to_string(filter));
+        const std::string path = dir / "wide.png";
+        ASSERT_EQ(modhost::WritePng(f, path, keepAlpha, filter), "");
+        EXPECT_EQ(ReadPng(path), Expected(f, keepAlpha));
       }
-      const std::string path = dir / "wide.png";
-      ASSERT_EQ(modhost::WritePng(f, path, keepAlpha), "");
-      EXPECT_EQ(ReadPng(path), Expected(f, keepAlpha));
     }
   }
 }

@@ -51,6 +51,9 @@ std::string PngSizeProblem(int64_t w, int64_t d, int channels);
 // Rows are converted and compressed a piece at a time, so writing needs a
 // few small buffers beside the frame at any size. Empty on success, else
 // the reason.
-std::string WritePng(const talvix::FrameBuffer& frame, const std::string& path, bool keepAlpha = false);
+// `filter` 0 to 4 writes every row with that PNG filter instead of the one
+// chosen for the row (-1).
+std::string WritePng(const talvix::FrameBuffer& frame, const std::string& path, bool keepAlpha = false,
+                     int filter = -1);
 
 }  // namespace modhost

@@ -58,20 +58,29 @@ uint8_t Paeth(int a, int b, int c) {
   return static_cast<uint8_t>(pa <= pb && pa <= pc ? a : pb <= pc ? b : c);
 }
 
-// Byte i of a row filtered with filter f, from the row (x), its left
-// neighbour (a), the byte above (b) and above-left (c).
-uint8_t Filtered(int f, uint8_t x, uint8_t a, uint8_t b, uint8_t c) {
+// n bytes of a row filtered with filter f into out, from the row (x) and
+// the row above (up); both start one pixel (bpp bytes) before the first
+// byte, at the left neighbour.
+void FilterPiece(int f, const uint8_t* x, const uint8_t* up, size_t n, int bpp, uint8_t* out) {
+  const uint8_t* a = x;  // the left neighbour
+  const uint8_t* c = up;
+  x += bpp, up += bpp;
   switch (f) {
+    case 0:
+      std::copy(x, x + n, out);
+      break;
     case 1:
-      return static_cast<uint8_t>(x - a);
+      for (size_t i = 0; i < n; ++i) out[i] = static_cast<uint8_t>(x[i] - a[i]);
+      break;
     case 2:
-      return static_cast<uint8_t>(x - b);
+      for (size_t i = 0; i < n; ++i) out[i] = static_cast<uint8_t>(x[i] - up[i]);
+      break;
     case 3:
-      return static_cast<uint8_t>(x - ((a + b) >> 1));
-    case 4:
-      return static_cast<uint8_t>(x - Paeth(a, b, c));
+      for (size_t i = 0; i < n; ++i) out[i] = static_cast<uint8_t>(x[i] - ((a[i] + up[i]) >> 1));
+      break;
     default:
-      return x;
+      for (size_t i = 0; i < n; ++i) out[i] = static_cast<uint8_t>(x[i] - Paeth(a[i], up[i], c[i]));
+      break;
   }
 }
 
@@ -97,11 +106,8 @@ class RowPieces {
     }
   }
   int channels() const { return channels_; }
-  // Byte i of the loaded piece (from its first pixel) filtered with f.
-  uint8_t filtered(int f, size_t i) const {
-    const size_t at = i + channels_;  // past the left neighbour
-    return Filtered(f, cur_[at], cur_[at - channels_], up_[at], up_[at - channels_]);
-  }
+  // The loaded piece's n bytes filtered with f.
+  void filter(int f, size_t n, uint8_t* out) const { FilterPiece(f, cur_.data(), up_.data(), n, channels_, out); }
 
  private:
   void Convert(int y, int x0, int x1, uint8_t* out) const {
@@ -135,7 +141,7 @@ class RowPieces {
 
 class Deflater {
  public:
-  explicit Deflater(ChunkWriter& out) : out_(out), buffer_(kChunkBytes) { ready_ = deflateInit(&z_, 6) == Z_OK; }
+  explicit Deflater(ChunkWriter& out) : out_(out), buffer_(kChunkBytes) { ready_ = deflateInit(&z_, 1) == Z_OK; }
   ~Deflater() {
     if (ready_) deflateEnd(&z_);
   }
@@ -172,33 +178,35 @@ class Deflater {
   bool ready_ = false;
 };
 
-// The filter that leaves the row's bytes smallest as signed values, the
-// usual guess at what compresses best.
-int ChooseFilter(RowPieces& pieces, int r, int width) {
+// The filter that leaves the bytes of the row's first piece smallest as
+// signed values, the usual guess at what compresses best; trying every
+// filter on the whole row took as long as compressing it.
+int ChooseFilter(RowPieces& pieces, int r, int width, std::vector<uint8_t>& scratch) {
   std::array<uint64_t, kFilters> sums{};
-  for (int x0 = 0; x0 < width; x0 += kPiecePixels) {
-    const int x1 = std::min(width, x0 + kPiecePixels);
+  {
+    const int x0 = 0, x1 = std::min(width, kPiecePixels);
     pieces.load(r, x0, x1);
     const size_t n = static_cast<size_t>(x1 - x0) * pieces.channels();
     for (int f = 0; f < kFilters; ++f) {
+      pieces.filter(f, n, scratch.data());
       uint64_t sum = 0;
-      for (size_t i = 0; i < n; ++i) sum += std::abs(static_cast<int8_t>(pieces.filtered(f, i)));
+      for (size_t i = 0; i < n; ++i) sum += static_cast<uint8_t>(std::abs(static_cast<int8_t>(scratch[i])));
       sums[f] += sum;
     }
   }
   return static_cast<int>(std::min_element(sums.begin(), sums.end()) - sums.begin());
 }
 
-std::string WriteStream(const talvix::FrameBuffer& frame, FILE* file, bool keepAlpha) {
+std::string WriteStream(const talvix::FrameBuffer& frame, FILE* file, bool keepAlpha, int forced) {
   const int w = frame.width(), d = frame.depth(), channels = frame.bpp() / 8;
   ChunkWriter out(file);
   out.raw("\x89PNG\r\n\x1a\n", 8);
   uint8_t header[13];
   BigEndian(static_cast<uint32_t>(w), header);
   BigEndian(static_cast<uint32_t>(d), header + 4);
-  header[8] = 8;                                             // bits per sample
-  header[9] = channels == 1 ? 0 : channels == 3 ? 2 : 6;     // grey, RGB, RGBA
-  header[10] = header[11] = header[12] = 0;                  // deflate, adaptive filters, no interlace
+  header[8] = 8;                                          // bits per sample
+  header[9] = channels == 1 ? 0 : channels == 3 ? 2 : 6;  // grey, RGB, RGBA
+  header[10] = header[11] = header[12] = 0;               // deflate, adaptive filters, no interlace
   out.chunk("IHDR", header, sizeof header);
 
   Deflater deflater(out);
@@ -206,13 +214,13 @@ std::string WriteStream(const talvix::FrameBuffer& frame, FILE* file, bool keepA
   RowPieces pieces(frame, keepAlpha);
   std::vector<uint8_t> piece(static_cast<size_t>(kPiecePixels) * channels);
   for (int r = 0; r < d && out.ok(); ++r) {
-    const uint8_t filter = static_cast<uint8_t>(ChooseFilter(pieces, r, w));
+    const uint8_t filter = static_cast<uint8_t>(forced >= 0 ? forced : ChooseFilter(pieces, r, w, piece));
     deflater.put(&filter, 1);
     for (int x0 = 0; x0 < w; x0 += kPiecePixels) {
       const int x1 = std::min(w, x0 + kPiecePixels);
       pieces.load(r, x0, x1);
       const size_t n = static_cast<size_t>(x1 - x0) * channels;
-      for (size_t i = 0; i < n; ++i) piece[i] = pieces.filtered(filter, i);
+      pieces.filter(filter, n, piece.data());
       deflater.put(piece.data(), n);
     }
   }
@@ -224,7 +232,7 @@ std::string WriteStream(const talvix::FrameBuffer& frame, FILE* file, bool keepA
 
 }  // namespace
 
-std::string WritePng(const talvix::FrameBuffer& frame, const std::string& path, bool keepAlpha) {
+std::string WritePng(const talvix::FrameBuffer& frame, const std::string& path, bool keepAlpha, int filter) {
   if (frame.empty()) return "the frame has no pixels";
   const int bpp = frame.bpp();
   if (bpp != 8 && bpp != 24 && bpp != 32) return "a frame of " + std::to_string(bpp) + " bits per pixel";
@@ -232,7 +240,8 @@ std::string WritePng(const talvix::FrameBuffer& frame, const std::string& path, 
   errno = 0;
   std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
   if (!file) return "cannot write \"" + path + "\": " + std::strerror(errno);
-  std::string problem = WriteStream(frame, file.get(), keepAlpha);
+  if (filter < -1 || filter >= kFilters) return "no PNG filter " + std::to_string(filter);
+  std::string problem = WriteStream(frame, file.get(), keepAlpha, filter);
   if (problem.empty() && std::fclose(file.release()) != 0) problem = std::strerror(errno);
   if (problem.empty()) return {};
   file.reset();
