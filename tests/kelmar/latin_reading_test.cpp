@@ -327,6 +327,32 @@ TEST(LatinReading, UnreadableInkReadsAsQuestionMarks) {
   }
 }
 
+// A monospaced O is as narrow as the face's other capitals and reads O; a
+// proportional face's digit 0 between capitals is narrower than they are
+// and never reads O.
+TEST(LatinReading, NarrowOReadsOnlyInANarrowFace) {
+  const struct {
+    Line line;
+    std::u16string text;
+  } cases[] = {
+      {{"DejaVu Sans Mono", 30, "HELLO 42", 8, false, 0, 3}, u"HELLO 42"},
+      {{"DejaVu Sans Mono", 36, "HELLO 42", 8, false, 0, 3}, u"HELLO 42"},
+      {{"DejaVu Sans Mono", 40, "LOT OK", 8, false, 0, 3}, u"LOT OK"},
+      {{"DejaVu Sans Mono", 34, "HOLD DOOR", 8, false, 0, 0}, u"HOLD DOOR"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.line.size << " \"" << k.line.text << "\"");
+    EXPECT_EQ(talvix::ToUtf8(ReadRendered(k.line)), talvix::ToUtf8(k.text));
+  }
+  for (const Line& zero :
+       {Line{"Nimbus Sans", 48, "REF D0C", 8, false, 0, 3}, Line{"Nimbus Sans", 56, "PART 0E1", 8, false, 0, 3},
+        Line{"DejaVu Sans", 48, "REF D0C", 8, false, 0, 3}}) {
+    const std::u16string s = ReadRendered(zero);
+    SCOPED_TRACE(talvix::ToUtf8(s));
+    EXPECT_EQ(s.find(u'O'), std::u16string::npos) << zero.face << " " << zero.text;
+  }
+}
+
 // A frame of noise or grain holds no line: its blobs lie anywhere and come
 // in every size, and the reader answers nothing rather than a string of
 // blobs read as letters. Nor do two lines in one region, whose letters
