@@ -160,8 +160,11 @@ void CMatchLatinOCR::DoubtImplausibleLetters() {
       capitals.push_back(letters_[order_[q]].right - letters_[order_[q]].left + 1);
   float capitalWidth = 0;
   if (capitals.size() >= kNarrowFaceCapitals) {
-    std::nth_element(capitals.begin(), capitals.begin() + capitals.size() / 2, capitals.end());
-    capitalWidth = static_cast<float>(capitals[capitals.size() / 2]);
+    // The lower median: of two capitals, the narrower (an X or an A is wide
+    // in any face).
+    const size_t middle = (capitals.size() - 1) / 2;
+    std::nth_element(capitals.begin(), capitals.begin() + static_cast<ptrdiff_t>(middle), capitals.end());
+    capitalWidth = static_cast<float>(capitals[middle]);
   }
 
   for (int q = 0; q < positions_; ++q) {
