@@ -308,6 +308,9 @@ TEST(LatinReading, UnreadableInkReadsAsQuestionMarks) {
           Box(f, (t.first + t.second) / 2 + 4, top, t.second, bottom, 255);
         }},
        u"? 6CDA"},
+      // Punctuation has no class: a question mark and an exclamation mark
+      // read as the unread sign.
+      {"question and exclamation marks", {"DejaVu Sans", 40, "WHY? YES!"}, u"WHY? YES?"},
       {"a ground of dots above and below the line",
        {"DejaVu Sans", 48, "SN E25C4", 8, false, 0, 3,
         [](talvix::FrameBuffer& f) {
