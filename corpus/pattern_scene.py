@@ -284,6 +284,14 @@ def build(case):
     elif kind == "paste":
         pattern = drawing(case["drawing"], pw, ph, seed, colour)
         frame = laid(src[:fh, :fw], pattern, case, seed, cx, cy, angle, scale)
+        # Look-alikes beside the copy, at its angle: "mirror" upside down,
+        # "hmirror" left to right, "other" another drawing of its kind.
+        for k, decoy in enumerate(filter(None, case.get("decoys", "").split(";"))):
+            what, at = decoy.split("@")
+            dx, dy = (float(v) for v in at.split(","))
+            look = {"mirror": pattern[::-1], "hmirror": pattern[:, ::-1],
+                    "other": drawing(case["drawing"], pw, ph, seed + 1 + k, colour)}[what]
+            frame = laid(frame, look.copy(), case, seed + 1 + k, dx, dy, angle, scale)
     elif kind == "absent":
         # The pattern comes from another photograph or is a drawing never pasted.
         other = case["drawing"]

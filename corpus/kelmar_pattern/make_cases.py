@@ -75,7 +75,25 @@ def cases():
         turned(rows, "tenths", "grey", grey[k % 6], "paste", 90, 30, angle=27.0 + k / 10, drawing="word")
         turned(rows, "tenths", "grey", grey[(k + 3) % 6], "turn", 64, 48, angle=41.0 + k / 10)
     realism(rows)
+    decoys(rows)
     return rows
+
+
+def decoys(rows):
+    """The pattern pasted with look-alikes beside it at its angle: its mirror
+    images and another drawing of its kind. The match is the copy itself."""
+    for i, (m, p, d, a, at, looks) in enumerate([
+            ("grey", "camera", "word", 0.0, (150.5, 120.5), "mirror@370,120;other@150,300"),
+            ("grey", "coffee", "shapes", 0.0, (380.0, 280.0), "hmirror@130,280;other@380,110"),
+            ("colour", "astronaut", "word", 0.0, (140.5, 300.5), "hmirror@370,300;mirror@140,110"),
+            ("grey", "moon", "word", 20.0, (330.5, 250.5), "hmirror@120,110;mirror@130,300"),
+            ("colour", "coffee", "shapes", -15.0, (150.0, 130.0), "mirror@360,130;hmirror@360,300"),
+            ("grey", "astronaut", "shapes", 35.0, (360.0, 120.0), "hmirror@130,250;other@360,300")]):
+        pw, ph = (90, 30) if d == "word" else (56, 56)
+        kw = {"decoys": looks}
+        if a:
+            kw["rotation"] = int(abs(a)) + 10
+        turned(rows, "decoy", m, p, "paste", pw, ph, angle=a, drawing=d, at=at, seed=3100 + i, **kw)
 
 
 def realism(rows):
@@ -111,7 +129,7 @@ def realism(rows):
 
 def main():
     out = os.path.join(os.path.dirname(os.path.abspath(__file__)), "cases.tsv")
-    pc.write(out, cases(), ["rotation", "score", "print"])
+    pc.write(out, cases(), ["rotation", "score", "print", "decoys"])
 
 
 if __name__ == "__main__":

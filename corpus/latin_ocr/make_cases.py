@@ -4,7 +4,8 @@
 pixels, read with the selection of capitals and digits; the region is drawn
 around the line, turned with it. After the camera's variations come labels
 as printed and curved (text.realism) and "marks": lines of symbols in the
-text's size and stroke, where no letter or digit is there to read."""
+text's size and stroke, where no letter or digit is there to read; and
+"faces": clean lines in monospaced and other faces."""
 
 import os
 import sys
@@ -58,9 +59,28 @@ def marks(i, r):
     return row
 
 
+def faces(i, r):
+    """A clean line in a monospaced or another face at 30 to 40 pixels, many
+    with an O or a 0 in them: a monospaced O is as narrow as its capitals."""
+    face = ["DejaVu Sans Mono", "Nimbus Mono", "DejaVu Sans Mono", "DejaVu Sans Condensed Bold", "DejaVu Serif",
+            "Nimbus Sans Bold", "DejaVu Sans Mono", "Nimbus Mono"][i % 8]
+    size = int(r.integers(30, 41))
+    word = ["HELLO", "LOT", "CODE", "STOP", "DOOR", "BOX", "ROOM", "OK"][int(r.integers(0, 8))]
+    tail = "".join(CAPS[int(k)] if k < 5 else str(int(k) % 10) for k in r.integers(0, 15, int(r.integers(2, 5))))
+    line = f"{word} {tail}"
+    row = {"name": f"faces_{i:02d}", "variation": "faces", "face": face, "size": size, "selection": 3,
+           "text": line, "truth": line}
+    row.update(variations.camera("clean", r))
+    label = text.text_label([line], face, size)
+    text.region(row, label.shape[1], label.shape[0], size * 0.2)
+    return row
+
+
 rows = variations.rows("latin_ocr", 6, fill) + text.realism("latin_ocr", fill)
 r = variations.generator("latin_ocr marks")
 rows += [marks(i, r) for i in range(4)]
+r = variations.generator("latin_ocr faces")
+rows += [faces(i, r) for i in range(16)]
 variations.write(os.path.join(variations.here(__file__), "cases.tsv"),
                  ["name", "variation", "face", "size", "text", "selection", "region"]
                  + variations.CAMERA_COLUMNS + ["truth"] + text.REALISM_COLUMNS, rows)

@@ -3,7 +3,9 @@
 digits, one or two letters) in the narrow bold faces plates print, in
 scenes; the reader searches the whole picture. After them: plates under a
 glint or with worn paint, on textured grounds and in large frames, and
-"decoy" plate bodies with no characters (bare, slats, upright bars)."""
+"decoy" plate bodies with no characters (bare, slats, upright bars), and
+plates whose groups stand apart by a dash, a dot, a colon or a space,
+read without them."""
 
 import os
 import sys
@@ -74,7 +76,29 @@ def decoys():
     return rows
 
 
+def separated():
+    """Plates printed with a separator between their groups (a dash, a dot,
+    a colon, a space; two dashes on three groups): the text reads without
+    it."""
+    r = variations.generator("plates/separators")
+    rows = []
+    for i, sep in enumerate(["-", "-", "-", ".", ":", " ", "-", "-", "-", "."]):
+        row = {"name": f"separator_{i:02d}", "variation": "separator", "face": FACES[i % 2], "size": 76,
+               "paper": [90, 60, 130, 170, 40, 110][i % 6]}
+        row.update(variations.camera("clean", r))
+        if i >= 7:
+            row["angle"] = round(float(r.uniform(-8, 8)), 1)
+        row["scale"] = [0.6, 0.7, 0.8, 0.65, 0.75, 0.6, 0.7, 0.8, 0.65, 0.75][i]
+        head = "".join(LETTERS[int(k)] for k in r.integers(0, len(LETTERS), int(r.integers(1, 4))))
+        digits = "".join(str(d) for d in r.integers(0, 10, int(r.integers(2, 5))))
+        tail = "".join(LETTERS[int(k)] for k in r.integers(0, len(LETTERS), int(r.integers(1, 3))))
+        plate = head + sep + digits + (sep if i == 6 else "") + tail
+        row.update(text=plate, truth=head + digits + tail)
+        rows.append(row)
+    return rows
+
+
 variations.write(os.path.join(variations.here(__file__), "cases.tsv"),
                  ["name", "variation", "face", "size", "text", "paper"] + variations.CAMERA_COLUMNS
                  + ["x", "y", "truth", "decoy"] + text.REALISM_COLUMNS[:3] + ["width", "height"],
-                 variations.rows("plates", 6, fill) + ground_rows() + text.realism("plates", fill, PLAN) + decoys())
+                 variations.rows("plates", 6, fill) + ground_rows() + text.realism("plates", fill, PLAN) + decoys() + separated())

@@ -308,6 +308,9 @@ TEST(LatinReading, UnreadableInkReadsAsQuestionMarks) {
           Box(f, (t.first + t.second) / 2 + 4, top, t.second, bottom, 255);
         }},
        u"? 6CDA"},
+      // Punctuation has no class: a question mark and an exclamation mark
+      // read as the unread sign.
+      {"question and exclamation marks", {"DejaVu Sans", 40, "WHY? YES!"}, u"WHY? YES?"},
       {"a ground of dots above and below the line",
        {"DejaVu Sans", 48, "SN E25C4", 8, false, 0, 3,
         [](talvix::FrameBuffer& f) {
@@ -324,6 +327,32 @@ TEST(LatinReading, UnreadableInkReadsAsQuestionMarks) {
       continue;
     }
     for (char16_t ch : s) EXPECT_TRUE(ch == u'?' || ch == u' ') << talvix::ToUtf8(s);
+  }
+}
+
+// A monospaced O is as narrow as the face's other capitals and reads O; a
+// proportional face's digit 0 between capitals is narrower than they are
+// and never reads O.
+TEST(LatinReading, NarrowOReadsOnlyInANarrowFace) {
+  const struct {
+    Line line;
+    std::u16string text;
+  } cases[] = {
+      {{"DejaVu Sans Mono", 30, "HELLO 42", 8, false, 0, 3}, u"HELLO 42"},
+      {{"DejaVu Sans Mono", 36, "HELLO 42", 8, false, 0, 3}, u"HELLO 42"},
+      {{"DejaVu Sans Mono", 40, "LOT OK", 8, false, 0, 3}, u"LOT OK"},
+      {{"DejaVu Sans Mono", 34, "HOLD DOOR", 8, false, 0, 0}, u"HOLD DOOR"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.line.size << " \"" << k.line.text << "\"");
+    EXPECT_EQ(talvix::ToUtf8(ReadRendered(k.line)), talvix::ToUtf8(k.text));
+  }
+  for (const Line& zero :
+       {Line{"Nimbus Sans", 48, "REF D0C", 8, false, 0, 3}, Line{"Nimbus Sans", 56, "PART 0E1", 8, false, 0, 3},
+        Line{"DejaVu Sans", 48, "REF D0C", 8, false, 0, 3}}) {
+    const std::u16string s = ReadRendered(zero);
+    SCOPED_TRACE(talvix::ToUtf8(s));
+    EXPECT_EQ(s.find(u'O'), std::u16string::npos) << zero.face << " " << zero.text;
   }
 }
 

@@ -211,6 +211,26 @@ TEST(PlateRead, GapInsideThePlateIsNotARead) {
   }
 }
 
+// A dash, dot or colon between a plate's groups is no faded glyph: the
+// plate reads without it, as with a space.
+TEST(PlateRead, SeparatorBetweenGroupsReads) {
+  for (const char16_t* text : {u"ND-1709HU", u"ND 1709HU", u"KA.7319", u"KA:7319", u"AB-123-CD"}) {
+    for (const char* face : kelmar_test::kPlateFaces) {
+      kelmar_test::PlateScene scene;
+      scene.face = face;
+      scene.text = text;
+      scene.spaceWidth = 20;
+      const Reading r = Read(kelmar_test::DrawPlateScene(scene).frame, 2);
+      SCOPED_TRACE(testing::Message() << face << " " << Utf8(text));
+      std::u16string bare;
+      for (const char16_t* c = text; *c; ++c)
+        if (*c != u'-' && *c != u' ' && *c != u'.' && *c != u':') bare += *c;
+      EXPECT_TRUE(r.ok) << Utf8(r.error);
+      EXPECT_EQ(r.text, bare);
+    }
+  }
+}
+
 // A glyph faded to grey (glare, worn paint) falls out of the character row
 // and leaves a space in its even spacing: not the plate's text, whichever
 // character it is. Dark enough to be ink it reads.

@@ -57,6 +57,16 @@ TEST(TextAngle, LinesOfTextAtKnownAngles) {
   }
 }
 
+// Text turned past the search's 45 degrees is answered at the edge of the
+// range, with success: a paragraph at 60 degrees answers 44.5 (the peak's top
+// is the last two angles), at -60 degrees 315.5.
+TEST(TextAngle, TextTurnedPastTheRangeAnswersItsEdge) {
+  for (const auto& [drawn, edge] : {std::pair{60.0, 44.5}, std::pair{-60.0, 315.5}}) {
+    SCOPED_TRACE(drawn);
+    EXPECT_EQ(Measure(RenderText(520, 460, Paragraph(drawn)), {{260, 230, 300, 150, 0}}), edge);
+  }
+}
+
 // Light text on a dark ground with "Negative"; thresholds from the input,
 // corrected, or automatic.
 TEST(TextAngle, PolarityAndThreshold) {

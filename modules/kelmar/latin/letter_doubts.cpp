@@ -78,6 +78,16 @@ constexpr float kLowestFullHeight = 0.8f;
 
 bool IsDigitOrCapital(char16_t ch) { return (ch >= u'0' && ch <= u'9') || (ch >= u'A' && ch <= u'Z'); }
 
+// A narrow O in a line whose capitals are as narrow is the O of a narrow or
+// monospaced face (DejaVu Sans Mono's O is 0.66 of its height, as wide as its
+// H or D); in a proportional face the capitals stand a fifth wider than a
+// digit 0 read as O ("REF D0C"). The O must be this share of the median
+// width of the line's other capitals, bars left out, at least two of them.
+constexpr float kNarrowFaceO = 0.92f;
+constexpr size_t kNarrowFaceCapitals = 2;
+
+bool IsWideCapital(char16_t ch) { return ch >= u'A' && ch <= u'Z' && ch != u'I' && ch != u'J' && ch != u'O'; }
+
 // Separate ink runs in a row of a letter image (ink 0).
 int InkRuns(const uint8_t* row, int width) {
   int runs = 0;
@@ -144,6 +154,18 @@ void CMatchLatinOCR::DoubtImplausibleLetters() {
   if (heights.empty()) return;
   std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
   const float lineHeight = static_cast<float>(heights[heights.size() / 2]);
+  std::vector<int> capitals;
+  for (int q = 0; q < positions_; ++q)
+    if (order_[q] >= 0 && IsWideCapital(text_[q]))
+      capitals.push_back(letters_[order_[q]].right - letters_[order_[q]].left + 1);
+  float capitalWidth = 0;
+  if (capitals.size() >= kNarrowFaceCapitals) {
+    // The lower median: of two capitals, the narrower (an X or an A is wide
+    // in any face).
+    const size_t middle = (capitals.size() - 1) / 2;
+    std::nth_element(capitals.begin(), capitals.begin() + static_cast<ptrdiff_t>(middle), capitals.end());
+    capitalWidth = static_cast<float>(capitals[middle]);
+  }
 
   for (int q = 0; q < positions_; ++q) {
     const int L = order_[q];
@@ -152,10 +174,12 @@ void CMatchLatinOCR::DoubtImplausibleLetters() {
     const char16_t ch = text_[q];
     const float w = static_cast<float>(r.right - r.left + 1), h = static_cast<float>(r.bottom - r.top + 1);
     bool doubtful = IsDigitOrCapital(ch) && h < kLowestFullHeight * lineHeight;
+    const bool narrowFace = ch == u'O' && capitalWidth > 0 && w >= kNarrowFaceO * capitalWidth;
     for (const ShapeRule& rule : kShapeRules)
       if (rule.ch == ch)
-        doubtful = doubtful || (rule.counter && r.holeCount == 0) || w < rule.minAspect * h || w > rule.maxAspect * h ||
-                   (rule.oneFoot && FeetOf(L, kFootRow) > 1) || !StrokesFit(L, rule.middleStrokes, rule.topSpan);
+        doubtful = doubtful || (rule.counter && r.holeCount == 0) || (w < rule.minAspect * h && !narrowFace) ||
+                   w > rule.maxAspect * h || (rule.oneFoot && FeetOf(L, kFootRow) > 1) ||
+                   !StrokesFit(L, rule.middleStrokes, rule.topSpan);
     if (doubtful) WriteChar(q, u'?', L);
   }
 }

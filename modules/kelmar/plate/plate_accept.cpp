@@ -146,7 +146,10 @@ bool OnLightGround(const frame::FrameRows& f, const PlateGeometry& g, const Plat
 // space by a third of a character or more, holds faint ink: a glyph that
 // glare or worn paint lifted above the threshold ("XG728C" read "XG78C"),
 // or the lost half of one whose other half was read alone ("PG240RZ" read
-// "PG24IRZ"). The space between a plate's groups is plain ground and stays.
+// "PG24IRZ"). The space between a plate's groups is plain ground and stays,
+// and so does one holding a separator: a dash, a dot or a colon's dots each
+// span a few rows of the characters' band, where a glyph's strokes cross
+// most of it.
 bool FaintGlyphInSpace(const frame::FrameRows& f, const PlateGeometry& g, const std::vector<PlateBlobBox>& blobs,
                        const std::vector<int>& accepted, double meanTop, double tall, int threshold) {
   if (accepted.size() < 3) return false;
@@ -164,20 +167,36 @@ bool FaintGlyphInSpace(const frame::FrameRows& f, const PlateGeometry& g, const 
   };
   const double usualGap = median(gaps), width = median(widths);
   std::vector<int> values;
+  std::vector<size_t> rowEnds;  // where each row's values end
   for (size_t i = 1; i < spans.size(); ++i) {
     if (gaps[i - 1] - usualGap < width / 3) continue;
     values.clear();
-    for (double v = meanTop + 0.1 * tall; v < meanTop + 0.9 * tall; ++v)
+    rowEnds.clear();
+    for (double v = meanTop + 0.1 * tall; v < meanTop + 0.9 * tall; ++v) {
       for (double u = spans[i - 1].second + 2; u < spans[i].first - 2; ++u)
         if (const int value = ValueAt(f, g, u, v); value >= 0) values.push_back(value);
+      rowEnds.push_back(values.size());
+    }
     if (values.size() < 16) continue;
     // The ground: the space's light end. Ink: a third of the way from it
     // down to the threshold and more.
-    std::nth_element(values.begin(), values.begin() + values.size() * 9 / 10, values.end());
-    const int ground = values[values.size() * 9 / 10];
+    std::vector<int> sorted = values;
+    std::nth_element(sorted.begin(), sorted.begin() + sorted.size() * 9 / 10, sorted.end());
+    const int ground = sorted[sorted.size() * 9 / 10];
     const double faint = ground - std::max(24.0, (ground - threshold) / 3.0);
-    const auto ink = std::count_if(values.begin(), values.end(), [&](int value) { return value < faint; });
-    if (ink * 16 >= static_cast<long>(values.size())) return true;
+    const auto isInk = [&](int value) { return value < faint; };
+    const auto ink = std::count_if(values.begin(), values.end(), isInk);
+    if (ink * 16 < static_cast<long>(values.size())) continue;
+    // The longest run of rows holding ink: a glyph's strokes cross most of
+    // the band, a separator's marks (a dash, a dot, a colon's two) a few rows.
+    size_t run = 0, longest = 0, start = 0;
+    for (const size_t end : rowEnds) {
+      const bool inked = std::count_if(values.begin() + start, values.begin() + end, isInk) >= 2;
+      run = inked ? run + 1 : 0;
+      longest = std::max(longest, run);
+      start = end;
+    }
+    if (5 * longest > 2 * rowEnds.size()) return true;
   }
   return false;
 }
