@@ -153,39 +153,47 @@ std::vector<float> OutlineNormals(const Frame* pattern, const PointList& outline
 }
 
 // Whether the map lays at least `share` of the pattern's border points on
-// an edge of the frame: a pixel within `reach` of the mapped point whose
-// contrast passes the threshold and whose gradient runs as the pattern's
-// does there, mapped (within about 45 degrees; the same polarity). Element
-// matches alone let a few corners of a mirror image or of another shape
-// stand for the pattern, and in a photograph edges lie nearly everywhere:
-// only their directions tell a wrong pose.
+// an edge of the frame, a pixel within `reach` of the mapped point whose
+// contrast passes the threshold, and at least kDirectedShare of them on one
+// whose gradient also runs as the pattern's does there, mapped (within about
+// 45 degrees, the same polarity). Element matches alone let a few corners of
+// a mirror image or of another shape stand for the pattern; in a photograph
+// edges lie nearly everywhere, and only their directions tell a wrong pose.
 bool OutlineOnEdges(const Frame* f, const PointList& outline, const std::vector<float>& normals, const Affine& m,
                     int threshold, double share, int reach) {
-  constexpr double kAgree = 0.7;  // cosine of the largest turn between the gradients
+  constexpr double kAgree = 0.7;  // the cosine of the largest turn between the gradients
+  // A copy in a photograph lays about two thirds of its border points on
+  // edges running its way (interpolated, its weaker edges turn), a wrong pose
+  // a third.
+  constexpr double kDirectedShare = 0.6;
   const int n = outline.size();
   const int allowed = static_cast<int>((1 - share) * n);
-  int off = 0;
-  for (int k = 0; k < n && off <= allowed; ++k) {
+  const int allowedUndirected = static_cast<int>((1 - kDirectedShare) * n);
+  int off = 0, undirected = 0;
+  for (int k = 0; k < n && off <= allowed && undirected <= allowedUndirected; ++k) {
     const TPoint at = m.map(outline.xs[static_cast<size_t>(k)], outline.ys[static_cast<size_t>(k)]);
     const int x = static_cast<int>(std::lround(at.x)), y = static_cast<int>(std::lround(at.y));
     // Gradients map by the inverse transpose of the map's linear part.
     const double nx = normals[2 * static_cast<size_t>(k)], ny = normals[2 * static_cast<size_t>(k) + 1];
     const double mx = m.e * nx - m.d * ny, my = -m.b * nx + m.a * ny;
     const double ml = std::hypot(mx, my);
+    bool edge = false, directed = false;
     // The mapped pixel first: on a copy it is the edge pixel itself.
-    const auto onEdge = [&](int px, int py) {
+    const auto visit = [&](int px, int py) {
       int contrast = 0;
-      if (!CBorderDetection::CountEdgeContrast(f, px, py, &contrast) || contrast <= threshold) return false;
-      if (!(ml > 0)) return true;
+      if (!CBorderDetection::CountEdgeContrast(f, px, py, &contrast) || contrast <= threshold) return;
+      edge = true;
       double gx = 0, gy = 0;
-      return Gradient(f, px, py, &gx, &gy) && gx * mx + gy * my >= kAgree * std::hypot(gx, gy) * ml;
+      directed = !(ml > 0) || (Gradient(f, px, py, &gx, &gy) && gx * mx + gy * my >= kAgree * std::hypot(gx, gy) * ml);
     };
-    bool edge = onEdge(x, y);
-    for (int dy = -reach; dy <= reach && !edge; ++dy)
-      for (int dx = -reach; dx <= reach && !edge; ++dx) edge = (dx != 0 || dy != 0) && onEdge(x + dx, y + dy);
+    visit(x, y);
+    for (int dy = -reach; dy <= reach && !directed; ++dy)
+      for (int dx = -reach; dx <= reach && !directed; ++dx)
+        if (dx != 0 || dy != 0) visit(x + dx, y + dy);
     off += !edge;
+    undirected += !directed;
   }
-  return n > 0 && off <= allowed;
+  return n > 0 && off <= allowed && undirected <= allowedUndirected;
 }
 
 // Refits the map to the pattern's border points and the frame's traced
