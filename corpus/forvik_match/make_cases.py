@@ -55,10 +55,11 @@ def photographs(rows):
     import numpy as np
     import pattern_scene as ps
     # Scenes with the cut's place and the paste's centre and seed given: a
-    # wrong pose was once answered on the first.
-    fixed = [("astronaut", "rocket", 80, 80, 48.739, 0.9765, (186.5, 388.5), (388.0, 188.0), 1043),
-             ("astronaut", "rocket", 80, 80, -35.559, 1.1533, (291.5, 340.5), (405.0, 287.0), 1051),
-             ("astronaut", "rocket", 80, 80, 54.853, 0.8345, (281.5, 354.5), (302.0, 327.0), 1075)]
+    # wrong pose was once answered on the first, the second is answered at
+    # the wrong scale, the third is found.
+    fixed = [("astronaut", "rocket", 80, 80, 48.739, 0.9765, (186.5, 388.5), (388.0, 211.0), 1043),
+             ("astronaut", "rocket", 80, 80, -35.559, 1.1533, (291.5, 340.5), (405.0, 112.0), 1051),
+             ("astronaut", "rocket", 80, 80, 54.853, 0.8345, (281.5, 354.5), (302.0, 72.0), 1075)]
     for cut, into, pw, ph, a, s, place, (cx, cy), seed in fixed:
         rows.append(dict(name="grey_photo_%03d" % len(rows), variation="photocut", method="grey", photo=into,
                          kind="cutpaste", drawing="cut:%s@%s,%s" % (cut, place[0], place[1]), fw=512, fh=400, cx=cx,

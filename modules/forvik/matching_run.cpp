@@ -156,9 +156,10 @@ std::vector<float> OutlineNormals(const Frame* pattern, const PointList& outline
 // an edge of the frame, a pixel within `reach` of the mapped point whose
 // contrast passes the threshold, and at least kDirectedShare of them on one
 // whose gradient also runs as the pattern's does there, mapped (within about
-// 45 degrees, the same polarity). Element matches alone let a few corners of
-// a mirror image or of another shape stand for the pattern; in a photograph
-// edges lie nearly everywhere, and only their directions tell a wrong pose.
+// 45 degrees; all with the pattern's polarity, or all against it for a copy
+// of inverted contrast). Element matches alone let a few corners of a mirror
+// image or of another shape stand for the pattern; in a photograph edges lie
+// nearly everywhere, and only their directions tell a wrong pose.
 bool OutlineOnEdges(const Frame* f, const PointList& outline, const std::vector<float>& normals, const Affine& m,
                     int threshold, double share, int reach) {
   constexpr double kAgree = 0.7;  // the cosine of the largest turn between the gradients
@@ -169,31 +170,34 @@ bool OutlineOnEdges(const Frame* f, const PointList& outline, const std::vector<
   const int n = outline.size();
   const int allowed = static_cast<int>((1 - share) * n);
   const int allowedUndirected = static_cast<int>((1 - kDirectedShare) * n);
-  int off = 0, undirected = 0;
-  for (int k = 0; k < n && off <= allowed && undirected <= allowedUndirected; ++k) {
+  int off = 0, unlike = 0, unlikeInverted = 0;
+  for (int k = 0; k < n && off <= allowed && std::min(unlike, unlikeInverted) <= allowedUndirected; ++k) {
     const TPoint at = m.map(outline.xs[static_cast<size_t>(k)], outline.ys[static_cast<size_t>(k)]);
     const int x = static_cast<int>(std::lround(at.x)), y = static_cast<int>(std::lround(at.y));
     // Gradients map by the inverse transpose of the map's linear part.
     const double nx = normals[2 * static_cast<size_t>(k)], ny = normals[2 * static_cast<size_t>(k) + 1];
     const double mx = m.e * nx - m.d * ny, my = -m.b * nx + m.a * ny;
     const double ml = std::hypot(mx, my);
-    bool edge = false, directed = false;
+    bool edge = false, like = !(ml > 0), likeInverted = like;
     // The mapped pixel first: on a copy it is the edge pixel itself.
     const auto visit = [&](int px, int py) {
       int contrast = 0;
       if (!CBorderDetection::CountEdgeContrast(f, px, py, &contrast) || contrast <= threshold) return;
       edge = true;
       double gx = 0, gy = 0;
-      directed = !(ml > 0) || (Gradient(f, px, py, &gx, &gy) && gx * mx + gy * my >= kAgree * std::hypot(gx, gy) * ml);
+      if (like && likeInverted) return;
+      if (!Gradient(f, px, py, &gx, &gy)) return;
+      const double turn = gx * mx + gy * my, least = kAgree * std::hypot(gx, gy) * ml;
+      like = like || turn >= least;
+      likeInverted = likeInverted || -turn >= least;
     };
-    visit(x, y);
-    for (int dy = -reach; dy <= reach && !directed; ++dy)
-      for (int dx = -reach; dx <= reach && !directed; ++dx)
-        if (dx != 0 || dy != 0) visit(x + dx, y + dy);
+    for (int dy = -reach; dy <= reach && !(like && likeInverted); ++dy)
+      for (int dx = -reach; dx <= reach && !(like && likeInverted); ++dx) visit(x + dx, y + dy);
     off += !edge;
-    undirected += !directed;
+    unlike += !like;
+    unlikeInverted += !likeInverted;
   }
-  return n > 0 && off <= allowed && undirected <= allowedUndirected;
+  return n > 0 && off <= allowed && std::min(unlike, unlikeInverted) <= allowedUndirected;
 }
 
 // Refits the map to the pattern's border points and the frame's traced

@@ -266,6 +266,22 @@ TEST(GeometricMatching, FrameNarrowerThanTheWindowIsSearched) {
   }
 }
 
+// The border check reads edge directions: a copy whose contrast is inverted
+// (a dark part on a light ground) turns every gradient the same way and is
+// still found where it lies.
+TEST(GeometricMatching, ACopyOfInvertedContrastIsFound) {
+  const Pose pose{210.5, 200.2, 37, 1.0};
+  const FrameBuffer light = Scene(420, 400, {pose});
+  const FrameBuffer dark = Grey(420, 400, [&](int x, int y) { return 250 - light.pixel(x, y)[0]; });
+  MethodRun run("geometric_matching");
+  Prepare(run, dark, Pattern());
+  const talvix::RunResult r = run();
+  ASSERT_TRUE(r.ok) << talvix::ToUtf8(r.error);
+  const auto rects = run.ctx.rectangles(u"Result rectangles");
+  ASSERT_EQ(rects.size(), 1u);
+  ExpectPose(rects[0], pose);
+}
+
 // A region far larger than the frame: one that holds the whole frame is
 // searched as the frame is, whatever its size; one that is not a number, or
 // that no int count of scan lines can cross densely enough, is refused.
