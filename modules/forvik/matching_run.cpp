@@ -178,24 +178,28 @@ bool OutlineOnEdges(const Frame* f, const PointList& outline, const std::vector<
     const double nx = normals[2 * static_cast<size_t>(k)], ny = normals[2 * static_cast<size_t>(k) + 1];
     const double mx = m.e * nx - m.d * ny, my = -m.b * nx + m.a * ny;
     const double ml = std::hypot(mx, my);
-    bool edge = false, like = !(ml > 0), likeInverted = like;
+    // Only a polarity still within its allowance is sought further.
+    bool edge = false, like = !(ml > 0) || unlike > allowedUndirected,
+         likeInverted = !(ml > 0) || unlikeInverted > allowedUndirected;
+    const bool seekLike = !like, seekInverted = !likeInverted;
     // The mapped pixel first: on a copy it is the edge pixel itself.
     const auto visit = [&](int px, int py) {
       int contrast = 0;
       if (!CBorderDetection::CountEdgeContrast(f, px, py, &contrast) || contrast <= threshold) return;
       edge = true;
       double gx = 0, gy = 0;
-      if (like && likeInverted) return;
-      if (!Gradient(f, px, py, &gx, &gy)) return;
+      if ((like && likeInverted) || !Gradient(f, px, py, &gx, &gy)) return;
       const double turn = gx * mx + gy * my, least = kAgree * std::hypot(gx, gy) * ml;
       like = like || turn >= least;
       likeInverted = likeInverted || -turn >= least;
     };
-    for (int dy = -reach; dy <= reach && !(like && likeInverted); ++dy)
-      for (int dx = -reach; dx <= reach && !(like && likeInverted); ++dx) visit(x + dx, y + dy);
+    visit(x, y);
+    for (int dy = -reach; dy <= reach && !(edge && like && likeInverted); ++dy)
+      for (int dx = -reach; dx <= reach && !(edge && like && likeInverted); ++dx)
+        if (dx != 0 || dy != 0) visit(x + dx, y + dy);
     off += !edge;
-    unlike += !like;
-    unlikeInverted += !likeInverted;
+    unlike += seekLike && !like;
+    unlikeInverted += seekInverted && !likeInverted;
   }
   return n > 0 && off <= allowed && std::min(unlike, unlikeInverted) <= allowedUndirected;
 }
