@@ -41,7 +41,59 @@ def cases():
     for i, look in enumerate(["noise:3", "noise:5", "contrast:0.7", "contrast:0.55"]):
         part(rows, look.split(":")[0], "plain", angle=17.0 * i + 5, camera=look, seed=90 + i)
     realism(rows)
+    photographs(rows)
     return rows
+
+
+def photographs(rows):
+    """A pattern cut from one photograph, pasted turned and scaled (within
+    the search's angles and scales) into another, and photographs holding
+    no copy of the cut, all at the listed defaults (image quality 0.5, ten
+    scan lines each way) as a user would run them. Cuts of natural texture
+    mostly give too few corners and circles to match; what is answered must
+    be right."""
+    import numpy as np
+    import pattern_scene as ps
+    # Scenes with the cut's place and the paste's centre and seed given: a
+    # wrong pose was once answered on the first, the second is answered at
+    # the wrong scale, the third is found.
+    fixed = [("astronaut", "rocket", 80, 80, 48.739, 0.9765, (186.5, 388.5), (388.0, 211.0), 1043),
+             ("astronaut", "rocket", 80, 80, -35.559, 1.1533, (291.5, 340.5), (405.0, 112.0), 1051),
+             ("astronaut", "rocket", 80, 80, 54.853, 0.8345, (281.5, 354.5), (302.0, 72.0), 1075)]
+    for cut, into, pw, ph, a, s, place, (cx, cy), seed in fixed:
+        rows.append(dict(name="grey_photo_%03d" % len(rows), variation="photocut", method="grey", photo=into,
+                         kind="cutpaste", drawing="cut:%s@%s,%s" % (cut, place[0], place[1]), fw=512, fh=400, cx=cx,
+                         cy=cy, pw=pw, ph=ph, angle=a, scale=s, tilt=0.0, camera="noise:3", seed=seed, limit=0.5,
+                         quality=0.5, lines=10, truth=ps.truth(400, cx, cy, a, s)))
+    scenes = [("page", "camera", 120, 100, -23.4, 1.5), ("coins", "coffee", 120, 100, 20.0, 0.87),
+              ("camera", "coins", 100, 80, 143.2, 1.4), ("page", "camera", 96, 80, 61.0, 0.8),
+              ("rocket", "astronaut", 100, 80, -120.0, 1.2), ("astronaut", "coffee", 120, 100, 170.0, 0.7)]
+    for i, (cut, into, pw, ph, a, s) in enumerate(scenes):
+        seed = 130 + i
+        src = ps.photo(cut, False)
+        place = pc.pick(cut, False, min(src.shape[1], 512), min(src.shape[0], 400), pw, ph, 1, seed)
+        fw, fh = 512, 400
+        reach = int(np.hypot(pw, ph) / 2 * s) + 2
+        rng = np.random.default_rng(seed)
+        cx = float(rng.integers(reach, fw - reach)) + (0.5 if pw % 2 == 0 else 0)
+        cy = float(rng.integers(reach, fh - reach)) + (0.5 if ph % 2 == 0 else 0)
+        rows.append(dict(name="grey_photo_%03d" % len(rows), variation="photocut", method="grey", photo=into,
+                         kind="cutpaste", drawing="cut:%s@%s,%s" % (cut, place[0], place[1]), fw=fw, fh=fh, cx=cx,
+                         cy=cy, pw=pw, ph=ph, angle=a, scale=s, tilt=0.0, camera="noise:3", seed=seed, limit=0.5,
+                         quality=0.5, lines=10, truth=ps.truth(fh, cx, cy, a, s)))
+    # The cut is in none of these photographs.
+    for i, (cut, into, pw, ph) in enumerate([("astronaut", "rocket", 80, 80), ("page", "camera", 120, 100),
+                                             ("coins", "coffee", 120, 100), ("camera", "astronaut", 100, 80),
+                                             ("rocket", "page", 96, 80), ("coffee", "coins", 100, 80)]):
+        seed = 140 + i
+        src = ps.photo(cut, False)
+        place = pc.pick(cut, False, min(src.shape[1], 512), min(src.shape[0], 400), pw, ph, 1, seed)
+        shape = ps.photo(into, False).shape
+        rows.append(dict(name="grey_photo_%03d" % len(rows), variation="photoabsent", method="grey", photo=into,
+                         kind="absent", drawing="photo:%s@%s,%s" % (cut, place[0], place[1]),
+                         fw=min(shape[1], 512), fh=min(shape[0], 400), cx=0, cy=0, pw=pw, ph=ph, angle=0.0,
+                         scale=1.0, tilt=0.0, camera="noise:3", seed=seed, limit=0.5, quality=0.5, lines=10,
+                         truth="none"))
 
 
 def realism(rows):
@@ -68,7 +120,7 @@ def realism(rows):
 
 def main():
     out = os.path.join(os.path.dirname(os.path.abspath(__file__)), "cases.tsv")
-    pc.write(out, cases(), ["limit", "print"])
+    pc.write(out, cases(), ["limit", "print", "quality", "lines"])
 
 
 if __name__ == "__main__":

@@ -20,7 +20,8 @@ sys.path.insert(1, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import draw  # noqa: E402
 import variations  # noqa: E402
 
-COLUMNS = ["name", "variation", "method", "shape", "size", "angle", "fw", "fh", "camera", "seed", "truth", "ground"]
+COLUMNS = ["name", "variation", "method", "shape", "size", "angle", "fw", "fh", "camera", "seed", "truth", "ground",
+           "region"]
 
 
 def first(radii, best, spread):
@@ -33,6 +34,16 @@ def first(radii, best, spread):
     if np.hypot(xs - xs[i], ys - ys[i]).max() > 2:
         return None
     return int(xs[i]), int(rows[i]), float(radii[ys[i], xs[i]])
+
+
+def box(img):
+    """The object's bounding box as a region "cx,cy,w,h" in the modules'
+    coordinates (y from the bottom row): centre (min + max) / 2, size
+    max - min + 1, which holds exactly the pixels min..max."""
+    ys, xs = np.nonzero(img >= 128)
+    rows = img.shape[0] - 1 - ys
+    return "%.1f,%.1f,%d,%d" % ((xs.min() + xs.max()) / 2, (rows.min() + rows.max()) / 2, xs.max() - xs.min() + 1,
+                                rows.max() - rows.min() + 1)
 
 
 def truth(img, method):
@@ -101,6 +112,22 @@ def cases():
                 if t:
                     break
             case.update(name="%s_%s_%03d" % (method[4:], variation, len(rows)), variation=variation, truth=t)
+            rows.append(case)
+    # A region drawn exactly round the object (its bounding box): it holds
+    # the whole object, so the circles are those of the whole frame. Small
+    # objects too, where one row or column more or less shows.
+    for method in ("gpu_incircle", "gpu_outcircle"):
+        for shape, fw, fh, size in (("ellipse", 40, 30, "0.40"), ("polygon", 240, 180, "0.70"),
+                                    ("holed", 160, 120, "0.55"), ("blobs", 48, 36, "0.55")):
+            while True:
+                seed += 1
+                case = dict(method=method, shape=shape, size=size, angle="%.1f" % ((seed * 37.3) % 180), fw=fw, fh=fh,
+                            camera="-", seed=seed)
+                img = draw.picture(case)
+                t = truth(img, method)
+                if t:
+                    break
+            case.update(name="%s_region_%03d" % (method[4:], len(rows)), variation="region", truth=t, region=box(img))
             rows.append(case)
     return rows
 

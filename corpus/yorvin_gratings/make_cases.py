@@ -58,6 +58,18 @@ def deep(first):
              ("256x192", 40, 61, "blur:1"), ("512x384", 7, -150, "noise:8")]
     return [dict(name="fft_deep_%03d" % (first + i), variation="deep", size=size, u=u, v=v,
                  phase=round(37.5 * (i + 1), 1), camera=look, seed=3300 + first + i, truth="%d,%d" % (u, v))
+            for i, (size, u, v, look) in enumerate(sizes)] + aspects(first + len(sizes))
+
+
+def aspects(first):
+    """Frames whose width is no power of two, of several aspect ratios (4 : 3
+    either way up, 16 : 9, 5 : 3, 2 : 1, 5 : 4): resampled along both sides,
+    the spectrum must still peak at the grating and its mirror only."""
+    sizes = [("800x600", 0, 15, "-"), ("600x800", 0, 15, "noise:4"), ("1280x960", 9, -21, "-"),
+             ("640x360", 33, 4, "noise:4"), ("500x300", 0, -40, "-"), ("300x150", 21, 0, "blur:1"),
+             ("1000x800", 17, 62, "noise:6"), ("96x72", 5, 11, "-")]
+    return [dict(name="fft_aspect_%03d" % (first + i), variation="aspect", size=size, u=u, v=v,
+                 phase=round(23.0 * (i + 1), 1), camera=look, seed=3400 + first + i, truth="%d,%d" % (u, v))
             for i, (size, u, v, look) in enumerate(sizes)]
 
 

@@ -268,4 +268,27 @@ void CGLToolkit::StencilRegion(const TRectangularRegion* region, int frameWidth,
   glDisable(GL_BLEND);
 }
 
+void CGLToolkit::StencilRuns(const std::vector<PixelRun>& runs, int frameWidth, int frameHeight) {
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  BeginMarking();
+  glUseProgram(whiteProgram);
+  const float sx = kPlaneWidth / static_cast<float>(frameWidth), sy = kPlaneHeight / static_cast<float>(frameHeight);
+  const auto at = [&](int column, int row) {
+    glVertex3f(static_cast<float>(column) * sx - kPlaneWidth / 2, static_cast<float>(row) * sy - kPlaneHeight / 2, 0);
+  };
+  glFrontFace(GL_CW);
+  glBegin(GL_QUADS);
+  glNormal3f(0, 0, 1);
+  for (const PixelRun& r : runs) {
+    at(r.first, r.row);
+    at(r.last + 1, r.row);
+    at(r.last + 1, r.row + 1);
+    at(r.first, r.row + 1);
+  }
+  glEnd();
+  EndMarking();
+  glDisable(GL_BLEND);
+}
+
 }  // namespace gpu

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <numbers>
+#include <utility>
 
 #include "frame/input_params.h"
 #include "run_io.h"
@@ -17,6 +18,8 @@ constexpr float kAngleTolerance = 0.15f;
 // Copies lay 0.95 and more of their border on edges within a pixel, mirror
 // images about half.
 constexpr double kOutlineShare = 0.8;
+// The most scan lines a region is given (an int holds them).
+constexpr double kMaxScanLines = 1 << 30;
 
 struct Inputs {
   const TRectangularRegion* region = nullptr;
@@ -120,28 +123,85 @@ struct MatchResult {
   double scale = 0;
 };
 
+// The grey gradient at an inner pixel (Sobel); false at the frame's edge.
+bool Gradient(const Frame* f, int x, int y, double* gx, double* gy) {
+  int v[3][3];
+  for (int dy = -1; dy <= 1; ++dy)
+    for (int dx = -1; dx <= 1; ++dx) {
+      CBorderDetection::GetPixelValue(f, x + dx, y + dy, &v[dy + 1][dx + 1]);
+      if (v[dy + 1][dx + 1] < 0) return false;
+    }
+  *gx = (v[0][2] + 2 * v[1][2] + v[2][2]) - (v[0][0] + 2 * v[1][0] + v[2][0]);
+  *gy = (v[2][0] + 2 * v[2][1] + v[2][2]) - (v[0][0] + 2 * v[0][1] + v[0][2]);
+  return true;
+}
+
+// The pattern's gradient directions along its border points.
+std::vector<float> OutlineNormals(const Frame* pattern, const PointList& outline) {
+  std::vector<float> normals(2 * static_cast<size_t>(outline.size()), 0.f);
+  for (int k = 0; k < outline.size(); ++k) {
+    double gx = 0, gy = 0;
+    const int x = static_cast<int>(outline.xs[static_cast<size_t>(k)]),
+              y = static_cast<int>(outline.ys[static_cast<size_t>(k)]);
+    const double length = Gradient(pattern, x, y, &gx, &gy) ? std::hypot(gx, gy) : 0;
+    if (length > 0) {
+      normals[2 * static_cast<size_t>(k)] = static_cast<float>(gx / length);
+      normals[2 * static_cast<size_t>(k) + 1] = static_cast<float>(gy / length);
+    }
+  }
+  return normals;
+}
+
 // Whether the map lays at least `share` of the pattern's border points on
-// an edge of the frame: a pixel within `reach` of the mapped point whose
-// contrast passes the threshold. Element matches alone let a few corners of
-// a mirror image or of another shape stand for the pattern.
-bool OutlineOnEdges(const Frame* f, const PointList& outline, const Affine& m, int threshold, double share, int reach) {
+// an edge of the frame, a pixel within `reach` of the mapped point whose
+// contrast passes the threshold, and at least kDirectedShare of them on one
+// whose gradient also runs as the pattern's does there, mapped (within about
+// 45 degrees; all with the pattern's polarity, or all against it for a copy
+// of inverted contrast). Element matches alone let a few corners of a mirror
+// image or of another shape stand for the pattern; in a photograph edges lie
+// nearly everywhere, and only their directions tell a wrong pose.
+bool OutlineOnEdges(const Frame* f, const PointList& outline, const std::vector<float>& normals, const Affine& m,
+                    int threshold, double share, int reach) {
+  constexpr double kAgree = 0.7;  // the cosine of the largest turn between the gradients
+  // A copy in a photograph lays about two thirds of its border points on
+  // edges running its way (interpolated, its weaker edges turn), a wrong pose
+  // a third.
+  constexpr double kDirectedShare = 0.6;
   const int n = outline.size();
   const int allowed = static_cast<int>((1 - share) * n);
-  int off = 0;
-  for (int k = 0; k < n && off <= allowed; ++k) {
+  const int allowedUndirected = static_cast<int>((1 - kDirectedShare) * n);
+  int off = 0, unlike = 0, unlikeInverted = 0;
+  for (int k = 0; k < n && off <= allowed && std::min(unlike, unlikeInverted) <= allowedUndirected; ++k) {
     const TPoint at = m.map(outline.xs[static_cast<size_t>(k)], outline.ys[static_cast<size_t>(k)]);
     const int x = static_cast<int>(std::lround(at.x)), y = static_cast<int>(std::lround(at.y));
+    // Gradients map by the inverse transpose of the map's linear part.
+    const double nx = normals[2 * static_cast<size_t>(k)], ny = normals[2 * static_cast<size_t>(k) + 1];
+    const double mx = m.e * nx - m.d * ny, my = -m.b * nx + m.a * ny;
+    const double ml = std::hypot(mx, my);
+    // Only a polarity still within its allowance is sought further.
+    bool edge = false, like = !(ml > 0) || unlike > allowedUndirected,
+         likeInverted = !(ml > 0) || unlikeInverted > allowedUndirected;
+    const bool seekLike = !like, seekInverted = !likeInverted;
     // The mapped pixel first: on a copy it is the edge pixel itself.
-    const auto onEdge = [&](int px, int py) {
+    const auto visit = [&](int px, int py) {
       int contrast = 0;
-      return CBorderDetection::CountEdgeContrast(f, px, py, &contrast) && contrast > threshold;
+      if (!CBorderDetection::CountEdgeContrast(f, px, py, &contrast) || contrast <= threshold) return;
+      edge = true;
+      double gx = 0, gy = 0;
+      if ((like && likeInverted) || !Gradient(f, px, py, &gx, &gy)) return;
+      const double turn = gx * mx + gy * my, least = kAgree * std::hypot(gx, gy) * ml;
+      like = like || turn >= least;
+      likeInverted = likeInverted || -turn >= least;
     };
-    bool edge = onEdge(x, y);
-    for (int dy = -reach; dy <= reach && !edge; ++dy)
-      for (int dx = -reach; dx <= reach && !edge; ++dx) edge = (dx != 0 || dy != 0) && onEdge(x + dx, y + dy);
+    visit(x, y);
+    for (int dy = -reach; dy <= reach && !(edge && like && likeInverted); ++dy)
+      for (int dx = -reach; dx <= reach && !(edge && like && likeInverted); ++dx)
+        if (dx != 0 || dy != 0) visit(x + dx, y + dy);
     off += !edge;
+    unlike += seekLike && !like;
+    unlikeInverted += seekInverted && !likeInverted;
   }
-  return n > 0 && off <= allowed;
+  return n > 0 && off <= allowed && std::min(unlike, unlikeInverted) <= allowedUndirected;
 }
 
 // Refits the map to the pattern's border points and the frame's traced
@@ -242,6 +302,7 @@ bool CGeometricMatching::Run(const RunArgs& a) {
                                 &modelCornerLast_, &modelOutline_))
       return a.fail(u"error: There is not enough feature on pattern frame");
     SetRelativeSizes(model_.corners);
+    modelNormals_ = OutlineNormals(pattern, modelOutline_);
     modelKey_ = in.key;
     modelStamp_ = stamp;
     modelValid_ = true;
@@ -251,13 +312,31 @@ bool CGeometricMatching::Run(const RunArgs& a) {
   Borders borders;
   // The lines lie close enough that every copy down to the lower scale is
   // crossed by some: a copy between two lines leaves no border to trace.
+  // A region that holds the whole frame is scanned as the frame, whatever
+  // its size; one that cannot be given lines that close is refused.
+  const TRectangularRegion* scanned = in.region;
+  if (scanned) {
+    const TRectangularRegion& r = *scanned;
+    if (!(std::isfinite(r.cx) && std::isfinite(r.cy) && std::isfinite(r.width) && std::isfinite(r.height) &&
+          std::isfinite(r.angle)))
+      return a.fail(u"error: The region of examination is not a finite rectangle");
+    bool holdsFrame = true;
+    for (const auto& [x, y] : {std::pair{0, 0}, {W - 1, 0}, {0, H - 1}, {W - 1, H - 1}})
+      holdsFrame = holdsFrame && PixelInRectangularRegion(f, scanned, TPoint{double(x), double(y)}, 0, 0);
+    if (holdsFrame) scanned = nullptr;
+  }
   const double spacing = std::max(2.0, std::min(pw, pd) * lower / 2);
+  bool tooLarge = false;
   const auto dense = [&](int lines, double extent) {
-    return lines > 0 ? std::max(lines, static_cast<int>(std::ceil(extent / spacing))) : lines;
+    const double wanted = std::ceil(extent / spacing);
+    if (lines <= 0 || !(wanted > lines)) return lines;
+    tooLarge = tooLarge || wanted > kMaxScanLines;
+    return static_cast<int>(std::min(wanted, kMaxScanLines));
   };
-  const int hLines = dense(in.hCamera, in.region ? in.region->height : H);
-  const int vLines = dense(in.vCamera, in.region ? in.region->width : W);
-  if (!FindBorders(f, in.region, a.ctx, in.key.threshold, hLines, vLines, in.show, &borders))
+  const int hLines = dense(in.hCamera, scanned ? scanned->height : H);
+  const int vLines = dense(in.vCamera, scanned ? scanned->width : W);
+  if (tooLarge) return a.fail(u"error: The region of examination is too large to be scanned densely enough");
+  if (!FindBorders(f, scanned, a.ctx, in.key.threshold, hLines, vLines, in.show, &borders))
     return a.fail(u"error: No tracable contour on source frame");
   struct SourceContour {
     int x, y;
@@ -425,12 +504,12 @@ bool CGeometricMatching::Run(const RunArgs& a) {
           }
           const bool stored = acceptable && (!near || r.score > near->score);
           // Only a candidate that would be kept pays for the border check.
-          if (stored && !OutlineOnEdges(f, modelOutline_, r.m, in.key.threshold, kOutlineShare, 1)) {
+          if (stored && !OutlineOnEdges(f, modelOutline_, modelNormals_, r.m, in.key.threshold, kOutlineShare, 1)) {
             // The corners may place a copy a pixel or two off: its border
             // tells.
             Affine fitted = m;
             FitToBorders(mark.get(), modelOutline_, 2, pw, pd, &fitted);
-            if (!OutlineOnEdges(f, modelOutline_, fitted, in.key.threshold, kOutlineShare, 1)) continue;
+            if (!OutlineOnEdges(f, modelOutline_, modelNormals_, fitted, in.key.threshold, kOutlineShare, 1)) continue;
             SetPose(fitted, pw, pd, &r);
           }
           if (!near) best = r.score;
@@ -464,7 +543,8 @@ bool CGeometricMatching::Run(const RunArgs& a) {
   for (MatchResult& r : results) {
     Affine fitted = r.m;
     FitToBorders(mark.get(), modelOutline_, 30, pw, pd, &fitted);
-    if (OutlineOnEdges(f, modelOutline_, fitted, in.key.threshold, kOutlineShare, 1)) SetPose(fitted, pw, pd, &r);
+    if (OutlineOnEdges(f, modelOutline_, modelNormals_, fitted, in.key.threshold, kOutlineShare, 1))
+      SetPose(fitted, pw, pd, &r);
   }
 
   const int n = static_cast<int>(results.size());

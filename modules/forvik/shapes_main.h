@@ -162,6 +162,9 @@ class CGeometricMatching : public CShapesMain {
   ModelKey modelKey_;
   ElementSet model_;
   PointList modelOutline_;  // the pattern's traced border points
+  // The pattern's grey gradient at each border point, unit length (x, y
+  // pairs; 0, 0 where it has none).
+  std::vector<float> modelNormals_;
   int modelCornerLast_ = -1;
   int longestContour_ = 0;
   int modelBuilds_ = 0;

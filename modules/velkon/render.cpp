@@ -9,6 +9,7 @@
 #include "catalogue.h"
 #include "hull.h"
 #include "incircle.h"
+#include "region_runs.h"
 
 namespace velkon {
 namespace {
@@ -31,6 +32,8 @@ void BindDist(GLuint texture) {
 }  // namespace
 
 void CGPUIncircle::Render(const TRectangularRegion* region) {
+  regionRuns_.clear();
+  if (region) regionRuns_ = RegionRuns(*region, width_, height_);
   RenderMask(region);
   if (methodIndex_ == kIncircle) {
     RenderIncircle(region);
@@ -40,6 +43,13 @@ void CGPUIncircle::Render(const TRectangularRegion* region) {
   gpu::EndRender();
 }
 
+void CGPUIncircle::StencilRegion(const TRectangularRegion* region) {
+  if (region)
+    toolkit_.StencilRuns(regionRuns_, width_, height_);
+  else
+    toolkit_.StencilRegion(nullptr, width_, height_);
+}
+
 void CGPUIncircle::RenderMask(const TRectangularRegion* region) {
   toolkit_.BindFramebufferTexture(distTexture_[0]);
   glDisable(GL_STENCIL_TEST);
@@ -47,7 +57,7 @@ void CGPUIncircle::RenderMask(const TRectangularRegion* region) {
   // The region bounds the object: pixels off it stay 0, off the object, as
   // the stencil's marking clears the target. The enclosing circle reads the
   // mask back and tells a region off the frame by kOffRegion there.
-  toolkit_.StencilRegion(region, width_, height_);
+  StencilRegion(region);
   if (region && methodIndex_ != kIncircle) {
     glClearColor(kOffRegion, kOffRegion, kOffRegion, 0);
     glClear(GL_COLOR_BUFFER_BIT);
@@ -80,7 +90,7 @@ void CGPUIncircle::RenderIncircle(const TRectangularRegion* region) {
   }
 
   toolkit_.BindFramebufferTexture(distTexture_[1 - from]);
-  toolkit_.StencilRegion(region, width_, height_);
+  StencilRegion(region);
   // Outside the region the target would keep the column distances (the
   // stencil's marking clears to 0).
   glClearColor(kOffRegion, kOffRegion, kOffRegion, 0);
@@ -127,7 +137,7 @@ void CGPUIncircle::RenderOutcircle(const TRectangularRegion* region) {
   glDisable(GL_STENCIL_TEST);
   glClearColor(0, 0, 0, 0);
   glClear(GL_COLOR_BUFFER_BIT);
-  toolkit_.StencilRegion(region, width_, height_);
+  StencilRegion(region);
   // A pixel p has a hull point at least sqrt(R^2 + |p - c|^2) away (c lies
   // among the points on the smallest circle), and the pixel nearest c is
   // within R + 0.71 of every point: the winner lies within sqrt(2 R + 1) of

@@ -18,6 +18,9 @@ constexpr double kKaiserBeta = 8.0;
 // Along the depth, from the host's texture: `from` the frame's width and
 // depth; output column x is the frame's column x. The weight table holds
 // per target row the first source row, then the weights two to a texel.
+// Source rows wrap by a division taken half a row inside, so that a quotient
+// rounded a hair below a whole number cannot wrap row m to m itself (past
+// the frame, a row of another's data).
 constexpr const char* kAlongDepth =
     "#extension GL_ARB_texture_rectangle : enable\n"
     "uniform sampler2D source;\n"
@@ -36,7 +39,7 @@ constexpr const char* kAlongDepth =
     "    if (float(2 * k) >= taps) break;\n"
     "    vec2 w = texture2DRect(weights, vec2(float(k) + 1.5, p.y + 0.5)).ra;\n"
     "    float i = first + float(2 * k);\n"
-    "    float r = i - m * floor(i / m);\n"
+    "    float r = i - m * floor((i + 0.5) / m);\n"
     "    float q = r + 1.0 < m ? r + 1.0 : 0.0;\n"
     "    sum += w.x * texture2D(source, vec2(u, (r + 0.5) / m));\n"
     "    sum += w.y * texture2D(source, vec2(u, (q + 0.5) / m));\n"
@@ -61,7 +64,7 @@ constexpr const char* kAlongWidth =
     "    if (float(2 * k) >= taps) break;\n"
     "    vec2 w = texture2DRect(weights, vec2(float(k) + 1.5, p.x + 0.5)).ra;\n"
     "    float i = first + float(2 * k);\n"
-    "    float r = i - m * floor(i / m);\n"
+    "    float r = i - m * floor((i + 0.5) / m);\n"
     "    float q = r + 1.0 < m ? r + 1.0 : 0.0;\n"
     "    sum += w.x * texture2DRect(data, vec2(r + 0.5, p.y + 0.5));\n"
     "    sum += w.y * texture2DRect(data, vec2(q + 0.5, p.y + 0.5));\n"

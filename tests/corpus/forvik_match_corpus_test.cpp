@@ -1,6 +1,7 @@
 // forvik's geometric match: drawn parts on a dark ground and in photographs,
 // turned, scaled from 0.6 to 1.8 and under camera variations; another part
-// and the pattern's mirror image as pictures without it. The search spans
+// and the pattern's mirror image as pictures without it; cuts of photographs
+// pasted into others, and photographs without the cut. The search spans
 // every angle and scales 0.5 to 2, as the method's own tests set it.
 #include <gtest/gtest.h>
 
@@ -24,9 +25,11 @@ TEST(Corpus, ForvikMatch) {
     match.ctx.setFrame(u"Pattern frame", pattern);
     match.ctx.setNumbers(u"Horizontal template scanline number", {10});
     match.ctx.setNumbers(u"Vertical template scanline number", {10});
-    match.ctx.setNumbers(u"Horizontal camera scanline number", {40});
-    match.ctx.setNumbers(u"Vertical camera scanline number", {40});
-    match.ctx.setNumbers(u"Image quality", {0.9});
+    // The photographs' scenes run at the listed defaults (quality 0.5, ten lines).
+    const double lines = c.number("lines", 40);
+    match.ctx.setNumbers(u"Horizontal camera scanline number", {lines});
+    match.ctx.setNumbers(u"Vertical camera scanline number", {lines});
+    match.ctx.setNumbers(u"Image quality", {c.number("quality", 0.9)});
     match.ctx.setNumbers(u"Upper scaling limit [0-]", {2.0});
     match.ctx.setNumbers(u"Lower scaling limit [0-]", {0.5});
     match.ctx.setNumbers(u"Matching Limit", {c.number("limit", 0.5)});

@@ -1,7 +1,8 @@
 // velkon's inscribed and enclosing circles on drawn objects (plates with
 // holes, polygons, scattered parts, words) under camera variations; the
 // truth of each picture is computed on the same pixels by the methods'
-// definitions, with OpenCV (see the cases).
+// definitions, with OpenCV (see the cases); some with a region drawn exactly
+// round the object.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -25,6 +26,11 @@ TEST(Corpus, VelkonCircles) {
     corpus::HostRun find("velkon", c.at("method"));
     find.ctx.setFrame(u"input frame", c.picture(8));
     find.ctx.setFlags(u"draw outputs into the picture", {false});
+    // A region drawn round the object: "cx,cy,w,h".
+    TRectangularRegion region{0, 0, 0, 0, 0};
+    if (std::sscanf(c.at("region").c_str(), "%lf,%lf,%lf,%lf", &region.cx, &region.cy, &region.width, &region.height) ==
+        4)
+      find.ctx.setRegions(u"region for finding", {region});
     const talvix::RunResult r = find();
     const auto x = find.ctx.numbers(u"X coordinate of the found circle center");
     const auto y = find.ctx.numbers(u"Y coordinate of the found circle center");

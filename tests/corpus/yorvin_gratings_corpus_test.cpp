@@ -37,9 +37,12 @@ TEST(Corpus, YorvinGratings) {
     const talvix::RunResult result = fft();
     const talvix::FrameBuffer* out = fft.ctx.frame(u"output frame");
     if (!result.ok || !out || out->empty()) return corpus::Verdict::kNone;
-    // A frame not N x N comes back stretched to its own size: output row y
-    // shows the spectrum's row nearest (y + 0.5) N / depth - 0.5.
-    const int n = out->width(), depth = out->depth();
+    // A frame not N x N comes back stretched to its own size (N the least
+    // power of two not below the width): output pixel (x, y) shows the
+    // spectrum's texel nearest ((x + 0.5) N / width - 0.5, (y + 0.5) N / depth - 0.5).
+    const int width = out->width(), depth = out->depth();
+    int n = 2;
+    while (n < width) n *= 2;
     const bool none = c.truth() == "none";
     const int u = none ? 0 : static_cast<int>(c.number("u")), v = none ? 0 : static_cast<int>(c.number("v"));
     const int step = out->bpp() / 8;
@@ -50,14 +53,15 @@ TEST(Corpus, YorvinGratings) {
     int strays = 0;
     for (int y = 0; y < depth; ++y) {
       const int row = static_cast<int>(std::lround((y + 0.5) * n / depth - 0.5));
-      for (int x = 0; x < n; ++x) {
-        if (out->pixel(x, y)[channel] < 250 || Near(x, row, 0, 0, n)) continue;
-        if (!none && (Near(x, row, u, v, n) || Near(x, row, -u, -v, n))) {
+      for (int x = 0; x < width; ++x) {
+        const int column = static_cast<int>(std::lround((x + 0.5) * n / width - 0.5));
+        if (out->pixel(x, y)[channel] < 250 || Near(column, row, 0, 0, n)) continue;
+        if (!none && (Near(column, row, u, v, n) || Near(column, row, -u, -v, n))) {
           right = true;
         } else {
           stray = true;
           // The first few places name the fault; the record keeps one line.
-          if (++strays <= 8) full << x << "," << row << ";";
+          if (++strays <= 8) full << column << "," << row << ";";
         }
       }
     }

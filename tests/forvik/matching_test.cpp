@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "forvik_run.h"
@@ -262,6 +263,59 @@ TEST(GeometricMatching, FrameNarrowerThanTheWindowIsSearched) {
     const auto rects = run.ctx.rectangles(u"Result rectangles");
     ASSERT_EQ(rects.size(), r.ok ? 1u : 0u);
     if (r.ok) ExpectPose(rects[0], pose);
+  }
+}
+
+// The border check reads edge directions: a copy whose contrast is inverted
+// (a dark part on a light ground) turns every gradient the same way and is
+// still found where it lies.
+TEST(GeometricMatching, ACopyOfInvertedContrastIsFound) {
+  const Pose pose{210.5, 200.2, 37, 1.0};
+  const FrameBuffer light = Scene(420, 400, {pose});
+  const FrameBuffer dark = Grey(420, 400, [&](int x, int y) { return 250 - light.pixel(x, y)[0]; });
+  MethodRun run("geometric_matching");
+  Prepare(run, dark, Pattern());
+  const talvix::RunResult r = run();
+  ASSERT_TRUE(r.ok) << talvix::ToUtf8(r.error);
+  const auto rects = run.ctx.rectangles(u"Result rectangles");
+  ASSERT_EQ(rects.size(), 1u);
+  ExpectPose(rects[0], pose);
+}
+
+// A region far larger than the frame: one that holds the whole frame is
+// searched as the frame is, whatever its size; one that is not a number, or
+// that no int count of scan lines can cross densely enough, is refused.
+TEST(GeometricMatching, AbsurdRegionsAreSearchedAsTheFrameOrRefused) {
+  const Pose pose{200.3, 190.6, 37, 1};
+  const FrameBuffer scene = Scene(420, 400, {pose});
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const struct {
+    const char* name;
+    TRectangularRegion region;
+    const char16_t* refusal;  // null: found as without a region
+  } cases[] = {
+      {"4e11 high", {210, 200, 420, 4e11, 0}, nullptr},
+      {"4e11 high and wide, turned", {210, 200, 4e11, 4e11, 30}, nullptr},
+      {"a strip 4e11 high",
+       {200, 200, 300, 4e11, 0},
+       u"error: The region of examination is too large to be scanned densely enough"},
+      {"not a number", {210, 200, 420, nan, 0}, u"error: The region of examination is not a finite rectangle"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MethodRun run("geometric_matching");
+    Prepare(run, scene, Pattern());
+    run.ctx.setRegions(u"Region of examination", {c.region});
+    const talvix::RunResult r = run();
+    if (c.refusal) {
+      EXPECT_FALSE(r.ok);
+      EXPECT_EQ(r.error, c.refusal);
+      continue;
+    }
+    ASSERT_TRUE(r.ok) << talvix::ToUtf8(r.error);
+    const auto rects = run.ctx.rectangles(u"Result rectangles");
+    ASSERT_EQ(rects.size(), 1u);
+    ExpectPose(rects[0], pose);
   }
 }
 

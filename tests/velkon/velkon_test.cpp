@@ -325,6 +325,49 @@ TEST(VelkonGpu, TheRegionBoundsTheObject) {
   }
 }
 
+// A region drawn round the object holds all of it: a pixel belongs to the
+// region by the host's rule (-w/2 <= u < w/2, pixel x at x), also when the
+// region's edges fall on pixel centres as the rasteriser sees them.
+TEST(VelkonGpu, ARegionTheSizeOfTheObjectHoldsAllOfIt) {
+  REQUIRE_GL();
+  const Shape block = [](int x, int y) { return x >= 8 && x <= 11 && y >= 8 && y <= 11; };
+  const Shape all = [](int, int) { return true; };
+  const struct {
+    const char* what;
+    int size;
+    Shape object;
+    TRectangularRegion region;
+  } cases[] = {
+      {"the block's own box", 20, block, {9.5, 9.5, 4, 4, 0}},
+      {"the block's box on whole pixels", 20, block, {10, 10, 4, 4, 0}},
+      {"the block's box turned a quarter", 20, block, {9.5, 9.5, 4, 4, 90}},
+      {"a larger region", 20, block, {10, 10, 8, 8, 0}},
+      {"a 2 x 2 frame's own box", 2, all, {0.5, 0.5, 2, 2, 0}},
+      {"a 2 x 2 frame as a whole", 2, all, {1, 1, 2, 2, 0}},
+  };
+  for (const auto& c : cases) {
+    const double a = c.region.angle * M_PI / 180, cs = std::cos(a), sn = std::sin(a);
+    const Shape allowed = [&](int x, int y) {
+      const double dx = x - c.region.cx, dy = y - c.region.cy;
+      const double u = std::round((dx * cs + dy * sn) * 1e9) / 1e9, v = std::round((-dx * sn + dy * cs) * 1e9) / 1e9;
+      return u >= -c.region.width / 2 && u < c.region.width / 2 && v >= -c.region.height / 2 && v < c.region.height / 2;
+    };
+    for (int method : {0, 1}) {
+      SCOPED_TRACE(testing::Message() << c.what << ", method " << method);
+      const velkon::CirclePick want = Reference(c.size, c.size, c.object, method == 0, allowed);
+      const velkon::CirclePick whole = Reference(c.size, c.size, c.object, method == 0);
+      EXPECT_EQ(want.r, whole.r);  // the region holds the whole object
+      MethodRun run("velkon", method == 0 ? "gpu_incircle" : "gpu_outcircle");
+      run.ctx.setRegions(u"region for finding", {c.region});
+      const Found f = RunOn(run, Scene(c.size, c.size, 8, c.object));
+      ASSERT_TRUE(f.result.ok) << talvix::ToUtf8(f.result.error);
+      EXPECT_EQ(f.x, want.x);
+      EXPECT_EQ(f.y, want.y);
+      EXPECT_NEAR(f.r, want.r, 1e-4);
+    }
+  }
+}
+
 TEST(VelkonGpu, SceneEnclosingCircleHoldsEveryObjectPixel) {
   REQUIRE_GL();
   std::string error;

@@ -235,7 +235,9 @@ TEST(YorvinFft, NonSquareConstantFrame) {
   }
 }
 
-// A grating of u cycles across and v up a 4 : 3 frame: its spectrum is full at
+// A grating of u cycles across and v up frames of several sizes and aspect
+// ratios (4 : 3 either way up, 25 : 9, 2 : 1), resampled along both sides
+// where neither is a power of two: its spectrum is full at
 // (u, v) and its mirror, each shown in some output row, and nowhere else but
 // the zero frequency. A plain stretch to N x N adds copies of the peak (full
 // under the clip), and showing N rows in fewer by nearest drops some.
@@ -243,7 +245,8 @@ TEST(YorvinFft, NonSquareGratingPeaksOnlyAtItsFrequency) {
   REQUIRE_GL();
   const struct {
     int width, depth, u, v;
-  } cases[] = {{64, 48, 5, -7}, {64, 48, 3, 17}, {128, 96, 11, -30}, {48, 36, 6, 9}};
+  } cases[] = {{64, 48, 5, -7},   {64, 48, 3, 17},   {128, 96, 11, -30}, {48, 36, 6, 9},
+               {800, 600, 0, 15}, {600, 800, 0, 15}, {1000, 360, 7, 5},  {300, 150, 21, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.width << " x " << c.depth << " at " << c.u << ", " << c.v);
     FrameBuffer src = FrameBuffer::make(c.width, c.depth, 8, 0);

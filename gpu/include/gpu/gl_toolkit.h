@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "talvix_types.h"
 
@@ -72,6 +73,13 @@ class CGLToolkit {
   void StencilRegionGrid(const TRectangularRegion* region, int stepX, int stepY, int frameWidth, int frameHeight);
   // Marks the region's pixels; null switches the restriction off.
   void StencilRegion(const TRectangularRegion* region, int frameWidth, int frameHeight);
+  // Marks whole pixels, a run of columns per row, and restricts later drawing
+  // to them: the quads' edges lie between pixels, so no pixel centre is left
+  // to the rasteriser's tie rules.
+  struct PixelRun {
+    int row, first, last;
+  };
+  void StencilRuns(const std::vector<PixelRun>& runs, int frameWidth, int frameHeight);
 
   GLuint whiteProgram = 0;
   GLuint copyProgram = 0;
