@@ -90,7 +90,8 @@ bool FitModuleGrid(const SymbolCandidate& c, const DmSize& size, ModuleGrid& gri
   for (int k = 0; k < 4; ++k) m.push_back({cu[k], cv[k], c.cornerX[k], c.cornerY[k]});
   // The first track's centres lie along the last module row, the second's
   // along the last column; the far corner module is in both.
-  for (int k = 0; k < std::min(c.columnPoints, cols); ++k) m.push_back({k + 0.5, rows - 0.5, c.columnX[k], c.columnY[k]});
+  for (int k = 0; k < std::min(c.columnPoints, cols); ++k)
+    m.push_back({k + 0.5, rows - 0.5, c.columnX[k], c.columnY[k]});
   for (int k = 0; k < std::min(c.rowPoints, rows); ++k) m.push_back({cols - 0.5, k + 0.5, c.rowX[k], c.rowY[k]});
   std::vector<char> keep(m.size(), 1);
   if (!Fit(m, keep, cols, rows, grid)) return false;
