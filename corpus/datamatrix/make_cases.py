@@ -64,8 +64,45 @@ def turned_noisy():
                "truth": data}
 
 
+# Labels pasted into photographs as a hand-held camera takes them: turned,
+# tilted towards a near camera about both axes, blurred and JPEG-damaged at
+# once.
+def photographed():
+    r = variations.generator("datamatrix photographed")
+    for i in range(24):
+        row = {"name": f"photolabel_{i:02d}", "variation": "photolabel",
+               "angle": round(float(r.uniform(0, 360)), 1), "tilt": round(float(r.choice([-1, 1]) * r.uniform(8, 20)), 1),
+               "tilt2": round(float(r.choice([-1, 1]) * r.uniform(8, 20)), 1), "focal": round(float(r.uniform(0.6, 1.2)), 2),
+               "blur": round(float(r.uniform(0.5, 1.4)), 2),
+               "jpeg": int(r.integers(20, 91)), "noise": 2, "light": round(float(r.uniform(0, 0.3)), 2),
+               "photo": variations.GROUNDS[int(r.integers(0, len(variations.GROUNDS)))]}
+        fill(row, r, i)
+        row["module"] = round(float(r.uniform(3.5, 6.0)), 2)
+        yield row
+
+
+# Mirror images: alone they read nothing; beside an upright symbol only the
+# upright one reads.
+MIRRORED = [
+    ("alone", "zint", "--square", "Mirror image 1", "", 5.0, 20.0),
+    ("alone", "dmtxwrite", "", "MIRRORED 22", "", 4.5, 200.0),
+    ("alone", "iec16022", "-s 12x26", "Mirror rect", "", 4.0, 95.0),
+    ("beside", "zint", "--square", "Upright one", "Mirrored one", 4.5, 10.0),
+    ("beside", "dmtxwrite", "", "LEFT 123", "RIGHT 456", 4.0, 160.0),
+    ("beside", "iec16022", "-s 16x16", "Upright again", "Mirror again", 4.0, 280.0),
+]
+
+
+def mirrored():
+    for i, (mirror, encoder, options, data, other, module, angle) in enumerate(MIRRORED):
+        yield {"name": f"mirror_{i:02d}", "variation": "mirror", "encoder": encoder,
+               "symbology": "DATAMATRIX" if encoder == "zint" else "", "options": options, "data": data,
+               "module": module, "angle": angle, "noise": 2, "mirror": mirror, "mirror_data": other,
+               "truth": data if mirror == "beside" else "", "width": 800}
+
+
 variations.write(os.path.join(variations.here(__file__), "cases.tsv"),
                  ["name", "variation", "encoder", "symbology", "options", "data", "module"]
-                 + variations.CAMERA_COLUMNS + ["truth", "width", "height"] + variations.REALISM_COLUMNS,
+                 + variations.CAMERA_COLUMNS + ["truth", "width", "height"] + variations.REALISM_COLUMNS + ["tilt2", "focal", "mirror", "mirror_data"],
                  variations.rows("datamatrix", 10, fill, upright=180) + list(turned_noisy())
-                 + variations.realism("datamatrix", fill, upright=180))
+                 + variations.realism("datamatrix", fill, upright=180) + list(photographed()) + list(mirrored()))

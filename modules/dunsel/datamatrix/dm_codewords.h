@@ -12,6 +12,8 @@
 
 namespace dunsel {
 
+struct ModuleGrid;
+
 // The placement map of a data area of numRows x numCols modules: each module
 // holds 10 x codeword + bit (codewords from 1, bit 1 the most significant),
 // 1 for the fixed pattern of the bottom-right corner.
@@ -33,9 +35,10 @@ struct CodewordSample {
 class CodewordReader {
  public:
   // False, with no codeword, when the clock tracks hold fewer points than
-  // the size needs.
+  // the size needs. With a grid, the module centres are the grid's and are
+  // sampled interpolated.
   bool Read(const Frame* frame, const SymbolCandidate& c, const DmSize& size, bool negative, int threshold,
-            std::vector<uint8_t>& codewords, CodewordSample& sample);
+            std::vector<uint8_t>& codewords, CodewordSample& sample, const ModuleGrid* grid = nullptr);
 
  private:
   std::vector<int32_t> bits_, map_;

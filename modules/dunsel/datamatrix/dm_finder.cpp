@@ -120,12 +120,13 @@ PairWork PairFinderLegs(const ScanFamily& horizontal, const ScanFamily& vertical
     if (static_cast<double>(li2) > 1.21 * static_cast<double>(iFar) ||
         static_cast<double>(lj2) > 1.21 * static_cast<double>(jFar))
       return Tried::Rejected;
-    // 3. A right angle.
+    // 3. A right angle, within about 15 degrees: a label tilted towards the
+    // camera opens or closes its L by ten and more.
     const P2 corner{cx, cy};
     const P2 a = (i0 > i2 ? P2{double(i.x0), double(i.y0)} : P2{double(i.x2), double(i.y2)}) - corner;
     const P2 b = (j0 > j2 ? P2{double(j.x0), double(j.y0)} : P2{double(j.x2), double(j.y2)}) - corner;
     const double dot = a.x * b.x + a.y * b.y, aa = a.x * a.x + a.y * a.y, bb = b.x * b.x + b.y * b.y;
-    if (!(aa > 0 && bb > 0) || dot * dot / (aa * bb) >= 0.01) return Tried::Rejected;
+    if (!(aa > 0 && bb > 0) || dot * dot / (aa * bb) >= 0.07) return Tried::Rejected;
     // 4. Orientation from the polarities.
     const bool ri = i.risingFirst != lc.negative, rj = j.risingFirst != lc.negative;
     const int orientation = !ri ? (rj ? 1 : 2) : (rj ? 4 : 3);

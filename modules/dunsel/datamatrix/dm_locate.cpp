@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "dm_decode.h"
+#include "dm_grid.h"
 #include "dm_location.h"
 #include "frame/input_params.h"
 #include "frame/run_args.h"
@@ -145,7 +146,15 @@ bool CReadBarcode2D::TryCandidate(void* ctx, const Frame* frame, SymbolCandidate
   const bool sampled = codewordReader_.Read(frame, c, *size, negative, moduleThreshold_, codewords_, sample);
   symbolContrast_ = sample.contrast;
   moduleWidthRatio_ = sample.widthRatio;
-  if (!sampled || !CorrectReedSolomon(*field_, codewords_, *size, unusedErrorCorrection_)) {
+  bool read = sampled && CorrectReedSolomon(*field_, codewords_, *size, unusedErrorCorrection_);
+  // Under perspective the rows and columns converge: the symbol is sampled
+  // again on the projective grid that its corners and clock tracks fit.
+  ModuleGrid grid;
+  if (!read && sampled && FitModuleGrid(c, *size, grid)) {
+    codewordReader_.Read(frame, c, *size, negative, moduleThreshold_, codewords_, sample, &grid);
+    read = CorrectReedSolomon(*field_, codewords_, *size, unusedErrorCorrection_);
+  }
+  if (!read) {
     if (showResults) DrawOutline(ctx, c);
     outputRectangle_ = TRectangle{};
     return false;

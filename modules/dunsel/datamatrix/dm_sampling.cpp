@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "dm_codewords.h"
+#include "dm_grid.h"
 #include "frame/image_stats.h"
 
 namespace dunsel {
@@ -58,7 +59,8 @@ double Interpolated(const Frame* image, double x, double y) {
 }  // namespace
 
 bool CodewordReader::Read(const Frame* image, const SymbolCandidate& c, const DmSize& size, bool negative,
-                          int threshold, std::vector<uint8_t>& codewords, CodewordSample& sample) {
+                          int threshold, std::vector<uint8_t>& codewords, CodewordSample& sample,
+                          const ModuleGrid* grid) {
   const int regionW = size.cols / size.regionsAcross, regionH = size.rows / size.regionsDown;
   const int dataCols = size.cols - 2 * size.regionsAcross, dataRows = size.rows - 2 * size.regionsDown;
   // Rows up to rows - 2 and columns up to cols - 2 take their reference
@@ -84,13 +86,17 @@ bool CodewordReader::Read(const Frame* image, const SymbolCandidate& c, const Dm
     for (int column = 1; column <= size.cols - 2; ++column) {
       if (column % regionW == 0 || (column + 1) % regionW == 0) continue;
       const Vec colPoint{c.columnX[static_cast<size_t>(column)], c.columnY[static_cast<size_t>(column)]};
-      const Vec centre = Cross(rowPoint, r, colPoint, col);
+      Vec centre;
+      if (grid)
+        grid->map(column + 0.5, row + 0.5, centre.x, centre.y);
+      else
+        centre = Cross(rowPoint, r, colPoint, col);
       const int x = static_cast<int>(centre.x + 0.5), y = static_cast<int>(centre.y + 0.5);
       // The cross about the nearest pixel reaches 1.5 pixels from the centre,
       // half a small module, where a dark neighbour's blur takes a light
       // module below the threshold; the second look reads the centre itself.
-      const int value =
-          c.fitted ? static_cast<int>(6 * Interpolated(image, centre.x, centre.y) + 0.5) : CrossOfFive(image, x, y);
+      const int value = c.fitted || grid ? static_cast<int>(6 * Interpolated(image, centre.x, centre.y) + 0.5)
+                                         : CrossOfFive(image, x, y);
       const bool dark = value < 6 * threshold;
       bits_[static_cast<size_t>(k) * dataCols + j] = dark != negative ? 1 : 0;
       Insert(brightest_, brightFilled, value / 6, true);
