@@ -53,6 +53,7 @@ bool CLineDetectionByContour::Run(const RunArgs& a) {
                             closed, segments);
     }
   }
+  KeepMeaningfulSegments(f, segments);
   if (segments.empty()) return a.fail(u"There are no detected line segments");
   WriteSegments(a, segments);
 
