@@ -1,6 +1,8 @@
 // Shapes are reported only where the frame's noise could not give their
 // support: nothing on noise or a fine checkerboard, no whole circle from a
 // thin bent stroke, and the drawn shapes still found.
+#include "contour/chance.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,7 +10,6 @@
 #include <random>
 #include <string>
 
-#include "contour/chance.h"
 #include "forvik_run.h"
 
 namespace {
@@ -45,8 +46,8 @@ talvix::RunResult RunAtListedDefaults(const std::string& method, const FrameBuff
   return r;
 }
 
-const char* const kMethods[] = {"circle_detection_by_contour", "ring_detection_by_contour",
-                                "line_detection_by_contour", "line_detection_by_threshold"};
+const char* const kMethods[] = {"circle_detection_by_contour", "ring_detection_by_contour", "line_detection_by_contour",
+                                "line_detection_by_threshold"};
 
 TEST(Chance, NothingFoundOnNoiseOrACheckerboard) {
   std::mt19937 random(3);
@@ -93,12 +94,13 @@ TEST(Chance, DrawnShapesStillFound) {
   // A disc of radius 8 in a 1000 x 1000 frame: the fewest samples and the
   // most tests of the sizes the circle search takes.
   size_t found = 0;
-  EXPECT_TRUE(
-      RunAtListedDefaults("circle_detection_by_contour", forvik_test::Disc(1000, 1000, 500.3, 400.6, 8, 40, 210), &found)
-          .ok);
+  EXPECT_TRUE(RunAtListedDefaults("circle_detection_by_contour",
+                                  forvik_test::Disc(1000, 1000, 500.3, 400.6, 8, 40, 210), &found)
+                  .ok);
   EXPECT_EQ(found, 1u);
   // A light 30 x 26 px box: four short sides.
-  const FrameBuffer box = Grey(200, 150, [](int x, int y) { return x >= 80 && x < 110 && y >= 60 && y < 86 ? 220 : 40; });
+  const FrameBuffer box =
+      Grey(200, 150, [](int x, int y) { return x >= 80 && x < 110 && y >= 60 && y < 86 ? 220 : 40; });
   EXPECT_TRUE(RunAtListedDefaults("line_detection_by_contour", box, &found).ok);
   EXPECT_EQ(found, 4u);
 }

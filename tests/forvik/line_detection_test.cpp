@@ -165,6 +165,26 @@ TEST(LineByContour, ThinBarGivesItsTwoLongSides) {
   }
 }
 
+// The README's measure: a lone 3 px stroke at the listed defaults gives two
+// segments along its sides, over half its length or more (the trace starts
+// where the scan line meets it).
+TEST(LineByContour, LoneStrokeGivesItsTwoSidesAtTheListedDefaults) {
+  const Rect stroke{200.3, 199.6, 340, 3, 35.5};
+  MethodRun run("line_detection_by_contour");
+  run.ctx.setFrame(u"Input frame", stroke.draw(400, 400));
+  run.ctx.setNumbers(u"Gradient threshold", {0.2});
+  run.ctx.setNumbers(u"Line quality", {0.5});
+  const Found found = Collect(run);
+  ASSERT_TRUE(found.result.ok) << talvix::ToUtf8(found.result.error);
+  ASSERT_EQ(found.lines.size(), 2u);
+  const auto c = stroke.corners();
+  for (const TLine& l : found.lines) {
+    EXPECT_LT(DistanceToLine({l.x0, l.y0}, c[0], c[1]), 4);
+    EXPECT_LT(DistanceToLine({l.x1, l.y1}, c[0], c[1]), 4);
+    EXPECT_GT(std::hypot(l.x1 - l.x0, l.y1 - l.y0), 0.45 * stroke.w);
+  }
+}
+
 // The ends of each reported line lie on the edge it follows, not at border
 // pixels up to a pixel inside it or a point round a corner.
 TEST(LineDetection, EndsLieOnTheEdgeTheyFollow) {

@@ -43,7 +43,7 @@ Support Votes(const std::vector<float>& cosines, float limit, std::vector<int>* 
 }
 
 // The 2 x 2 gradient of the block whose corner pixel is (x, y), halved, from
-// grey values; false off the frame. Blocks 2 px apart share no pixel.
+// grey values; false off the frame.
 bool Gradient(const Frame* f, int x, int y, float* gx, float* gy) {
   int a, b, c, d;
   CBorderDetection::GetPixelValue(f, x, y, &a);
@@ -100,8 +100,7 @@ float ChanceTest::Cosine(float x, float y, float nx, float ny) const {
   float bx = 0, by = 0, bm = -1;
   for (float t : {-2.0f, -1.0f, 0.0f, 1.0f, 2.0f}) {
     float gx, gy;
-    if (!Gradient(frame_, static_cast<int>(std::floor(x + t * nx)), static_cast<int>(std::floor(y + t * ny)), &gx,
-                  &gy))
+    if (!Gradient(frame_, static_cast<int>(std::floor(x + t * nx)), static_cast<int>(std::floor(y + t * ny)), &gx, &gy))
       continue;
     const float m = gx * gx + gy * gy;
     if (m > bm) bx = gx, by = gy, bm = m;

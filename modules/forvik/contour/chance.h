@@ -3,12 +3,12 @@
 // the same size (the number of false alarms, NFA). A shape counts only when
 // that number is at most 1.
 //
-// The support is sampled every 2 px along the shape; a sample agrees when
+// The support is sampled every pixel along the shape; a sample agrees when
 // the frame's gradient there points along the shape's normal within an
 // angle of precision p (1/8 or 1/4 of a turn: a chance of p in noise, whose
-// gradient directions are uniform and independent 2 px apart), and
-// contradicts when it points against it. With n samples of which k more
-// agree with one polarity than contradict it,
+// gradient directions are uniform), and contradicts when it points against
+// it. With n samples of which k more agree with one polarity than
+// contradict it,
 //   NFA = tests x P(X >= k), X binomial (n, p),
 // at the better of the two precisions; tests counts the shapes of that kind
 // a frame of W x H pixels holds, times 4 for both polarities and both
