@@ -61,6 +61,10 @@ TEST(Corpus, ForvikLines) {
     corpus::HostRun detect("forvik", "line_detection_by_contour");
     detect.ctx.setFrame(u"Input frame", c.picture(8));
     detect.ctx.setFlags(u"Show results", {false});
+    // One line each way through the middle, where every plate lies: the
+    // family measures tracing and cutting, not where the scan lines fall.
+    detect.ctx.setNumbers(u"Number Of Horizontal Scanlines", {1});
+    detect.ctx.setNumbers(u"Number Of Vertical Scanlines", {1});
     const talvix::RunResult r = detect();
     const auto lines = detect.ctx.lines(u"Result lines");
     if (!r.ok || lines.empty()) return corpus::Verdict::kNone;
