@@ -215,6 +215,22 @@ def camera(img, look, seed):
     return np.clip(f + 0.5, 0, 255).astype(np.uint8)
 
 
+def cameras(img, looks, seed):
+    """Several camera variations in turn, "what:amount,what:amount"."""
+    for look in looks.split(","):
+        img = camera(img, look, seed)
+    return img
+
+
+def nothing(kind, w, h, seed):
+    """A frame with no shape in it: uniform noise over every grey level
+    ("noise") or a checkerboard of 3 px squares ("checker")."""
+    if kind == "noise":
+        return np.random.default_rng(seed).integers(0, 256, (h, w)).astype(np.uint8)
+    yy, xx = np.mgrid[0:h, 0:w]
+    return (((xx // 3 + yy // 3) % 2) * 255).astype(np.uint8)
+
+
 def truth(frame_h, cx, cy, angle, scale):
     """The modules' coordinates: y counts rows from the bottom of the frame."""
     return "%.2f,%.2f,%.2f,%.3f" % (cx, frame_h - 1 - cy, angle, scale)

@@ -1,6 +1,7 @@
 """forvik's circles and rings: discs and washers drawn exactly (4x4 samples
 a pixel) at sub-pixel centres, in the modules' coordinates (y from the bottom
 row), on plain grounds or photographs, then through the camera variations."""
+import math
 import os
 import sys
 
@@ -32,7 +33,13 @@ def picture(case):
     w, h = int(case["fw"]), int(case["fh"])
     cx, cy, ro, ri = (float(case[k]) for k in ("cx", "cy", "ro", "ri"))
     fg, bg = int(case["fg"]), int(case["bg"])
-    if case["shape"] == "square":  # no circle at all
+    if case["shape"] in ("noise", "checker"):
+        return ps.nothing(case["shape"], w, h, int(case["seed"]))
+    if case["shape"] == "arc":  # a 3 px stroke from angle 0 round to `arc` degrees
+        end = math.radians(float(case["arc"]))
+        cover = ps.coverage(w, h, lambda x, y: (np.abs(np.hypot(x - cx, y - cy) - ro) <= 1.5)
+                            & (np.mod(np.arctan2(y - cy, x - cx), 2 * math.pi) <= end))
+    elif case["shape"] == "square":  # no circle at all
         cover = ps.coverage(w, h, lambda x, y: (np.abs(x - cx) <= ro) & (np.abs(y - cy) <= ro))
     elif w > 400:  # sampled only round the disc: the whole of a large frame costs seconds
         x0, y0 = max(0, int(cx - ro) - 2), max(0, int(cy - ro) - 2)

@@ -2,7 +2,8 @@
 circle detection by threshold. The
 truth is the drawing's own geometry, "x,y,r_outer,r_inner" in the modules'
 coordinates (r_inner 0 for a disc), or "none" for a picture without a circle
-(a square) or without a ring (a plain disc)."""
+(a square, a 3 px open arc) or without a ring (a plain disc), and for frames
+of noise with nothing to find."""
 import os
 import sys
 
@@ -12,7 +13,7 @@ sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import variations  # noqa: E402
 
 COLUMNS = ["name", "variation", "method", "shape", "ground", "fw", "fh", "cx", "cy", "ro", "ri", "fg", "bg",
-           "camera", "seed", "truth", "texture"]
+           "camera", "seed", "truth", "texture", "arc"]
 
 
 def cases():
@@ -60,7 +61,27 @@ def cases():
         add("photo", t, float(rng.uniform(15, 60)), ground=g, dark=True)
     for k in range(2):
         add("absent", t, float(rng.uniform(20, 60)), shape="square")
-    return rows + large(len(rows))
+    rows += large(len(rows))
+    return rows + nothing(len(rows))
+
+
+def nothing(first):
+    """No whole circle: a 3 px stroke bent a quarter, a half and three
+    quarters of the way round (radius 120, only whole circles asked for),
+    and 1000 x 1000 frames of uniform noise and of a 3 px checkerboard for
+    the circles and the rings."""
+    rows = []
+    for deg in (90, 180, 270):
+        rows.append(dict(name="circle_arc_%03d" % (first + len(rows)), variation="arc",
+                         method="circle_detection_by_contour", shape="arc", ground="plain", fw=400, fh=400, cx=200.0,
+                         cy=200.0, ro=120.0, ri=0.0, fg=40, bg=210, camera="-", seed=600 + len(rows), truth="none",
+                         arc=deg))
+    for method, kind in (("circle_detection_by_contour", "circle"), ("ring_detection_by_contour", "ring")):
+        for shape in ("noise", "checker"):
+            rows.append(dict(name="%s_nothing_%s_%03d" % (kind, shape, first + len(rows)), variation="nothing",
+                             method=method, shape=shape, ground="plain", fw=1000, fh=1000, cx=0, cy=0, ro=0, ri=0,
+                             fg=0, bg=0, camera="-", seed=600 + len(rows), truth="none"))
+    return rows
 
 
 def large(first):

@@ -22,6 +22,8 @@ def border_x(knots, y):
 
 def picture(case):
     w, h = int(case["fw"]), int(case["fh"])
+    if case.get("scene"):
+        return ps.nothing(case["scene"], w, h, int(case["seed"]))
     knots = [tuple(float(v) for v in k.split(",")) for k in case["border"].split(";")]
     cover = ps.coverage(w, h, lambda x, y: x >= border_x(knots, y))
     fg, bg = float(case["fg"]), float(case["bg"])

@@ -13,7 +13,7 @@ sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import variations  # noqa: E402
 
 COLUMNS = ["name", "variation", "fw", "fh", "border", "rx", "ry", "rw", "rh", "fg", "bg", "camera", "seed", "truth",
-           "ground"]
+           "ground", "scene"]
 
 
 def cases():
@@ -58,7 +58,15 @@ def cases():
                          truth=";".join("%.2f,%.2f,%.2f,%.2f" % (p[0], p[1], q[0], q[1]) for p, q in pieces)))
         if not frame:
             rows[-1].update(rx=rx, ry=ry, rw=rw, rh=rh)
-    return rows + realism(len(rows))
+    rows += realism(len(rows))
+    return rows + nothing(len(rows))
+
+
+def nothing(first):
+    """1000 x 1000 frames of uniform noise and of a 3 px checkerboard, no
+    region: nothing to find."""
+    return [dict(name="lines_nothing_%s_%03d" % (kind, first + k), variation="nothing", fw=1000, fh=1000, fg=0, bg=0,
+                 camera="-", seed=990 + k, truth="none", scene=kind) for k, kind in enumerate(("noise", "checker"))]
 
 
 def realism(first):

@@ -1,4 +1,5 @@
 // Line detection by object contour: traced borders cut into segments.
+#include <cmath>
 #include <cstdlib>
 
 #include "frame/input_params.h"
@@ -11,6 +12,24 @@ namespace {
 
 constexpr double kGradientScale = 360.62445840513925;  // the largest edge contrast, 255 x sqrt(2)
 constexpr float kAngleTolerance = 0.15f;
+// Scan lines taken when a count is left off or below one: a line every few
+// pixels crosses every drawn shape of a modest size, where a single line
+// through the middle misses most of them.
+constexpr double kWorkingSpacing = 8.0;
+
+// Input i as a scan line count over `extent` pixels; a given count below
+// one (NaN included) is corrected to the working count, with a warning.
+int ScanLineCount(const RunArgs& a, int i, double extent) {
+  const double lines = std::ceil(extent / kWorkingSpacing);
+  const int working = lines >= 1 ? frame::TruncateToInt(lines) : 1;  // NaN gives 1
+  const double* n = NumberAt(a, i);
+  if (!n) return working;
+  const int given = frame::TruncateToInt(*n);
+  if (given >= 1) return given;
+  const ParamName name = InputName(a, i);
+  frame::WarnIntParameterCorrected(a.ctx, 63, name.c_str(), given, working);
+  return working;
+}
 
 }  // namespace
 
@@ -18,10 +37,10 @@ bool CLineDetectionByContour::Run(const RunArgs& a) {
   Frame* f = InputFrameAt(a, 0);
   if (!f) return a.fail(kNoSourceFrame);
   const TRectangularRegion* region = RegionAt(a, 1);
-  int hLines = 1, vLines = 1, contrast = 72;
+  const int hLines = ScanLineCount(a, 2, region ? region->height : GetFrameDepth(f));
+  const int vLines = ScanLineCount(a, 3, region ? region->width : GetFrameWidth(f));
+  int contrast = 72;
   float maxResidual = 1.0f;
-  if (const double* n = NumberAt(a, 2)) hLines = frame::TruncateToInt(*n);
-  if (const double* n = NumberAt(a, 3)) vLines = frame::TruncateToInt(*n);
   if (const double* t = NumberAt(a, 4)) contrast = frame::TruncateToInt(*t * kGradientScale);
   if (const double* q = NumberAt(a, 5)) {
     if (*q < 0 || *q > 1) {
@@ -53,6 +72,7 @@ bool CLineDetectionByContour::Run(const RunArgs& a) {
                             closed, segments);
     }
   }
+  KeepMeaningfulSegments(f, segments);
   if (segments.empty()) return a.fail(u"There are no detected line segments");
   WriteSegments(a, segments);
 

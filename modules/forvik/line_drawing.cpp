@@ -1,6 +1,17 @@
 #include "line_drawing.h"
 
+#include "contour/chance.h"
+
 namespace forvik {
+
+void KeepMeaningfulSegments(const Frame* frame, std::vector<LineSegment>& segments) {
+  const ChanceTest chance(frame);
+  std::erase_if(segments, [&](const LineSegment& s) {
+    const TLine l = OnFittedLine(s);
+    return !chance.SegmentMeaningful(static_cast<float>(l.x0), static_cast<float>(l.y0), static_cast<float>(l.x1),
+                                     static_cast<float>(l.y1));
+  });
+}
 
 TLine OnFittedLine(const LineSegment& s) {
   // In the segment's own form the line is v = a u + b; the foot of (u, v) on

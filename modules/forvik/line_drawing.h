@@ -12,6 +12,9 @@ namespace forvik {
 // off the edge by up to a pixel, or a point round a corner.
 TLine OnFittedLine(const LineSegment& s);
 
+// Keeps the segments whose fitted lines are meaningful in `frame`, in order.
+void KeepMeaningfulSegments(const Frame* frame, std::vector<LineSegment>& segments);
+
 // Number of results, then the lines (x0, y0, x1, y1) of every segment, on its
 // fitted line.
 void WriteSegments(const RunArgs& a, const std::vector<LineSegment>& segments);

@@ -124,6 +124,50 @@ TEST(LineByContour, RectangleGivesFourSidesWhereverItsOutlineStarts) {
   }
 }
 
+// A rectangle off the frame's middle, where one scan line each way misses
+// it: a count left off, below one or not a number takes lines a few pixels
+// apart over the frame (a given one reported as corrected); a count given
+// is kept, however little it finds.
+TEST(LineByContour, ScanLineCountsLeftOffOrUnusableStillCrossAnOffCentreRectangle) {
+  const Rect r{50.3, 40.6, 60, 40, 0};
+  const std::u16string h = u"Number Of Horizontal Scanlines", v = u"Number Of Vertical Scanlines";
+  const auto corrected = [](const std::u16string& name, const char16_t* given, const char16_t* used) {
+    return u"Not acceptable value of the parameter " + name + u" (" + given + u"). It will be used new value " + used +
+           u".";
+  };
+  const double nan = std::nan("");
+  struct Case {
+    const char* name;
+    std::vector<double> counts;  // none: left off
+    bool found;
+    std::vector<std::u16string> warnings;
+  } cases[] = {
+      {"left off", {}, true, {}},
+      {"0", {0, 0}, true, {corrected(h, u"0", u"20"), corrected(v, u"0", u"25")}},
+      {"negative", {-3, -0.5}, true, {corrected(h, u"-3", u"20"), corrected(v, u"0", u"25")}},
+      {"NaN", {nan, nan}, true, {corrected(h, u"0", u"20"), corrected(v, u"0", u"25")}},
+      {"10 and 12 given", {10, 12}, true, {}},
+      {"1 given", {1, 1}, false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MethodRun run("line_detection_by_contour");
+    run.ctx.setFrame(u"Input frame", r.draw(200, 160));
+    if (!c.counts.empty()) {
+      run.ctx.setNumbers(h, {c.counts[0]});
+      run.ctx.setNumbers(v, {c.counts[1]});
+    }
+    const Found found = Collect(run);
+    EXPECT_EQ(run.ctx.warnings(), c.warnings);
+    if (!c.found) {
+      EXPECT_EQ(found.result.error, u"There are no detected line segments");
+      continue;
+    }
+    ASSERT_TRUE(found.result.ok) << talvix::ToUtf8(found.result.error);
+    EXPECT_EQ(SidesHit(r, found.lines), (std::array<int, 4>{1, 1, 1, 1}));
+  }
+}
+
 // Whether a found line runs along the side a-b: both ends within `px` of the
 // side's line and its direction within `deg` of the side's.
 bool Along(const TLine& l, TPoint a, TPoint b, double px, double deg) {
@@ -162,6 +206,26 @@ TEST(LineByContour, ThinBarGivesItsTwoLongSides) {
       EXPECT_LT(std::hypot(l.x1 - l.x0, l.y1 - l.y0), bar.h + 4)
           << l.x0 << ", " << l.y0 << " - " << l.x1 << ", " << l.y1;
     }
+  }
+}
+
+// The README's measure: a lone 3 px stroke at the listed defaults gives two
+// segments along its sides, over half its length or more (the trace starts
+// where the scan line meets it).
+TEST(LineByContour, LoneStrokeGivesItsTwoSidesAtTheListedDefaults) {
+  const Rect stroke{200.3, 199.6, 340, 3, 35.5};
+  MethodRun run("line_detection_by_contour");
+  run.ctx.setFrame(u"Input frame", stroke.draw(400, 400));
+  run.ctx.setNumbers(u"Gradient threshold", {0.2});
+  run.ctx.setNumbers(u"Line quality", {0.5});
+  const Found found = Collect(run);
+  ASSERT_TRUE(found.result.ok) << talvix::ToUtf8(found.result.error);
+  ASSERT_EQ(found.lines.size(), 2u);
+  const auto c = stroke.corners();
+  for (const TLine& l : found.lines) {
+    EXPECT_LT(DistanceToLine({l.x0, l.y0}, c[0], c[1]), 4);
+    EXPECT_LT(DistanceToLine({l.x1, l.y1}, c[0], c[1]), 4);
+    EXPECT_GT(std::hypot(l.x1 - l.x0, l.y1 - l.y0), 0.45 * stroke.w);
   }
 }
 

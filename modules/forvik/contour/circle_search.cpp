@@ -302,7 +302,7 @@ class ArcFinder {
     removeCovered(start_, end_);
     const bool headRemoved = main_ && main_->size() > 0 && Missing(main_->xs[0], main_->ys[0]);
     if (!headRemoved || headArc_ < 0) {
-      if (!s_.arcs && !s_.closed && !coversCircle()) return;
+      if (!s_.arcs && !goesRound()) return;
       const int sc = start_ == 0 ? 1000 : score(start_, end_, radius_);
       if (sc > s_.minScore) candidates_.push_back({centreX_, centreY_, radius_, 0.0f, sc});
       return;
@@ -323,6 +323,34 @@ class ArcFinder {
     return score(start_, last, radius_) >= kWholeCircle;
   }
 
+  // Largest turn about the arc's centre between two of its points, each
+  // counted once.
+  float widestGap() {
+    const int last = std::min(end_, s_.closed ? start_ + n_ - 1 : n_ - 1);
+    angles_.clear();
+    for (int k = start_; k <= last; ++k)
+      if (!Missing(x(k), y(k))) angles_.push_back(std::atan2(y(k) - centreY_, x(k) - centreX_));
+    if (angles_.size() < 2) return 2 * std::numbers::pi_v<float>;
+    std::sort(angles_.begin(), angles_.end());
+    float gap = angles_.front() + 2 * std::numbers::pi_v<float> - angles_.back();
+    for (size_t k = 1; k < angles_.size(); ++k) gap = std::max(gap, angles_[k] - angles_[k - 1]);
+    return gap;
+  }
+
+  // A whole circle's points go round it. The outline of a thin bent stroke
+  // closes on itself and, both of its sides lying within the tolerance of
+  // one circle, fits it throughout while only bending part of the way
+  // round: its points leave a gap as wide as the part it misses. A closed
+  // outline may leave no more than the spacing of its points (an eighth of
+  // a turn at least); one that does not close a quarter turn, besides
+  // three quarters of the circumference in length.
+  bool goesRound() {
+    const float gap = widestGap();
+    if (!s_.closed) return coversCircle() && gap <= std::numbers::pi_v<float> / 2;
+    const float spacing = 1.5f * std::numbers::sqrt2_v<float> * static_cast<float>(s_.step) / radius_;
+    return gap <= std::max(std::numbers::pi_v<float> / 4, spacing);
+  }
+
   const PointList& sub_;
   PointList* main_;
   const ArcSearch& s_;
@@ -339,6 +367,7 @@ class ArcFinder {
   Centre centre_;
   float centreX_ = 0, centreY_ = 0, radius_ = 0;
   std::vector<Moments> moments_;  // scratch of isPolygon
+  std::vector<float> angles_;     // scratch of widestGap
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 // search over each traced contour.
 #include <cstdlib>
 
+#include "contour/chance.h"
 #include "shapes_main.h"
 
 namespace forvik {
@@ -106,6 +107,10 @@ bool CShapesMain::DetectContourCircles(const Frame* source, const TRectangularRe
       FindContourCircles(*sub, &mainList, search, candidates, bisectors);
     }
   }
+  // Each arc is judged on the contour it was found on, before merging: the
+  // two borders of a thin stroke each lie on one of its edges, the circle
+  // between them on neither.
+  KeepMeaningfulCircles(source, candidates, arcs);
   if (candidates.empty()) return false;
   *lastCircle =
       candidates.size() == 1 ? 0 : MergeDuplicateCircles(candidates, static_cast<int>(candidates.size()) - 1, strict);
