@@ -7,6 +7,7 @@ row), which truth() converts to.
 """
 import functools
 import math
+import os
 
 import cv2
 import numpy as np
@@ -24,6 +25,10 @@ def photo(name, colour):
 def _photo(name, colour):
     if name == "plain":  # a dark ground as under a part; uneven light is a variation of its own
         img = np.full((400, 512), 40, np.uint8)
+        return cv2.cvtColor(img, cv2.COLOR_GRAY2BGR) if colour else img
+    if name == "scene_grey":  # the repository's drawn sample scene: a ring, a disc, bars
+        img = cv2.imread(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "samples", "scene_grey.png"),
+                         cv2.IMREAD_GRAYSCALE)
         return cv2.cvtColor(img, cv2.COLOR_GRAY2BGR) if colour else img
     img = getattr(photos, name)()
     if img.ndim == 3 and img.shape[2] == 4:
@@ -277,6 +282,29 @@ def laid(frame, pattern, case, seed, cx, cy, angle, scale):
     return paste(frame, printed(pattern, case, seed), cx, cy, angle, scale, mask)
 
 
+def decoys(frame, pattern, seed, cx, cy):
+    """Two look-alikes of the pattern beside its copy at (cx, cy): its mirror
+    image, and the pattern with its lower half taken from elsewhere in the
+    frame; each unturned, on the pixel grid, clear of the copy and of each
+    other."""
+    rng = np.random.default_rng(seed)
+    ph, pw = pattern.shape[:2]
+    fh, fw = frame.shape[:2]
+    half = pattern.copy()
+    ox, oy = int(rng.integers(0, fw - pw)), int(rng.integers(0, fh - ph))
+    half[ph // 2:] = frame[oy + ph // 2:oy + ph, ox:ox + pw]
+    taken = [(cx, cy)]
+    for look in (pattern[:, ::-1].copy(), half):
+        for _ in range(1000):
+            x = int(rng.integers(pw, fw - pw)) + cx % 1
+            y = int(rng.integers(ph, fh - ph)) + cy % 1
+            if all(abs(x - tx) > 1.5 * pw or abs(y - ty) > 1.5 * ph for tx, ty in taken):
+                break
+        taken.append((x, y))
+        frame = paste(frame, look, x, y, 0.0, 1.0)
+    return frame
+
+
 def build(case):
     """The (frame, pattern) of one case line; see the families' cases.tsv."""
     colour = case["method"] in ("colour", "color")
@@ -297,6 +325,9 @@ def build(case):
                 towards = float(np.random.default_rng(seed).uniform(0, 360))
                 src = warp_frame(src, tilt_about(cx, cy, tilt, towards, fw), size)
         frame = src[:fh, :fw].copy()
+    elif kind == "decoys":
+        pattern = _cut(src, cx, cy, pw, ph)
+        frame = decoys(src[:fh, :fw].copy(), pattern, seed, cx, cy)
     elif kind == "paste":
         pattern = drawing(case["drawing"], pw, ph, seed, colour)
         frame = laid(src[:fh, :fw], pattern, case, seed, cx, cy, angle, scale)

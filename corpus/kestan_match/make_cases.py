@@ -41,6 +41,19 @@ def cases():
         line(rows, "region", m, ["astronaut", "chelsea"][i], "turn", 120, 100, angle=-35.0 + 70 * i)
         rows[-1]["save_in"] = "%s,%d,%d" % (ground, x0, y0)
     realism(rows, m)
+    # A region turned with the pattern in it, off the photograph's centre: the
+    # saved reference is the turned region, and the keypoints' places in it.
+    for i, (ground, x0, y0, turn) in enumerate([("grass", 220, 40, 30.0), ("brick", 40, 170, -115.0)]):
+        line(rows, "region", m, ["coffee", "camera"][i], "turn", 120, 100, angle=[50.0, -20.0][i])
+        rows[-1]["save_in"] = "%s,%d,%d,%g" % (ground, x0, y0, turn)
+    # Round objects that look the same turned (a coin, alike coins beside
+    # it): a pose turned onto the object's twin is no find.
+    for cx, cy in ((349.5, 187.5), (46.5, 259.5)):
+        line(rows, "symmetric", m, "coins", "copy", 64, 64, at=(cx, cy))
+    # Small cuts of a drawn ring's arc: the ring's other side, turned, is the
+    # arc's twin; the cut is found in place, or refused, never the twin.
+    for cx, cy in ((201.5, 167.5), (237.5, 143.5), (273.5, 167.5)):
+        line(rows, "symmetric", m, "scene_grey", "copy", 64, 64, at=(cx, cy))
     return rows
 
 

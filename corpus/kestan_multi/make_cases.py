@@ -61,6 +61,12 @@ PRINTED = [
     ("printed", "file", "grass", "C", [("C", 250, 200, 15.0, 1.0)], "noise:3", "glare", (FW, FH)),
     ("printed", "file", "brick", "A", [("A", 250, 200, -20.0, 1.0)], "noise:3", "halftone", (FW, FH)),
 ]
+# Frames with nothing in them at all, a blank one and one of noise: a search
+# of the listed objects finds none of them there.
+BLANK = [
+    ("blank", "multi_data", "plain", "A", [], "-"),
+    ("blank", "multi_data", "plain", "A,C", [], "noise:30"),
+]
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import variations  # noqa: E402
 
@@ -70,7 +76,7 @@ COLUMNS = ["name", "variation", "method", "photo", "fw", "fh", "objects", "place
 
 def cases():
     rows = []
-    plan = [c + ("", (FW, FH)) for c in CASES] + PRINTED
+    plan = [c + ("", (FW, FH)) for c in CASES] + PRINTED + [c + ("", (FW, FH)) for c in BLANK]
     for i, (variation, method, photo, search, placed, camera, look, (fw, fh)) in enumerate(plan):
         wanted = set(search.split(","))
         truth = ";".join("%s:%.2f,%.2f,%.2f,%.3f" % (o, x, fh - 1 - y, a, s) for o, x, y, a, s in placed if o in wanted)

@@ -57,6 +57,14 @@ def cases():
              rot_step=rng[2], scale_begin=1.0, scale_end=1.0, scale_step=0.1, corr=0.7,
              drawing=drawing)
     realism(rows, g, b)
+    # An exact copy in a photograph beside two look-alikes (the pattern
+    # mirrored, and with its lower half from elsewhere), searched over a wide
+    # range of angles and scales as a user would search for a part placed
+    # anyhow: the copy's own pose must win.
+    for meth, photo, (pw, ph) in ((g, "camera", (48, 48)), (g, "astronaut", (56, 56)), (g, "coffee", (64, 56)),
+                                  (b, "coffee", (64, 64))):
+        line(rows, "decoys", meth, photo, "decoys", pw, ph, rot_begin=-45, rot_end=45, rot_step=5, scale_begin=0.7,
+             scale_end=1.3, scale_step=0.1, corr=0.8, camera="noise:3")
     return rows
 
 

@@ -83,7 +83,15 @@ void CMultipleFeatureDetector::ReadLabels(const frame::RunArgs& a) {
 }
 
 bool CMultipleFeatureDetector::LoadObjects(bool fromData) {
-  if (objects.IsEmpty()) return true;
+  if (objects.IsEmpty()) {
+    // No object to search for (no data object holds a block, or no file is
+    // named): refused as the single search refuses its missing one, not
+    // answered as a search that found nothing.
+    DescriptorStore none;
+    LoadedSettings s;
+    return fromData ? LoadDescriptorData(messageMaxIndex, message, nullptr, none, s)
+                    : LoadDescriptorFile(messageMaxIndex, message, u"", none, s);
+  }
   double sums[8] = {};
   bool all = true;
   for (gpu::CListElem* e = objects.head; e; e = e->next) {

@@ -25,16 +25,17 @@ TEST(Corpus, KestanMatch) {
     if (c.at("save_in").empty()) {
       save.ctx.setFrame(u"input frame", corpus::PatternPicture(c, 8));
     } else {
-      // The region is the pasted pattern's: "save_in" is "photograph,x,y",
-      // its top-left corner counted from the top row.
+      // The region is the pasted pattern's: "save_in" is "photograph,x,y"
+      // or "photograph,x,y,angle", its top-left corner counted from the top
+      // row before the pattern was turned about its centre by the angle.
+      std::vector<double> at;
       const std::string& in = c.at("save_in");
-      const size_t comma = in.find(',');
-      const std::vector<double> at = {std::stod(in.substr(comma + 1)),
-                                      std::stod(in.substr(in.find(',', comma + 1) + 1))};
+      for (size_t comma = in.find(','); comma != std::string::npos; comma = in.find(',', comma + 1))
+        at.push_back(std::stod(in.substr(comma + 1)));
       talvix::FrameBuffer ground = c.frame(c.name() + ".save.png", 8);
-      const double pw = c.number("pw"), ph = c.number("ph");
+      const double pw = c.number("pw"), ph = c.number("ph"), turn = at.size() > 2 ? at[2] : 0.0;
       save.ctx.setRegions(u"scanned region",
-                          {{at.at(0) + pw / 2 - 0.5, ground.depth() - 1 - (at.at(1) + ph / 2 - 0.5), pw, ph, 0}});
+                          {{at.at(0) + pw / 2 - 0.5, ground.depth() - 1 - (at.at(1) + ph / 2 - 0.5), pw, ph, turn}});
       save.ctx.setFrame(u"input frame", std::move(ground));
     }
     save.ctx.setFlags(u"draw outputs into the picture", {false});

@@ -362,6 +362,37 @@ TEST(FeatureMatch, TwoObjectsFromFilesAndFromDataObjects) {
   }
 }
 
+// A multiple search given no object to look for (the data object left at its
+// empty default, or an empty list) has searched for nothing: it is
+// refused as the single search refuses, never answered "not found" with a
+// rectangle of zeros. On a blank or a noise frame as on any other.
+TEST(FeatureMatch, AMultipleSearchWithoutObjectsIsRefused) {
+  REQUIRE_GL();
+  FrameBuffer noise = FrameBuffer::make(160, 120, 8);
+  std::mt19937 rng(5);
+  for (int y = 0; y < 120; ++y)
+    for (int x = 0; x < 160; ++x) noise.pixel(x, y)[0] = static_cast<uint8_t>(rng() % 256);
+  for (const FrameBuffer& frame : {FrameBuffer::make(160, 120, 8, 128), noise}) {
+    for (const bool listed : {false, true}) {
+      SCOPED_TRACE(listed);
+      module_test::MethodRun run("kestan", "gpu_multiple_feature_match_data");
+      run.ctx.setFrame(u"input frame", frame);
+      if (listed) run.ctx.setDataList(u"data object with descriptors", {});
+      const auto r = run();
+      EXPECT_FALSE(r.ok);
+      EXPECT_EQ(r.error, u"Data object does not exists");
+      EXPECT_TRUE(run.ctx.numbers(u"number of found matches").empty());
+      EXPECT_TRUE(run.ctx.rectangles(u"found rectangle").empty());
+    }
+  }
+  // A saved object searched in a blank frame is not found.
+  module_test::MethodRun run("kestan", "gpu_multiple_feature_match_data");
+  run.ctx.setFrame(u"input frame", FrameBuffer::make(160, 120, 8, 128));
+  run.ctx.setDataList(u"data object with descriptors", {Save(Picture(160, 120, {{1, 80, 60, 0}}))});
+  ASSERT_TRUE(run().ok);
+  EXPECT_EQ(run.ctx.numbers(u"number of found matches"), std::vector<double>{0});
+}
+
 // Two copies of one object (the second turned), and a saved object that is
 // not in the picture.
 TEST(FeatureMatch, CopiesAreFoundEachOnItsOwnAndAMissKeepsItsEntry) {
