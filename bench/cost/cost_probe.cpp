@@ -14,11 +14,15 @@
 // instance's buffers, the GL context and its compiled shaders are then warm,
 // as in a host's steady run, while every frame input carries a new stamp, so
 // nothing a module keeps for an unchanged frame is reused. Prints "CASE
-// true|false" per case; exits 2 on a usage error, an unreadable picture or a
-// method whose two runs answer differently.
+// true|false DIGEST" per case, DIGEST naming what the counted run gave (its
+// outputs, its frames and input frames by their pixels, warnings and
+// drawing; a read's picture);
+// exits 2 on a usage error, an unreadable picture or a method whose two runs
+// answer differently.
 #include <valgrind/callgrind.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -29,6 +33,7 @@
 
 #include "defaults.h"
 #include "image_io.h"
+#include "json_out.h"
 #include "listing.h"
 #include "talvix/host.hpp"
 #include "usage_error.h"
@@ -46,10 +51,80 @@ std::vector<std::string> SplitTabs(const std::string& line) {
   return cells;
 }
 
+// 64-bit FNV-1a, carried on over several pieces.
+struct Fnv {
+  uint64_t h = 14695981039346656037ull;
+  void add(const uint8_t* p, size_t n) {
+    for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
+  }
+  void add(const std::string& s) { add(reinterpret_cast<const uint8_t*>(s.data()), s.size()); }
+  std::string hex() const {
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(h));
+    return text;
+  }
+};
+
+// A frame by its size and the pixels of its rows, row padding left out.
+modhost::Json FrameDigest(const talvix::FrameBuffer& f) {
+  if (f.empty()) return nullptr;
+  Fnv fnv;
+  const size_t rowBytes = static_cast<size_t>(f.width()) * static_cast<size_t>(f.bpp() / 8);
+  for (int y = 0; y < f.depth(); ++y) fnv.add(f.row(y), rowBytes);
+  return {{"width", f.width()}, {"height", f.depth()}, {"bpp", f.bpp()}, {"pixels", fnv.hex()}};
+}
+
+// What a run gave, numbers printed as the host prints them.
+std::string RunDigest(const talvix::RunResult& result, const talvix::MethodInfo& method,
+                      const talvix::RunContext& ctx) {
+  modhost::Json outputs = modhost::Json::object();
+  for (const talvix::ParamInfo& out : method.outputs) {
+    const std::string name = talvix::ToUtf8(out.name);
+    if (out.type == ptFrame) {
+      const talvix::FrameBuffer* f = ctx.frame(out.name);
+      outputs[name] = f ? FrameDigest(*f) : nullptr;
+    } else if (out.type == ptDataObject) {
+      Fnv fnv;
+      const std::vector<uint8_t> bytes = ctx.data(out.name);
+      fnv.add(bytes.data(), bytes.size());
+      outputs[name] = {modhost::OutputValue(ctx, out), fnv.hex()};
+    } else {
+      outputs[name] = modhost::OutputValue(ctx, out);
+    }
+  }
+  for (const std::u16string& name : ctx.outputFrameNames()) {
+    if (!outputs.contains(talvix::ToUtf8(name))) outputs[talvix::ToUtf8(name)] = FrameDigest(*ctx.frame(name));
+  }
+  // A filter that works in place answers in its input frame.
+  modhost::Json inputs = modhost::Json::object();
+  for (const talvix::ParamInfo& in : method.inputs) {
+    const talvix::FrameBuffer* f = in.type == ptFrame ? ctx.inputFrame(in.name) : nullptr;
+    if (f) inputs[talvix::ToUtf8(in.name)] = FrameDigest(*f);
+  }
+  modhost::Json warnings = modhost::Json::array();
+  for (const std::u16string& w : ctx.warnings()) warnings.push_back(talvix::ToUtf8(w));
+  const modhost::Json doc = {{"result", result.ok},
+                             {"error", talvix::ToUtf8(result.error)},
+                             {"warnings", std::move(warnings)},
+                             {"outputs", std::move(outputs)},
+                             {"inputFrames", std::move(inputs)},
+                             {"overlay", FrameDigest(ctx.overlay())},
+                             {"picture", FrameDigest(ctx.picture())},
+                             {"drawing", modhost::DrawingJson(ctx.drawList())}};
+  Fnv fnv;
+  fnv.add(doc.dump(-1, ' ', false, modhost::Json::error_handler_t::replace));
+  return fnv.hex();
+}
+
+struct Answer {
+  bool ok;
+  std::string digest;
+};
+
 // The instructions since the last dump are written out under the case's name.
 void Dump(const std::string& name) { CALLGRIND_DUMP_STATS_AT(name.c_str()); }
 
-bool Decode(const std::string& name, const std::string& arg) {
+Answer Decode(const std::string& name, const std::string& arg) {
   std::string path = arg;
   int bpp = 0;
   const size_t colon = arg.rfind(':');
@@ -63,11 +138,13 @@ bool Decode(const std::string& name, const std::string& arg) {
   CALLGRIND_STOP_INSTRUMENTATION;
   Dump(name);
   if (f.empty()) throw UsageError(path + ": " + error);
-  return true;
+  Fnv fnv;
+  fnv.add(FrameDigest(f).dump());
+  return {true, fnv.hex()};
 }
 
-bool RunTwice(const std::string& name, talvix::Module& module, const std::string& methodName,
-              const std::vector<std::string>& assignments) {
+Answer RunTwice(const std::string& name, talvix::Module& module, const std::string& methodName,
+                const std::vector<std::string>& assignments) {
   const int index = module.findMethod(methodName);
   if (index < 0) throw UsageError(name + ": no method " + methodName);
   const talvix::MethodInfo& method = module.catalogue().methods.at(index);
@@ -113,9 +190,10 @@ bool RunTwice(const std::string& name, talvix::Module& module, const std::string
   const talvix::RunResult counted = ctx.run(handle);
   CALLGRIND_STOP_INSTRUMENTATION;
   Dump(name);
+  const std::string digest = RunDigest(counted, method, ctx);
   module.destroy(handle, &inspection);
   if (counted.ok != first.ok) throw UsageError(name + ": the two runs answered differently");
-  return counted.ok;
+  return {counted.ok, digest};
 }
 
 int Main(int argc, char** argv) {
@@ -135,15 +213,15 @@ int Main(int argc, char** argv) {
     const std::vector<std::string> cells = SplitTabs(line);
     if (cells.empty() || cells[0].empty() || cells[0][0] == '#') continue;
     if (cells.size() < 3) throw UsageError("a batch line needs CASE, MODULE and METHOD: " + line);
-    bool ok = false;
+    Answer answer;
     if (cells[1] == "decode") {
-      ok = Decode(cells[0], cells[2]);
+      answer = Decode(cells[0], cells[2]);
     } else {
       std::unique_ptr<talvix::Module>& module = modules[cells[1]];
       if (!module) module = modhost::OpenModule(cells[1], dir);
-      ok = RunTwice(cells[0], *module, cells[2], {cells.begin() + 3, cells.end()});
+      answer = RunTwice(cells[0], *module, cells[2], {cells.begin() + 3, cells.end()});
     }
-    std::cout << cells[0] << ' ' << (ok ? "true" : "false") << std::endl;
+    std::cout << cells[0] << ' ' << (answer.ok ? "true" : "false") << ' ' << answer.digest << std::endl;
   }
   return 0;
 }
