@@ -28,7 +28,7 @@ bool Along(const TLine& l, TPoint a, TPoint b) {
 
 TEST(Corpus, ForvikLines) {
   corpus::Family family("forvik_lines");
-  family.run([&](const corpus::Case& c, std::string* answer) {
+  family.run({{"place", 0.1, 0.1}}, [&](const corpus::Case& c, std::string* answer, corpus::Errors* errors) {
     corpus::HostRun detect("forvik", "line_detection_by_contour");
     detect.ctx.setFrame(u"Input frame", c.picture(8));
     detect.ctx.setFlags(u"Show results", {false});
@@ -40,16 +40,23 @@ TEST(Corpus, ForvikLines) {
                 &corner[1].y, &corner[2].x, &corner[2].y, &corner[3].x, &corner[3].y);
     std::array<bool, 4> sideHit{};
     bool stray = false;
+    double off = 0;  // the ends' summed distances to their sides
+    int ends = 0;
     std::ostringstream text;
     for (const TLine& l : lines) {
       text << l.x0 << "," << l.y0 << "-" << l.x1 << "," << l.y1 << ";";
       bool onSide = false;
       for (int k = 0; k < 4; ++k) {
-        if (Along(l, corner[k], corner[(k + 1) % 4])) sideHit[k] = onSide = true;
+        if (!Along(l, corner[k], corner[(k + 1) % 4])) continue;
+        sideHit[k] = onSide = true;
+        off += DistanceToLine({l.x0, l.y0}, corner[k], corner[(k + 1) % 4]) +
+               DistanceToLine({l.x1, l.y1}, corner[k], corner[(k + 1) % 4]);
+        ends += 2;
       }
       stray = stray || !onSide;
     }
     *answer = text.str();
+    if (ends) (*errors)["place"] = off / ends;
     const bool all = sideHit[0] && sideHit[1] && sideHit[2] && sideHit[3];
     return all && !(stray && c.at("ground") == "plain") ? corpus::Verdict::kRight : corpus::Verdict::kWrong;
   });
