@@ -23,9 +23,9 @@ double Rounded(double error);
 
 // The measured errors (right pictures only) against the record.
 struct ErrorReview {
-  std::vector<std::string> faults;  // errors grown past their margin, recorded ones not measured
-  std::vector<std::string> stale;   // right pictures without a record, records without a case
-  int fallen = 0;                   // errors smaller than recorded
+  std::vector<std::string> faults;     // errors grown past their margin, recorded ones not measured
+  std::vector<std::string> stale;      // right pictures without a record, records without a case
+  int fallen = 0;                      // errors smaller than recorded
   std::map<std::string, Errors> keep;  // the record with new pictures and fallen errors written in
 };
 ErrorReview CompareErrors(const std::string& family, const std::vector<Precision>& precision,

@@ -1,11 +1,11 @@
 // The comparison of a family's right answers' errors with their record: what
 // fails, what CORPUS_RECORD=1 writes, and the record read back as written.
+#include "error_record.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
-
-#include "error_record.h"
 
 namespace {
 
