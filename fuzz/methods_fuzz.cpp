@@ -1,7 +1,9 @@
-// Any catalogue method of a CPU module through the exports: a small frame
+// Any catalogue method of any module through the exports: a small frame
 // and values for every input from the fuzz bytes, two runs in one instance
-// (what an instance keeps between runs is fuzzed too). VISION_FUZZ_MODULE
-// names one module to fuzz alone; otherwise the bytes choose.
+// (what an instance keeps between runs is fuzzed too). The GPU modules run
+// on the host's headless context, in software where there is no GPU.
+// VISION_FUZZ_MODULE names one module to fuzz alone; otherwise the bytes
+// choose.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -18,10 +20,8 @@
 
 namespace {
 
-// The build's CPU modules, in name order (the seeds' first choice indexes them).
-std::vector<std::string> CpuModules() {
+std::vector<std::string> Names(const std::string& list) {
   std::vector<std::string> names;
-  std::string list = VISION_CPU_MODULES;
   for (size_t at = 0; at <= list.size();) {
     const size_t comma = std::min(list.find(',', at), list.size());
     if (comma > at) names.push_back(list.substr(at, comma - at));
@@ -30,6 +30,9 @@ std::vector<std::string> CpuModules() {
   return names;
 }
 
+// The build's CPU modules in name order, then its GPU modules: the seeds'
+// first choice indexes them, and a GPU module added leaves the CPU seeds'
+// choices alone.
 std::vector<std::unique_ptr<talvix::Module>>& Modules() {
   static std::vector<std::unique_ptr<talvix::Module>> modules;
   return modules;
@@ -198,20 +201,26 @@ void SetInput(FuzzedDataProvider& in, talvix::RunContext& ctx, const talvix::Par
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // One thread per fuzzer: the machine is shared, and a run's answer does
-  // not depend on the thread count.
+  // One thread per fuzzer, the software renderer's included: the machine is
+  // shared, and a run's answer does not depend on the thread count.
   setenv("OMP_NUM_THREADS", "1", 0);
+  setenv("LP_NUM_THREADS", "1", 0);
   const char* only = std::getenv("VISION_FUZZ_MODULE");
-  for (const std::string& name : CpuModules()) {
-    if (only && *only && only != name) continue;
-    std::string error;
-    auto m = talvix::Module::load(name, &error);
-    if (!m) {
-      std::fprintf(stderr, "methods_fuzz: cannot load %s: %s\n", name.c_str(), error.c_str());
-      std::abort();
+  for (const char* list : {VISION_CPU_MODULES, VISION_GPU_MODULES}) {
+    for (const std::string& name : Names(list)) {
+      if (only && *only && only != name) continue;
+      std::string error;
+      auto m = talvix::Module::load(name, &error);
+      if (!m) {
+        std::fprintf(stderr, "methods_fuzz: cannot load %s: %s\n", name.c_str(), error.c_str());
+        std::abort();
+      }
+      Modules().push_back(std::move(m));
     }
-    Modules().push_back(std::move(m));
   }
+  std::string why;
+  if (!talvix::GlAvailable(&why))
+    std::fprintf(stderr, "methods_fuzz: no OpenGL context (%s): the GPU methods only refuse\n", why.c_str());
   return 0;
 }
 

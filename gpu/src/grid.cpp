@@ -130,7 +130,9 @@ void EmitRegionGrid(const TRectangularRegion* region, int stepX, int stepY, int 
     // the frame nothing more is.
     if (left < -stepX) left = -stepX;
     if (right > fw) right = fw;
-    if (left > fw) continue;
+    // A row wholly left of the frame (a far corner puts it at any distance)
+    // holds nothing.
+    if (left > fw || right < left) continue;
     const int l = static_cast<int>(left), r = static_cast<int>(right);
     EmitGridRow(l, static_cast<int>(row), r - l + 1, stepX, fw, fh, sink);
   }

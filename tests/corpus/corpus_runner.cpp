@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "error_record.h"
 #include "image_io.h"
 
 namespace corpus {
@@ -173,18 +174,61 @@ Family::Family(std::string name) : name_(std::move(name)) {
 }
 
 void Family::run(const std::function<Verdict(const Case&, std::string* answer)>& judge) {
+  run({}, [&](const Case& c, std::string* answer, Errors*) { return judge(c, answer); });
+}
+
+void Family::run(std::vector<Precision> precision,
+                 const std::function<Verdict(const Case&, std::string* answer, Errors* errors)>& judge) {
+  precision_ = std::move(precision);
   for (const Case& c : cases_) {
     SCOPED_TRACE(c.name());
     std::string answer;
+    Errors errors;
     try {
-      const Verdict v = judge(c, &answer);
+      const Verdict v = judge(c, &answer, &errors);
       measured_[c.name()] = {c.variation(), v, v == Verdict::kWrong ? OneLine(answer) : ""};
+      if (v == Verdict::kRight && !precision_.empty()) errors_[c.name()] = std::move(errors);
     } catch (const std::exception& e) {
       ADD_FAILURE() << "corpus/" << name_ << "/cases.tsv:" << c.row << " (" << c.name()
                     << "): a cell cannot be read: " << e.what();
     }
   }
   finish();
+  if (!precision_.empty()) finishErrors();
+}
+
+void Family::finishErrors() {
+  for (const Precision& p : precision_) {
+    double sum = 0, most = 0;
+    int n = 0;
+    for (const auto& [picture, errors] : errors_) {
+      auto e = errors.find(p.measure);
+      if (e == errors.end()) continue;
+      sum += e->second;
+      most = std::max(most, e->second);
+      ++n;
+    }
+    std::printf("  %s error of the right answers: mean %.3f, most %.3f\n", p.measure.c_str(), n ? sum / n : 0.0, most);
+  }
+  const Recording mode = RecordingMode();
+  const std::string path = ErrorsPath(name_);
+  std::string error;
+  const std::map<std::string, Errors> recorded = ReadErrors(path, &error);
+  if (!error.empty() && mode == Recording::kNo) {
+    ADD_FAILURE() << error << "; record the errors with CORPUS_RECORD=1";
+    return;
+  }
+  const ErrorReview review = CompareErrors(name_, precision_, cases_, errors_, recorded);
+  if (mode != Recording::kAll)
+    for (const std::string& f : review.faults) ADD_FAILURE() << f << "; the record is " << path;
+  if (mode == Recording::kNo) {
+    for (const std::string& f : review.stale) ADD_FAILURE() << f << "; record with CORPUS_RECORD=1";
+    if (review.fallen) std::printf("  %d errors below the record: write them with CORPUS_RECORD=1\n", review.fallen);
+    return;
+  }
+  EXPECT_TRUE(WriteErrors(path, precision_, cases_, mode == Recording::kAll ? errors_ : review.keep))
+      << "cannot write " << path;
+  std::printf("  errors recorded in %s\n", path.c_str());
 }
 
 void Family::finish() {

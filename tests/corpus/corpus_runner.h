@@ -13,6 +13,8 @@
 //        record; losses are not written and still fail the run.
 //   all  writes what was measured, losses included: a commit that accepts a
 //        loss shows it in the record's diff.
+// A family judged at its method's precision records its right pictures'
+// errors the same way (error_record.h).
 #pragma once
 
 #include <functional>
@@ -67,6 +69,19 @@ struct Outcome {
   std::string answer;
 };
 
+// One measure of a right answer's error, a column of the family's
+// errors.tsv ("place" in pixels, "angle" in degrees, ...). A picture's error
+// may grow past its record by max(margin, share of the recorded error);
+// more fails the run.
+struct Precision {
+  std::string measure;
+  double margin;
+  double share;
+};
+
+// A picture's errors by measure.
+using Errors = std::map<std::string, double>;
+
 class Family {
  public:
   // Reads the family's cases; fails the test when they cannot be read.
@@ -78,14 +93,21 @@ class Family {
   // (or records them). A case whose cells cannot be read fails the run,
   // naming the table's file and row.
   void run(const std::function<Verdict(const Case&, std::string* answer)>& judge);
+  // The same for a method judged at its precision as well: `judge` gives a
+  // right answer's error in every measure of `precision`.
+  void run(std::vector<Precision> precision,
+           const std::function<Verdict(const Case&, std::string* answer, Errors* errors)>& judge);
 
  private:
   void finish();
+  void finishErrors();
 
   std::string name_;
   std::vector<Case> cases_;
   std::vector<std::string> order_;           // variations in order of first appearance
   std::map<std::string, Outcome> measured_;  // by picture name
+  std::vector<Precision> precision_;
+  std::map<std::string, Errors> errors_;  // right pictures' errors, by picture name
 };
 
 // The measured verdicts against the record.

@@ -41,9 +41,10 @@ inline std::vector<Edge> ParseEdges(const std::string& truth) {
 
 // Right when every edge of the truth but the optional ones is met by one
 // found edge of its polarity within `place` pixels, and every edge left over
-// meets an optional one.
+// meets an optional one. `errors`, when given, gets the mean distance of the
+// found edges to the steps they met ("place").
 inline Verdict JudgeEdges(bool ok, const std::vector<TPoint>& places, const std::vector<double>& polarities,
-                          const std::vector<Edge>& truth, double place, std::string* answer) {
+                          const std::vector<Edge>& truth, double place, std::string* answer, Errors* errors = nullptr) {
   if (!ok || places.empty()) return Verdict::kNone;
   std::ostringstream text;
   for (size_t k = 0; k < places.size(); ++k)
@@ -51,10 +52,14 @@ inline Verdict JudgeEdges(bool ok, const std::vector<TPoint>& places, const std:
   *answer = text.str();
   if (polarities.size() != places.size()) return Verdict::kWrong;
   std::vector<bool> used(places.size(), false);
+  double sum = 0;
   const auto meet = [&](const Edge& e) -> bool {
     for (size_t k = 0; k < places.size(); ++k) {
-      if (!used[k] && polarities[k] == e.polarity && std::hypot(places[k].x - e.x, places[k].y - e.y) <= place)
+      const double d = std::hypot(places[k].x - e.x, places[k].y - e.y);
+      if (!used[k] && polarities[k] == e.polarity && d <= place) {
+        sum += d;
         return used[k] = true;
+      }
     }
     return false;
   };
@@ -64,6 +69,7 @@ inline Verdict JudgeEdges(bool ok, const std::vector<TPoint>& places, const std:
     if (e.optional) meet(e);
   for (bool u : used)
     if (!u) return Verdict::kWrong;
+  if (errors) (*errors)["place"] = sum / places.size();
   return Verdict::kRight;
 }
 

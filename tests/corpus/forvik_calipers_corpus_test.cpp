@@ -63,6 +63,14 @@ Band TrueBand(const std::string& truth, double* cx, double* cy) {
   return {{{v[0] - half * c, v[1] - half * s, -s, c}, {v[0] + half * c, v[1] + half * s, -s, c}}};
 }
 
+// The band's width along the region's scan line through the caliper line's
+// middle.
+double WidthAlong(const Band& band, const TLine& l, const TRectangularRegion& region) {
+  const double turn = region.angle * M_PI / 180, ux = std::cos(turn), uy = std::sin(turn);
+  const double mx = (l.x0 + l.x1) / 2, my = (l.y0 + l.y1) / 2;
+  return std::fabs(band.edge[1].Meet(mx, my, ux, uy) - band.edge[0].Meet(mx, my, ux, uy));
+}
+
 // The caliper line ends on the band's two edges, one on each, on a scan
 // line of the region, and its length is the width reported and the band's
 // width along that scan line.
@@ -71,7 +79,7 @@ bool Fits(const Band& band, double length, const TLine& l, const TRectangularReg
   const double ux = std::cos(turn), uy = std::sin(turn);
   const double mx = (l.x0 + l.x1) / 2, my = (l.y0 + l.y1) / 2;
   const double across = -(mx - region.cx) * uy + (my - region.cy) * ux;
-  const double along = std::fabs(band.edge[1].Meet(mx, my, ux, uy) - band.edge[0].Meet(mx, my, ux, uy));
+  const double along = WidthAlong(band, l, region);
   const auto on = [&](int e, double x, double y) { return band.edge[e].Off(x, y) <= tol; };
   const bool ends = (on(0, l.x0, l.y0) && on(1, l.x1, l.y1)) || (on(1, l.x0, l.y0) && on(0, l.x1, l.y1));
   return std::fabs(length - along) <= tol && std::fabs(std::hypot(l.x1 - l.x0, l.y1 - l.y0) - length) <= 0.01 && ends &&
@@ -80,7 +88,7 @@ bool Fits(const Band& band, double length, const TLine& l, const TRectangularReg
 
 TEST(Corpus, ForvikCalipers) {
   corpus::Family family("forvik_calipers");
-  family.run([&](const corpus::Case& c, std::string* answer) {
+  family.run({{"width", 0.1, 0.1}}, [&](const corpus::Case& c, std::string* answer, corpus::Errors* errors) {
     double cx = 0, cy = 0;
     const Band band = TrueBand(c.truth(), &cx, &cy);
     // A band in perspective: the region round its centre as seen.
@@ -104,6 +112,8 @@ TEST(Corpus, ForvikCalipers) {
                   mostLine[0].x0, mostLine[0].y0, mostLine[0].x1, mostLine[0].y1, least[0], leastLine[0].x0,
                   leastLine[0].y0, leastLine[0].x1, leastLine[0].y1);
     *answer = text;
+    (*errors)["width"] = std::max(std::fabs(most[0] - WidthAlong(band, mostLine[0], region)),
+                                  std::fabs(least[0] - WidthAlong(band, leastLine[0], region)));
     return Fits(band, most[0], mostLine[0], region) && Fits(band, least[0], leastLine[0], region)
                ? corpus::Verdict::kRight
                : corpus::Verdict::kWrong;

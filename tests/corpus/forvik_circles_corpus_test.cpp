@@ -25,7 +25,8 @@ bool Fits(const TRing& found, double x, double y, double ro, double ri, bool byT
 
 TEST(Corpus, ForvikCircles) {
   corpus::Family family("forvik_circles");
-  family.run([&](const corpus::Case& c, std::string* answer) {
+  family.run({{"place", 0.1, 0.1}, {"radius", 0.1, 0.1}}, [&](const corpus::Case& c, std::string* answer,
+                                                              corpus::Errors* errors) {
     const bool ring = c.at("method") == "ring_detection_by_contour";
     const bool byThreshold = c.at("method") == "circle_detection_by_threshold";
     corpus::HostRun detect("forvik", c.at("method"));
@@ -56,6 +57,9 @@ TEST(Corpus, ForvikCircles) {
     std::snprintf(text, sizeof text, "%.2f,%.2f,%.2f,%.2f of %zu", shown.cx, shown.cy, shown.r1, shown.r2,
                   found.size());
     *answer = text;
+    if (hit != found.end())
+      *errors = {{"place", std::hypot(hit->cx - x, hit->cy - y)},
+                 {"radius", std::max(std::fabs(hit->r1 - ro), byThreshold ? 0 : std::fabs(hit->r2 - ri))}};
     return hit != found.end() ? corpus::Verdict::kRight : corpus::Verdict::kWrong;
   });
 }

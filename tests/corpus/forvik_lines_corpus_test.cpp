@@ -57,7 +57,7 @@ constexpr double kShortSide = 20;
 
 TEST(Corpus, ForvikLines) {
   corpus::Family family("forvik_lines");
-  family.run([&](const corpus::Case& c, std::string* answer) {
+  family.run({{"place", 0.1, 0.1}}, [&](const corpus::Case& c, std::string* answer, corpus::Errors* errors) {
     corpus::HostRun detect("forvik", "line_detection_by_contour");
     detect.ctx.setFrame(u"Input frame", c.picture(8));
     detect.ctx.setFlags(u"Show results", {false});
@@ -72,17 +72,24 @@ TEST(Corpus, ForvikLines) {
     const size_t n = corner.size();
     std::vector<bool> sideHit(n, false);
     bool stray = false;
+    double off = 0;  // the ends' summed distances to their sides
+    int ends = 0;
     std::ostringstream text;
     for (const TLine& l : lines) {
       text << l.x0 << "," << l.y0 << "-" << l.x1 << "," << l.y1 << ";";
       bool onSide = false;
       for (size_t k = 0; k < n; ++k) {
-        if (Along(l, corner[k], corner[(k + 1) % n])) sideHit[k] = true;
-        onSide = onSide || OnSide(l, corner[k], corner[(k + 1) % n]);
+        const TPoint a = corner[k], b = corner[(k + 1) % n];
+        onSide = onSide || OnSide(l, a, b);
+        if (!Along(l, a, b)) continue;
+        sideHit[k] = true;
+        off += DistanceToLine({l.x0, l.y0}, a, b) + DistanceToLine({l.x1, l.y1}, a, b);
+        ends += 2;
       }
       stray = stray || !onSide;
     }
     *answer = text.str();
+    if (ends) (*errors)["place"] = off / ends;
     bool all = n > 0;
     for (size_t k = 0; k < n; ++k) {
       const TPoint a = corner[k], b = corner[(k + 1) % n];

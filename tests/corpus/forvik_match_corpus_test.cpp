@@ -15,10 +15,13 @@ namespace {
 // Place within 2 px + 3 % of the pattern's side, angle within 3 degrees,
 // scale within 5 %: the pose comes from fits over many border pixels.
 constexpr corpus::Tolerance kTolerance{2, 0.03, 3, 0.05};
+// A right answer's place may grow by 0.1 px, its angle by 0.1 degree and
+// its scale by 0.005 (or 10 % of each): the pose is refined finer than that.
+const std::vector<corpus::Precision> kPrecision = {{"place", 0.1, 0.1}, {"angle", 0.1, 0.1}, {"scale", 0.005, 0.1}};
 
 TEST(Corpus, ForvikMatch) {
   corpus::Family family("forvik_match");
-  family.run([&](const corpus::Case& c, std::string* answer) {
+  family.run(kPrecision, [&](const corpus::Case& c, std::string* answer, corpus::Errors* errors) {
     corpus::HostRun match("forvik", "geometric_matching");  // fresh: no case hangs on the one before
     const talvix::FrameBuffer pattern = corpus::PatternPicture(c, 8);
     match.ctx.setFrame(u"Input frame", c.picture(8));
@@ -40,7 +43,7 @@ TEST(Corpus, ForvikMatch) {
     std::optional<corpus::Pose> found;
     if (r.ok && !rects.empty())
       found = corpus::Pose{rects[0].cx, rects[0].cy, rects[0].angle, rects[0].width / c.number("pw")};
-    return corpus::JudgePose(c, found, kTolerance, answer);
+    return corpus::JudgePose(c, found, kTolerance, answer, errors);
   });
 }
 

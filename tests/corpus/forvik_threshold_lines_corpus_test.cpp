@@ -44,7 +44,7 @@ constexpr int kScanLines = 30;
 
 TEST(Corpus, ForvikThresholdLines) {
   corpus::Family family("forvik_threshold_lines");
-  family.run([&](const corpus::Case& c, std::string* answer) {
+  family.run({{"place", 0.1, 0.1}}, [&](const corpus::Case& c, std::string* answer, corpus::Errors* errors) {
     corpus::HostRun detect("forvik", "line_detection_by_threshold");
     const talvix::FrameBuffer picture = c.picture(8);
     detect.ctx.setFrame(u"Input frame", picture);
@@ -64,6 +64,8 @@ TEST(Corpus, ForvikThresholdLines) {
     const std::vector<TLine> pieces = ParseTruth(c.truth());
     std::vector<bool> covered(pieces.size(), false);
     bool stray = false;
+    double off = 0;  // the ends' summed distances to their pieces
+    int ends = 0;
     std::ostringstream text;
     for (const TLine& l : lines) {
       text << l.x0 << "," << l.y0 << "-" << l.x1 << "," << l.y1 << ";";
@@ -71,6 +73,8 @@ TEST(Corpus, ForvikThresholdLines) {
       for (size_t k = 0; k < pieces.size(); ++k) {
         if (!On(l, pieces[k], gap)) continue;
         on = true;
+        off += DistanceToLine({l.x0, l.y0}, pieces[k]) + DistanceToLine({l.x1, l.y1}, pieces[k]);
+        ends += 2;
         // Most of the piece: the chain's ends lie up to a scan line's gap
         // inside each end of it.
         const double piece = std::hypot(pieces[k].x1 - pieces[k].x0, pieces[k].y1 - pieces[k].y0);
@@ -79,6 +83,7 @@ TEST(Corpus, ForvikThresholdLines) {
       stray = stray || !on;
     }
     *answer = text.str();
+    if (ends) (*errors)["place"] = off / ends;
     bool all = !stray;
     for (bool b : covered) all = all && b;
     return all ? corpus::Verdict::kRight : corpus::Verdict::kWrong;

@@ -19,7 +19,7 @@ constexpr double kPlace = 2;
 
 TEST(Corpus, GantrelEdges) {
   corpus::Family family("gantrel_edges");
-  family.run([&](const corpus::Case& c, std::string* answer) {
+  family.run({{"place", 0.1, 0.1}}, [&](const corpus::Case& c, std::string* answer, corpus::Errors* errors) {
     const double t = c.number("angle") * M_PI / 180, half = c.number("length") / 2;
     const double cx = c.number("cx"), cy = c.number("cy");
     corpus::HostRun detect("gantrel", "edge_detection");
@@ -30,7 +30,7 @@ TEST(Corpus, GantrelEdges) {
     const talvix::RunResult r = detect();
     const auto places = detect.ctx.points(u"Detected edge position");
     const auto polarities = detect.ctx.numbers(u"Detected edge polarity");
-    return corpus::JudgeEdges(r.ok, places, polarities, corpus::ParseEdges(c.truth()), kPlace, answer);
+    return corpus::JudgeEdges(r.ok, places, polarities, corpus::ParseEdges(c.truth()), kPlace, answer, errors);
   });
 }
 

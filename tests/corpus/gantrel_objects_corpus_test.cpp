@@ -20,7 +20,7 @@ namespace {
 // 0.01 px.
 constexpr double kCentroid = 0.5, kFrameCentroid = 0.01;
 
-corpus::Verdict FrameCentroid(const corpus::Case& c, std::string* answer) {
+corpus::Verdict FrameCentroid(const corpus::Case& c, std::string* answer, corpus::Errors* errors) {
   corpus::HostRun measure("gantrel", "centroid");
   measure.ctx.setFrame(u"Input frame", c.picture(8));
   measure.ctx.setNumbers(u"Threshold", {0.5});
@@ -31,8 +31,8 @@ corpus::Verdict FrameCentroid(const corpus::Case& c, std::string* answer) {
   *answer = std::to_string(found[0].x) + "," + std::to_string(found[0].y);
   TPoint truth{};
   std::sscanf(c.truth().c_str(), "%lf,%lf", &truth.x, &truth.y);
-  return std::hypot(found[0].x - truth.x, found[0].y - truth.y) <= kFrameCentroid ? corpus::Verdict::kRight
-                                                                                  : corpus::Verdict::kWrong;
+  (*errors)["place"] = std::hypot(found[0].x - truth.x, found[0].y - truth.y);
+  return errors->at("place") <= kFrameCentroid ? corpus::Verdict::kRight : corpus::Verdict::kWrong;
 }
 
 struct Found {
@@ -73,8 +73,10 @@ corpus::Verdict SpotSize(const corpus::Case& c, std::string* answer) {
 
 TEST(Corpus, GantrelObjects) {
   corpus::Family family("gantrel_objects");
-  family.run([&](const corpus::Case& c, std::string* answer) {
-    if (c.at("method") == "centroid") return FrameCentroid(c, answer);
+  // The centroids are sums over the pixels the truth weighs the same way:
+  // a place may grow by 0.01 px or 10 %.
+  family.run({{"place", 0.01, 0.1}}, [&](const corpus::Case& c, std::string* answer, corpus::Errors* errors) {
+    if (c.at("method") == "centroid") return FrameCentroid(c, answer, errors);
     if (c.at("method") == "fill_spot_threshold") return SpotSize(c, answer);
     corpus::HostRun detect("gantrel", "object_detection_by_threshold");
     detect.ctx.setFrame(u"Input frame", c.picture(8));
@@ -92,13 +94,16 @@ TEST(Corpus, GantrelObjects) {
     const Found truth = ParseTruth(c.truth());
     if (count[0] != truth.count || found.size() != truth.centroids.size()) return corpus::Verdict::kWrong;
     std::vector<bool> used(found.size(), false);
+    double off = 0;
     for (const TPoint& t : truth.centroids) {
       bool met = false;
       for (size_t k = 0; k < found.size() && !met; ++k) {
-        if (!used[k] && std::hypot(found[k].x - t.x, found[k].y - t.y) <= kCentroid) used[k] = met = true;
+        const double d = std::hypot(found[k].x - t.x, found[k].y - t.y);
+        if (!used[k] && d <= kCentroid) used[k] = met = true, off += d;
       }
       if (!met) return corpus::Verdict::kWrong;
     }
+    if (!found.empty()) (*errors)["place"] = off / found.size();
     return corpus::Verdict::kRight;
   });
 }

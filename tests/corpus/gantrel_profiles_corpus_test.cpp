@@ -34,7 +34,7 @@ struct Border {
 
 TEST(Corpus, GantrelProfiles) {
   corpus::Family family("gantrel_profiles");
-  family.run([&](const corpus::Case& c, std::string* answer) {
+  family.run({{"place", 0.1, 0.1}}, [&](const corpus::Case& c, std::string* answer, corpus::Errors* errors) {
     const Border border{c.number("rx"),    c.number("ry"),     c.number("angle") * M_PI / 180,
                         c.number("amp"),   c.number("period"), c.number("phase"),
                         c.number("slope"), c.number("u0"),     c.number("rh")};
@@ -57,11 +57,14 @@ TEST(Corpus, GantrelProfiles) {
     const auto points = profile.ctx.points(u"Position of points");
     if (!r.ok || points.empty()) return corpus::Verdict::kNone;
     std::ostringstream text;
-    double worst = 0;
+    double worst = 0, sum = 0;
     for (const TPoint& p : points) {
       text << p.x << "," << p.y << ";";
-      worst = std::max(worst, border.Distance(p));
+      const double d = border.Distance(p);
+      worst = std::max(worst, d);
+      sum += d;
     }
+    (*errors)["place"] = sum / points.size();
     *answer = std::to_string(points.size()) + " points, farthest " + std::to_string(worst) + " px: " + text.str();
     if (c.truth() == "none") return corpus::Verdict::kWrong;  // the border lies beyond the region
     return points.size() == kScanLines && worst <= kNear ? corpus::Verdict::kRight : corpus::Verdict::kWrong;

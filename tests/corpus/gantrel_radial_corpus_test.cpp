@@ -24,7 +24,7 @@ constexpr int kSpokes = 24;
 
 TEST(Corpus, GantrelRadial) {
   corpus::Family family("gantrel_radial");
-  family.run([&](const corpus::Case& c, std::string* answer) {
+  family.run({{"place", 0.1, 0.1}}, [&](const corpus::Case& c, std::string* answer, corpus::Errors* errors) {
     const bool byThreshold = c.at("method") == "radial_edge_detection_by_threshold";
     corpus::HostRun radial("gantrel", c.at("method"));
     radial.ctx.setFrame(u"Input frame", c.picture(8));
@@ -53,16 +53,19 @@ TEST(Corpus, GantrelRadial) {
     const std::vector<double> truth = c.numbers("truth");     // centre, then the radii where the object ends
     std::vector<int> met(truth.size(), 0);
     bool near = true;
+    double off = 0;
     for (const TPoint& p : points) {
       const double d = std::hypot(p.x - truth[0], p.y - truth[1]);
       size_t k = 2;
       for (size_t j = 3; j < truth.size(); ++j)
         if (std::fabs(d - truth[j]) < std::fabs(d - truth[k])) k = j;
       near = near && std::fabs(d - truth[k]) <= kNear;
+      off += std::fabs(d - truth[k]);
       ++met[k];
     }
     // Each spoke meets each radius once.
     for (size_t k = 2; k < truth.size(); ++k) near = near && met[k] == kSpokes;
+    (*errors)["place"] = off / points.size();
     return near ? corpus::Verdict::kRight : corpus::Verdict::kWrong;
   });
 }

@@ -22,7 +22,7 @@ constexpr double kPlace = 2;
 
 TEST(Corpus, GantrelRingEdges) {
   corpus::Family family("gantrel_ring_edges");
-  family.run([&](const corpus::Case& c, std::string* answer) {
+  family.run({{"place", 0.1, 0.1}}, [&](const corpus::Case& c, std::string* answer, corpus::Errors* errors) {
     const std::vector<corpus::Edge> truth = corpus::ParseEdges(c.truth());
     const double r = c.number("r");
     corpus::HostRun detect("gantrel", "edge_detection_ring");
@@ -32,7 +32,7 @@ TEST(Corpus, GantrelRingEdges) {
     const talvix::RunResult result = detect();
     const auto places = detect.ctx.points(u"Detected edge position");
     const auto polarities = detect.ctx.numbers(u"Detected edge polarity");
-    return corpus::JudgeEdges(result.ok, places, polarities, truth, kPlace, answer);
+    return corpus::JudgeEdges(result.ok, places, polarities, truth, kPlace, answer, errors);
   });
 }
 

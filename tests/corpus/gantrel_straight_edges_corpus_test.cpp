@@ -27,7 +27,8 @@ double AngleApart(double a, double b) {
 
 TEST(Corpus, GantrelStraightEdges) {
   corpus::Family family("gantrel_straight_edges");
-  family.run([&](const corpus::Case& c, std::string* answer) {
+  family.run({{"place", 0.1, 0.1}, {"angle", 0.1, 0.1}}, [&](const corpus::Case& c, std::string* answer,
+                                                             corpus::Errors* errors) {
     const std::string method = c.at("method");
     const bool byThreshold = method.find("threshold") != std::string::npos;
     corpus::HostRun detect("gantrel", method);
@@ -64,6 +65,8 @@ TEST(Corpus, GantrelStraightEdges) {
     if (std::sscanf(c.truth().c_str(), "%lf,%lf,%lf", &px, &py, &direction) != 3) return corpus::Verdict::kWrong;
     const double t = direction * M_PI / 180;
     auto off = [&](double x, double y) { return std::fabs(-(x - px) * std::sin(t) + (y - py) * std::cos(t)); };
+    *errors = {{"place", (off(l.x0, l.y0) + off(l.x1, l.y1)) / 2},
+               {"angle", std::max(AngleApart(drawn, direction), AngleApart(angle[0], direction))}};
     return off(l.x0, l.y0) <= kPlace && off(l.x1, l.y1) <= kPlace && AngleApart(drawn, direction) <= kAngle &&
                    AngleApart(angle[0], direction) <= kAngle
                ? corpus::Verdict::kRight

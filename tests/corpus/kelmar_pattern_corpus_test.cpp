@@ -14,10 +14,13 @@ namespace {
 // The method gives out no scale: place within 2 px + 3 % of the pattern's
 // side, angle within 5 degrees (its fine angle step is at most 5).
 constexpr corpus::Tolerance kTolerance{2, 0.03, 5, 0};
+// A right answer's place may grow by 0.1 px and its angle by 0.1 degree (or
+// 10 %): the refinement places and turns the pattern finer than that.
+const std::vector<corpus::Precision> kPrecision = {{"place", 0.1, 0.1}, {"angle", 0.1, 0.1}};
 
 TEST(Corpus, KelmarPattern) {
   corpus::Family family("kelmar_pattern");
-  family.run([&](const corpus::Case& c, std::string* answer) {
+  family.run(kPrecision, [&](const corpus::Case& c, std::string* answer, corpus::Errors* errors) {
     // A fresh instance per case: what an instance keeps from its last run
     // changes some answers, and a case's verdict must not hang on its order.
     const bool isColour = c.at("method") == "colour";
@@ -32,7 +35,7 @@ TEST(Corpus, KelmarPattern) {
     const auto rects = match.ctx.rectangles(u"Output rectangle");
     std::optional<corpus::Pose> found;
     if (r.ok && !rects.empty()) found = corpus::Pose{rects[0].cx, rects[0].cy, rects[0].angle, 1};
-    return corpus::JudgePose(c, found, kTolerance, answer);
+    return corpus::JudgePose(c, found, kTolerance, answer, errors);
   });
 }
 

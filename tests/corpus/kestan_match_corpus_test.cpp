@@ -16,11 +16,14 @@ namespace {
 // Place within 2 px + 3 % of the object's side, angle within 3 degrees,
 // scale within 8 %: the pose is fitted to many matched keypoints.
 constexpr corpus::Tolerance kTolerance{2, 0.03, 3, 0.08};
+// A right answer's place may grow by 0.1 px, its angle by 0.1 degree and
+// its scale by 0.005 (or 10 % of each): the pose is refined finer than that.
+const std::vector<corpus::Precision> kPrecision = {{"place", 0.1, 0.1}, {"angle", 0.1, 0.1}, {"scale", 0.005, 0.1}};
 
 TEST(Corpus, KestanMatch) {
   REQUIRE_GL();
   corpus::Family family("kestan_match");
-  family.run([&](const corpus::Case& c, std::string* answer) {
+  family.run(kPrecision, [&](const corpus::Case& c, std::string* answer, corpus::Errors* errors) {
     corpus::HostRun save("kestan", "gpu_feature_save_data");
     if (c.at("save_in").empty()) {
       save.ctx.setFrame(u"input frame", corpus::PatternPicture(c, 8));
@@ -51,7 +54,7 @@ TEST(Corpus, KestanMatch) {
     std::optional<corpus::Pose> found;
     if (r.ok && !rects.empty() && !matches.empty() && matches[0] > 0)
       found = corpus::Pose{rects[0].cx, rects[0].cy, rects[0].angle, rects[0].width / c.number("pw")};
-    return corpus::JudgePose(c, found, kTolerance, answer);
+    return corpus::JudgePose(c, found, kTolerance, answer, errors);
   });
 }
 

@@ -14,11 +14,14 @@ namespace {
 // Place within 2 px + 3 % of the pattern's side, angle within 5 degrees (the
 // search steps by 5 and refines), scale within 6 % (steps of 0.1, refined).
 constexpr corpus::Tolerance kTolerance{2, 0.03, 5, 0.06};
+// A right answer's place may grow by 0.1 px, its angle by 0.1 degree and
+// its scale by 0.005 (or 10 % of each): the pose is refined finer than that.
+const std::vector<corpus::Precision> kPrecision = {{"place", 0.1, 0.1}, {"angle", 0.1, 0.1}, {"scale", 0.005, 0.1}};
 
 TEST(Corpus, NesbarPattern) {
   REQUIRE_GL();
   corpus::Family family("nesbar_pattern");
-  family.run([&](const corpus::Case& c, std::string* answer) {
+  family.run(kPrecision, [&](const corpus::Case& c, std::string* answer, corpus::Errors* errors) {
     corpus::HostRun match("nesbar", c.at("method"));  // fresh: no case hangs on the one before
     match.ctx.setFrame(u"input frame", c.picture(8));
     match.ctx.setFrame(u"pattern", corpus::PatternPicture(c, 8));
@@ -36,7 +39,7 @@ TEST(Corpus, NesbarPattern) {
     std::optional<corpus::Pose> found;
     if (r.ok && !rects.empty() && !scales.empty())
       found = corpus::Pose{rects[0].cx, rects[0].cy, rects[0].angle, scales[0]};
-    return corpus::JudgePose(c, found, kTolerance, answer);
+    return corpus::JudgePose(c, found, kTolerance, answer, errors);
   });
 }
 

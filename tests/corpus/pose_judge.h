@@ -48,7 +48,10 @@ inline double AngleGap(double a, double b) {
 }
 
 // `found` is the method's best answer, absent when it failed or found none.
-inline Verdict JudgePose(const Case& c, const std::optional<Pose>& found, const Tolerance& tol, std::string* answer) {
+// `errors`, when given, gets the answer's "place" (pixels), "angle"
+// (degrees) and "scale" (a share) errors.
+inline Verdict JudgePose(const Case& c, const std::optional<Pose>& found, const Tolerance& tol, std::string* answer,
+                         Errors* errors = nullptr) {
   if (!found) return Verdict::kNone;
   char text[96];
   std::snprintf(text, sizeof text, "%.1f,%.1f,%.1f,%.3f", found->x, found->y, found->angle, found->scale);
@@ -56,9 +59,12 @@ inline Verdict JudgePose(const Case& c, const std::optional<Pose>& found, const 
   const std::optional<Pose> truth = TruePose(c);
   if (!truth) return Verdict::kWrong;  // nothing there to find
   const double side = std::max(c.number("pw"), c.number("ph")) * truth->scale;
-  const bool placed = std::hypot(found->x - truth->x, found->y - truth->y) <= tol.place + tol.placeShare * side;
-  const bool turned = AngleGap(found->angle, truth->angle) <= tol.angle;
-  const bool scaled = tol.scale == 0 || std::fabs(found->scale / truth->scale - 1) <= tol.scale;
+  const double place = std::hypot(found->x - truth->x, found->y - truth->y);
+  const double angle = AngleGap(found->angle, truth->angle), scale = std::fabs(found->scale / truth->scale - 1);
+  if (errors) *errors = {{"place", place}, {"angle", angle}, {"scale", scale}};
+  const bool placed = place <= tol.place + tol.placeShare * side;
+  const bool turned = angle <= tol.angle;
+  const bool scaled = tol.scale == 0 || scale <= tol.scale;
   return placed && turned && scaled ? Verdict::kRight : Verdict::kWrong;
 }
 

@@ -2,7 +2,8 @@
 # with the system's Python (python.cmake found it able to), one table-driven
 # test a family, all labelled corpus. The runner reads pictures as the
 # command-line host does.
-target_sources(${target} PRIVATE ${CMAKE_CURRENT_LIST_DIR}/corpus_runner.cpp ${CMAKE_CURRENT_LIST_DIR}/host_run.cpp)
+target_sources(${target} PRIVATE ${CMAKE_CURRENT_LIST_DIR}/corpus_runner.cpp ${CMAKE_CURRENT_LIST_DIR}/error_record.cpp
+                              ${CMAKE_CURRENT_LIST_DIR}/host_run.cpp)
 target_link_libraries(${target} PRIVATE modhost_core)
 list(APPEND area_properties LABELS corpus)
 
@@ -14,7 +15,7 @@ add_dependencies(${target} corpus_pictures)
 # change. Its test is <family>_corpus_test.cpp beside this file.
 function(corpus_family family)
   file(GLOB inputs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/corpus/*.py ${CMAKE_SOURCE_DIR}/corpus/${family}/*)
-  list(FILTER inputs EXCLUDE REGEX "/verdicts\\.tsv$")
+  list(FILTER inputs EXCLUDE REGEX "/(verdicts|errors)\\.tsv$")
   list(APPEND inputs ${CMAKE_BINARY_DIR}/corpus/packages.txt)
   set(stamp ${CMAKE_BINARY_DIR}/corpus/${family}/.stamp)
   add_custom_command(OUTPUT ${stamp}

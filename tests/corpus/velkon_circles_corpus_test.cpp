@@ -18,11 +18,13 @@ namespace {
 // Centre within 2 px (the cases keep only pictures whose near-best pixels lie
 // that close), radius within 0.5 px.
 constexpr double kCentre = 2, kRadius = 0.5;
+// A right circle's centre and radius may grow by 0.1 px (or 10 %).
+const std::vector<corpus::Precision> kPrecision = {{"place", 0.1, 0.1}, {"radius", 0.1, 0.1}};
 
 TEST(Corpus, VelkonCircles) {
   REQUIRE_GL();
   corpus::Family family("velkon_circles");
-  family.run([&](const corpus::Case& c, std::string* answer) {
+  family.run(kPrecision, [&](const corpus::Case& c, std::string* answer, corpus::Errors* errors) {
     corpus::HostRun find("velkon", c.at("method"));
     find.ctx.setFrame(u"input frame", c.picture(8));
     find.ctx.setFlags(u"draw outputs into the picture", {false});
@@ -42,7 +44,8 @@ TEST(Corpus, VelkonCircles) {
     *answer = text;
     double tx, ty, tr;
     if (std::sscanf(c.truth().c_str(), "%lf,%lf,%lf", &tx, &ty, &tr) != 3) return corpus::Verdict::kWrong;
-    const bool right = std::hypot(x[0] - tx, y[0] - ty) <= kCentre && std::fabs(radius[0] - tr) <= kRadius;
+    *errors = {{"place", std::hypot(x[0] - tx, y[0] - ty)}, {"radius", std::fabs(radius[0] - tr)}};
+    const bool right = errors->at("place") <= kCentre && errors->at("radius") <= kRadius;
     return right ? corpus::Verdict::kRight : corpus::Verdict::kWrong;
   });
 }
