@@ -62,7 +62,7 @@ bool CReadBarcode2D::Run(void* ctx, intptr_t inputList, const void* inputNames, 
     if (!name.ok) continue;
     double* number = nullptr;
     if (!GetNumber(ctx, 63, name.text, 0, &number) || !number) {
-      return a.fail(u"error: Cannot get output parameter" + std::u16string(name.text));
+      return a.failNamed(u"error: Cannot get output parameter", name.text);
     }
     *number = static_cast<double>(values[k - 1]);
     SetObjectMaxIndex(ctx, 63, name.text, 0);
@@ -72,7 +72,7 @@ bool CReadBarcode2D::Run(void* ctx, intptr_t inputList, const void* inputNames, 
     if (name.ok) {
       TRectangle* rect = nullptr;
       if (!GetRectangle(ctx, 63, name.text, 0, &rect) || !rect) {
-        return a.fail(u"error: Cannot get output parameter" + std::u16string(name.text));
+        return a.failNamed(u"error: Cannot get output parameter", name.text);
       }
       *rect = outputRectangle_;
       SetObjectMaxIndex(ctx, 63, name.text, 0);
