@@ -467,7 +467,7 @@ TEST(DataMatrixRun, FailuresAnswerFalseWithTheirTexts) {
     module.destroy(handle);
     EXPECT_FALSE(ok);
     EXPECT_EQ(Utf8(errBuf.c_str()), k == 0 ? "error: There is no defined string for the result"
-                                           : "error: Cannot get output parameter" + Utf8(outputs[k]));
+                                           : "error: Cannot get output parameter \"" + Utf8(outputs[k]) + "\"");
     if (k > 0) {
       const auto s = ctx.strings(u"Result string");
       ASSERT_EQ(s.size(), 1u);
