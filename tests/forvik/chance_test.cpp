@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "forvik_run.h"
 
@@ -113,6 +115,55 @@ TEST(Chance, BinomialTail) {
   EXPECT_NEAR(forvik::LogBinomialTail(10, 9, 0.25), std::log10(10 * std::pow(0.25, 9) * 0.75 + std::pow(0.25, 10)),
               1e-9);
   EXPECT_TRUE(std::isinf(forvik::LogBinomialTail(5, 6, 0.25)));
+}
+
+// Every run round the circle, tried one by one.
+double BruteBestArcLogTail(const std::vector<int>& votes, double p) {
+  const int n = static_cast<int>(votes.size());
+  double best = 0;
+  for (int start = 0; start < n; ++start) {
+    int k = 0;
+    for (int len = 1; len <= n; ++len) {
+      k += votes[static_cast<size_t>((start + len - 1) % n)];
+      best = std::min(best, forvik::LogBinomialTail(len, k, p));
+    }
+  }
+  return best;
+}
+
+TEST(Chance, BestArcMatchesEveryRun) {
+  // Chances of +1 and -1 per sample over a stretch of the circle, noise
+  // elsewhere: noise, a real arc, a whole edge, a flat stretch, an arc of
+  // the other polarity, and a checkerboard's edges (+1 and -1 in turn).
+  const struct {
+    const char* what;
+    double plus, minus;
+    bool alternate;
+  } kinds[] = {{"noise", 0.125, 0.125, false}, {"arc", 0.6, 0.05, false},     {"edge", 1.0, 0.0, false},
+               {"flat", 0.0, 0.0, false},      {"against", 0.05, 0.6, false}, {"alternating", 0, 0, true}};
+  std::mt19937 random(11);
+  std::uniform_real_distribution<double> u(0, 1);
+  for (const auto& kind : kinds) {
+    for (const int n : {1, 2, 7, 64, 301}) {
+      for (int trial = 0; trial < 4; ++trial) {
+        std::vector<int> votes(static_cast<size_t>(n));
+        const int from = static_cast<int>(u(random) * n), to = from + static_cast<int>(u(random) * n);
+        for (int i = 0; i < n; ++i) {
+          const bool inside = (i >= from && i < to) || i + n < to;
+          const double plus = inside ? kind.plus : 0.125, minus = inside ? kind.minus : 0.125;
+          const double r = u(random);
+          votes[static_cast<size_t>(i)] = inside && kind.alternate ? 1 - 2 * (i % 2)
+                                          : r < plus               ? 1
+                                          : r < plus + minus       ? -1
+                                                                   : 0;
+        }
+        for (const double p : {0.125, 0.25}) {
+          SCOPED_TRACE(testing::Message() << kind.what << " n " << n << " trial " << trial << " p " << p);
+          EXPECT_DOUBLE_EQ(forvik::BestArcLogTail(votes, p), BruteBestArcLogTail(votes, p));
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

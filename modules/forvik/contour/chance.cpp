@@ -56,22 +56,39 @@ bool Gradient(const Frame* f, int x, int y, float* gx, float* gy) {
   return true;
 }
 
-// Largest sum of the votes (+1 agreeing, -1 contradicting) over every run
-// of `len` consecutive samples round the circle, for each len.
-void BestRuns(const std::vector<int>& agree, std::vector<int>* best) {
-  const int n = static_cast<int>(agree.size());
-  best->assign(static_cast<size_t>(n + 1), 0);
-  for (int start = 0; start < n; ++start) {
-    int k = 0;
-    for (int len = 1; len <= n; ++len) {
-      k += agree[static_cast<size_t>((start + len - 1) % n)];
-      int& b = (*best)[static_cast<size_t>(len)];
-      b = std::max(b, k);
+}  // namespace
+
+// The tail falls as the agreeing count k grows and rises as the run
+// lengthens, so only the shortest run of each net count k can be the best;
+// that run holds exactly k and ends on an agreeing sample. Over prefix sums
+// that move by at most 1, the latest earlier prefix of each lower value
+// gives the shortest run ending at j for each k: the work is the number of
+// samples times the best net count, not their square.
+double BestArcLogTail(const std::vector<int>& votes, double p) {
+  const int n = static_cast<int>(votes.size());
+  if (n == 0) return 0;
+  // Prefix values lie within [-2n, 2n] over the circle taken twice.
+  std::vector<int> last(static_cast<size_t>(4 * n + 1), -1);     // latest index of each prefix value
+  std::vector<int> shortest(static_cast<size_t>(n + 1), n + 1);  // by net count
+  int top = 0, prefix = 0;
+  for (int j = 1; j < 2 * n; ++j) {
+    last[static_cast<size_t>(prefix + 2 * n)] = j - 1;
+    const int v = votes[static_cast<size_t>((j - 1) % n)];
+    prefix += v;
+    if (v <= 0) continue;
+    // Going back from j the prefix meets each lower value, latest first.
+    for (int k = 1; k <= n; ++k) {
+      const int i = last[static_cast<size_t>(prefix - k + 2 * n)];
+      if (i < 0 || j - i > n) break;
+      int& s = shortest[static_cast<size_t>(k)];
+      s = std::min(s, j - i);
+      top = std::max(top, k);
     }
   }
+  double best = 0;
+  for (int k = 1; k <= top; ++k) best = std::min(best, LogBinomialTail(shortest[static_cast<size_t>(k)], k, p));
+  return best;
 }
-
-}  // namespace
 
 double LogBinomialTail(int n, int k, double p) {
   if (k <= 0 || k <= n * p) return 0;  // at least about one half: no evidence
@@ -140,15 +157,13 @@ double ChanceTest::CircleLogNfa(float cx, float cy, float r, bool arcs) const {
     best = std::min(best, tests + LogBinomialTail(n, Votes(cosines_, p.cosine, nullptr).net(), p.chance));
   if (!arcs || best <= 0) return best;
   // The best supported arc of either polarity.
-  std::vector<int> votes, runs;
+  std::vector<int> votes;
   for (const Precision& p : kPrecisions) {
     Votes(cosines_, p.cosine, &votes);
     for (int sign : {1, -1}) {
       if (sign < 0)
         for (int& v : votes) v = -v;
-      BestRuns(votes, &runs);
-      for (int len = 1; len <= n; ++len)
-        best = std::min(best, tests + LogBinomialTail(len, runs[static_cast<size_t>(len)], p.chance));
+      best = std::min(best, tests + BestArcLogTail(votes, p.chance));
     }
   }
   return best;

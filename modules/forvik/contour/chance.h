@@ -27,6 +27,11 @@ namespace forvik {
 // log10 of P(X >= k) for X binomial (n, p).
 double LogBinomialTail(int n, int k, double p);
 
+// log10 of the smallest P(X >= k) over every run of consecutive samples
+// round a circle, X binomial (run length, p), k the run's sum of `votes`
+// (+1 agreeing, -1 contradicting, 0 neither); 0 when no run has evidence.
+double BestArcLogTail(const std::vector<int>& votes, double p);
+
 // Agreeing samples of a shape, for either polarity: toward the normal
 // (`along`) and against it (`against`).
 struct Support {
