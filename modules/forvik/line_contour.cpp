@@ -69,7 +69,7 @@ bool CLineDetectionByContour::Run(const RunArgs& a) {
       const bool closed = std::abs(lastX - sx) <= 4 && std::abs(lastY - sy) <= 4;
       if (mainList.size() >= 3)
         ExtractLineSegments(mainList.xs.data(), mainList.ys.data(), mainList.size() - 1, maxResidual, kAngleTolerance,
-                            closed, segments);
+                            closed, segments, kCornerOff);
     }
   }
   KeepMeaningfulSegments(f, segments);

@@ -64,7 +64,7 @@ bool CLineDetectionByThreshold::Run(const RunArgs& a) {
   segments.clear();
   if (mainList.size() >= 5)
     ExtractLineSegments(mainList.xs.data(), mainList.ys.data(), mainList.size() - 1, maxResidual, kAngleTolerance,
-                        false, segments);
+                        false, segments, kCornerOff);
   KeepMeaningfulSegments(f, segments);
   if (segments.empty()) return a.fail(u"There are no detected line segments");
   WriteSegments(a, segments);

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <string>
 
+#include "line_drawing.h"
+
 namespace {
 
 using forvik::ExtractLineSegments;
@@ -216,6 +218,61 @@ TEST(LineSegments, DirectionRule) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(SameDirection(c.s1, c.s2, 0.15f), c.same);
     EXPECT_EQ(SameDirection(c.s2, c.s1, 0.15f), c.same);
+  }
+}
+
+// At the listed quality a window's RMS may hold 2.6 px: a fit grows a few
+// points round a corner, or opens on a window across one, and its end,
+// moved onto its line, lies past the corner. Each side's ends stay within
+// 2 px of its sides, wherever the closed list starts, and every side but a
+// bar's ends is found.
+TEST(LineSegments, EndsStopAtCornersAtTheListedQuality) {
+  const std::vector<std::pair<float, float>> shapes[] = {
+      {{140.86f, 139.74f}, {91.74f, 144.54f}, {57.13f, 99.37f}},                      // obtuse corner
+      {{119.89f, 159.72f}, {69.78f, 118.93f}, {68.90f, 72.90f}},                      // sharp corner
+      {{20, 10}, {120, 30}, {100, 90}, {10, 70}},                                     // a quadrilateral
+      {{79.54f, 36.39f}, {155.89f, 145.06f}, {145.67f, 152.23f}, {69.33f, 43.56f}}};  // a bar
+  for (const auto& corners : shapes) {
+    const Pts outline = Polyline(corners, 2, true);
+    for (int start = 0; start < outline.last() + 1; start += 5) {
+      SCOPED_TRACE(testing::Message() << corners.size() << " corners from (" << corners[0].first << ", "
+                                      << corners[0].second << "), list from point " << start);
+      const Pts p = StartAt(outline, start);
+      std::vector<LineSegment> got;
+      ExtractLineSegments(p.xs.data(), p.ys.data(), p.last(), 2.6f, 0.15f, true, got, forvik::kCornerOff);
+      std::vector<bool> found(corners.size(), false);
+      for (const LineSegment& s : got) {
+        const TLine l = forvik::OnFittedLine(s);
+        for (size_t k = 0; k < corners.size(); ++k) {
+          const auto [ax, ay] = corners[k];
+          const auto [bx, by] = corners[(k + 1) % corners.size()];
+          const double len = std::hypot(bx - ax, by - ay);
+          const auto off = [&](double x, double y) {
+            return std::fabs((x - ax) * (by - ay) - (y - ay) * (bx - ax)) / len;
+          };
+          found[k] = found[k] ||
+                     (off(l.x0, l.y0) < 2 && off(l.x1, l.y1) < 2 && std::hypot(l.x1 - l.x0, l.y1 - l.y0) > 0.8 * len);
+        }
+        // Each end near a corner or along a side, never past a corner.
+        for (const auto& [x, y] : {std::pair{l.x0, l.y0}, std::pair{l.x1, l.y1}}) {
+          double nearest = 1e9;
+          for (size_t k = 0; k < corners.size(); ++k) {
+            const auto [ax, ay] = corners[k];
+            const auto [bx, by] = corners[(k + 1) % corners.size()];
+            const double len = std::hypot(bx - ax, by - ay);
+            const double along = ((x - ax) * (bx - ax) + (y - ay) * (by - ay)) / len;
+            const double across = std::fabs((x - ax) * (by - ay) - (y - ay) * (bx - ax)) / len;
+            nearest = std::min(nearest, across + std::max({0.0, -along, along - len}));
+          }
+          EXPECT_LT(nearest, 2.0) << "end " << x << "," << y;
+        }
+      }
+      for (size_t k = 0; k < corners.size(); ++k) {
+        const auto [ax, ay] = corners[k];
+        const auto [bx, by] = corners[(k + 1) % corners.size()];
+        EXPECT_TRUE(found[k] || std::hypot(bx - ax, by - ay) < 20) << "side " << k;
+      }
+    }
   }
 }
 

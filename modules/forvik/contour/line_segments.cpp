@@ -95,6 +95,26 @@ double WindowError(const Points& p, const Line& l, int i0) {
   return std::sqrt(SquaredResiduals(p, l, i0, i0 + kWindow - 1) * 0.125);
 }
 
+// Distance of point i from the line, across it.
+double Off(const Points& p, const Line& l, int i) {
+  const float u = l.orientation ? p.x(i) : p.y(i), v = l.orientation ? p.y(i) : p.x(i);
+  return std::fabs(l.a * u + l.b - v) / std::sqrt(1.0 + static_cast<double>(l.a) * l.a);
+}
+
+// The window's RMS lets a fit grow a few points round a corner, or open on
+// a window that straddles one; projected onto the line those points put its
+// end past the corner. Points at either end farther than `limit` from the
+// fit are let go, keeping a window's worth, and the line is refitted until
+// both ends hold.
+void TrimEnds(const Points& p, float limit, int* first, int* last, Line* fit) {
+  for (bool trimmed = true; trimmed;) {
+    trimmed = false;
+    while (*last - *first + 1 > kWindow && Off(p, *fit, *last) > limit) --*last, trimmed = true;
+    while (*last - *first + 1 > kWindow && Off(p, *fit, *first) > limit) ++*first, trimmed = true;
+    if (trimmed && !SumsOf(p, *first, *last, fit->orientation).solve(fit->orientation, fit)) return;
+  }
+}
+
 void SetLength(LineSegment* s) {
   const float dx = s->x1 - s->x0, dy = s->y1 - s->y0;
   s->length = std::sqrt(dx * dx + dy * dy);
@@ -166,7 +186,7 @@ bool SameDirection(const LineSegment& s1, const LineSegment& s2, float tolerance
 }
 
 void ExtractLineSegments(const float* xs, const float* ys, int lastIndex, float maxResidual, float angleTolerance,
-                         bool closed, std::vector<LineSegment>& segments) {
+                         bool closed, std::vector<LineSegment>& segments, float endOff) {
   if (lastIndex < 0) return;
   const Points p{xs, ys, lastIndex + 1, closed};
   if (lastIndex < kWindow - 1) {
@@ -221,6 +241,9 @@ void ExtractLineSegments(const float* xs, const float* ys, int lastIndex, float 
       if (eAll > maxResidual) ++s;
     }
 
+    int first = i;
+    if (endOff > 0) TrimEnds(p, endOff, &first, &end, &fit);
+
     if (!restarted && i == 0) {
       restarted = true;
       limit = end + lastIndex + 1;
@@ -229,7 +252,7 @@ void ExtractLineSegments(const float* xs, const float* ys, int lastIndex, float 
     }
     restarted = true;
 
-    const LineSegment seg = Segment(p, i, end, fit);
+    const LineSegment seg = Segment(p, first, end, fit);
     LineSegment* prev = segments.size() > firstOfCall ? &segments.back() : nullptr;
     if (prev && SameDirection(*prev, seg, angleTolerance) && CarriesOn(*prev, seg)) {
       Join(p, prev, seg);

@@ -21,10 +21,16 @@ struct LineSegment {
 // the same sign and |a| + |a'| lies within half the tolerance of 2.
 bool SameDirection(const LineSegment& s1, const LineSegment& s2, float angleTolerance);
 
+// A border point lies within about a pixel of a straight edge; one farther
+// off at a segment's end has turned a corner.
+constexpr float kCornerOff = 1.5f;
+
 // Appends the straight segments of the points 0..lastIndex (x = -1 marks a
 // missing point) to `segments`. maxResidual is the largest RMS residual of a
-// straight fit in pixels; closed: the list's end joins its start.
+// straight fit in pixels; closed: the list's end joins its start. With
+// endOff, points at a segment's ends farther than that from its line are
+// left to the next segment.
 void ExtractLineSegments(const float* xs, const float* ys, int lastIndex, float maxResidual, float angleTolerance,
-                         bool closed, std::vector<LineSegment>& segments);
+                         bool closed, std::vector<LineSegment>& segments, float endOff = 0);
 
 }  // namespace forvik
