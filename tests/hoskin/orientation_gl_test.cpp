@@ -1,9 +1,12 @@
 // The region stage on the host's OpenGL context: drawn symbols at several
-// angles and scales give regions along their bars; clutter gives none.
+// angles and scales give regions along their bars; clutter gives none; a
+// region holds the pixels the host counts in it.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "barcode_render.h"
 #include "gl_test_util.h"
@@ -26,52 +29,53 @@ class OrientationStage : public testing::Test {
     if (module) dlclose(module);
   }
 
-  // The regions of one frame, with the whole set-up inside one lent context.
+  // One frame through the stage, with the whole set-up inside one lent
+  // context: a single pass of grid step 5, the pass-th; `read` sees the stage
+  // after it.
+  void Detect(talvix::FrameBuffer& f, const TRectangularRegion* region, int pass,
+              const std::function<void(hoskin::CBarcodeOrientation&)>& read) {
+    gl_test::Lent lent(f.frame());
+    EXPECT_TRUE(lent.ok());
+    hoskin::CBarcodeOrientation o;
+    char16_t err[256] = {};
+    const int w = f.width(), h = f.depth();
+    EXPECT_TRUE(o.Setup(w, h, 8, 255, err)) << gl_test::Text(err);
+    glDeleteTextures(1, &o.frameTexture);
+    o.frameTexture = o.toolkit.CreateFrameTexture(GL_TEXTURE0, w, h, 8, f.row(0));
+    std::fill(std::begin(o.passSize), std::end(o.passSize), 0.0f);
+    o.passSize[pass] = 5;
+    o.UploadIntegralImage(w, h, 8, f.row(0), o.passSize, 0);
+    o.Detect(region, false);
+    read(o);
+    o.Release();
+  }
+
+  // The regions of one frame.
   struct Found {
     float dx, dy, cx, cy, halfWidth, halfLength;
   };
   std::vector<Found> Regions(talvix::FrameBuffer& f) {
     std::vector<Found> out;
-    gl_test::Lent lent(f.frame());
-    EXPECT_TRUE(lent.ok());
-    hoskin::CBarcodeOrientation o;
-    char16_t err[256] = {};
-    const int w = f.width(), h = f.depth();
-    EXPECT_TRUE(o.Setup(w, h, 8, 255, err)) << gl_test::Text(err);
-    glDeleteTextures(1, &o.frameTexture);
-    o.frameTexture = o.toolkit.CreateFrameTexture(GL_TEXTURE0, w, h, 8, f.row(0));
-    o.passSize[0] = 5;
-    o.UploadIntegralImage(w, h, 8, f.row(0), o.passSize, 0);
-    o.Detect(nullptr, false);
-    for (gpu::CListElem* e = o.regions.head; e; e = e->next) {
-      const auto* r = static_cast<hoskin::CRegionListElem*>(e);
-      out.push_back({r->dx, r->dy, r->cx, r->cy, r->halfWidth, r->halfLength});
-    }
-    o.Release();
+    Detect(f, nullptr, 0, [&](hoskin::CBarcodeOrientation& o) {
+      for (gpu::CListElem* e = o.regions.head; e; e = e->next) {
+        const auto* r = static_cast<hoskin::CRegionListElem*>(e);
+        out.push_back({r->dx, r->dy, r->cx, r->cy, r->halfWidth, r->halfLength});
+      }
+    });
     return out;
   }
+
   // The orientation pass's picture (RGBA bytes) of one frame, within the
-  // region when one is given.
+  // region when one is given: of the last pass, as each pass's marking
+  // clears the target it binds.
   std::vector<uint8_t> Orientation(talvix::FrameBuffer& f, const TRectangularRegion* region) {
-    gl_test::Lent lent(f.frame());
-    EXPECT_TRUE(lent.ok());
-    hoskin::CBarcodeOrientation o;
-    char16_t err[256] = {};
-    const int w = f.width(), h = f.depth();
-    EXPECT_TRUE(o.Setup(w, h, 8, 255, err)) << gl_test::Text(err);
-    glDeleteTextures(1, &o.frameTexture);
-    o.frameTexture = o.toolkit.CreateFrameTexture(GL_TEXTURE0, w, h, 8, f.row(0));
-    // The last pass only: each pass's marking clears the target it binds.
-    o.passSize[0] = 0;
-    o.passSize[7] = 5;
-    o.UploadIntegralImage(w, h, 8, f.row(0), o.passSize, 0);
-    o.Detect(region, false);
-    std::vector<uint8_t> px(static_cast<size_t>(w) * h * 4);
-    o.toolkit.BindFramebufferTexture(o.orientationTarget);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
-    gpu::EndRender();
-    o.Release();
+    std::vector<uint8_t> px(static_cast<size_t>(f.width()) * f.depth() * 4);
+    Detect(f, region, 7, [&](hoskin::CBarcodeOrientation& o) {
+      o.toolkit.BindFramebufferTexture(o.orientationTarget);
+      glPixelStorei(GL_PACK_ALIGNMENT, 1);
+      glReadPixels(0, 0, f.width(), f.depth(), GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+      gpu::EndRender();
+    });
     return px;
   }
   void* module = nullptr;
