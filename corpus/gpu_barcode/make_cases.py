@@ -56,8 +56,21 @@ def upca_rows():
     return rows
 
 
+def region_rows():
+    """Clean labels read within a region drawn exactly round the symbol's
+    dark pixels ("box": the test takes centre (min + max) / 2 and size
+    max - min + 1 from the picture), upright and turned a quarter."""
+    r = variations.generator("gpu_barcode/region")
+    rows = []
+    for i, angle in enumerate([0, 90, 0]):
+        row = {"name": f"region_{i:02d}", "variation": "region", "angle": angle, "region": "box"}
+        fill(row, r, i)
+        rows.append(row)
+    return rows
+
+
 variations.write(os.path.join(variations.here(__file__), "cases.tsv"),
                  ["name", "variation", "symbology", "data", "module", "width", "height"] + variations.CAMERA_COLUMNS
-                 + ["truth"] + variations.REALISM_COLUMNS,
+                 + ["truth"] + variations.REALISM_COLUMNS + ["region"],
                  variations.rows("gpu_barcode", 3, fill) + upca_rows()
-                 + variations.realism("gpu_barcode", fill, printed=("ink,glare",)))
+                 + variations.realism("gpu_barcode", fill, printed=("ink,glare",)) + region_rows())

@@ -132,16 +132,19 @@ def denoise(t):
 
 
 def region(shape, a, care):
-    """Pixels whose centre lies in the turned rectangle (memory rows, angle
-    anticlockwise), and the care mask less those within a pixel of its outline."""
+    """Pixels in the turned rectangle by the host's rule (pixel x at x, memory
+    rows, angle anticlockwise; -w/2 <= u < w/2 and -h/2 <= v < h/2), and the
+    care mask less those within a quarter pixel of its outline, where the
+    host's and numpy's roundings may part."""
     cx, cy, w, h, angle = a["activity region"]
-    yy, xx = np.mgrid[0:shape[0], 0:shape[1]] + 0.5
+    yy, xx = np.mgrid[0:shape[0], 0:shape[1]].astype(float)
     c, s = np.cos(np.radians(angle)), np.sin(np.radians(angle))
-    lx = np.abs((xx - cx) * c + (yy - cy) * s)
-    ly = np.abs(-(xx - cx) * s + (yy - cy) * c)
-    inside = (lx < w / 2) & (ly < h / 2)
-    clear = ((lx < w / 2 - 1) & (ly < h / 2 - 1)) | (lx > w / 2 + 1) | (ly > h / 2 + 1)
-    return inside, care & clear
+    u = (xx - cx) * c + (yy - cy) * s
+    v = -(xx - cx) * s + (yy - cy) * c
+    inside = (u >= -w / 2) & (u < w / 2) & (v >= -h / 2) & (v < h / 2)
+    lx, ly = np.abs(u), np.abs(v)
+    near = ((np.abs(lx - w / 2) < 0.25) & (ly < h / 2 + 0.25)) | ((np.abs(ly - h / 2) < 0.25) & (lx < w / 2 + 0.25))
+    return inside, care & ~near
 
 
 def oracle(case, m):

@@ -5,7 +5,8 @@ to a camera's frame. The truth is the
 picture that draw.py's CPU oracle of each filter's definition computes
 beside the input; pixels whose answer turns on a comparison closer than the
 GPU's single precision can tell are left out (<name>.care.png), as are
-those within a pixel of an activity region's outline, and where the GPU's
+those within a quarter pixel of an activity region's outline (a pixel is in
+it by the host's rule), and where the GPU's
 floats round a value half-way between two grey levels, the answer may
 differ by `tolerance` grey levels. Inputs as in the filters family ("name=v[,v...]" cells
 separated by ";"); colours are R, G, B in 0..1."""
@@ -47,6 +48,13 @@ REGION = [(HSL, OPS[1][1] + ";activity region=30.5,20,40,24,0", "0"),
           ("gpu_denoise_filter", OPS[12][1] + ";activity region=30,21,44,26,12" + NO_COPY, "1"),
           ("gpu_shock_sharpness_filter", OPS[9][1] + ";activity region=31,22,36,26,20", "1"),
           ("gpu_shock_morphologic_filter", OPS[11][1] + ";activity region=25,23,30,30,0", "1")]
+# A region drawn exactly round the frame or a patch of it (centre (min +
+# max) / 2, size max - min + 1; edges on half pixels): the filter reaches its
+# last row and column.
+REGION_BOX = [(HSL, OPS[1][1] + ";activity region=30,21,61,43,0", "0"),
+              (GREY, OPS[4][1] + ";activity region=26,23,53,47,0" + NO_COPY, "0"),
+              (HSL, OPS[0][1] + ";activity region=20.5,15.5,6,4,0", "0"),
+              ("gpu_denoise_filter", OPS[12][1] + ";activity region=20.5,15.5,6,4,90" + NO_COPY, "1")]
 # A frame of a camera's size: the filter's textures and their coordinates
 # at 2048 texels across; a photograph enlarged to cover it, with the
 # camera's noise.
@@ -77,6 +85,8 @@ def cases():
             row(rows, "thin", op, inputs, tolerance, "32", cut)
     for op, inputs, tolerance, depth, cut in LARGE:
         row(rows, "large", op, inputs, tolerance, depth, cut)
+    for i, (op, inputs, tolerance) in enumerate(REGION_BOX):
+        row(rows, "region_box", op, inputs, tolerance, ("32", "8")[i % 2], CUTS[i % 2])
     return rows
 
 

@@ -2,7 +2,9 @@
 (a grey photograph, <name>.background.png): frames where an object has come
 in (truth "yes": a dark or light block of a given size at a place), and
 frames of the same scene where nothing moved but the camera added noise,
-JPEG loss or a slight change of light (truth "no")."""
+JPEG loss or a slight change of light (truth "no"); and small blocks
+watched through an activity region drawn exactly round them (centre (min +
+max) / 2, size max - min + 1, in the module's memory rows)."""
 import os
 import sys
 
@@ -11,7 +13,7 @@ import numpy as np
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import variations  # noqa: E402
 
-COLUMNS = ["name", "variation", "photo", "object", "camera", "seed", "truth"]
+COLUMNS = ["name", "variation", "photo", "object", "camera", "seed", "truth", "region"]
 PHOTOS = ["camera", "coffee", "astronaut", "brick"]
 
 
@@ -30,6 +32,12 @@ def cases():
     # top right corner: the last rows and columns the detection reaches.
     rows.append(dict(name="motion_large_%03d" % len(rows), variation="large", photo="astronaut",
                      object="1830,24,40,230", camera="noise:4", seed=2800, truth="yes"))
+    # A region round the block holds all of it: a block of a few pixels is
+    # seen whole, not its first rows and columns alone.
+    for x, y, side, level in ((150, 100, 2, 230), (60, 170, 3, 230), (240, 40, 4, 230), (100, 60, 2, 30)):
+        rows.append(dict(name="motion_region_%03d" % len(rows), variation="region", photo=PHOTOS[len(rows) % 4],
+                         object="%d,%d,%d,%d" % (x, y, side, level), camera="-", seed=2900 + len(rows), truth="yes",
+                         region="%.1f,%.1f,%d,%d,0" % (x + (side - 1) / 2, 239 - y - (side - 1) / 2, side, side)))
     return rows
 
 

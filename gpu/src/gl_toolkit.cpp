@@ -1,10 +1,12 @@
 #include "gpu/gl_toolkit.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "gpu/bracket.h"
 #include "gpu/grid.h"
 #include "gpu/programs.h"
+#include "gpu/region_runs.h"
 
 namespace gpu {
 namespace {
@@ -268,25 +270,72 @@ void CGLToolkit::StencilRegion(const TRectangularRegion* region, int frameWidth,
   glDisable(GL_BLEND);
 }
 
-void CGLToolkit::StencilRuns(const std::vector<PixelRun>& runs, int frameWidth, int frameHeight) {
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
-  BeginMarking();
-  glUseProgram(whiteProgram);
+namespace {
+
+// The runs (in row order) as quads whose edges lie between pixels, so that
+// no pixel centre lies on them. Runs of the same columns in consecutive rows
+// (an upright region's sides) make one quad: each quad costs the rasteriser
+// a set-up however few pixels it holds.
+void DrawRuns(const std::vector<CGLToolkit::PixelRun>& runs, int frameWidth, int frameHeight) {
   const float sx = kPlaneWidth / static_cast<float>(frameWidth), sy = kPlaneHeight / static_cast<float>(frameHeight);
   const auto at = [&](int column, int row) {
     glVertex3f(static_cast<float>(column) * sx - kPlaneWidth / 2, static_cast<float>(row) * sy - kPlaneHeight / 2, 0);
   };
+  struct Block {
+    int first, last, bottom, top;
+  };
+  const auto draw = [&](const Block& b) {
+    at(b.first, b.bottom);
+    at(b.last + 1, b.bottom);
+    at(b.last + 1, b.top + 1);
+    at(b.first, b.top + 1);
+  };
+  std::vector<Block> open;
   glFrontFace(GL_CW);
   glBegin(GL_QUADS);
   glNormal3f(0, 0, 1);
-  for (const PixelRun& r : runs) {
-    at(r.first, r.row);
-    at(r.last + 1, r.row);
-    at(r.last + 1, r.row + 1);
-    at(r.first, r.row + 1);
+  for (const CGLToolkit::PixelRun& r : runs) {
+    // Blocks that did not reach the row before are done.
+    for (auto b = open.begin(); b != open.end();) {
+      if (b->top < r.row - 1) {
+        draw(*b);
+        b = open.erase(b);
+      } else {
+        ++b;
+      }
+    }
+    const auto same = std::find_if(open.begin(), open.end(), [&](const Block& b) {
+      return b.first == r.first && b.last == r.last && b.top == r.row - 1;
+    });
+    if (same != open.end())
+      same->top = r.row;
+    else
+      open.push_back({r.first, r.last, r.row, r.row});
   }
+  for (const Block& b : open) draw(b);
   glEnd();
+}
+
+}  // namespace
+
+void CGLToolkit::StencilRegionPixels(const TRectangularRegion* region, int frameWidth, int frameHeight) {
+  if (!region) return StencilRegion(nullptr, frameWidth, frameHeight);
+  // The inside as one quad, shrunk by a pixel and moved half a pixel up and
+  // right so that the rasteriser's centres fall where the host counts its
+  // pixels; then the pixels along the edges, row by row. Thin quads are dear
+  // in the rasteriser: a run a row over a large region costs as much again
+  // as the pass it restricts.
+  constexpr double kInset = 1;
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  BeginMarking();
+  glUseProgram(whiteProgram);
+  if (region->width > 2 * kInset && region->height > 2 * kInset) {
+    const TRectangularRegion inner{region->cx + 0.5, region->cy + 0.5, region->width - 2 * kInset,
+                                   region->height - 2 * kInset, region->angle};
+    DrawRegionQuad(inner, frameWidth, frameHeight);
+  }
+  DrawRuns(RegionEdgeRuns(*region, kInset, frameWidth, frameHeight), frameWidth, frameHeight);
   EndMarking();
   glDisable(GL_BLEND);
 }

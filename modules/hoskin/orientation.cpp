@@ -88,7 +88,7 @@ bool CBarcodeOrientation::BuildShaders(int errLen, char16_t* errBuf) {
 void CBarcodeOrientation::Detect(const TRectangularRegion* region, bool draw) {
   for (int i = 0; i < 8; ++i) {
     toolkit.BindFramebufferTexture(orientationTarget);
-    toolkit.StencilRegion(region, width, height);
+    toolkit.StencilRegionPixels(region, width, height);
     // A window below one pixel has no grid: the pass is skipped.
     const int s = passSize[i] > 0 ? static_cast<int>(passSize[i]) : 0;
     if (s >= 1) {

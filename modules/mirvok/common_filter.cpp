@@ -51,20 +51,10 @@ void CGPUCommonFilter::Render(const TRectangularRegion* region) {
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
   if (region) {
-    glStencilMask(~0u);
-    glEnable(GL_STENCIL_TEST);
-    glClearStencil(0);
-    glClear(GL_STENCIL_BUFFER_BIT);
-    glDisable(GL_DEPTH_TEST);
-    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-    glStencilFunc(GL_ALWAYS, 1, 1);
-    glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
-    glUseProgram(toolkit_.whiteProgram);
-    gpu::DrawRegionQuad(*region, width_, height_);
-    glUseProgram(0);
+    // The region's pixels as the host counts them: one whose edge falls on a
+    // half pixel keeps its last row and column.
+    toolkit_.StencilRegionPixels(region, width_, height_);
     glLoadIdentity();
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
     DrawOutputs();
   } else {
     glDisable(GL_STENCIL_TEST);

@@ -82,7 +82,7 @@ void CGPUMotionDetectionFilter::Draw(const TRectangularRegion* region) {
   if (UpdatesBackground()) {
     const GLuint from = backgrounds_[current_], to = backgrounds_[1 - current_];
     toolkit_.BindFramebufferTexture(to);
-    toolkit_.StencilRegion(region, width_, height_);
+    toolkit_.StencilRegionPixels(region, width_, height_);
     glUseProgram(updateProgram_);
     glUniform1f(ratioLocation_, ratio_);
     bind(GL_TEXTURE3, from);

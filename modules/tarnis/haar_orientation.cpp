@@ -59,7 +59,7 @@ bool CHaarOrientation::UploadSplitIntegral(int w, int h, int bpp, const uint8_t*
 }
 
 void CHaarOrientation::Render(const TRectangularRegion* region) {
-  toolkit.StencilRegion(region, width, height);
+  toolkit.StencilRegionPixels(region, width, height);
   // Colour only: the region just marked in the stencil stays.
   glClearColor(0, 0, 0, 0);
   glClear(GL_COLOR_BUFFER_BIT);

@@ -51,7 +51,8 @@ class CGPUIncircle {
   // The two distance/radius textures and the render target; remade on a new size.
   void Resize(int width, int height);
   void Render(const TRectangularRegion* region);
-  // Restricts drawing to the region's pixels (regionRuns_); null lifts it.
+  // Restricts drawing to the region's pixels as the host counts them; null
+  // lifts it.
   void StencilRegion(const TRectangularRegion* region);
   // The object within the region as column distances into texture 0 (0
   // outside the object or the region).
@@ -69,7 +70,6 @@ class CGPUIncircle {
   int targetWidth_ = 0, targetHeight_ = 0;
   GLuint sourceTexture_ = 0, distTexture_[2] = {0, 0};
   std::vector<float> readBack_;
-  std::vector<gpu::CGLToolkit::PixelRun> regionRuns_;
   Program mask_, column_, radius_;
   float threshold = 0.5f, sizeLimit = 0.f;
   float centreX = 0, centreY = 0, radius = 0;

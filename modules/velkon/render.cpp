@@ -9,7 +9,6 @@
 #include "catalogue.h"
 #include "hull.h"
 #include "incircle.h"
-#include "region_runs.h"
 
 namespace velkon {
 namespace {
@@ -32,8 +31,6 @@ void BindDist(GLuint texture) {
 }  // namespace
 
 void CGPUIncircle::Render(const TRectangularRegion* region) {
-  regionRuns_.clear();
-  if (region) regionRuns_ = RegionRuns(*region, width_, height_);
   RenderMask(region);
   if (methodIndex_ == kIncircle) {
     RenderIncircle(region);
@@ -44,10 +41,7 @@ void CGPUIncircle::Render(const TRectangularRegion* region) {
 }
 
 void CGPUIncircle::StencilRegion(const TRectangularRegion* region) {
-  if (region)
-    toolkit_.StencilRuns(regionRuns_, width_, height_);
-  else
-    toolkit_.StencilRegion(nullptr, width_, height_);
+  toolkit_.StencilRegionPixels(region, width_, height_);
 }
 
 void CGPUIncircle::RenderMask(const TRectangularRegion* region) {

@@ -1,7 +1,9 @@
 // A case's "inputs" cell, "name=v[,v...];name=...", set on a run by each
-// input's type: flags, points, rectangular regions, colours and numbers.
+// input's type: flags, points, rectangular regions, colours and numbers; and
+// a region cell of its own.
 #pragma once
 
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -38,6 +40,15 @@ inline void SetInputs(module_test::MethodRun& op, const std::string& cells) {
         op.ctx.setNumbers(name, v);
     }
   }
+}
+
+// A region cell "cx,cy,w,h,angle"; false (r untouched) when the cell is not
+// one, as an empty cell of a case without a region.
+inline bool RegionCell(const std::string& cell, TRectangularRegion* r) {
+  TRectangularRegion g{};
+  if (std::sscanf(cell.c_str(), "%lf,%lf,%lf,%lf,%lf", &g.cx, &g.cy, &g.width, &g.height, &g.angle) != 5) return false;
+  *r = g;
+  return true;
 }
 
 }  // namespace corpus

@@ -1,8 +1,10 @@
 // mirvok's motion detection against a still background frame: a block come
 // into the scene must be seen, and noise, JPEG loss or a slight change of
-// light where nothing moved must not. Few cases: the GPU runs in software.
+// light where nothing moved must not; some watched through a region drawn
+// exactly round the block. Few cases: the GPU runs in software.
 #include <gtest/gtest.h>
 
+#include "case_inputs.h"
 #include "corpus_runner.h"
 #include "gl_test_util.h"
 #include "host_run.h"
@@ -22,6 +24,8 @@ TEST(Corpus, MirvokMotion) {
     detect.ctx.setFlags(u"use dynamic background", {false});
     detect.ctx.setNumbers(u"threshold", {0.2});
     detect.ctx.setFlags(u"draw outputs into the image", {false});
+    TRectangularRegion region;
+    if (corpus::RegionCell(c.at("region"), &region)) detect.ctx.setRegions(u"activity region", {region});
     const talvix::RunResult result = detect();
     const auto moved = detect.ctx.flags(u"motion detected");
     if (!result.ok || moved.empty()) return corpus::Verdict::kNone;

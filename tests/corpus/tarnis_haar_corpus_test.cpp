@@ -2,7 +2,8 @@
 // variations, and on flat frames it must leave alone. An edge's pixels must
 // show its direction (mode 1: the angle over a full turn as grey); a flat
 // frame's must show no gradient, away from the frame's sides, where pixels
-// past the frame count as 0.
+// past the frame count as 0. Some within a region drawn round a small patch:
+// there every pixel the host counts in the region is judged.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,10 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "case_inputs.h"
 #include "corpus_runner.h"
 #include "gl_test_util.h"
 #include "host_run.h"
 #include "module_run.h"
+#include "talvix.h"
 
 namespace {
 
@@ -25,14 +28,20 @@ constexpr double kAngle = 3;
 // Degrees from `a` to `b`, in -180..180.
 double Gap(double a, double b) { return std::remainder(b - a, 360.0); }
 
-corpus::Verdict JudgeEdge(const corpus::Case& c, const talvix::FrameBuffer& out, std::string* answer) {
+// Whether pixel (x, y) is judged: all without a region, else those in it.
+bool Judged(const TRectangularRegion* region, int x, int y) {
+  return !region || PixelInRectangularRegion(nullptr, region, TPoint{double(x), double(y)}, 0, 0);
+}
+
+corpus::Verdict JudgeEdge(const corpus::Case& c, const talvix::FrameBuffer& out, const TRectangularRegion* region,
+                          std::string* answer) {
   const int w = out.width(), h = out.depth(), m = static_cast<int>(c.number("window")) / 2 + 2;
   const double t = c.number("angle") * M_PI / 180, cx = c.number("cx"), cy = c.number("cy");
   const double truth = std::stod(c.truth());
   std::vector<double> offsets;
   for (int y = m; y < h - m; ++y) {
     for (int x = m; x < w - m; ++x) {
-      if (std::abs((x - cx) * std::cos(t) + (y - cy) * std::sin(t)) > 1) continue;
+      if (std::abs((x - cx) * std::cos(t) + (y - cy) * std::sin(t)) > 1 || !Judged(region, x, y)) continue;
       offsets.push_back(Gap(truth, out.pixel(x, y)[1] * 360.0 / 255));
     }
   }
@@ -46,12 +55,15 @@ corpus::Verdict JudgeEdge(const corpus::Case& c, const talvix::FrameBuffer& out,
 }
 
 // Modes 2 and 3 show no gradient as grey 0.5 (127 or 128), mode 1 as angle 0.
-corpus::Verdict JudgeFlat(const corpus::Case& c, const talvix::FrameBuffer& out, std::string* answer) {
+corpus::Verdict JudgeFlat(const corpus::Case& c, const talvix::FrameBuffer& out, const TRectangularRegion* region,
+                          std::string* answer) {
   const int w = out.width(), h = out.depth(), m = static_cast<int>(c.number("window")) / 2 + 2;
   const bool angle = c.number("mode") == 1;
-  int off = 0, worst = angle ? 0 : 127, wx = 0, wy = 0;
+  int judged = 0, off = 0, worst = angle ? 0 : 127, wx = 0, wy = 0;
   for (int y = m; y < h - m; ++y) {
     for (int x = m; x < w - m; ++x) {
+      if (!Judged(region, x, y)) continue;
+      ++judged;
       const int g = out.pixel(x, y)[1];
       const bool flat = angle ? g == 0 : g == 127 || g == 128;
       if (flat) continue;
@@ -59,6 +71,7 @@ corpus::Verdict JudgeFlat(const corpus::Case& c, const talvix::FrameBuffer& out,
       if (std::abs(g - 127.5) > std::abs(worst - 127.5) || (angle && g > worst)) worst = g, wx = x, wy = y;
     }
   }
+  if (judged == 0) return corpus::Verdict::kNone;
   if (off == 0) {
     *answer = "flat";
     return corpus::Verdict::kRight;
@@ -78,10 +91,13 @@ TEST(Corpus, TarnisHaar) {
     haar.ctx.setFrame(u"input frame", c.picture(8));
     haar.ctx.setNumbers(u"filter window size", {c.number("window")});
     haar.ctx.setNumbers(u"filter mode", {c.number("mode")});
+    TRectangularRegion scanned;
+    const TRectangularRegion* region = corpus::RegionCell(c.at("region"), &scanned) ? &scanned : nullptr;
+    if (region) haar.ctx.setRegions(u"scanned region", {scanned});
     const talvix::RunResult r = haar();
     const talvix::FrameBuffer& out = haar.ctx.picture();
     if (!r.ok || out.empty()) return corpus::Verdict::kNone;
-    return c.at("kind") == "flat" ? JudgeFlat(c, out, answer) : JudgeEdge(c, out, answer);
+    return c.at("kind") == "flat" ? JudgeFlat(c, out, region, answer) : JudgeEdge(c, out, region, answer);
   });
 }
 

@@ -16,6 +16,7 @@
 #include "gpu/grid.h"
 #include "gpu/programs.h"
 #include "kavrin.h"
+#include "talvix.h"
 
 namespace {
 
@@ -245,6 +246,53 @@ TEST_F(OnContext, StencilMarksTheGridAndTheRegion) {
   EXPECT_GT(inside, 400);
   // A null region lifts the restriction.
   EXPECT_EQ(Lit(W, H, [&](gpu::CGLToolkit& t) { t.StencilRegion(nullptr, W, H); }).size(), size_t{W * H});
+}
+
+// The region's pixels as the host counts them (pixel x at x, -w/2 <= u <
+// w/2): a region drawn round a block, its edges on half pixels, marks the
+// whole block and nothing beside it.
+TEST_F(OnContext, RegionPixelsAreTheHostsOwn) {
+  const struct {
+    const char* what;
+    int w, h;
+    TRectangularRegion region;
+  } cases[] = {
+      {"a 4 x 4 block's own box", 20, 20, {9.5, 9.5, 4, 4, 0}},
+      {"the same turned a quarter", 20, 20, {9.5, 9.5, 4, 4, 90}},
+      {"edges on whole pixels", 20, 20, {10, 10, 4, 4, 0}},
+      {"the frame's own box", 20, 16, {9.5, 7.5, 20, 16, 0}},
+      {"a 2 x 2 frame's own box", 2, 2, {0.5, 0.5, 2, 2, 0}},
+      {"turned", 64, 48, {30, 22, 30, 16, 30}},
+      {"turned, edges anywhere", 64, 48, {31.3, 23.7, 40.2, 20.6, 17.3}},
+      {"a thin one, turned", 64, 48, {30, 22, 50, 1.5, -62}},
+      {"larger than the frame", 64, 48, {32, 24, 100, 80, 45}},
+      {"partly off the frame", 20, 20, {-3, 5, 10, 6, 20}},
+      {"wholly off the frame", 20, 20, {100, 100, 5, 5, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FrameBuffer f = FrameBuffer::make(c.w, c.h, 8);
+    gl_test::Lent lent(f.frame());
+    ASSERT_TRUE(lent.ok());
+    std::set<std::pair<int, int>> host;
+    for (int y = 0; y < c.h; ++y) {
+      for (int x = 0; x < c.w; ++x) {
+        if (PixelInRectangularRegion(nullptr, &c.region, TPoint{double(x), double(y)}, 0, 0)) host.insert({x, y});
+      }
+    }
+    EXPECT_EQ(Lit(c.w, c.h, [&](gpu::CGLToolkit& t) { t.StencilRegionPixels(&c.region, c.w, c.h); }), host);
+  }
+  // The block's box holds the block: columns and rows 8 to 11.
+  std::set<std::pair<int, int>> block;
+  for (int y = 8; y <= 11; ++y) {
+    for (int x = 8; x <= 11; ++x) block.insert({x, y});
+  }
+  FrameBuffer f = FrameBuffer::make(20, 20, 8);
+  gl_test::Lent lent(f.frame());
+  ASSERT_TRUE(lent.ok());
+  const TRectangularRegion box{9.5, 9.5, 4, 4, 0};
+  EXPECT_EQ(Lit(20, 20, [&](gpu::CGLToolkit& t) { t.StencilRegionPixels(&box, 20, 20); }), block);
+  EXPECT_EQ(Lit(20, 20, [&](gpu::CGLToolkit& t) { t.StencilRegionPixels(nullptr, 20, 20); }).size(), size_t{400});
 }
 
 }  // namespace

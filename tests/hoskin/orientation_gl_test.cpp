@@ -1,14 +1,18 @@
 // The region stage on the host's OpenGL context: drawn symbols at several
-// angles and scales give regions along their bars; clutter gives none.
+// angles and scales give regions along their bars; clutter gives none; a
+// region holds the pixels the host counts in it.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "barcode_render.h"
 #include "gl_test_util.h"
 #include "gpu/programs.h"
 #include "orientation.h"
+#include "talvix.h"
 
 namespace {
 
@@ -25,12 +29,11 @@ class OrientationStage : public testing::Test {
     if (module) dlclose(module);
   }
 
-  // The regions of one frame, with the whole set-up inside one lent context.
-  struct Found {
-    float dx, dy, cx, cy, halfWidth, halfLength;
-  };
-  std::vector<Found> Regions(talvix::FrameBuffer& f) {
-    std::vector<Found> out;
+  // One frame through the stage, with the whole set-up inside one lent
+  // context: a single pass of grid step 5, the pass-th; `read` sees the stage
+  // after it.
+  void Detect(talvix::FrameBuffer& f, const TRectangularRegion* region, int pass,
+              const std::function<void(hoskin::CBarcodeOrientation&)>& read) {
     gl_test::Lent lent(f.frame());
     EXPECT_TRUE(lent.ok());
     hoskin::CBarcodeOrientation o;
@@ -39,18 +42,75 @@ class OrientationStage : public testing::Test {
     EXPECT_TRUE(o.Setup(w, h, 8, 255, err)) << gl_test::Text(err);
     glDeleteTextures(1, &o.frameTexture);
     o.frameTexture = o.toolkit.CreateFrameTexture(GL_TEXTURE0, w, h, 8, f.row(0));
-    o.passSize[0] = 5;
+    std::fill(std::begin(o.passSize), std::end(o.passSize), 0.0f);
+    o.passSize[pass] = 5;
     o.UploadIntegralImage(w, h, 8, f.row(0), o.passSize, 0);
-    o.Detect(nullptr, false);
-    for (gpu::CListElem* e = o.regions.head; e; e = e->next) {
-      const auto* r = static_cast<hoskin::CRegionListElem*>(e);
-      out.push_back({r->dx, r->dy, r->cx, r->cy, r->halfWidth, r->halfLength});
-    }
+    o.Detect(region, false);
+    read(o);
     o.Release();
+  }
+
+  // The regions of one frame.
+  struct Found {
+    float dx, dy, cx, cy, halfWidth, halfLength;
+  };
+  std::vector<Found> Regions(talvix::FrameBuffer& f) {
+    std::vector<Found> out;
+    Detect(f, nullptr, 0, [&](hoskin::CBarcodeOrientation& o) {
+      for (gpu::CListElem* e = o.regions.head; e; e = e->next) {
+        const auto* r = static_cast<hoskin::CRegionListElem*>(e);
+        out.push_back({r->dx, r->dy, r->cx, r->cy, r->halfWidth, r->halfLength});
+      }
+    });
     return out;
+  }
+
+  // The orientation pass's picture (RGBA bytes) of one frame, within the
+  // region when one is given: of the last pass, as each pass's marking
+  // clears the target it binds.
+  std::vector<uint8_t> Orientation(talvix::FrameBuffer& f, const TRectangularRegion* region) {
+    std::vector<uint8_t> px(static_cast<size_t>(f.width()) * f.depth() * 4);
+    Detect(f, region, 7, [&](hoskin::CBarcodeOrientation& o) {
+      o.toolkit.BindFramebufferTexture(o.orientationTarget);
+      glPixelStorei(GL_PACK_ALIGNMENT, 1);
+      glReadPixels(0, 0, f.width(), f.depth(), GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+      gpu::EndRender();
+    });
+    return px;
   }
   void* module = nullptr;
 };
+
+// A region drawn round the symbol, its edges on half pixels, holds every
+// pixel the host counts in it (pixel x at x, -w/2 <= u < w/2): there the
+// orientation is that of the whole frame, elsewhere nothing.
+TEST_F(OrientationStage, TheRegionHoldsThePixelsTheHostCountsInIt) {
+  dunsel_test::Render r;
+  r.width = 160, r.depth = 120, r.module = 2.0, r.height = 50, r.noise = 6;
+  talvix::FrameBuffer f = dunsel_test::RenderRow(dunsel_test::ZintRow(BARCODE_CODE128, "Hug"), r);
+  const std::vector<uint8_t> whole = Orientation(f, nullptr);
+  for (const TRectangularRegion& g :
+       {TRectangularRegion{79.5, 59.5, 100, 40, 0}, TRectangularRegion{79.5, 59.5, 40, 100, 90},
+        TRectangularRegion{79.5, 59.5, 160, 120, 0}}) {
+    SCOPED_TRACE(testing::Message() << g.width << " x " << g.height << " at " << g.angle);
+    const std::vector<uint8_t> within = Orientation(f, &g);
+    int differ = 0, drawn = 0;
+    for (int y = 0; y < f.depth(); ++y) {
+      for (int x = 0; x < f.width(); ++x) {
+        const bool in = PixelInRectangularRegion(nullptr, &g, TPoint{double(x), double(y)}, 0, 0);
+        const size_t i = (static_cast<size_t>(y) * f.width() + x) * 4;
+        for (int c = 0; c < 3; ++c) {  // the target has no alpha
+          if (within[i + c] != (in ? whole[i + c] : 0) && differ++ < 8) {
+            ADD_FAILURE() << "(" << x << ", " << y << ") channel " << c << ": " << int(within[i + c]);
+          }
+        }
+        drawn += in && whole[i + 1] != 0;
+      }
+    }
+    EXPECT_EQ(differ, 0);
+    EXPECT_GT(drawn, 100);  // the symbol is seen within the region
+  }
+}
 
 TEST_F(OrientationStage, RegionsLieAlongTheBarsAndCoverTheSymbol) {
   struct Case {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "mirvok_rig.h"
+#include "talvix.h"
 
 namespace {
 
@@ -63,6 +64,42 @@ TEST(MirvokRender, FilterConfinedToRegionCopyOutside) {
       EXPECT_GT(inside, 0);
       if (k.region) {
         EXPECT_GT(outside, 0);
+      }
+    }
+  }
+}
+
+// A region drawn round a patch, its edges on half pixels, filters the whole
+// patch and nothing beside it: a pixel is in the region by the host's rule
+// (pixel x at x, -w/2 <= u < w/2), not by where its centre falls for the
+// rasteriser.
+TEST(MirvokRender, ARegionRoundAPatchFiltersAllOfIt) {
+  REQUIRE_GL();
+  const struct {
+    const char* what;
+    TRectangularRegion region;
+  } cases[] = {
+      {"a 4 x 4 patch's own box", {9.5, 7.5, 4, 4, 0}},
+      {"the same turned a quarter", {9.5, 7.5, 4, 4, 90}},
+      {"a 2 x 2 patch's own box", {3.5, 2.5, 2, 2, 0}},
+      {"the frame's own box", {10, 7, 21, 15, 0}},
+  };
+  const auto src = RandomFrame(21, 15, 32, 11);
+  const Picture in = ToPicture(src);
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    MethodRun run(kProbe, "gpu_HSL_filter");
+    run.ctx.setFrame(u"input frame", src);
+    run.ctx.setRegions(u"activity region", {k.region});
+    const auto r = run();
+    ASSERT_TRUE(r.ok) << Utf8(r.error);
+    const auto* out = run.ctx.frame(u"output frame");
+    ASSERT_NE(out, nullptr);
+    for (int y = 0; y < 15; ++y) {
+      for (int x = 0; x < 21; ++x) {
+        const bool inside = PixelInRectangularRegion(nullptr, &k.region, TPoint{double(x), double(y)}, 0, 0);
+        const int s = static_cast<int>(std::lround(in.at(x, y, 0) * 255));
+        ASSERT_EQ(Channel(*out, x, y, 0), inside ? 255 - s : s) << "at (" << x << ", " << y << ")";
       }
     }
   }

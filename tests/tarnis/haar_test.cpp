@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "haar_rig.h"
+#include "talvix.h"
 
 namespace {
 
@@ -209,6 +210,43 @@ TEST(TarnisRegion, GradientInsideSourceOrBlackOutside) {
       EXPECT_EQ(outside > 0, k.region != nullptr);
       const auto rects = module_test::CallsOf(run.ctx.drawList(), "DrawRectangle");
       ASSERT_EQ(rects.size(), k.region ? 1u : 0u);
+    }
+  }
+}
+
+// A region drawn round a patch, its edges on half pixels, holds the whole
+// patch: the host's rule (pixel x at x, -w/2 <= u < w/2) decides, not where
+// the rasteriser puts pixel centres.
+TEST(TarnisRegion, ARegionRoundAPatchHoldsAllOfIt) {
+  REQUIRE_GL();
+  const struct {
+    const char* what;
+    TRectangularRegion region;
+  } cases[] = {
+      {"a 4 x 4 patch's own box", {11.5, 8.5, 4, 4, 0}},
+      {"the same turned a quarter", {11.5, 8.5, 4, 4, 90}},
+      {"a 2 x 2 patch's own box", {10.5, 9.5, 2, 2, 0}},
+      {"the frame's own box", {11, 8, 23, 17, 0}},
+  };
+  const auto src = EdgeFrame(23, 17, 8, Diagonal);
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    MethodRun run(kModule, kMethod);
+    run.ctx.setFrame(u"input frame", src);
+    run.ctx.setNumbers(u"filter mode", {2});
+    run.ctx.setRegions(u"scanned region", {k.region});
+    run.ctx.setFlags(u"copy region neighborhood into the image", {true});
+    ASSERT_TRUE(run().ok);
+    const auto& picture = run.ctx.picture();
+    const auto inside = [&](int x, int y) {
+      return PixelInRectangularRegion(nullptr, &k.region, TPoint{double(x), double(y)}, 0, 0);
+    };
+    ExpectGradientPicture(picture, src, 5, 2, false, inside);
+    for (int y = 0; y < 17; ++y) {
+      for (int x = 0; x < 23; ++x) {
+        if (inside(x, y)) continue;
+        for (int c = 0; c < 3; ++c) ASSERT_EQ(Channel(picture, x, y, c), src.pixel(x, y)[0]) << x << ", " << y;
+      }
     }
   }
 }

@@ -73,13 +73,14 @@ class CGLToolkit {
   void StencilRegionGrid(const TRectangularRegion* region, int stepX, int stepY, int frameWidth, int frameHeight);
   // Marks the region's pixels; null switches the restriction off.
   void StencilRegion(const TRectangularRegion* region, int frameWidth, int frameHeight);
-  // Marks whole pixels, a run of columns per row, and restricts later drawing
-  // to them: the quads' edges lie between pixels, so no pixel centre is left
-  // to the rasteriser's tie rules.
+  // Columns first..last of one row.
   struct PixelRun {
     int row, first, last;
   };
-  void StencilRuns(const std::vector<PixelRun>& runs, int frameWidth, int frameHeight);
+  // Marks the region's pixels as the host counts them (RegionRuns), where
+  // StencilRegion leaves pixels on a half-pixel edge to the rasteriser's
+  // centres and tie rules; null switches the restriction off.
+  void StencilRegionPixels(const TRectangularRegion* region, int frameWidth, int frameHeight);
 
   GLuint whiteProgram = 0;
   GLuint copyProgram = 0;
