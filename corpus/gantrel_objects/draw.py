@@ -35,6 +35,15 @@ def picture(case):
             cv2.circle(big, (int(x), int(y)), int(r * 0.45), int(case["bg"]), -1)
     for _ in range(int(case["specks"])):  # below the size limit
         cv2.circle(big, (int(rng.uniform(0, w) * k), int(rng.uniform(0, h) * k)), int(rng.uniform(1, 4) * k), 30, -1)
+    if case.get("mesh"):
+        # A woven sieve over most of the frame: wires one pixel wide, every
+        # `mesh` pixels, all one spot.
+        p = int(case["mesh"]) * k
+        x0, y0, x1, y1 = 2 * p, 2 * p, w * k - 2 * p, h * k - 2 * p
+        for x in range(x0, x1, p):
+            big[y0:y1, x:x + k] = 40
+        for y in range(y0, y1, p):
+            big[y:y + k, x0:x1] = 40
     if case.get("tilt"):
         # The parts lie on a plane the camera sees tilted.
         degrees, towards = (float(v) for v in case["tilt"].split(":"))

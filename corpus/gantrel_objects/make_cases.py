@@ -19,7 +19,7 @@ import draw  # noqa: E402
 import variations  # noqa: E402
 
 COLUMNS = ["name", "variation", "method", "fw", "fh", "bg", "parts", "specks", "camera", "seed", "point", "truth", "ground",
-           "tilt"]
+           "tilt", "mesh"]
 LEVEL, LEAST = 127, 100
 
 
@@ -90,8 +90,9 @@ def cases():
 
 
 def realism(first):
-    """Parts on photographed surfaces, on a plane seen in perspective, and
-    one 2000 x 1500 frame; the truth as always from the picture's pixels."""
+    """Parts on photographed surfaces, on a plane seen in perspective, one
+    2000 x 1500 frame and a fine wire mesh; the truth as always from the
+    picture's pixels."""
     rows = []
     rng = np.random.default_rng(6)
     plan = [("object_detection_by_threshold", "textured", g, "", 240, 180) for g in ("brick", "page", "gravel")]
@@ -99,12 +100,13 @@ def realism(first):
              for t in ("25:30", "35:200", "20:120")]
     plan += [("object_detection_by_threshold", "large", "grass", "15:300", 2000, 1500),
              ("centroid", "textured", "brick", "", 320, 240), ("centroid", "perspective", "", "30:60", 320, 240),
-             ("fill_spot_threshold", "textured", "gravel", "25:250", 320, 240)]
+             ("fill_spot_threshold", "textured", "gravel", "25:250", 320, 240),
+             ("fill_spot_threshold", "mesh", "", "", 640, 480)]
     for i, (method, variation, ground, tilt, fw, fh) in enumerate(plan):
         k = first + len(rows)
         case = dict(variation=variation, method=method, fw=fw, fh=fh, bg=int(200 + 5 * (i % 8)),
                     parts=30 if variation == "large" else 2 + i % 6, specks=i % 4, camera="noise:3", seed=1000 + i,
-                    ground=ground, tilt=tilt)
+                    ground=ground, tilt=tilt, mesh=2 if variation == "mesh" else "")
         img = draw.picture(case)
         if method == "centroid":
             case["truth"] = centroid(img)

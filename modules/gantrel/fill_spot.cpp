@@ -29,8 +29,8 @@ void CFillSpot::Fill(int x, int y) {
   ++filled_;
 }
 
-bool CFillSpot::FillSpotFromSeed(int x, int y) {
-  if (x < 0 || y < 0 || x >= width_ || y >= depth_) return true;
+void CFillSpot::FillSpotFromSeed(int x, int y) {
+  if (x < 0 || y < 0 || x >= width_ || y >= depth_) return;
   const auto open = [&](int px, int py) { return !visited_[static_cast<size_t>(py) * width_ + px] && InSpot(px, py); };
   stack_.clear();
   stack_.push_back({static_cast<int16_t>(x), static_cast<int16_t>(y)});
@@ -53,13 +53,12 @@ bool CFillSpot::FillSpotFromSeed(int x, int y) {
           continue;
         }
         if (pushed) continue;
-        if (static_cast<int>(stack_.size()) >= kStackSize) return false;
+        // No cap: a fill cut short would report part of the spot as all of it.
         stack_.push_back({static_cast<int16_t>(nx), static_cast<int16_t>(cy)});
         pushed = true;
       }
     }
   }
-  return true;
 }
 
 bool CFillSpot::Run(const RunArgs& a) {
@@ -108,7 +107,7 @@ bool CFillSpot::Run(const RunArgs& a) {
   for (int i = 0; i <= last; ++i) {
     const TPoint* p = InputElement<TPoint>(a, kPointIn, GetPoint, i);
     if (!p) return a.fail(u"error: Cannot get input point");
-    FillSpotFromSeed(frame::TruncateToInt(p->x), frame::TruncateToInt(p->y));  // a full stack ends that seed only
+    FillSpotFromSeed(frame::TruncateToInt(p->x), frame::TruncateToInt(p->y));
   }
   if (double* size = OutputElement<double>(a, kSizeOut, GetNumber, 0)) {
     *size = static_cast<double>(filled_);

@@ -21,11 +21,13 @@ class CFillSpot : public CMeasure {
   bool Run(const RunArgs& args) override;
 
  private:
-  // Column scan-line fill from one seed; false when the stack ran full.
-  bool FillSpotFromSeed(int x, int y);
+  // Column scan-line fill from one seed: the whole 4-connected spot.
+  void FillSpotFromSeed(int x, int y);
   bool InSpot(int x, int y) const;
   void Fill(int x, int y);
 
+  // The stack's usual room; a lattice-like spot grows it (each pixel is
+  // pushed at most once from each side).
   static constexpr int kStackSize = 65536;
   struct StackEntry {
     int16_t x, y;

@@ -54,6 +54,8 @@ bool CHistogram::Run(const RunArgs& a) {
     std::copy(std::begin(red), std::end(red), blue);
   }
   for (int i = 0; i < 256; ++i) maxCount = std::max({maxCount, red[i], green[i], blue[i]});
+  // A region beside the frame (or a depth counted nowhere) selects no pixel.
+  if (maxCount == 0) return a.fail(kPixelsUndefined);
 
   const float scale = maxCount ? 1.0f / static_cast<float>(maxCount) : 1.0f;
   for (int i = 0; i < 256; ++i) {

@@ -212,6 +212,9 @@ bool CDFT1::Run(const RunArgs& a) {
     const TLine line{double(x0), double(y0), double(x1), double(y1)};
     ScanLine(f, r, &line, 1, this, Sample);
   }
+  // Lines that all miss the frame read no pixel: no spectrum to give. (No
+  // line asked for is a request for the zero spectrum, and keeps it.)
+  if (lineCount_ > 0 && reached_ == 0) return a.fail(kPixelsUndefined);
   // The full count divides every sample, whatever lines were refused or short.
   if (lineCount_ > 1) {
     for (int i = 0; i < n_; ++i) line_[i] /= static_cast<float>(lineCount_);

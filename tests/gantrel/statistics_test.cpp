@@ -325,4 +325,28 @@ TEST(FillSpot, SeedsAndSpots) {
   EXPECT_EQ(Utf8(noColor().error), "error: Cannot get input color");
 }
 
+// A dark lattice (a wire mesh, a grating) is one spot of many short runs:
+// every one of its pixels is filled, however many runs wait at once.
+TEST(FillSpot, LatticeIsFilledWhole) {
+  const int w = 400, d = 400;
+  talvix::FrameBuffer f = talvix::FrameBuffer::make(w, d, 8, 230);
+  int dark = 0;
+  for (int y = 0; y < d; ++y)
+    for (int x = 0; x < w; ++x)
+      if (x % 2 == 0 || y % 2 == 0) *f.pixel(x, y) = 25, ++dark;
+  MethodRun run("fill_spot_threshold");
+  run.ctx.setFrame(u"Input frame", f);
+  run.ctx.setPoints(u"Point", {{0, 0}});
+  run.ctx.setColors(u"Filling color", {{0, 0, 0, 1}});
+  run.ctx.setFlags(u"Show results", {false});
+  ASSERT_TRUE(run().ok);
+  EXPECT_EQ(run.ctx.numbers(u"Size of object"), std::vector<double>{double(dark)});
+  const talvix::FrameBuffer* out = run.ctx.frame(u"Output frame");
+  ASSERT_NE(out, nullptr);
+  int filled = 0;
+  for (int y = 0; y < d; ++y)
+    for (int x = 0; x < w; ++x) filled += *out->pixel(x, y) == 0;
+  EXPECT_EQ(filled, dark);
+}
+
 }  // namespace

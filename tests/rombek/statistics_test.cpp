@@ -166,6 +166,32 @@ TEST(Histogram, ColourDepthsCountEachChannel) {
   }
 }
 
+// A region that misses the frame counts nothing: no histogram, as the noise
+// figures of the same region give none; one that overlaps it counts its part.
+TEST(Histogram, RegionBesideTheFrameSelectsNoPixel) {
+  const struct Case {
+    TRectangularRegion region;
+    bool ok;
+  } cases[] = {
+      {{-30, 20, 20, 10, 0}, false},  // left of the frame
+      {{25, 80, 10, 10, 35}, false},  // above it, turned
+      {{-2, 5, 10, 4, 0}, true},      // half inside
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.region.cx << "," << c.region.cy);
+    for (const char* id : {"histogram", "noise_monitor"}) {
+      MethodRun run("rombek", id);
+      run.ctx.setFrame(u"Input frame", Noisy(50, 40, 3));
+      run.ctx.setRegions(u"Region", {c.region});
+      const auto r = run();
+      EXPECT_EQ(r.ok, c.ok) << id;
+      if (!c.ok) {
+        EXPECT_EQ(ToUtf8(r.error), "Pixels undefined") << id;
+      }
+    }
+  }
+}
+
 TEST(Histogram, DrawsThreeCurvesInTheDrawingRegion) {
   std::vector<talvix::DrawCall> draws;
   HistogramOf(FrameBuffer::make(16, 16, 8, 100), true, nullptr, &draws);

@@ -227,6 +227,30 @@ TEST(Uvarek, BandRule) {
   EXPECT_EQ(r.error, u"Pixels undefined");
 }
 
+// A region whose lines all miss the frame reads no pixel and gives no
+// spectrum; one that reaches into the frame still gives one.
+TEST(Uvarek, RegionBesideTheFrameReadsNothing) {
+  const struct Case {
+    TRectangularRegion region;
+    bool ok;
+  } cases[] = {
+      {{-60, 0.5, 64, 1, 0}, false},  // left of the frame
+      {{20, 30, 32, 4, 30}, false},   // above it, turned
+      {{-20, 0.5, 64, 1, 0}, true},   // its right part on the frame
+  };
+  for (int kind = 0; kind < 3; ++kind) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << kIds[kind] << " " << c.region.cx << "," << c.region.cy);
+      const Result r = Transform(kind, Columns(Signal(40)), 0, 1e9, {},
+                                 [&](talvix::RunContext& ctx) { ctx.setRegions(u"Region", {c.region}); });
+      EXPECT_EQ(r.run.ok, c.ok);
+      if (!c.ok) {
+        EXPECT_EQ(ToUtf8(r.run.error), "Pixels undefined");
+      }
+    }
+  }
+}
+
 TEST(Uvarek, AveragedLinesAndLineCounts) {
   const std::vector<double> x = Signal(32);
   const FrameBuffer f = Columns(x, 3, 10);  // rows x, x + 10, x + 20
