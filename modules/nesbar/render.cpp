@@ -509,8 +509,7 @@ void CGPUMatch::PlanCoarse() {
     coarseStep = samplingStep;
     coarseRadius = 0;
     if (binary) {
-      PatternImage image = patternGrey;
-      for (float& v : image.value) v = v >= binaryThreshold ? 1.0f : 0.0f;
+      const PatternImage image = Thresholded(patternGrey, binaryThreshold);
       coarseStep = CoarseBinaryStep(image, samplingStep);
       const BinaryGrid g = GridOf(patternWidth, patternHeight, coarseStep);
       std::vector<ComparedPoint> compared;
@@ -566,7 +565,7 @@ void CGPUMatch::RescoreBinary(int target) {
   if (std::none_of(readBack.begin(), readBack.end(), [](float v) { return v > 0.0f; })) return;
   std::vector<float> grey;
   FrameGrey(framePixels, width, height, bpp, &grey);
-  const BinaryImage frame = Thresholded(grey.data(), width, height, binaryThreshold);
+  const PatternImage frame = Thresholded(grey.data(), width, height, binaryThreshold);
   PoseReach reach;
   if (plan.search) {
     // The passes' last steps: the truth lies within half of one either side.

@@ -11,20 +11,20 @@ constexpr long kFewestRare = 8;
 
 }  // namespace
 
-BinaryImage Thresholded(const float* grey, int width, int height, float threshold) {
-  BinaryImage out;
+PatternImage Thresholded(const float* grey, int width, int height, float threshold) {
+  PatternImage out;
   out.width = width;
   out.height = height;
   out.value.resize(static_cast<size_t>(width) * height);
-  for (size_t i = 0; i < out.value.size(); ++i) out.value[i] = grey[i] >= threshold ? 1 : 0;
+  for (size_t i = 0; i < out.value.size(); ++i) out.value[i] = grey[i] >= threshold ? 1.0f : 0.0f;
   return out;
 }
 
-BinaryImage Thresholded(const PatternImage& grey, float threshold) {
+PatternImage Thresholded(const PatternImage& grey, float threshold) {
   return Thresholded(grey.value.data(), grey.width, grey.height, threshold);
 }
 
-float FullCorrelation(const BinaryImage& pattern, const BinaryImage& frame, int x, int y, float angle, float scale) {
+float FullCorrelation(const PatternImage& pattern, const PatternImage& frame, int x, int y, float angle, float scale) {
   if (pattern.width <= 0 || pattern.height <= 0 || frame.width <= 0 || frame.height <= 0) return 0.0f;
   const float cs = std::cos(angle) * scale, sn = std::sin(angle) * scale;
   const bool upright = cs == 1.0f && sn == 0.0f;
@@ -32,7 +32,7 @@ float FullCorrelation(const BinaryImage& pattern, const BinaryImage& frame, int 
   const float cx = static_cast<float>(x), cy = static_cast<float>(y);
   long n = 0, sa = 0, sb = 0, sab = 0;
   for (int v = 0; v < pattern.height; ++v) {
-    const uint8_t* row = pattern.value.data() + static_cast<size_t>(v) * pattern.width;
+    const float* row = pattern.value.data() + static_cast<size_t>(v) * pattern.width;
     const float dy = static_cast<float>(v - sy);
     for (int u = 0; u < pattern.width; ++u) {
       int fx = x + u - sx, fy = y + v - sy;
@@ -41,8 +41,8 @@ float FullCorrelation(const BinaryImage& pattern, const BinaryImage& frame, int 
         fx = static_cast<int>(std::floor(cx + (cs * dx - sn * dy) + 0.5f));
         fy = static_cast<int>(std::floor(cy + (sn * dx + cs * dy) + 0.5f));
       }
-      const int a = row[u];
-      const int b = frame.At(std::clamp(fx, 0, frame.width - 1), std::clamp(fy, 0, frame.height - 1));
+      const int a = row[u] > 0.5f;
+      const int b = frame.At(std::clamp(fx, 0, frame.width - 1), std::clamp(fy, 0, frame.height - 1)) > 0.5f;
       ++n;
       sa += a;
       sb += b;
@@ -56,7 +56,7 @@ float FullCorrelation(const BinaryImage& pattern, const BinaryImage& frame, int 
   return static_cast<float>(std::max((sab - sa * static_cast<double>(sb) / dn) / std::sqrt(spread), 0.0));
 }
 
-void RescoreWhole(const float* in, float* out, const BinaryImage& pattern, const BinaryImage& frame, float requested,
+void RescoreWhole(const float* in, float* out, const PatternImage& pattern, const PatternImage& frame, float requested,
                   const PoseReach& reach) {
   const size_t pixels = static_cast<size_t>(frame.width) * frame.height;
   std::fill_n(out, pixels * 3, 0.0f);

@@ -7,24 +7,15 @@
 // each is scored again over the whole pattern.
 #pragma once
 
-#include <cstdint>
-#include <vector>
-
 #include "coarse.h"
 #include "plan.h"
 
 namespace nesbar {
 
-// Black (0) and white (1) per pixel, rows from 0.
-struct BinaryImage {
-  int width = 0, height = 0;
-  std::vector<uint8_t> value;
-  uint8_t At(int x, int y) const { return value[static_cast<std::size_t>(y) * width + x]; }
-};
-
-// Grey values thresholded as the passes threshold them: white from `threshold` up.
-BinaryImage Thresholded(const float* grey, int width, int height, float threshold);
-BinaryImage Thresholded(const PatternImage& grey, float threshold);
+// Grey values thresholded as the passes threshold them: white (1) from
+// `threshold` up, black (0) below.
+PatternImage Thresholded(const float* grey, int width, int height, float threshold);
+PatternImage Thresholded(const PatternImage& grey, float threshold);
 
 // The correlation of every pixel of the pattern with the frame, the
 // pattern's pixel (width / 2, height / 2) at (x, y), turned by `angle`
@@ -33,7 +24,7 @@ BinaryImage Thresholded(const PatternImage& grey, float threshold);
 // pixels repeated beyond it); below 0 counts as 0, and a pattern or window of
 // one value, or a pattern with fewer than 8 pixels of its rarer value,
 // scores 0.
-float FullCorrelation(const BinaryImage& pattern, const BinaryImage& frame, int x, int y, float angle, float scale);
+float FullCorrelation(const PatternImage& pattern, const PatternImage& frame, int x, int y, float angle, float scale);
 
 // How far about a place's pose the whole pattern is tried: the passes'
 // finest steps are those of the grid's search, and the grid forgives a turn
@@ -52,7 +43,7 @@ struct PoseReach {
 // farthest pixel by about one pixel), then at the best of them one pixel
 // either way: the best pose lands at its pixel of `out` (zeroed first) where
 // it reaches `requested` and beats what lies there.
-void RescoreWhole(const float* in, float* out, const BinaryImage& pattern, const BinaryImage& frame, float requested,
+void RescoreWhole(const float* in, float* out, const PatternImage& pattern, const PatternImage& frame, float requested,
                   const PoseReach& reach);
 
 }  // namespace nesbar
