@@ -78,6 +78,9 @@ def cases():
                                       (g, "camera", (47, 47), (487.0, 376.0))):
         line(rows, "decoys", meth, photo, "decoys", pw, ph, at=at, rot_begin=-45, rot_end=45, rot_step=5,
              scale_begin=0.7, scale_end=1.3, scale_step=0.1, corr=0.8, camera="noise:3")
+    # A cut mostly of flat ground, its detail spread thin over many grey levels.
+    line(rows, "decoys", g, "camera", "decoys", 96, 72, at=(351.5, 131.5), seed=433020, rot_begin=-45, rot_end=45,
+         rot_step=5, scale_begin=0.7, scale_end=1.3, scale_step=0.1, corr=0.8, camera="noise:3")
     return rows
 
 
