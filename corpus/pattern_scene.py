@@ -54,7 +54,8 @@ def case_inputs(case):
     return out
 
 def drawing(kind, w, h, seed, colour):
-    """A pattern drawn from nothing: sharp shapes, a word, or a smooth texture."""
+    """A pattern drawn from nothing: sharp shapes (on 1 px stripes for
+    "stripes"), a word, or a smooth texture."""
     rng = np.random.default_rng(seed)
     if kind == "texture":
         # Smooth: noise low-passed to features about a fifth of the pattern.
@@ -70,6 +71,8 @@ def drawing(kind, w, h, seed, colour):
     bg = rng.integers(170, 240, 3).tolist()
     img = np.zeros((h, w, 3), np.uint8)
     img[:] = bg
+    if kind == "stripes":  # 1 px stripes under the shapes
+        img[:, ::2] = rng.integers(20, 90, 3).tolist()
     if kind == "word":
         text = "".join(rng.choice(list("ABCDEFGHKMNPRSTUVWXZ0123456789"), 5))
         scale = h / 30

@@ -65,6 +65,22 @@ def cases():
                                   (b, "coffee", (64, 64))):
         line(rows, "decoys", meth, photo, "decoys", pw, ph, rot_begin=-45, rot_end=45, rot_step=5, scale_begin=0.7,
              scale_end=1.3, scale_step=0.1, corr=0.8, camera="noise:3")
+    # Binary patterns whose grid every 5 pixels sees little: a cut of a brick
+    # wall whose grid holds two mortar lines (places along other mortar
+    # scored 1 on the grid), and an even-sized drawing on 1 px stripes.
+    line(rows, "grid", b, "brick", "copy", 48, 48, at=(176.5, 150.5), rot_begin=0, rot_end=0, rot_step=5,
+         scale_begin=1.0, scale_end=1.0, scale_step=0.1, corr=0.7)
+    for rng in ((0, 0), (-10, 10)):
+        line(rows, "grid", b, "camera", "paste", 40, 40, drawing="stripes", rot_begin=rng[0], rot_end=rng[1],
+             rot_step=5, scale_begin=1.0, scale_end=1.0, scale_step=0.1, corr=0.8)
+    # Decoys beside copies of odd sizes close to the frame's edges.
+    for meth, photo, (pw, ph), at in ((g, "chelsea", (39, 53), (20.0, 32.0)), (g, "astronaut", (45, 61), (23.0, 100.0)),
+                                      (g, "camera", (47, 47), (487.0, 376.0))):
+        line(rows, "decoys", meth, photo, "decoys", pw, ph, at=at, rot_begin=-45, rot_end=45, rot_step=5,
+             scale_begin=0.7, scale_end=1.3, scale_step=0.1, corr=0.8, camera="noise:3")
+    # A cut mostly of flat ground, its detail spread thin over many grey levels.
+    line(rows, "decoys", g, "camera", "decoys", 96, 72, at=(351.5, 131.5), seed=433020, rot_begin=-45, rot_end=45,
+         rot_step=5, scale_begin=0.7, scale_end=1.3, scale_step=0.1, corr=0.8, camera="noise:3")
     return rows
 
 

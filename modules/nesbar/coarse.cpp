@@ -25,7 +25,9 @@ int Nearest(float v) { return static_cast<int>(std::floor(v + 0.5f)); }
 
 // The correlation of the points' values with the pattern's at the points
 // moved by (dx, dy), turned by t and scaled by s about (cx, cy); 1 when
-// fewer than two points stay on the pattern or either side is flat.
+// fewer than two points stay on the pattern or its own values are flat, 0
+// when the moved ones are: the passes score a flat window 0, so a copy that
+// far off is lost (a binary grid of thin lines reads only black a pixel off).
 double Correlation(const PatternImage& im, const std::vector<ComparedPoint>& points, const std::vector<float>& own,
                    float cx, float cy, int dx, int dy, float t, float s) {
   const float c = std::cos(t) * s, sn = std::sin(t) * s;
@@ -42,7 +44,8 @@ double Correlation(const PatternImage& im, const std::vector<ComparedPoint>& poi
   }
   if (n < 2) return 1;
   const double va = saa - sa * sa / n, vb = sbb - sb * sb / n;
-  if (!(va > 0) || !(vb > 0)) return 1;
+  if (!(va > 0)) return 1;
+  if (!(vb > 0)) return 0;
   return (sab - sa * sb / n) / std::sqrt(va * vb);
 }
 
@@ -88,13 +91,13 @@ double LeastSelfCorrelation(const PatternImage& image, const std::vector<Compare
 
 int CoarseBinaryStep(const PatternImage& binary, int step) {
   const auto gridOf = [&](int st, long* ones) {
-    // The grid of GridOf: columns 0 .. 2 (width / 2), read clamped as the passes do.
+    // The grid of GridOf: the pattern's pixels every st.
     long n = 0;
     *ones = 0;
-    for (int v = 0; v <= 2 * (binary.height / 2); v += st) {
-      for (int u = 0; u <= 2 * (binary.width / 2); u += st) {
+    for (int v = 0; v < binary.height; v += st) {
+      for (int u = 0; u < binary.width; u += st) {
         ++n;
-        *ones += binary.At(std::min(u, binary.width - 1), std::min(v, binary.height - 1)) > 0.5f;
+        *ones += binary.At(u, v) > 0.5f;
       }
     }
     return n;

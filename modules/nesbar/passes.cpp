@@ -16,7 +16,7 @@ constexpr long kMostPoses = 1L << 24;
 
 BinaryGrid GridOf(int patternWidth, int patternHeight, int step) {
   const long s = std::max(step, 1);
-  return {2L * (patternHeight / 2) / s + 1, 2L * (patternWidth / 2) / s + 1};
+  return {std::max(patternHeight - 1, 0) / s + 1, std::max(patternWidth - 1, 0) / s + 1};
 }
 
 long CorrelationCost(int method, int points, int patternWidth, int patternHeight, int step) {

@@ -9,6 +9,7 @@
 #include "gpu/programs.h"
 #include "match.h"
 #include "smooth.h"
+#include "verify.h"
 
 namespace nesbar {
 namespace {
@@ -78,6 +79,7 @@ void CGPUMatch::Pass(Program p, int phase, int target, int texChan3, int texChan
     glUniform3fv(glGetUniformLocation(prog, "UPoints"), static_cast<GLsizei>(values.size() / 3), values.data());
   }
   Uniform2f(prog, "Shift", static_cast<float>(patternWidth / 2), static_cast<float>(patternHeight / 2));
+  Uniform2f(prog, "ULast", static_cast<float>(patternWidth - 1), static_cast<float>(patternHeight - 1));
   Uniform1f(prog, "PatternMean", pts.mean);
   Uniform1f(prog, "PatternNormPow2", pts.sumSq);
   Uniform1f(prog, "Score", scores[phase]);
@@ -507,8 +509,7 @@ void CGPUMatch::PlanCoarse() {
     coarseStep = samplingStep;
     coarseRadius = 0;
     if (binary) {
-      PatternImage image = patternGrey;
-      for (float& v : image.value) v = v >= binaryThreshold ? 1.0f : 0.0f;
+      const PatternImage image = Thresholded(patternGrey, binaryThreshold);
       coarseStep = CoarseBinaryStep(image, samplingStep);
       const BinaryGrid g = GridOf(patternWidth, patternHeight, coarseStep);
       std::vector<ComparedPoint> compared;
@@ -554,6 +555,34 @@ void CGPUMatch::SmoothFrame() {
   Replace(&coarseFrameTexture, toolkit.CreateLuminanceFloatTexture(GL_TEXTURE0, width, height, smoothFrame.data()));
   smoothedRadius = coarseRadius;
   frameFresh = false;
+}
+
+void CGPUMatch::RescoreBinary(int target) {
+  readBack.resize(static_cast<size_t>(width) * height * 3);
+  gpu::AttachColorTarget(resultTextures[target]);
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  glReadPixels(0, 0, width, height, GL_RGB, GL_FLOAT, readBack.data());
+  if (std::none_of(readBack.begin(), readBack.end(), [](float v) { return v > 0.0f; })) return;
+  std::vector<float> grey;
+  FrameGrey(framePixels, width, height, bpp, &grey);
+  const PatternImage frame = Thresholded(grey.data(), width, height, binaryThreshold);
+  PoseReach reach;
+  if (plan.search) {
+    // The passes' last steps: the truth lies within half of one either side.
+    reach.halfTurn = plan.angleSteps > 0 || plan.angleRange > 0 ? plan.refineAngleStep / 2 : 0.0f;
+    reach.halfScale = plan.scaleStepUnder > 0 || plan.scaleStepOver > 0 ? plan.refineScaleStep / 2 : 0.0f;
+    reach.lowScale = plan.scaleStart;
+    reach.highScale =
+        plan.scaleStart + plan.scaleStepsUnder * plan.scaleStepUnder + plan.scaleStepsOver * plan.scaleStepOver;
+    reach.angles = AnglesOf(plan);
+  }
+  std::vector<float> rescored(readBack.size());
+  RescoreWhole(readBack.data(), rescored.data(), Thresholded(patternGrey, binaryThreshold), frame, correlation[1],
+               reach);
+  glActiveTexture(GL_TEXTURE3);
+  glBindTexture(GL_TEXTURE_RECTANGLE_ARB, resultTextures[target]);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  glTexSubImage2D(GL_TEXTURE_RECTANGLE_ARB, 0, 0, 0, width, height, GL_RGB, GL_FLOAT, rescored.data());
 }
 
 bool CGPUMatch::Render(const TRectangularRegion* region) {
@@ -606,6 +635,7 @@ bool CGPUMatch::Render(const TRectangularRegion* region) {
 
   const int via = Other(fine, -1), local = Other(fine, via);
   Maximum(fine, via, local, WindowReach(marginX / 2, width), WindowReach(marginY / 2, height));
+  if (method == kBinaryPattern) RescoreBinary(local);
   const int kept = Other(local, via);
   Maximum(local, via, kept, WindowReach(patternWidth / 2, width), WindowReach(patternHeight / 2, height));
   readBack.resize(static_cast<size_t>(width) * height * 3);

@@ -59,9 +59,8 @@ FrameBuffer Cut(const FrameBuffer& picture, int x0, int y0, int w, int h) {
 // 8 it scores nowhere, by design.
 int RareSamples(const FrameBuffer& pattern, int step) {
   int n = 0, white = 0;
-  for (int v = 0; v <= pattern.depth() / 2 * 2; v += step)
-    for (int u = 0; u <= pattern.width() / 2 * 2; u += step, ++n)
-      white += pattern.pixel(std::min(u, pattern.width() - 1), std::min(v, pattern.depth() - 1))[0] >= 128;
+  for (int v = 0; v < pattern.depth(); v += step)
+    for (int u = 0; u < pattern.width(); u += step, ++n) white += pattern.pixel(u, v)[0] >= 128;
   return std::min(white, n - white);
 }
 
@@ -95,9 +94,7 @@ TEST(BothMethods, ExactCopiesOfEverySizeFoundInPlace) {
       const FrameBuffer pattern = Cut(s.frame, c.x0, c.y0, c.w, c.h);
       for (const char* method : {"gpu_pattern", "gpu_pattern_binary"}) {
         const bool binary = std::string(method) == "gpu_pattern_binary";
-        // The binary grid's last column lies past an even pattern's edge,
-        // so its own correlation falls short of 1 there.
-        for (double requested : {0.0, binary ? 0.9 : 0.98}) {
+        for (double requested : {0.0, 0.98}) {
           SCOPED_TRACE(testing::Message() << s.name << ", " << c.w << " x " << c.h << ", " << method << ", requested "
                                           << (requested > 0 ? std::to_string(requested) : "by default"));
           module_test::MethodRun run("nesbar", method);
@@ -117,7 +114,7 @@ TEST(BothMethods, ExactCopiesOfEverySizeFoundInPlace) {
           if (found.empty()) continue;
           EXPECT_EQ(found[0].cx, c.x0 + c.w / 2);
           EXPECT_EQ(found[0].cy, c.y0 + c.h / 2);
-          EXPECT_GT(run.ctx.numbers(u"found correlation").at(0), binary ? 0.9 : 0.99);
+          EXPECT_GT(run.ctx.numbers(u"found correlation").at(0), 0.99);
         }
       }
     }

@@ -897,7 +897,7 @@ TEST(BothMethods, SearchesBeyondWhatARunCanDoAreRefused) {
        bigPattern,
        {0, 30, 10},
        1,
-       u"Pattern 300 x 260 at sampling step 1 compares 78561 pixels per place, more than the renderer's 65535 loop "
+       u"Pattern 300 x 260 at sampling step 1 compares 78000 pixels per place, more than the renderer's 65535 loop "
        u"steps per pixel allow a turned or scaled search"},
   };
   for (const Case& c : cases) {

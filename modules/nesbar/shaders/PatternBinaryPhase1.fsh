@@ -3,6 +3,9 @@
 uniform sampler2DRect TexChan0;
 uniform sampler2DRect TexChan1;
 uniform vec2 Shift;
+// The pattern's last column and row: an even pattern's grid keeps to its
+// pixels, not to twice Shift, which lies one past its edge.
+uniform vec2 ULast;
 uniform float Step;
 uniform float Threshold;
 uniform float Score;
@@ -32,7 +35,7 @@ vec4 Sums(vec2 c, vec2 q)
 {
   vec4 sum = UFirstPass > 0.0 ? vec4(0.0) : texture2DRect(TexChan4, q + 0.5);
   for (float v = UBandFirst; v <= UBandLast; v += Step) {
-    for (float u = 0.0; u <= 2.0 * Shift.x; u += Step) {
+    for (float u = 0.0; u <= ULast.x; u += Step) {
       vec2 d = vec2(u, v) - Shift;
       float a = Binary(TexChan1, vec2(u, v));
       float b = Binary(TexChan0, floor(c + d + 0.5));

@@ -3,6 +3,9 @@
 uniform sampler2DRect TexChan0;
 uniform sampler2DRect TexChan1;
 uniform vec2 Shift;
+// The pattern's last column and row: an even pattern's grid keeps to its
+// pixels, not to twice Shift, which lies one past its edge.
+uniform vec2 ULast;
 uniform float Step;
 uniform float Threshold;
 uniform float Score;
@@ -27,8 +30,8 @@ float Correlate(vec2 c, float angle, float scale)
   float sa = 0.0;
   float sb = 0.0;
   float sab = 0.0;
-  for (float v = 0.0; v <= 2.0 * Shift.y; v += Step) {
-    for (float u = 0.0; u <= 2.0 * Shift.x; u += Step) {
+  for (float v = 0.0; v <= ULast.y; v += Step) {
+    for (float u = 0.0; u <= ULast.x; u += Step) {
       vec2 d = vec2(u, v) - Shift;
       float a = Binary(TexChan1, vec2(u, v));
       float b = Binary(TexChan0, floor(c + vec2(cs * d.x - sn * d.y, sn * d.x + cs * d.y) + 0.5));
