@@ -193,15 +193,18 @@ TEST(DataMatrixRun, BlurAndNoise) {
 // Labels tilted towards the camera about both axes, small modules, some
 // blurred: the clock tracks' modules shrink along them and their runs do
 // not count, so the symbol is read from its four corners on the grid of
-// each size they allow, and only the size that corrects reads.
+// each size they allow, and only the size that corrects reads. The last
+// ones are tilted so far that their sides meet up to 15 degrees off square.
 TEST(DataMatrixRun, SymbolsInPerspectiveReadFromTheirCorners) {
   struct Case {
     int version;  // zint's: 4, 6, 8 the 16, 20, 24 squares, 27 the 12 x 26 rectangle
     double module, angle, tilt, blur;
     uint32_t seed;  // of the noise
   };
-  const Case cases[] = {{4, 3, 17, 0.0015, 1, 0},  {6, 3, 123, 0.0015, 0, 7},   {8, 3, 250, 0.0025, 0, 14},
-                        {8, 4, 17, 0.0025, 1, 14}, {27, 3, 123, 0.0025, 0, 21}, {27, 4, 123, 0.0025, 0, 21}};
+  const Case cases[] = {{4, 3, 17, 0.0015, 1, 0},   {6, 3, 123, 0.0015, 0, 7},   {8, 3, 250, 0.0025, 0, 14},
+                        {8, 4, 17, 0.0025, 1, 14},  {27, 3, 123, 0.0025, 0, 21}, {27, 4, 123, 0.0025, 0, 21},
+                        {4, 4, 17, 0.0045, 0, 0},   {6, 4, 123, 0.0035, 0, 7},   {8, 4, 123, 0.0035, 0, 14},
+                        {27, 4, 250, 0.0035, 0, 21}};
   const std::string text = "Tilted 0042";
   for (const Case& c : cases) {
     const DmMatrix m = dunsel_test::ZintDataMatrix(text, DmOptions{.size = c.version});
