@@ -195,6 +195,7 @@ TEST(DataMatrixRun, BlurAndNoise) {
 // not count, so the symbol is read from its four corners on the grid of
 // each size they allow, and only the size that corrects reads. The last
 // ones are tilted so far that their sides meet up to 15 degrees off square.
+// Each is also printed light on dark.
 TEST(DataMatrixRun, SymbolsInPerspectiveReadFromTheirCorners) {
   struct Case {
     int version;  // zint's: 4, 6, 8 the 16, 20, 24 squares, 27 the 12 x 26 rectangle
@@ -215,8 +216,12 @@ TEST(DataMatrixRun, SymbolsInPerspectiveReadFromTheirCorners) {
     r.blur = c.blur;
     r.noise = 4;
     r.seed = c.seed;
-    EXPECT_EQ(Read(dunsel_test::RenderDataMatrix(m, r)), text)
-        << "version " << c.version << ", " << c.module << " px, " << c.angle << " deg, tilt " << c.tilt;
+    for (const bool negative : {false, true}) {
+      r.negative = negative;
+      EXPECT_EQ(Read(dunsel_test::RenderDataMatrix(m, r), negative), text)
+          << "version " << c.version << ", " << c.module << " px, " << c.angle << " deg, tilt " << c.tilt
+          << (negative ? ", negative" : "");
+    }
   }
 }
 
