@@ -225,6 +225,29 @@ TEST(DataMatrixRun, SymbolsInPerspectiveReadFromTheirCorners) {
   }
 }
 
+// Tilted about both axes the same way, a label's sides through two edge
+// points each may cross or meet far off square; the sides fitted to all
+// the edge points meet at the corners, and the corners read.
+TEST(DataMatrixRun, SidesThatMeetOnlyWhenFittedToAllTheirEdgePoints) {
+  struct Case {
+    int version;  // zint's: 6 the 20 square, 29 the 16 x 36 rectangle
+    double module, tilt, blur;
+  };
+  const std::string text = "Tilted 0042";
+  for (const Case& c : {Case{29, 4, 0.003, 1}, Case{29, 5, 0.003, 1}, Case{6, 4, 0.0045, 0}, Case{6, 5, 0.003, 0}}) {
+    const DmMatrix m = dunsel_test::ZintDataMatrix(text, DmOptions{.size = c.version});
+    DmRender r = Around(m, c.module, 140);
+    r.width = r.depth = static_cast<int>(std::hypot(m.cols, m.rows) * c.module * 1.6) + 60;
+    r.tiltX = c.tilt;
+    r.tiltY = 0.9 * c.tilt;
+    r.blur = c.blur;
+    r.noise = 4;
+    r.seed = 3;
+    EXPECT_EQ(Read(dunsel_test::RenderDataMatrix(m, r)), text)
+        << "version " << c.version << ", " << c.module << " px, tilt " << c.tilt;
+  }
+}
+
 // Small modules turned off the quarter turns under sensor noise, square and
 // 12 x 26: a finder leg's edge there is a staircase with a pixel's jitter,
 // and where a data module's edge branches off it the chained leg must not

@@ -135,14 +135,19 @@ bool CReadBarcode2D::LocateDataMatrix(void* ctx, const Frame* frame, TRectangula
     // Last, the Ls whose sides met in four corners but whose clock tracks
     // did not count or did not correct (a track tilted away from the camera,
     // its modules shrinking along it, or broken by JPEG blocks): each size
-    // the corners allow is tried on their grid.
+    // the corners allow is tried on their grid. Where the sides through two
+    // edge points did not meet square, the sides fitted to all of them may.
     for (size_t n = 0; n < candidates_.size(); ++n) {
-      if (!sided_[0][n].valid) continue;
+      const bool sidesMet = sided_[0][n].valid;
+      if (!sidesMet && !candidates_[n].found) continue;
       SymbolCandidate c = sided_[1][n].fitted ? sided_[1][n] : sided_[0][n];
       if (!c.fitted) {
         SymbolCandidate refit = candidates_[n];
         refit.valid = true;
-        if (RefineSides(refit, families_[kHorizontal], families_[kVertical], slot(0), lc, true)) c = refit;
+        if (RefineSides(refit, families_[kHorizontal], families_[kVertical], slot(0), lc, true))
+          c = refit;
+        else if (!sidesMet)
+          continue;
       }
       if (TryCornerGrid(ctx, frame, c, negative, showResults, level)) return true;
     }
