@@ -81,6 +81,36 @@ def photographed():
         yield row
 
 
+# Labels photographed as above, small modules and strong tilt, whose clock
+# tracks a reader could not count: read from the four corners.
+# encoder, options, data, module, angle, tilt, tilt2, focal, blur, jpeg, light, photo.
+TILTED_CLOSE = [
+    ("iec16022", "", "cCI", 4.81, 38.1, -8.2, 16.0, 0.92, 1.37, 56, 0.3, "coffee.png"),
+    ("dmtxwrite", "", "A3WuGPYsWTBr9uLRelseSHOf:beA6Kp1pJuu1", 3.08, 23.2, -10.6, 18.7, 0.67, 1.03, 66, 0.08,
+     "astronaut.png"),
+    ("iec16022", "", "wtY4UL7VduE0hxp5/3CevjclP", 3.04, 135.0, 19.5, 15.7, 1.17, 1.28, 25, 0.01, "rocket.jpg"),
+    ("dmtxwrite", "", "4Xd.5oYmNc4i:J", 3.27, 325.6, -18.3, 15.3, 0.94, 0.61, 52, 0.11, "coins.png"),
+    ("zint", "--square", "Nrjm", 3.51, 55.3, -13.8, -8.5, 0.94, 1.0, 58, 0.03, "motorcycle_left.png"),
+    ("zint", "--square", "T8SKHSc HTS0qN.UnOI3prLbIdeQLzr5DXgD", 3.1, 189.0, -10.7, -11.9, 0.82, 1.32, 74, 0.06,
+     "coins.png"),
+    ("dmtxwrite", "", "r2t7Wc.7XAu3N10R 4aiXUu-N:OuMp/d", 4.52, 65.4, -17.0, -18.7, 0.65, 0.57, 56, 0.08, "brick.png"),
+    ("zint", "--square", "kY-P", 3.73, 69.8, 18.8, 9.9, 1.13, 0.69, 30, 0.28, "moon.png"),
+    ("dmtxwrite", "", "881WJesI5:mtwFoO1uDLqU9IanDtjsOo7t83h01", 3.44, 167.9, -19.0, -15.1, 1.19, 1.25, 49, 0.13,
+     "brick.png"),
+    ("dmtxwrite", "", "uXWa.", 3.14, 208.9, -12.1, 8.7, 0.74, 1.22, 77, 0.22, "rocket.jpg"),
+    ("iec16022", "", "Wp9+s.:+8m6lRpu83C1V8wFSbGr0 mu", 3.08, 277.1, -19.8, 19.1, 0.78, 0.9, 82, 0.27, "camera.png"),
+]
+
+
+def tilted_close():
+    for i, (encoder, options, data, module, angle, tilt, tilt2, focal, blur, jpeg, light, photo) in enumerate(
+            TILTED_CLOSE):
+        yield {"name": f"tiltclose_{i:02d}", "variation": "tiltclose", "encoder": encoder,
+               "symbology": "DATAMATRIX" if encoder == "zint" else "", "options": options, "data": data,
+               "module": module, "angle": angle, "tilt": tilt, "tilt2": tilt2, "focal": focal, "blur": blur,
+               "jpeg": jpeg, "noise": 2, "light": light, "photo": photo, "truth": data}
+
+
 # Mirror images: alone they read nothing; beside an upright symbol only the
 # upright one reads.
 MIRRORED = [
@@ -105,4 +135,4 @@ variations.write(os.path.join(variations.here(__file__), "cases.tsv"),
                  ["name", "variation", "encoder", "symbology", "options", "data", "module"]
                  + variations.CAMERA_COLUMNS + ["truth", "width", "height"] + variations.REALISM_COLUMNS + ["tilt2", "focal", "mirror", "mirror_data"],
                  variations.rows("datamatrix", 10, fill, upright=180) + list(turned_noisy())
-                 + variations.realism("datamatrix", fill, upright=180) + list(photographed()) + list(mirrored()))
+                 + variations.realism("datamatrix", fill, upright=180) + list(photographed()) + list(mirrored()) + list(tilted_close()))

@@ -190,6 +190,64 @@ TEST(DataMatrixRun, BlurAndNoise) {
   }
 }
 
+// Labels tilted towards the camera about both axes, small modules, some
+// blurred: the clock tracks' modules shrink along them and their runs do
+// not count, so the symbol is read from its four corners on the grid of
+// each size they allow, and only the size that corrects reads. The last
+// ones are tilted so far that their sides meet up to 15 degrees off square.
+// Each is also printed light on dark.
+TEST(DataMatrixRun, SymbolsInPerspectiveReadFromTheirCorners) {
+  struct Case {
+    int version;  // zint's: 4, 6, 8 the 16, 20, 24 squares, 27 the 12 x 26 rectangle
+    double module, angle, tilt, blur;
+    uint32_t seed;  // of the noise
+  };
+  const Case cases[] = {{4, 3, 17, 0.0015, 1, 0},   {6, 3, 123, 0.0015, 0, 7},   {8, 3, 250, 0.0025, 0, 14},
+                        {8, 4, 17, 0.0025, 1, 14},  {27, 3, 123, 0.0025, 0, 21}, {27, 4, 123, 0.0025, 0, 21},
+                        {4, 4, 17, 0.0045, 0, 0},   {6, 4, 123, 0.0035, 0, 7},   {8, 4, 123, 0.0035, 0, 14},
+                        {27, 4, 250, 0.0035, 0, 21}};
+  const std::string text = "Tilted 0042";
+  for (const Case& c : cases) {
+    const DmMatrix m = dunsel_test::ZintDataMatrix(text, DmOptions{.size = c.version});
+    DmRender r = Around(m, c.module, c.angle);
+    r.width = r.depth = static_cast<int>(std::hypot(m.cols, m.rows) * c.module * 1.6) + 60;
+    r.tiltX = c.tilt;
+    r.tiltY = -0.8 * c.tilt;
+    r.blur = c.blur;
+    r.noise = 4;
+    r.seed = c.seed;
+    for (const bool negative : {false, true}) {
+      r.negative = negative;
+      EXPECT_EQ(Read(dunsel_test::RenderDataMatrix(m, r), negative), text)
+          << "version " << c.version << ", " << c.module << " px, " << c.angle << " deg, tilt " << c.tilt
+          << (negative ? ", negative" : "");
+    }
+  }
+}
+
+// Tilted about both axes the same way, a label's sides through two edge
+// points each may cross or meet far off square; the sides fitted to all
+// the edge points meet at the corners, and the corners read.
+TEST(DataMatrixRun, SidesThatMeetOnlyWhenFittedToAllTheirEdgePoints) {
+  struct Case {
+    int version;  // zint's: 6 the 20 square, 29 the 16 x 36 rectangle
+    double module, tilt, blur;
+  };
+  const std::string text = "Tilted 0042";
+  for (const Case& c : {Case{29, 4, 0.003, 1}, Case{29, 5, 0.003, 1}, Case{6, 4, 0.0045, 0}, Case{6, 5, 0.003, 0}}) {
+    const DmMatrix m = dunsel_test::ZintDataMatrix(text, DmOptions{.size = c.version});
+    DmRender r = Around(m, c.module, 140);
+    r.width = r.depth = static_cast<int>(std::hypot(m.cols, m.rows) * c.module * 1.6) + 60;
+    r.tiltX = c.tilt;
+    r.tiltY = 0.9 * c.tilt;
+    r.blur = c.blur;
+    r.noise = 4;
+    r.seed = 3;
+    EXPECT_EQ(Read(dunsel_test::RenderDataMatrix(m, r)), text)
+        << "version " << c.version << ", " << c.module << " px, tilt " << c.tilt;
+  }
+}
+
 // Small modules turned off the quarter turns under sensor noise, square and
 // 12 x 26: a finder leg's edge there is a staircase with a pixel's jitter,
 // and where a data module's edge branches off it the chained leg must not

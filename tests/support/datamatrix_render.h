@@ -70,7 +70,11 @@ struct DmRender {
   double cx = -1, cy = -1;  // centre as displayed; -1: the frame's centre
   double blur = 0.0;        // box blur radius in pixels, applied twice
   double noise = 0.0;       // amplitude of uniform noise in grey levels
-  bool negative = false;    // light modules on a dark ground
+  // Perspective: a displayed point p from the centre shows the symbol's
+  // point p / (1 + tiltX p.x + tiltY p.y), so the side towards positive
+  // tilt is seen smaller (per pixel, about 1e-3 for 10 degrees at 150 px).
+  double tiltX = 0.0, tiltY = 0.0;
+  bool negative = false;  // light modules on a dark ground
   int dark = 40, light = 210;
   uint32_t seed = 1;
 };
@@ -91,7 +95,9 @@ inline std::vector<double> DrawPicture(const std::vector<DmPlaced>& symbols, con
     const double a = r.angle * M_PI / 180.0, c = std::cos(a), s = std::sin(a);
     const double cx = r.cx < 0 ? frame.width / 2.0 : r.cx, cy = r.cy < 0 ? frame.depth / 2.0 : r.cy;
     const double halfW = m.cols * r.module / 2, halfH = m.rows * r.module / 2;
-    const double reach = std::hypot(halfW, halfH) + 2;
+    const double tilt = std::max(std::abs(r.tiltX), std::abs(r.tiltY));
+    const double flat = std::hypot(halfW, halfH);
+    const double reach = (tilt * flat < 0.5 ? flat / (1 - 2 * tilt * flat) : flat * 2) + 2;
     const int x0 = std::max(0, static_cast<int>(cx - reach)),
               x1 = std::min(frame.width - 1, static_cast<int>(cx + reach));
     const int y0 = std::max(0, static_cast<int>(cy - reach)),
@@ -101,7 +107,10 @@ inline std::vector<double> DrawPicture(const std::vector<DmPlaced>& symbols, con
         int hits = 0, inside = 0;
         for (int sy = 0; sy < 4; ++sy) {
           for (int sx = 0; sx < 4; ++sx) {
-            const double px = x + (sx + 0.5) / 4 - cx, py = y + (sy + 0.5) / 4 - cy;
+            const double dx = x + (sx + 0.5) / 4 - cx, dy = y + (sy + 0.5) / 4 - cy;
+            const double w = 1 + r.tiltX * dx + r.tiltY * dy;
+            if (!(w > 0.1)) continue;
+            const double px = dx / w, py = dy / w;
             // Displayed y grows downwards; a counter-clockwise turn as seen.
             const double u = (c * px - s * py + halfW) / r.module, v = (s * px + c * py + halfH) / r.module;
             if (u < 0 || v < 0 || u >= m.cols || v >= m.rows) continue;

@@ -36,12 +36,15 @@ class CodewordReader {
  public:
   // False, with no codeword, when the clock tracks hold fewer points than
   // the size needs. With a grid, the module centres are the grid's and are
-  // sampled interpolated.
+  // sampled interpolated; with a plane too, a module is dark below
+  // plane[0] + plane[1] u + plane[2] v at its centre (u, v) on the grid.
   bool Read(const Frame* frame, const SymbolCandidate& c, const DmSize& size, bool negative, int threshold,
-            std::vector<uint8_t>& codewords, CodewordSample& sample, const ModuleGrid* grid = nullptr);
+            std::vector<uint8_t>& codewords, CodewordSample& sample, const ModuleGrid* grid = nullptr,
+            const double* plane = nullptr);
 
  private:
   std::vector<int32_t> bits_, map_;
+  std::vector<double> greys_;  // every module's centre, row by row, for the sharpened look
   std::vector<int> brightest_, darkest_;
 };
 

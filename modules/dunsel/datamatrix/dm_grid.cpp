@@ -82,6 +82,23 @@ void ModuleGrid::map(double u, double v, double& x, double& y) const {
   y = (h[3] * u + h[4] * v + h[5]) / w;
 }
 
+bool GridFromCorners(const float x[4], const float y[4], int cols, int rows, ModuleGrid& grid) {
+  const double cu[4] = {0, double(cols), 0, double(cols)}, cv[4] = {0, 0, double(rows), double(rows)};
+  double a[8][8] = {}, b[8], p[8];
+  for (int k = 0; k < 4; ++k) {
+    const double u = cu[k], v = cv[k], X = x[k], Y = y[k];
+    const double rx[8] = {u, v, 1, 0, 0, 0, -u * X, -v * X}, ry[8] = {0, 0, 0, u, v, 1, -u * Y, -v * Y};
+    std::copy(rx, rx + 8, a[2 * k]);
+    std::copy(ry, ry + 8, a[2 * k + 1]);
+    b[2 * k] = X;
+    b[2 * k + 1] = Y;
+  }
+  if (!Solve8(a, b, p)) return false;
+  std::copy(p, p + 8, grid.h);
+  grid.h[8] = 1;
+  return std::all_of(grid.h, grid.h + 9, [](double v) { return std::isfinite(v); });
+}
+
 bool FitModuleGrid(const SymbolCandidate& c, const DmSize& size, ModuleGrid& grid) {
   const int cols = size.cols, rows = size.rows;
   if (c.columnPoints < cols - 1 || c.rowPoints < rows - 1) return false;

@@ -14,6 +14,10 @@ struct ModuleGrid {
   void map(double u, double v, double& x, double& y) const;
 };
 
+// The grid that maps the module corners (0, 0), (cols, 0), (0, rows) and
+// (cols, rows) onto the corners x, y 0 to 3; false when they are degenerate.
+bool GridFromCorners(const float x[4], const float y[4], int cols, int rows, ModuleGrid& grid);
+
 // Fits the grid to the corners and every clock point by least squares,
 // fitting again without the points that stray more than half a module;
 // false when the tracks hold too few points or the fit is degenerate.

@@ -1,9 +1,11 @@
 // The top of the location: the examination region, the two-section scan
 // stages per pass, and the trying of the located symbols.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <exception>
 
+#include "dm_corner_grid.h"
 #include "dm_decode.h"
 #include "dm_grid.h"
 #include "dm_location.h"
@@ -130,6 +132,25 @@ bool CReadBarcode2D::LocateDataMatrix(void* ctx, const Frame* frame, TRectangula
           if (c.valid && TryCandidate(ctx, frame, c, negative, showResults, level)) return true;
       }
     }
+    // Last, the Ls whose sides met in four corners but whose clock tracks
+    // did not count or did not correct (a track tilted away from the camera,
+    // its modules shrinking along it, or broken by JPEG blocks): each size
+    // the corners allow is tried on their grid. Where the sides through two
+    // edge points did not meet square, the sides fitted to all of them may.
+    for (size_t n = 0; n < candidates_.size(); ++n) {
+      const bool sidesMet = sided_[0][n].valid;
+      if (!sidesMet && !candidates_[n].found) continue;
+      SymbolCandidate c = sided_[1][n].fitted ? sided_[1][n] : sided_[0][n];
+      if (!c.fitted) {
+        SymbolCandidate refit = candidates_[n];
+        refit.valid = true;
+        if (RefineSides(refit, families_[kHorizontal], families_[kVertical], slot(0), lc, true))
+          c = refit;
+        else if (!sidesMet)
+          continue;
+      }
+      if (TryCornerGrid(ctx, frame, c, negative, showResults, level)) return true;
+    }
   }
   return false;
 }
@@ -154,13 +175,59 @@ bool CReadBarcode2D::TryCandidate(void* ctx, const Frame* frame, SymbolCandidate
     codewordReader_.Read(frame, c, *size, negative, moduleThreshold_, codewords_, sample, &grid);
     read = CorrectReedSolomon(*field_, codewords_, *size, unusedErrorCorrection_);
   }
+  return Finish(ctx, c, *size, read, showResults, level);
+}
+
+bool CReadBarcode2D::TryCornerGrid(void* ctx, const Frame* frame, SymbolCandidate& c, bool negative, bool showResults,
+                                   int level) {
+  std::array<GridGuess, 2> guesses;
+  const int found = GuessGridSizes(frame, c, negative, legRatio_ < 0.5f, 0.8, guesses);
+  for (int g = 0; g < found; ++g) {
+    const GridGuess& guess = guesses[static_cast<size_t>(g)];
+    const DmSize& size = *guess.size;
+    SymbolCandidate t = c;
+    std::copy(guess.cornerX, guess.cornerX + 4, t.cornerX);
+    std::copy(guess.cornerY, guess.cornerY + 4, t.cornerY);
+    t.modules1 = size.cols;
+    t.modules2 = size.rows;
+    t.columnPoints = size.cols;
+    t.rowPoints = size.rows;
+    t.darkWidth = guess.dark;
+    t.lightWidth = guess.light;
+    for (int k = 0; k < size.cols; ++k) {
+      double x, y;
+      guess.grid.map(k + 0.5, size.rows - 0.5, x, y);
+      t.columnX[static_cast<size_t>(k)] = static_cast<float>(x);
+      t.columnY[static_cast<size_t>(k)] = static_cast<float>(y);
+    }
+    for (int k = 0; k < size.rows; ++k) {
+      double x, y;
+      guess.grid.map(size.cols - 0.5, k + 0.5, x, y);
+      t.rowX[static_cast<size_t>(k)] = static_cast<float>(x);
+      t.rowY[static_cast<size_t>(k)] = static_cast<float>(y);
+    }
+    blockCount_ = size.blocks;
+    moduleThreshold_ = ModuleThreshold(frame, t.region, histogram_);
+    CodewordSample sample;
+    codewordReader_.Read(frame, t, size, negative, moduleThreshold_, codewords_, sample, &guess.grid, guess.threshold);
+    symbolContrast_ = sample.contrast;
+    moduleWidthRatio_ = sample.widthRatio;
+    if (CorrectReedSolomon(*field_, codewords_, size, unusedErrorCorrection_)) {
+      c = t;
+      return Finish(ctx, c, size, true, showResults, level);
+    }
+  }
+  return false;
+}
+
+bool CReadBarcode2D::Finish(void* ctx, SymbolCandidate& c, const DmSize& size, bool read, bool showResults, int level) {
   if (!read) {
     if (showResults) DrawOutline(ctx, c);
     outputRectangle_ = TRectangle{};
     return false;
   }
   decodedText_.clear();
-  DecodeDataCodewords(codewords_.data(), size->dataCodewords(), decodedText_);
+  DecodeDataCodewords(codewords_.data(), size.dataCodewords(), decodedText_);
   outputRectangleValid_ = true;
 
   const double a = std::atan2(c.cornerY[1] - c.cornerY[0], c.cornerX[1] - c.cornerX[0]);

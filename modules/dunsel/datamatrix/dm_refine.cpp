@@ -224,6 +224,10 @@ int ClockPoints(const LocateContext& lc, SampleSlot& slot, P2 from, P2 to, P2 in
   return points;
 }
 
+// How far from square the sides may meet, as the sine of the angle: about
+// 15 degrees, as the finder's legs, for a label tilted towards the camera.
+constexpr double kSquare = 0.26;
+
 P2 Unit(P2 a, P2 b) {
   const double len = std::hypot(b.x - a.x, b.y - a.y);
   return len > 0 ? P2{(b.x - a.x) / len, (b.y - a.y) / len} : P2{0, 0};
@@ -308,8 +312,8 @@ bool RefineSides(SymbolCandidate& c, const ScanFamily& horizontal, const ScanFam
   // 4. Squareness: the side from corner 2 to 3 is the other two turned by 90
   // degrees.
   const P2 u = Unit(corners[2], corners[3]), p = Unit(corners[0], corners[2]), q = Unit(corners[1], corners[3]);
-  if ((u.x == 0 && u.y == 0) || (p.x == 0 && p.y == 0) || (q.x == 0 && q.y == 0) || !(std::abs(u.y + p.x) <= 0.15) ||
-      !(std::abs(u.y + q.x) <= 0.15) || !(std::abs(u.x - q.y) <= 0.15) || !(std::abs(u.x - p.y) <= 0.15)) {
+  if ((u.x == 0 && u.y == 0) || (p.x == 0 && p.y == 0) || (q.x == 0 && q.y == 0) || !(std::abs(u.y + p.x) <= kSquare) ||
+      !(std::abs(u.y + q.x) <= kSquare) || !(std::abs(u.x - q.y) <= kSquare) || !(std::abs(u.x - p.y) <= kSquare)) {
     c.valid = false;
     return false;
   }

@@ -41,6 +41,11 @@ void Insert(std::vector<int>& list, int& filled, int value, bool largest) {
   if (filled < n) ++filled;
 }
 
+// How much of its difference to its four neighbours a module's grey gains
+// in the sharpened look: blur of 1.4 px on modules of 3 px takes about as
+// much from a lone module.
+constexpr double kSharpen = 1.0;
+
 // Six times the grey about a pixel: itself twice and its four neighbours.
 int CrossOfFive(const Frame* image, int x, int y) {
   return static_cast<int>(2 * frame::GetPixelIntensity(image, x, y) + frame::GetPixelIntensity(image, x - 1, y) +
@@ -60,7 +65,7 @@ double Interpolated(const Frame* image, double x, double y) {
 
 bool CodewordReader::Read(const Frame* image, const SymbolCandidate& c, const DmSize& size, bool negative,
                           int threshold, std::vector<uint8_t>& codewords, CodewordSample& sample,
-                          const ModuleGrid* grid) {
+                          const ModuleGrid* grid, const double* plane) {
   const int regionW = size.cols / size.regionsAcross, regionH = size.rows / size.regionsDown;
   const int dataCols = size.cols - 2 * size.regionsAcross, dataRows = size.rows - 2 * size.regionsDown;
   // Rows up to rows - 2 and columns up to cols - 2 take their reference
@@ -78,6 +83,18 @@ bool CodewordReader::Read(const Frame* image, const SymbolCandidate& c, const Dm
   darkest_.assign(static_cast<size_t>(n), 0);
   int brightFilled = 0, darkFilled = 0;
 
+  // With a threshold plane, each module's grey is sharpened against its
+  // four neighbours: blur pulls a lone light module among dark ones below
+  // any threshold, and its neighbours say by how much.
+  if (grid && plane) {
+    greys_.assign(static_cast<size_t>(size.rows) * size.cols, 0);
+    for (int v = 0; v < size.rows; ++v)
+      for (int u = 0; u < size.cols; ++u) {
+        double x, y;
+        grid->map(u + 0.5, v + 0.5, x, y);
+        greys_[static_cast<size_t>(v) * size.cols + u] = Interpolated(image, x, y);
+      }
+  }
   int k = 0;
   for (int row = size.rows - 2; row >= 1; --row) {
     if (row % regionH == 0 || (row + 1) % regionH == 0) continue;
@@ -95,12 +112,23 @@ bool CodewordReader::Read(const Frame* image, const SymbolCandidate& c, const Dm
       // The cross about the nearest pixel reaches 1.5 pixels from the centre,
       // half a small module, where a dark neighbour's blur takes a light
       // module below the threshold; the second look reads the centre itself.
-      const int value = c.fitted || grid ? static_cast<int>(6 * Interpolated(image, centre.x, centre.y) + 0.5)
-                                         : CrossOfFive(image, x, y);
-      const bool dark = value < 6 * threshold;
+      int value, raw;
+      if (grid && plane) {
+        const double* g = greys_.data() + static_cast<size_t>(row) * size.cols + column;
+        const double around = (g[-1] + g[1] + g[-size.cols] + g[size.cols]) / 4;
+        value = static_cast<int>(6 * (g[0] + kSharpen * (g[0] - around)) + 0.5);
+        raw = static_cast<int>(6 * g[0] + 0.5);
+      } else {
+        value = raw = c.fitted || grid ? static_cast<int>(6 * Interpolated(image, centre.x, centre.y) + 0.5)
+                                       : CrossOfFive(image, x, y);
+      }
+      const double level =
+          grid && plane ? plane[0] + plane[1] * (column + 0.5) + plane[2] * (row + 0.5) : double(threshold);
+      const bool dark = value < 6 * level;
       bits_[static_cast<size_t>(k) * dataCols + j] = dark != negative ? 1 : 0;
-      Insert(brightest_, brightFilled, value / 6, true);
-      Insert(darkest_, darkFilled, value / 6, false);
+      // The contrast figure takes the grey as sampled, not as sharpened.
+      Insert(brightest_, brightFilled, raw / 6, true);
+      Insert(darkest_, darkFilled, raw / 6, false);
       ++j;
     }
     ++k;

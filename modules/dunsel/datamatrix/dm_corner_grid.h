@@ -1,0 +1,30 @@
+// A symbol read from its four corners alone, where its clock tracks did not
+// count: every size the corners' shape allows is laid on the projective
+// grid of the corners, and the sizes whose clock tracks alternate there are
+// fitted to the finder and the tracks and handed to error correction.
+#pragma once
+
+#include <array>
+
+#include "dm_grid.h"
+#include "dm_symbol.h"
+#include "talvix.h"
+
+namespace dunsel {
+
+struct GridGuess {
+  const DmSize* size = nullptr;
+  float cornerX[4] = {}, cornerY[4] = {};  // moved onto the symbol's finder and tracks
+  ModuleGrid grid{};
+  double threshold[3] = {};  // grey between dark and light: [0] + [1] u + [2] v
+  int dark = 0, light = 0;   // samples along the first track each side of the threshold, 8 a module
+  double agreement = 0;      // share of the clock tracks' module steps that alternate, the worse track's
+};
+
+// Up to `out.size()` sizes, best first, whose clock tracks alternate on at
+// least `minAgreement` of their module steps once the grid is fitted; the
+// number found. Rectangles only when `rectangles`.
+int GuessGridSizes(const Frame* frame, const SymbolCandidate& c, bool negative, bool rectangles, double minAgreement,
+                   std::array<GridGuess, 2>& out);
+
+}  // namespace dunsel
