@@ -17,9 +17,10 @@ The vector path of the Data Matrix finder's path scores runs only natively
 (valgrind cannot run it): lanes_probe times it against the plain walk on the
 same paths of a noise frame (where the lanes run: on sparse marks the finder
 takes the walk), alternately in one process in CPU time, and the median of
-41 rounds' ratios is held to its record within 8 % (repeated runs spread by
-about 1 %, a 20 % slowdown of the lanes moves it by more than 10 %); on a
-processor without the vector instructions it says it skipped.
+81 rounds' ratios is held to its record within 4 %: repeated runs, four at
+once on a loaded machine, spread by about 1.5 %, and counting the lanes' rows
+a fifth more often moves it by 6 %. On a processor without the vector
+instructions it says it skipped.
 
     bench/cost/check.py --build build [--only REGEX] [--jobs N]
     COST_RECORD=1 bench/cost/check.py --build build   # re-take the whole record
@@ -47,7 +48,7 @@ SOURCE = os.path.dirname(os.path.dirname(HERE))
 CASES = os.path.join(HERE, "cases.tsv")
 RECORD = os.path.join(HERE, "record.tsv")
 TOLERANCE = 0.10  # a figure above record x 1.10 fails, and one under record x 0.90
-LANES_TOLERANCE = 0.08  # the lanes' time ratio is measured, not counted: some noise
+LANES_TOLERANCE = 0.04  # a timed ratio, not a count: repeated runs under load spread by about 1.5 %
 LANES_CASE = "dunsel_datamatrix_lanes"
 UNIT = "instructions"
 SKIPPED = 77  # the exit status CTest reads as a skipped test

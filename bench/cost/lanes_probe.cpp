@@ -25,7 +25,7 @@
 namespace {
 
 constexpr int kSkipped = 77;
-constexpr int kRounds = 41;
+constexpr int kRounds = 81;
 constexpr double kLeastSeconds = 0.01;
 
 double CpuSeconds() {
