@@ -15,9 +15,12 @@ a build of another type than the record's.
 
 The vector path of the Data Matrix finder's path scores runs only natively
 (valgrind cannot run it): lanes_probe times it against the plain walk on the
-same paths, alternately in one process in CPU time, and the ratio is held to
-its record; on a processor without the vector instructions it says it
-skipped.
+same paths of a noise frame (where the lanes run: on sparse marks the finder
+takes the walk), alternately in one process in CPU time, and the median of
+81 rounds' ratios is held to its record within 4 %: repeated runs, four at
+once on a loaded machine, spread by about 1.5 %, and counting the lanes' rows
+a fifth more often moves it by 6 %. On a processor without the vector
+instructions it says it skipped.
 
     bench/cost/check.py --build build [--only REGEX] [--jobs N]
     COST_RECORD=1 bench/cost/check.py --build build   # re-take the whole record
@@ -45,7 +48,7 @@ SOURCE = os.path.dirname(os.path.dirname(HERE))
 CASES = os.path.join(HERE, "cases.tsv")
 RECORD = os.path.join(HERE, "record.tsv")
 TOLERANCE = 0.10  # a figure above record x 1.10 fails, and one under record x 0.90
-LANES_TOLERANCE = 0.15  # the lanes' time ratio is measured, not counted: some noise
+LANES_TOLERANCE = 0.04  # a timed ratio, not a count: repeated runs under load spread by about 1.5 %
 LANES_CASE = "dunsel_datamatrix_lanes"
 UNIT = "instructions"
 SKIPPED = 77  # the exit status CTest reads as a skipped test
@@ -236,7 +239,7 @@ def run_batch(build, names, lines, workdir):
 def run_lanes(build):
     """(ratio, log) of the lanes probe; ratio None when it skipped or failed."""
     probe = os.path.join(build, "bin", "lanes_probe")
-    picture = os.path.join(build, "corpus", "datamatrix", "photo_00.png")
+    picture = os.path.join(build, "corpus", "datamatrix", "noise_00.png")
     p = subprocess.run([probe, picture], capture_output=True, text=True, env=dict(os.environ, OMP_NUM_THREADS="1"))
     log = (p.stdout + p.stderr).strip()
     if p.returncode == SKIPPED:

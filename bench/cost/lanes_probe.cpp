@@ -25,8 +25,8 @@
 namespace {
 
 constexpr int kSkipped = 77;
-constexpr int kRounds = 15;
-constexpr double kLeastSeconds = 0.02;
+constexpr int kRounds = 81;
+constexpr double kLeastSeconds = 0.01;
 
 double CpuSeconds() {
   timespec t{};
@@ -119,11 +119,13 @@ int main(int argc, char** argv) {
     if (CpuSeconds() - t0 >= kLeastSeconds) break;
     passes *= 2;
   }
-  double best[2] = {1e30, 1e30};
+  // Each round times both, alternating which goes first so that neither
+  // always meets the caches the other left; the median of the rounds'
+  // ratios stands against a round the machine's load slowed one of them in.
+  std::vector<double> ratios, times[2];
   uint64_t sums[2] = {0, 0};
   for (int round = 0; round < kRounds; ++round) {
-    // Alternating which goes first, so that neither always meets the caches
-    // the other left.
+    double took[2] = {0, 0};
     for (int turn = 0; turn < 2; ++turn) {
       const int lanes = (round + turn) % 2;
       dunsel::UseLanes(lanes == 1);
@@ -131,16 +133,26 @@ int main(int argc, char** argv) {
       uint64_t sum = 0;
       for (int p = 0; p < passes; ++p)
         for (const Scene& s : scenes) sum += layer.Lay(s);
-      best[lanes] = std::min(best[lanes], CpuSeconds() - t0);
+      took[lanes] = CpuSeconds() - t0;
       sums[lanes] = sum;
     }
+    ratios.push_back(took[1] / took[0]);
+    times[0].push_back(took[0]);
+    times[1].push_back(took[1]);
   }
   dunsel::UseLanes(true);
   if (sums[0] != sums[1]) {
     std::fprintf(stderr, "lanes_probe: the lanes score the paths otherwise than the walk\n");
     return 1;
   }
-  std::printf("lanes %.3f ms, plain %.3f ms a pass, ratio %.4f\n", best[1] * 1e3 / passes, best[0] * 1e3 / passes,
-              best[1] / best[0]);
+  const auto median = [](std::vector<double>& v) {
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+  };
+  const double lanesTime = median(times[1]), plainTime = median(times[0]);
+  std::sort(ratios.begin(), ratios.end());
+  std::printf("lanes %.3f ms, plain %.3f ms a pass, ratio %.4f (rounds' quartiles %.4f %.4f)\n",
+              lanesTime * 1e3 / passes, plainTime * 1e3 / passes, ratios[ratios.size() / 2], ratios[ratios.size() / 4],
+              ratios[3 * ratios.size() / 4]);
   return 0;
 }

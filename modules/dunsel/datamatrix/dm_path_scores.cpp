@@ -105,6 +105,18 @@ PathScore Score(const Mark& a, const Mark& b, uint32_t own, const MissTable& tab
   return ScoreOf(m, shape.span, firstU, firstV);
 }
 
+// Whether the lanes would score the gap for less than the walk: a run costs
+// them alike however few of its 64 lanes hold a path, so they pay only where
+// marks lie densely along the line (in noise and fine texture, about four in
+// 64 pixels and more), seldom in a label or a photograph, whose runs the walk
+// scores for less.
+bool LanesPay(const std::vector<Mark>& a, const MissView& misses) {
+  constexpr int kMarksPerRun = 4;
+  if (a.size() < 2) return false;
+  const int extent = std::abs(misses.u(a.back()) - misses.u(a.front())) + 1;
+  return static_cast<int64_t>(a.size()) * LaneShapes::kLanes >= static_cast<int64_t>(kMarksPerRun) * extent;
+}
+
 }  // namespace
 
 void PathGap::Lay(const ScanFamily& f, int polarity, int lineA, int lineB, int window, const MissTable& table,
@@ -143,7 +155,7 @@ void PathGap::Lay(const ScanFamily& f, int polarity, int lineA, int lineB, int w
     }
     // The lines run along the rows the walks read.
     if (axisA.row != misses.swap && LanesAvailable()) {
-      if (const LaneShapes* lanes = laneShapes.Of(along, across)) {
+      if (const LaneShapes* lanes = LanesPay(a, misses) ? laneShapes.Of(along, across) : nullptr) {
         LayInLanes(a, b, bitsB, indexB, window, across, table, misses, shapes, *lanes);
         return;
       }

@@ -65,9 +65,14 @@ bool LaneShapes::Set(const std::vector<int>& along, int across) {
 }
 
 const LaneShapes* LaneShapeCache::Of(const std::vector<int>& along, int across) {
-  for (size_t h = 0; h < held_.size(); ++h)
-    if (held_[h].Holds(along, across)) return fits_[h] ? &held_[h] : nullptr;
-  constexpr size_t kHeld = 4;
+  // A frame's families make a dozen shapes of gaps or so, each setting up
+  // costs more than many gaps' scores: all held, the last one's tried first.
+  for (size_t k = 0, h = last_; k < held_.size(); ++k, h = h + 1 == held_.size() ? 0 : h + 1)
+    if (held_[h].Holds(along, across)) {
+      last_ = h;
+      return fits_[h] ? &held_[h] : nullptr;
+    }
+  constexpr size_t kHeld = 32;
   if (held_.size() < kHeld) {
     held_.emplace_back();
     fits_.push_back(false);
@@ -75,6 +80,7 @@ const LaneShapes* LaneShapeCache::Of(const std::vector<int>& along, int across) 
   }
   const size_t h = next_;
   next_ = (next_ + 1) % kHeld;
+  last_ = h;
   fits_[h] = held_[h].Set(along, across);
   return fits_[h] ? &held_[h] : nullptr;
 }

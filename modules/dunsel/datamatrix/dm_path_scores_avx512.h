@@ -52,7 +52,7 @@ class LaneShapeCache {
  private:
   std::vector<LaneShapes> held_;
   std::vector<bool> fits_;
-  size_t next_ = 0;
+  size_t next_ = 0, last_ = 0;
 };
 
 // Whether the counting runs in lanes here; tests turn the lanes off to hold
