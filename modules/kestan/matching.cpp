@@ -499,10 +499,11 @@ bool WithinEdgeReach(const DescriptorStore& store) {
 // (`fitted`), or, when they fit none, poses that single left pairs give: the
 // arc's own place may pair with saved keypoints of other parts of the arc,
 // all alike, each giving a turn of the arc about the ring's centre. A fitted
-// rival is weighed without the count: its agreeing pairs show the object
-// there, and the found pose's larger count is of keypoints that the edge
-// decided (a ring's far side near the frame's edge shows more of them than
-// the arc's own place, where larger filters win).
+// rival is weighed neither by the count nor by the found pose's own
+// keypoints: its agreeing pairs show the object there, and what the found
+// pose shows more of is keypoints that the edge decided (a ring's far side
+// near the frame's edge shows more of them than the arc's own place, where
+// larger filters win; 26 px inside, filters up to 99 px wide still compete).
 bool EdgeRivalled(const DescriptorStore& store, const KeypointGrid& keypoints,
                   const std::vector<gpu::CResultListElem*>& saved, const MatchSettings& s, const SimilarityFit& fit,
                   const std::vector<SimilarityFit>& rivals, bool fitted, const Reference& ref, bool orientations) {
@@ -525,7 +526,7 @@ bool EdgeRivalled(const DescriptorStore& store, const KeypointGrid& keypoints,
       if (found[i] && !rival[i] && clear) ++own;
     }
     if (rivalCount >= static_cast<size_t>(kLeastPairsFound) &&
-        (fitted || static_cast<double>(rivalCount) >= kRival * foundCount) && own < kOwnEvidence) {
+        (fitted || (static_cast<double>(rivalCount) >= kRival * foundCount && own < kOwnEvidence))) {
       return true;
     }
   }
