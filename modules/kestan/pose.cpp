@@ -294,7 +294,14 @@ bool PinsDown(const std::vector<PosePair>& pairs, const std::vector<size_t>& cho
   const double narrower = std::min(ref.width, ref.height);
   const double least = std::max({kLeastResidual, (oneAxis ? kOneAxisSpread : kSpread) * narrower,
                                  Tolerance(fit, ref) / std::max(fit.Scale(), 1e-9)});
-  return hi - lo >= least;
+  if (!(hi - lo >= least)) return false;
+  // The places fix the turn to about their mean error over their spread
+  // about their centre (root of the summed squares): within the turn that
+  // the pairs' own turns must agree on. Three keypoints a few pixels apart
+  // turned a pose by degrees.
+  double step = 0;
+  for (size_t i : chosen) step += kPlaceStep * pairs[i].savedSize / static_cast<double>(n);
+  return step <= std::sqrt(xx + yy) * std::tan(kMedianTurn / kDegrees);
 }
 
 std::vector<size_t> VerifiedPairs(const std::vector<PosePair>& pairs, const Reference& ref, int required,

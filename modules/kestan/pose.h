@@ -45,9 +45,9 @@ bool FitSimilarity(const std::vector<PosePair>& pairs, const std::vector<size_t>
 // Whether the chosen pairs (from distinct saved keypoints) pin the pose
 // `fit` down: more than `required` of them, spread across the object in
 // both directions, their saved keypoints not all turned along one axis
-// (when the keypoints have `orientations`); two pairs only when each one's
-// own turn and scale agree with the fit and their places, apart for their
-// sizes, fix the turn as well.
+// (when the keypoints have `orientations`), and far enough apart for their
+// sizes to fix the turn; two pairs only when each one's own turn and scale
+// agree with the fit.
 bool PinsDown(const std::vector<PosePair>& pairs, const std::vector<size_t>& chosen, const SimilarityFit& fit,
               const Reference& ref, int required, bool orientations);
 

@@ -442,10 +442,12 @@ TEST(ObjectPose, WhatPinsAPoseDown) {
       {"two on one axis", {{10, 10, 0}, {90, 60, 180}}, 1, true, 20, false},
       {"two without orientations", {{10, 10, 0}, {90, 60, 0}}, 1, false, 20, false},
       {"two close together", {{10, 10, 0}, {15, 14, 70}}, 1, true, 20, false},
-      // A large keypoint lies a few pixels off: two of them this close
+      // A large keypoint lies a few pixels off: a few of them this close
       // would fix the turn only to degrees.
       {"two small ones 36 apart", {{10, 10, 0}, {40, 30, 70}}, 1, true, 20, true},
       {"two large ones 36 apart", {{10, 10, 0}, {40, 30, 70}}, 1, true, 20, false, 1.1, 27},
+      {"three small ones 20 apart", {{10, 10, 0}, {30, 12, 70}, {20, 28, 130}}, 1, true, 20, true},
+      {"three large ones 20 apart", {{10, 10, 0}, {30, 12, 70}, {20, 28, 130}}, 1, true, 20, false, 1.1, 39},
       // Places that fit a turn or a scale that the pairs themselves do not
       // show: an outlier pulling the fit, points along a circle.
       {"three whose own turns disagree", {{10, 10, 0}, {90, 20, 70}, {40, 80, 130}}, 1, true, 5, false},
