@@ -54,6 +54,10 @@ def cases():
     # arc's twin; the cut is found in place, or refused, never the twin.
     for cx, cy in ((201.5, 167.5), (237.5, 143.5), (273.5, 167.5)):
         line(rows, "symmetric", m, "scene_grey", "copy", 64, 64, at=(cx, cy))
+    # Larger cuts that hold most of the ring: a quarter or half turn about
+    # its centre shows nearly the same picture, and the pairs may favour it.
+    for cx, cy in ((239.5, 154.5), (224.5, 154.5), (209.5, 184.5)):
+        line(rows, "symmetric", m, "scene_grey", "copy", 80, 80, at=(cx, cy))
     return rows
 
 

@@ -159,14 +159,25 @@ Reference ReferenceOf(const DescriptorStore& store) {
   return Reference{store.header.centreX, store.header.centreY, store.header.width, store.header.height};
 }
 
+PosePair PairOf(const DescriptorStore& store, const CMatchListElem& m) {
+  const gpu::KeypointRecord& s = m.saved->key;
+  return {s.x,
+          s.y,
+          m.keypoint->key.x,
+          m.keypoint->key.y,
+          m.scale,
+          std::remainder(m.angle - store.header.angle, 360.0),
+          s.orientation,
+          m.centreX,
+          m.centreY,
+          s.scale};
+}
+
 std::vector<PosePair> PairsOf(const DescriptorStore& store) {
   std::vector<PosePair> pairs;
   pairs.reserve(static_cast<size_t>(store.matches.count));
   for (const gpu::CListElem* e = store.matches.head; e; e = e->next) {
-    const auto* m = static_cast<const CMatchListElem*>(e);
-    const gpu::KeypointRecord& s = m->saved->key;
-    pairs.push_back({s.x, s.y, m->keypoint->key.x, m->keypoint->key.y, m->scale,
-                     std::remainder(m->angle - store.header.angle, 360.0), s.orientation, m->centreX, m->centreY});
+    pairs.push_back(PairOf(store, *static_cast<const CMatchListElem*>(e)));
   }
   return pairs;
 }
@@ -354,7 +365,7 @@ std::vector<PosePair> KeptInPlace(const DescriptorStore& store, bool sure) {
     if (whole && !(k.x >= reach && k.y >= reach && k.x + reach < w && k.y + reach < h)) continue;
     if (whole && sure && !(k.x >= kSureMargin && k.y >= kSureMargin && k.x + kSureMargin < w && k.y + kSureMargin < h))
       continue;
-    pairs.push_back({k.x, k.y, k.x, k.y, 1.0, 0.0, k.orientation, store.header.centreX, store.header.centreY});
+    pairs.push_back({k.x, k.y, k.x, k.y, 1.0, 0.0, k.orientation, store.header.centreX, store.header.centreY, k.scale});
   }
   return pairs;
 }
@@ -409,9 +420,7 @@ std::vector<PosePair> PosePairsOf(const DescriptorStore& store, const std::vecto
   pairs.reserve(candidates.size());
   for (const Candidate& c : candidates) {
     const std::unique_ptr<CMatchListElem> m(PairMatch(store, c.keypoint, saved[c.record]));
-    const gpu::KeypointRecord& r = saved[c.record]->key;
-    pairs.push_back({r.x, r.y, c.keypoint->key.x, c.keypoint->key.y, m->scale,
-                     std::remainder(m->angle - store.header.angle, 360.0), r.orientation, m->centreX, m->centreY});
+    pairs.push_back(PairOf(store, *m));
   }
   return pairs;
 }
@@ -486,13 +495,18 @@ bool WithinEdgeReach(const DescriptorStore& store) {
 // edge elsewhere (a symmetric part turned against the frame's edge) shows
 // it again; so it tells the two poses apart by chance.
 //
-// The rivals are the pose that the pairs left by the found one fit, or,
-// when they fit none, poses that single left pairs give: the arc's own place
-// may pair with saved keypoints of other parts of the arc, all alike, each
-// giving a turn of the arc about the ring's centre.
+// The rivals are the pose that the pairs left by the found one fit
+// (`fitted`), or, when they fit none, poses that single left pairs give: the
+// arc's own place may pair with saved keypoints of other parts of the arc,
+// all alike, each giving a turn of the arc about the ring's centre. A fitted
+// rival is weighed neither by the count nor by the found pose's own
+// keypoints: its agreeing pairs show the object there, and what the found
+// pose shows more of is keypoints that the edge decided (a ring's far side
+// near the frame's edge shows more of them than the arc's own place, where
+// larger filters win; 26 px inside, filters up to 99 px wide still compete).
 bool EdgeRivalled(const DescriptorStore& store, const KeypointGrid& keypoints,
                   const std::vector<gpu::CResultListElem*>& saved, const MatchSettings& s, const SimilarityFit& fit,
-                  const std::vector<SimilarityFit>& rivals, const Reference& ref, bool orientations) {
+                  const std::vector<SimilarityFit>& rivals, bool fitted, const Reference& ref, bool orientations) {
   const std::vector<UnitDescriptor> units = SavedUnits(store);
   const std::vector<bool> found = ShownAt(saved, units, keypoints, s, fit, ref, orientations);
   const double foundCount = static_cast<double>(std::count(found.begin(), found.end(), true));
@@ -511,8 +525,8 @@ bool EdgeRivalled(const DescriptorStore& store, const KeypointGrid& keypoints,
       const bool clear = r.x >= kEdgeClear && r.y >= kEdgeClear && r.x + kEdgeClear < w && r.y + kEdgeClear < h;
       if (found[i] && !rival[i] && clear) ++own;
     }
-    if (rivalCount >= static_cast<size_t>(kLeastPairsFound) && static_cast<double>(rivalCount) >= kRival * foundCount &&
-        own < kOwnEvidence) {
+    if (rivalCount >= static_cast<size_t>(kLeastPairsFound) &&
+        (fitted || (static_cast<double>(rivalCount) >= kRival * foundCount && own < kOwnEvidence))) {
       return true;
     }
   }
@@ -561,7 +575,7 @@ bool Rivalled(const DescriptorStore& store, gpu::CList& keypoints, const std::ve
     double tol = AlikeTolerance(fit, ref);
     for (const SimilarityFit& r : rivals) tol = std::max(tol, AlikeTolerance(r, ref));
     const KeypointGrid grid(keypoints, tol);
-    if (EdgeRivalled(store, grid, saved, s, fit, rivals, ref, orientations)) return true;
+    if (EdgeRivalled(store, grid, saved, s, fit, rivals, fitted, ref, orientations)) return true;
   }
   if (!fitted) return false;
   const std::vector<PosePair> all = PosePairsOf(store, nearest, saved);

@@ -54,6 +54,12 @@ constexpr double kOneAxisSpread = 0.3;
 constexpr double kTwoTurn = 6.0;
 constexpr double kTwoScale = 1.3;
 constexpr double kTwoApart = 0.15;
+// A keypoint is placed to about its descriptor's sample step (1.2 / 9 of
+// its size): a large one may lie a few pixels off. Two pairs fix the turn
+// only to the sum of their places' errors over their distance, which must
+// lie within kTwoTurn too; two large keypoints close together would turn
+// and scale the pose by degrees.
+constexpr double kPlaceStep = 1.2 / 9.0;
 
 // The median of the pairs' own turns agrees with their fit's within this
 // many degrees, and the median of their size ratios with its scale within
@@ -114,8 +120,9 @@ bool TwoPinDown(const PosePair& p, const PosePair& q, const SimilarityFit& fit, 
     const double small = std::min(scale, e->scale), large = std::max(scale, e->scale);
     if (!(large <= small * kTwoScale) || !(TurnApart(e->turn, turn) <= kTwoTurn)) return false;
   }
-  return std::hypot(p.savedX - q.savedX, p.savedY - q.savedY) >=
-         std::max(2 * kLeastResidual, kTwoApart * ref.Diagonal());
+  const double apart = std::hypot(p.savedX - q.savedX, p.savedY - q.savedY);
+  return apart >= std::max(2 * kLeastResidual, kTwoApart * ref.Diagonal()) &&
+         kPlaceStep * (p.savedSize + q.savedSize) <= apart * std::tan(kTwoTurn / kDegrees);
 }
 
 // Whether the pairs' own turns and size ratios, at their medians, agree with
@@ -287,7 +294,14 @@ bool PinsDown(const std::vector<PosePair>& pairs, const std::vector<size_t>& cho
   const double narrower = std::min(ref.width, ref.height);
   const double least = std::max({kLeastResidual, (oneAxis ? kOneAxisSpread : kSpread) * narrower,
                                  Tolerance(fit, ref) / std::max(fit.Scale(), 1e-9)});
-  return hi - lo >= least;
+  if (!(hi - lo >= least)) return false;
+  // The places fix the turn to about their mean error over their spread
+  // about their centre (root of the summed squares): within the turn that
+  // the pairs' own turns must agree on. Three keypoints a few pixels apart
+  // turned a pose by degrees.
+  double step = 0;
+  for (size_t i : chosen) step += kPlaceStep * pairs[i].savedSize / static_cast<double>(n);
+  return step <= std::sqrt(xx + yy) * std::tan(kMedianTurn / kDegrees);
 }
 
 std::vector<size_t> VerifiedPairs(const std::vector<PosePair>& pairs, const Reference& ref, int required,

@@ -16,6 +16,7 @@ struct PosePair {
   double turn;              // the pair's own turn, degrees
   double savedOrientation;  // radians
   double centreX, centreY;  // the reference centre that the pair alone predicts
+  double savedSize;         // the saved keypoint's size
 };
 
 // scene = [a -b; b a] saved + (tx, ty).
@@ -44,8 +45,9 @@ bool FitSimilarity(const std::vector<PosePair>& pairs, const std::vector<size_t>
 // Whether the chosen pairs (from distinct saved keypoints) pin the pose
 // `fit` down: more than `required` of them, spread across the object in
 // both directions, their saved keypoints not all turned along one axis
-// (when the keypoints have `orientations`); two pairs only when each one's
-// own turn and scale agree with the fit.
+// (when the keypoints have `orientations`), and far enough apart for their
+// sizes to fix the turn; two pairs only when each one's own turn and scale
+// agree with the fit.
 bool PinsDown(const std::vector<PosePair>& pairs, const std::vector<size_t>& chosen, const SimilarityFit& fit,
               const Reference& ref, int required, bool orientations);
 

@@ -400,14 +400,15 @@ using kestan::PosePair;
 
 // Pairs of saved places (x, y, orientation in degrees) seen again turned by
 // 20 degrees, scaled by 1.1 and shifted; each pair's own turn and size ratio
-// are the pose's unless `ownTurn` and `ownScale` say otherwise.
+// are the pose's unless `ownTurn` and `ownScale` say otherwise; the saved
+// keypoints are `size` large.
 std::vector<PosePair> PairsAt(const std::vector<std::array<double, 3>>& saved, double ownTurn = 20,
-                              double ownScale = 1.1) {
+                              double ownScale = 1.1, double size = 9) {
   const double t = 20 * M_PI / 180, s = 1.1;
   std::vector<PosePair> pairs;
   for (const auto& [x, y, o] : saved) {
     const double px = s * (std::cos(t) * x - std::sin(t) * y) + 30, py = s * (std::sin(t) * x + std::cos(t) * y) - 12;
-    pairs.push_back({x, y, px, py, ownScale, ownTurn, o * M_PI / 180, 0, 0});
+    pairs.push_back({x, y, px, py, ownScale, ownTurn, o * M_PI / 180, 0, 0, size});
   }
   return pairs;
 }
@@ -422,6 +423,7 @@ TEST(ObjectPose, WhatPinsAPoseDown) {
     double ownTurn;
     bool pins;
     double ownScale = 1.1;
+    double size = 9;
   };
   const std::vector<Case> cases = {
       {"three across the object", {{10, 10, 0}, {90, 20, 70}, {40, 80, 130}}, 1, true, 20, true},
@@ -440,6 +442,12 @@ TEST(ObjectPose, WhatPinsAPoseDown) {
       {"two on one axis", {{10, 10, 0}, {90, 60, 180}}, 1, true, 20, false},
       {"two without orientations", {{10, 10, 0}, {90, 60, 0}}, 1, false, 20, false},
       {"two close together", {{10, 10, 0}, {15, 14, 70}}, 1, true, 20, false},
+      // A large keypoint lies a few pixels off: a few of them this close
+      // would fix the turn only to degrees.
+      {"two small ones 36 apart", {{10, 10, 0}, {40, 30, 70}}, 1, true, 20, true},
+      {"two large ones 36 apart", {{10, 10, 0}, {40, 30, 70}}, 1, true, 20, false, 1.1, 27},
+      {"three small ones 20 apart", {{10, 10, 0}, {30, 12, 70}, {20, 28, 130}}, 1, true, 20, true},
+      {"three large ones 20 apart", {{10, 10, 0}, {30, 12, 70}, {20, 28, 130}}, 1, true, 20, false, 1.1, 39},
       // Places that fit a turn or a scale that the pairs themselves do not
       // show: an outlier pulling the fit, points along a circle.
       {"three whose own turns disagree", {{10, 10, 0}, {90, 20, 70}, {40, 80, 130}}, 1, true, 5, false},
@@ -453,7 +461,7 @@ TEST(ObjectPose, WhatPinsAPoseDown) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::vector<PosePair> pairs = PairsAt(c.saved, c.ownTurn, c.ownScale);
+    const std::vector<PosePair> pairs = PairsAt(c.saved, c.ownTurn, c.ownScale, c.size);
     std::vector<size_t> all(pairs.size());
     for (size_t i = 0; i < all.size(); ++i) all[i] = i;
     kestan::SimilarityFit fit;
