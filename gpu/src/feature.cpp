@@ -130,7 +130,7 @@ void CFeature::UploadIntegralImage(int w, int h, int bpp, const uint8_t* pixels,
 
 void CFeature::Render(const TRectangularRegion* region) {
   toolkit.BindFramebufferTexture(targetA);
-  toolkit.StencilRegion(region, width, height);
+  toolkit.StencilRegionPixels(region, width, height);
 
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_RECTANGLE_ARB, integralTexture);
