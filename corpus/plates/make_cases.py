@@ -5,7 +5,7 @@ scenes; the reader searches the whole picture. After them: plates under a
 glint or with worn paint, on textured grounds and in large frames, and
 "decoy" plate bodies with no characters (bare, slats, upright bars), and
 plates whose groups stand apart by a dash, a dot, a colon or a space,
-read without them."""
+read without them. Last, some of them drawn again and scaled up whole."""
 
 import os
 import sys
@@ -98,7 +98,22 @@ def separated():
     return rows
 
 
+def zoomed(rows):
+    """Whole pictures of some plates that read, and of two bare bodies,
+    scaled up as a larger camera frame shows them: same truth, larger plate
+    in a larger frame."""
+    by_name = {row["name"]: row for row in rows}
+    out = []
+    for name in ["clean_01", "clean_03", "photo_00", "photo_03", "ground_01", "decoy_00", "decoy_03"]:
+        zooms = [1.5, 2] if name.startswith("decoy") else [1.25, 1.5, 2]
+        for zoom in zooms:
+            row = dict(by_name[name], name=f"zoom_{name}_x{int(zoom * 100)}", variation="zoom", of=name, zoom=zoom)
+            out.append(row)
+    return out
+
+
+ROWS = variations.rows("plates", 6, fill) + ground_rows() + text.realism("plates", fill, PLAN) + decoys() + separated()
 variations.write(os.path.join(variations.here(__file__), "cases.tsv"),
                  ["name", "variation", "face", "size", "text", "paper"] + variations.CAMERA_COLUMNS
-                 + ["x", "y", "truth", "decoy"] + text.REALISM_COLUMNS[:3] + ["width", "height"],
-                 variations.rows("plates", 6, fill) + ground_rows() + text.realism("plates", fill, PLAN) + decoys() + separated())
+                 + ["x", "y", "truth", "decoy"] + text.REALISM_COLUMNS[:3] + ["width", "height", "of", "zoom"],
+                 ROWS + zoomed(ROWS))

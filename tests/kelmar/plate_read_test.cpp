@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -374,6 +375,80 @@ TEST(PlateRead, GeometryGate) {
   const int straight[8] = {100, 200, 400, 200, 100, 123, 400, 123};
   EXPECT_EQ(kelmar::plate::GatePlate(straight, -4.7, 3.2).slant, 3.0f);
   EXPECT_FLOAT_EQ(kelmar::plate::GatePlate(straight, 20, -15).slant, -12.0f);
+}
+
+// The largest plate grows with the frame past 640 x 480; the smallest, the
+// aspect and the edge match stay as they are.
+TEST(PlateRead, GeometryGateInLargerFrames) {
+  struct Case {
+    const char* what;
+    int corners[8];
+    int frameWidth, frameHeight;
+    bool ok;
+  };
+  const Case cases[] = {
+      {"width 524 in 640 x 480", {100, 300, 640, 300, 100, 200, 640, 200}, 640, 480, false},
+      {"width 524 in 800 x 600", {100, 300, 640, 300, 100, 200, 640, 200}, 800, 600, true},
+      {"width 524 in a tall 480 x 640", {100, 300, 640, 300, 100, 200, 640, 200}, 480, 640, true},
+      {"width 524 in a small frame", {100, 300, 640, 300, 100, 200, 640, 200}, 320, 240, false},
+      {"height 211 in 640 x 480", {100, 400, 500, 400, 100, 192, 500, 192}, 640, 480, false},
+      {"height 211 in 1280 x 960", {100, 400, 500, 400, 100, 192, 500, 192}, 1280, 960, true},
+      {"width 1007 in 1280 x 960", {100, 400, 1138, 400, 100, 200, 1138, 200}, 1280, 960, false},
+      {"height 19 in 1280 x 960", {100, 200, 250, 200, 100, 184, 250, 184}, 1280, 960, false},
+      {"width 99 in 1280 x 960", {100, 200, 202, 200, 100, 150, 202, 150}, 1280, 960, false},
+      {"aspect 8.5 in 1280 x 960", {100, 200, 571, 200, 100, 149, 571, 149}, 1280, 960, false},
+      {"upper edge 26 px off in 1280 x 960", {100, 300, 640, 300, 100, 200, 666, 200}, 1280, 960, false},
+  };
+  for (const auto& c : cases) {
+    const double scale = kelmar::plate::PlateSizeScale(c.frameWidth, c.frameHeight);
+    EXPECT_EQ(kelmar::plate::GatePlate(c.corners, 0, 0, scale).ok, c.ok) << c.what;
+  }
+}
+
+// The whole frame scaled up by f with linear interpolation, as a larger
+// camera frame shows the same scene.
+talvix::FrameBuffer ScaledUp(const talvix::FrameBuffer& in, double f) {
+  const int w = static_cast<int>(std::lround(in.width() * f)), d = static_cast<int>(std::lround(in.depth() * f));
+  talvix::FrameBuffer out = talvix::FrameBuffer::make(w, d, 8);
+  for (int y = 0; y < d; ++y)
+    for (int x = 0; x < w; ++x) {
+      const double sx = std::clamp((x + 0.5) / f - 0.5, 0.0, in.width() - 1.0);
+      const double sy = std::clamp((y + 0.5) / f - 0.5, 0.0, in.depth() - 1.0);
+      const int x0 = static_cast<int>(sx), y0 = static_cast<int>(sy);
+      const int x1 = std::min(x0 + 1, in.width() - 1), y1 = std::min(y0 + 1, in.depth() - 1);
+      const double ax = sx - x0, ay = sy - y0;
+      const double top = in.pixel(x0, y0)[0] * (1 - ax) + in.pixel(x1, y0)[0] * ax;
+      const double bottom = in.pixel(x0, y1)[0] * (1 - ax) + in.pixel(x1, y1)[0] * ax;
+      out.pixel(x, y)[0] = static_cast<uint8_t>(std::lround(top * (1 - ay) + bottom * ay));
+    }
+  return out;
+}
+
+// Plates that read in 640 x 480 read the same when the whole picture is 1.5
+// or 2 times larger, most of them then wider than 500 pixels.
+TEST(PlateRead, LargerPictureOfAPlateReadsTheSame) {
+  struct Case {
+    const char* face;
+    std::u16string_view text;
+    double angle;
+    double f;
+  };
+  const Case cases[] = {
+      {"DejaVu Sans Condensed", u"KA7319", 0, 1.5},   {"DejaVu Sans Condensed", u"KA7319", 0, 2},
+      {"Nimbus Sans Narrow", u"KA7319", 0, 1.5},      {"Nimbus Sans Narrow", u"KA7319", 0, 2},
+      {"DejaVu Sans Condensed", u"BN52Z81", -2, 1.5}, {"Nimbus Sans Narrow", u"BN52Z81", -2, 2},
+  };
+  for (const auto& c : cases) {
+    const kelmar_test::PlateScene scene{.face = c.face, .text = std::u16string(c.text), .angle = c.angle};
+    const kelmar_test::PlateScenePicture picture = kelmar_test::DrawPlateScene(scene);
+    SCOPED_TRACE(testing::Message() << c.face << " " << Utf8(c.text) << " x" << c.f);
+    const Reading r = Read(ScaledUp(picture.frame, c.f), 2);
+    ASSERT_TRUE(r.ok) << Utf8(r.error);
+    EXPECT_EQ(r.text, c.text);
+    EXPECT_NEAR(r.region.cx, (scene.cx + 0.5) * c.f - 0.5, 3 * c.f);
+    EXPECT_NEAR(r.region.cy, (scene.cy + 0.5) * c.f - 0.5, 3 * c.f);
+    EXPECT_NEAR(r.region.width, picture.plateWidth * c.f, 0.1 * picture.plateWidth * c.f);
+  }
 }
 
 TEST(PlateRead, SameResultWithAnyWorkerCount) {

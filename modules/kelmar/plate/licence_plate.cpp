@@ -59,6 +59,7 @@ bool CMatchLicencePlate::Run(const frame::RunArgs& args) {
     frame::WarnArrayInput(args.ctx, 63, regionName.c_str());
   }
   s.tiltLimit = 0;
+  s.sizeScale = plate::PlateSizeScale(s.frame.width, s.frame.depth);
   s.regionWidth = WholePixels(s.region->width);
   s.regionHeight = WholePixels(s.region->height);
   // Whole turns dropped: a huge angle in degrees has no direction left once

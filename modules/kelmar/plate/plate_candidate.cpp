@@ -244,7 +244,9 @@ bool Candidate::FitSide(int dir, Side* side) {
 }
 
 // The side step of a horizontal line over the 21 columns about the corner
-// nearest where the side's slope puts it at `row`; 1 when within 4.5 pixels.
+// nearest where the side's slope puts it at `row`; 1 when within 4.5 pixels
+// times the frame's scale: the slope's rounding carries further up a taller
+// plate.
 int Candidate::SideStep(Point corner, int dir, double slope, int row, int* column) {
   SampleLine(s_, b_, corner.x - 10 * dir, row, corner.x + 10 * dir, row);
   const double predicted = corner.x - dir * (corner.y - row) * slope / 6;
@@ -257,7 +259,7 @@ int Candidate::SideStep(Point corner, int dir, double slope, int row, int* colum
       *column = x;
     }
   });
-  return best < 4.5 ? 1 : 0;
+  return best < 4.5 * std::max(1.0, s_.sizeScale) ? 1 : 0;
 }
 
 // False when the side climbs out of the frame or the region before the
@@ -310,14 +312,16 @@ bool Candidate::Check() {
 bool Candidate::Accept(const Side& left, const Side& right) {
   const int corners[8] = {left.lower.x, left.lower.y, right.lower.x, right.lower.y,
                           left.upper.x, left.upper.y, right.upper.x, right.upper.y};
-  const PlateGate gate = GatePlate(corners, left.angle, right.angle);
+  const PlateGate gate = GatePlate(corners, left.angle, right.angle, s_.sizeScale);
   if (!gate.ok) return false;
   return AcceptPlate(s_, b_.index, corners, gate);
 }
 
 }  // namespace
 
-PlateGate GatePlate(const int (&corners)[8], double leftAngle, double rightAngle) {
+double PlateSizeScale(int width, int height) { return std::max({1.0, width / 640.0, height / 480.0}); }
+
+PlateGate GatePlate(const int (&corners)[8], double leftAngle, double rightAngle, double sizeScale) {
   PlateGate g;
   const int xA = corners[0], yA = corners[1], xB = corners[2], yB = corners[3];
   const int xC = corners[4], yC = corners[5], xD = corners[6], yD = corners[7];
@@ -332,7 +336,9 @@ PlateGate GatePlate(const int (&corners)[8], double leftAngle, double rightAngle
     g.cx = static_cast<float>((xA + xD) / 2);
     g.cy = static_cast<float>((yA + yD) / 2);
   }
-  if (g.height < 20 || g.height > 200 || g.width < 100 || g.width > 500 || g.width > 8 * g.height) return g;
+  const double most = std::max(1.0, sizeScale);
+  if (g.height < 20 || g.height > 200 * most || g.width < 100 || g.width > 500 * most || g.width > 8 * g.height)
+    return g;
   g.angle = static_cast<float>(std::trunc(std::atan2(yB - yA, xB - xA) / kDegree));
   const double l = std::trunc(leftAngle), r = std::trunc(rightAngle);
   double slant = std::fabs(l) <= std::fabs(r) ? l : r;

@@ -65,6 +65,10 @@ struct PlateSearch {
   int regionWidth = 0, regionHeight = 0;
   float sinRegion = 0, cosRegion = 1;
   int tiltLimit = 0;
+  // How far the frame exceeds 640 x 480 (never below 1): a larger picture of
+  // the same scene shows a larger plate, so the gate's largest plate and the
+  // side's tolerance up a taller plate grow by it.
+  double sizeScale = 1;
   // The lowest block that accepted a plate (INT_MAX: none yet). A worker
   // goes on only while no block before its own has one, and the run takes
   // that block's plate: the same plate whatever the workers' timing.
@@ -85,13 +89,17 @@ struct PlateSearch {
 
 // The geometry gate on the corners lower-left, lower-right, upper-left and
 // upper-right (x, y each) and the sides' angles less 90 degrees: the plate's
-// size, centre, angle and slant (whole degrees), ok false when it fails.
+// size, centre, angle and slant (whole degrees), ok false when it fails. The
+// largest width and height are 500 and 200 times sizeScale (at least 1).
 struct PlateGate {
   bool ok = false;
   float width = 0, height = 0, cx = 0, cy = 0;
   float angle = 0, slant = 0;
 };
-PlateGate GatePlate(const int (&corners)[8], double leftAngle, double rightAngle);
+PlateGate GatePlate(const int (&corners)[8], double leftAngle, double rightAngle, double sizeScale = 1);
+
+// How far the frame exceeds 640 x 480 in either direction, at least 1.
+double PlateSizeScale(int width, int height);
 
 // Under the lock: threshold, trims, plate image, blobs and characters of a
 // gated candidate; true when it became block's plate.
