@@ -66,8 +66,24 @@ SamplePoints SelectPatternSamplePoints(const PatternPixels& p, const PatternStat
   SamplePoints out;
   const int64_t pixels = static_cast<int64_t>(p.width) * p.height;
   if (pixels <= 0 || !p.pixels) return out;
-  int64_t quota[256];
-  for (int g = 0; g < 256; ++g) quota[g] = static_cast<int64_t>(s.histogram[g]) * target / pixels;
+  // Neighbouring grey levels share a quota until together they earn a point.
+  // Level by level, a pattern whose detail is spread thin over many levels (a
+  // camera's) gives those levels nothing, and all its points fall on flat
+  // ground; a quota of one on a single thin level is met only if the draw
+  // happens on its few pixels before the misses end it.
+  uint16_t pool[256];
+  std::vector<int64_t> quota(1, 0);
+  int64_t before = 0, earned = 0;
+  for (int g = 0; g < 256; ++g) {
+    before += s.histogram[g];
+    const int64_t upto = before * target / pixels;
+    pool[g] = static_cast<uint16_t>(quota.size() - 1);
+    if (upto > earned) {
+      quota.back() = upto - earned;
+      earned = upto;
+      quota.push_back(0);
+    }
+  }
   std::vector<uint8_t> used(static_cast<size_t>(pixels), 0);
   Random rng(static_cast<uint32_t>(p.width / 2));
   double sum = 0;
@@ -86,8 +102,8 @@ SamplePoints SelectPatternSamplePoints(const PatternPixels& p, const PatternStat
     }
     if (!found) break;
     used[static_cast<size_t>(y) * p.width + x] = 1;
-    if (quota[grey] > 0) {
-      --quota[grey];
+    if (quota[pool[grey]] > 0) {
+      --quota[pool[grey]];
       out.xyz.insert(out.xyz.end(), {static_cast<float>(x), static_cast<float>(y), 0.0f});
       ++out.count;
       sum += grey / 255.0;

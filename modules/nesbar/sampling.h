@@ -1,5 +1,6 @@
 // The pattern's grey statistics and its sample points, drawn at random with
-// a quota per grey level taken from the pattern's histogram.
+// quotas taken from the pattern's histogram (grey levels too thin for a point
+// of their own pooled with their neighbours).
 #pragma once
 
 #include <cstdint>

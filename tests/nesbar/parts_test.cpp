@@ -198,6 +198,31 @@ TEST(SamplePoints, QuotasRepeatAndTransparency) {
   }
 }
 
+// A camera's cut: flat ground, and detail whose pixels are spread thin over
+// some 200 grey levels, none holding enough pixels for a point of its own.
+// The detail still gets its share of the points; with none, every point lies
+// on the ground and any flat place matches as well as the pattern.
+TEST(SamplePoints, DetailSpreadThinOverManyLevels) {
+  const auto grey = [](int x, int y) {
+    if (x < 36 || x >= 60 || y < 24 || y >= 48) return 128;
+    const int g = 20 + (x * 7 + y * 13) % 210;
+    return g >= 128 ? g + 1 : g;
+  };
+  const Pattern p(96, 72, 8, grey);
+  const nesbar::PatternStats s = nesbar::ComputePatternStats(p.pixels());
+  ASSERT_EQ(s.histogram[128], 96 * 72 - 24 * 24);
+  const nesbar::SamplePoints a = nesbar::SelectPatternSamplePoints(p.pixels(), s, 256, 300);
+  int detail = 0;
+  for (int i = 0; i < a.count; ++i)
+    detail += grey(static_cast<int>(a.xyz[3 * i]), static_cast<int>(a.xyz[3 * i + 1])) != 128;
+  // The detail's share of 256 points is 21; the draw ends some way short of
+  // it, once the ground's quota is spent and draws on the ground only miss.
+  EXPECT_GE(detail, 8);
+  EXPECT_LE(detail, 22);
+  EXPECT_GE(a.count, 240);
+  EXPECT_LE(a.count, 256);
+}
+
 // A read-back of w x h pixels with scores at given places.
 struct Scores {
   Scores(int w, int h) : w(w), h(h), rgb(static_cast<size_t>(w) * h * 3, 0.0f) {}
