@@ -190,6 +190,55 @@ TEST(DataMatrixRun, BlurAndNoise) {
   }
 }
 
+// Sensor noise of a standard deviation of 6 to 13 grey values (uniform,
+// amplitude 11 to 22) splits the finder's edge runs, so that no L was found:
+// read from a smoothed copy of the frame, searched first at the stronger
+// noise and after the frame itself at the milder. Also light on dark, in a
+// colour frame and within an examination region; noise alone reads nothing.
+TEST(DataMatrixRun, SymbolsUnderStrongSensorNoise) {
+  struct Case {
+    int version;  // zint's: 4, 6, 8 the 16, 20, 24 squares, 27 the 12 x 26 rectangle
+    double module, angle, noise;
+    bool negative, colour, region;
+  };
+  const Case cases[] = {
+      {4, 4, 0, 17, false, false, false},    {8, 5, 35, 17, false, false, false},
+      {27, 4, 290, 17, false, false, false}, {8, 6, 160, 22, false, false, false},
+      {4, 5, 72, 22, true, false, false},    {8, 4, 205, 17, false, true, false},
+      {27, 5, 120, 17, false, false, true},  {8, 5, 300, 11, false, false, false},
+      {6, 4, 10, 11, false, false, false},   {8, 3.5, 140, 12, false, false, false},
+      {4, 4, 260, 12, false, false, false},  {27, 3.5, 20, 12, false, false, false},
+  };
+  const std::string text = "Noisy label 2345";
+  for (const Case& c : cases) {
+    const DmMatrix m = dunsel_test::ZintDataMatrix(text, DmOptions{.size = c.version});
+    DmRender r = Around(m, c.module, c.angle);
+    r.noise = c.noise;
+    r.negative = c.negative;
+    r.seed = static_cast<uint32_t>(c.angle) + 5;
+    const talvix::FrameBuffer grey = dunsel_test::RenderDataMatrix(m, r);
+    talvix::FrameBuffer f = grey;
+    if (c.colour) {
+      f = talvix::FrameBuffer::make(grey.width(), grey.depth(), 32);
+      for (int y = 0; y < grey.depth(); ++y)
+        for (int x = 0; x < grey.width(); ++x)
+          for (int k = 0; k < 3; ++k) f.pixel(x, y)[k] = grey.pixel(x, y)[0];
+    }
+    DmRun run(f);
+    if (c.negative) run.ctx.setFlags(u"Negative", {true});
+    if (c.region)
+      run.ctx.setRegions(u"Examination region",
+                         {TRectangularRegion{r.width / 2.0, r.depth / 2.0, r.width - 8.0, r.depth - 20.0, 315}});
+    EXPECT_TRUE(run.go()) << run.error();
+    EXPECT_EQ(run.text(), text) << m.rows << "x" << m.cols << " at " << c.module << " px, " << c.angle << " deg, noise "
+                                << c.noise;
+  }
+  DmRender ground;
+  ground.width = ground.depth = 240;
+  ground.noise = 22;
+  EXPECT_EQ(Read(dunsel_test::StorePicture(dunsel_test::DrawPicture({}, ground), ground)), "<Data matrix not found>");
+}
+
 // Labels tilted towards the camera about both axes, small modules, some
 // blurred: the clock tracks' modules shrink along them and their runs do
 // not count, so the symbol is read from its four corners on the grid of

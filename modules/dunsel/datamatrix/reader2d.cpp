@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "dm_smoothing.h"
 #include "frame/input_params.h"
 #include "frame/module_frame.h"
 #include "frame/run_args.h"
@@ -12,6 +13,11 @@ namespace dunsel {
 namespace {
 
 constexpr std::u16string_view kNotFound = u"Data matrix not found";
+// Median neighbour differences of sensor noise (about its standard
+// deviation), strong from 7: less leaves the edges whole; more than 24 is a
+// texture without a quiet ground, which smoothing makes into blobs whose
+// edges only feed the pairing.
+constexpr int kNoisyNeighbourDifference = 3, kStrongNeighbourDifference = 7, kTextureNeighbourDifference = 24;
 constexpr std::u16string_view kDepthRefused = u"error: Input frame must have 8 or 32 bits per pixel";
 
 }  // namespace
@@ -45,7 +51,24 @@ bool CReadBarcode2D::Run(void* ctx, intptr_t inputList, const void* inputNames, 
   // Only grey and 32-bit frames are sampled: another depth is refused, not
   // searched in vain.
   if (bpp != 8 && bpp != 32) return a.fail(kDepthRefused);
-  if (!LocateDataMatrix(ctx, f, region, negative, width, depth, showResults)) return a.fail(kNotFound);
+  // Sensor noise splits the finder's edge runs into steps of noise, so the
+  // search runs on a smoothed copy of a noisy frame too: at strong noise
+  // first (the frame's own edges rarely give the L there), at mild noise only
+  // when the frame itself read nothing. A clean frame is searched as before.
+  const int noise = NeighbourNoise(f);
+  const bool noisy = noise >= kNoisyNeighbourDifference && noise <= kTextureNeighbourDifference;
+  const bool smoothFirst = noisy && noise >= kStrongNeighbourDifference;
+  // The host's region is folded in place by the first search; the second
+  // starts from it as given.
+  const TRectangularRegion given = region ? *region : TRectangularRegion{};
+  auto search = [&](bool smoothed, TRectangularRegion* r) {
+    const Frame* searched = smoothed ? smoothed_.Make(f) : f;
+    return searched && LocateDataMatrix(ctx, searched, r, negative, width, depth, showResults);
+  };
+  bool found = search(smoothFirst, region);
+  TRectangularRegion again = given;
+  if (!found && noisy) found = search(!smoothFirst, region ? &again : nullptr);
+  if (!found) return a.fail(kNotFound);
 
   const frame::ParamName resultName = frame::OutputName(a, 0);
   if (resultName.ok) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dm_codewords.h"
+#include "dm_smoothing.h"
 #include "dm_symbol.h"
 #include "galois.h"
 #include "method.h"
@@ -134,6 +135,7 @@ class CReadBarcode2D : public CMethod {
   std::vector<SymbolCandidate> candidates_;
   std::array<std::vector<SymbolCandidate>, 2> sided_;  // candidates after their sides, by look
   std::array<int, 64> histogram_{};
+  SmoothedFrame smoothed_;  // the noisy frame's second search
 };
 
 }  // namespace dunsel
