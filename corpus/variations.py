@@ -88,6 +88,20 @@ def rows(family, per_variation, fill, upright=3.0):
     return out
 
 
+def grainy(family, rows, sources=("clean", "photo", "perspective", "blur", "jpeg"), per=2):
+    """Heavy sensor noise, sigma 12 to 18 ("grainy"), on copies of the first
+    `per` rows of each source variation of a family's rows(); a generator of
+    its own keeps the earlier rows as they were."""
+    r = generator(family + " grainy")
+    out = []
+    for v in sources:
+        for row in [row for row in rows if row["variation"] == v][:per]:
+            copy = dict(row, name=f"grainy_{len(out):02d}", variation="grainy")
+            copy["noise"] = round(float(r.uniform(12, 18)), 1)
+            out.append(copy)
+    return out
+
+
 def region(row, label_w, label_h, inset):
     """The region a user draws around a label's text: the label less
     `inset` pixels on each side, turned with it, in frame coordinates

@@ -27,7 +27,8 @@ def fill(row, r, i):
     row.update(symbology="CODE128", data=data, module=round(module, 2), truth=data)
 
 
+rows = variations.rows("code128", 8, fill)
 variations.write(os.path.join(variations.here(__file__), "cases.tsv"),
                  ["name", "variation", "symbology", "data", "module", "width", "height"] + variations.CAMERA_COLUMNS
                  + ["truth"] + variations.REALISM_COLUMNS,
-                 variations.rows("code128", 8, fill) + variations.realism("code128", fill))
+                 rows + variations.realism("code128", fill) + variations.grainy("code128", rows))

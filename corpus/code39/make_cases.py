@@ -26,7 +26,8 @@ def fill(row, r, i):
     row.update(symbology="CODE39", data=data, module=round(module, 2), truth=data)
 
 
+rows = variations.rows("code39", 8, fill)
 variations.write(os.path.join(variations.here(__file__), "cases.tsv"),
                  ["name", "variation", "symbology", "data", "module", "width", "height"] + variations.CAMERA_COLUMNS
                  + ["truth"] + variations.REALISM_COLUMNS,
-                 variations.rows("code39", 8, fill) + variations.realism("code39", fill))
+                 rows + variations.realism("code39", fill) + variations.grainy("code39", rows))

@@ -47,6 +47,7 @@ r = variations.generator("ean13 own encoder")
 rows = variations.rows("ean13", 8, fill)
 rows += [own("owncode", i, r) for i in range(2)] + [own("checkdigit", i, r) for i in range(4)]
 rows += variations.realism("ean13", fill)
+rows += variations.grainy("ean13", rows)
 variations.write(os.path.join(variations.here(__file__), "cases.tsv"),
                  ["name", "variation", "symbology", "data", "module"] + variations.CAMERA_COLUMNS
                  + ["truth", "bars", "width", "height"] + variations.REALISM_COLUMNS, rows)

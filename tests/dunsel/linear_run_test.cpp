@@ -276,7 +276,7 @@ Reading ReadCrossed(const std::string& id, const talvix::FrameBuffer& f) {
   return out;
 }
 
-talvix::FrameBuffer CrossedFrame(const Crossed& c) {
+Render CrossedLook() {
   Render r;
   r.width = 640;
   r.depth = 480;
@@ -284,6 +284,10 @@ talvix::FrameBuffer CrossedFrame(const Crossed& c) {
   r.noise = 4;
   r.blur = 1;
   r.height = 300;
+  return r;
+}
+
+talvix::FrameBuffer CrossedFrame(const Crossed& c, const Render& r = CrossedLook()) {
   return RenderRow(dunsel_test::ZintRow(c.symbology, c.data), r);
 }
 
@@ -306,6 +310,23 @@ TEST(LinearRun, ThreadCountsAgreeBesideBusyCores) {
         EXPECT_TRUE(ReadCrossed(c.id, f) == one) << threads << " threads, run " << round;
       }
     }
+  }
+}
+
+// Grain of a dim sensor splits bars and spaces on the sharpened samples; the
+// labels still read, and grain alone reads as nothing.
+TEST(LinearRun, ReadsThroughHeavySensorGrain) {
+  for (const Crossed& c : kCrossed) {
+    SCOPED_TRACE(c.id);
+    Render r = CrossedLook();
+    r.blur = 0;
+    r.module = 2.5;
+    r.noise = 44;
+    const Reading noisy = ReadCrossed(c.id, CrossedFrame(c, r));
+    EXPECT_TRUE(noisy.ok);
+    EXPECT_EQ(noisy.text, c.text);
+    r.height = -1;  // no symbol
+    EXPECT_FALSE(ReadCrossed(c.id, CrossedFrame(c, r)).ok);
   }
 }
 

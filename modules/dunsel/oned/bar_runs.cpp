@@ -68,6 +68,25 @@ void MarkTurningPoints(const int* s, const int* g, int* m, int n) {
 
 }  // namespace
 
+bool NoisyProfile(const int* v, int n) {
+  // A quarter of the bend that noise of sigma 6 gives the sharpened samples;
+  // a camera's own grain stays well below it.
+  constexpr int kNoiseBend = 32;
+  int bent = 0;
+  for (int i = 1; i + 1 < n; ++i) bent += std::abs(v[i - 1] - 2 * v[i] + v[i + 1]) >= kNoiseBend;
+  return 2 * bent > n - 2;
+}
+
+void SmoothProfile(int* v, int n) {
+  if (n < 3) return;
+  int before = v[0];
+  for (int i = 1; i + 1 < n; ++i) {
+    const int here = v[i];
+    v[i] = (before + 2 * here + v[i + 1] + 2) >> 2;
+    before = here;
+  }
+}
+
 void ExtractBarRuns(SampleSlot& slot, int n, bool whiteBars, bool refine) {
   if (n < 3) return;
   const int* s = slot.sampleValues.data();

@@ -15,6 +15,13 @@ namespace dunsel {
 // levels, so that weaker extrema pair up.
 void ExtractBarRuns(SampleSlot& slot, int n, bool whiteBars, bool refine);
 
+// Whether sensor noise dominates a sharpened profile: most samples bend
+// from their neighbours by more than a clean picture's paper and edges do.
+bool NoisyProfile(const int* v, int n);
+
+// Smooths a profile in place with weights 1 2 1; the ends keep their values.
+void SmoothProfile(int* v, int n);
+
 // True when sample i begins a bar: a bar at 0, or a bar after a space.
 inline bool BarBegins(const SampleSlot& s, int i) { return s.barSpace[i] == 0 && (i == 0 || s.barSpace[i - 1] != 0); }
 

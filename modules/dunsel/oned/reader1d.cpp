@@ -249,14 +249,26 @@ CReadBarcode1D::LineResult CReadBarcode1D::ReadLine(int t, const TLine& line, co
   if (n < 3) return r;
   LineWork& work = work_[static_cast<size_t>(t)];
   if (barcodeType_ == 0) {
+    const bool noisy = NoisyProfile(slot.sampleValues.data(), n);
     Ean13Line ean = ReadEan13(slot, n, s.whiteBars, work.fwd);
     // Sharpening lifts both edges of a wide space above the paper; at a pixel
     // a module the dip between them is taken for a bar, and a character reads
     // as another. A full read that failed its check is read again from the
     // plain samples.
+    int plain = -1;
     if (!ean.found && ean.digitCount >= 12) {
-      const int plain = SampleLine(t, line, region, false);
+      plain = SampleLine(t, line, region, false);
       if (plain >= 3) {
+        const Ean13Line again = ReadEan13(slot, plain, s.whiteBars, work.fwd);
+        if (again.found) ean = again;
+      }
+    }
+    // Sensor noise splits bars and spaces on the sharpened samples; the plain
+    // ones smoothed along the line keep them whole.
+    if (!ean.found && noisy) {
+      if (plain < 0) plain = SampleLine(t, line, region, false);
+      if (plain >= 3) {
+        SmoothProfile(slot.sampleValues.data(), plain);
         const Ean13Line again = ReadEan13(slot, plain, s.whiteBars, work.fwd);
         if (again.found) ean = again;
       }
@@ -275,15 +287,34 @@ CReadBarcode1D::LineResult CReadBarcode1D::ReadLine(int t, const TLine& line, co
     return r;
   }
   const int success = kSuccess[barcodeType_];
-  for (bool refine : {false, true}) {
-    const int o = barcodeType_ == 1 ? DecodeCode128(Code128(), slot, n, s.whiteBars, refine, work.fwd, work.rev,
-                                                    work.code128, work.text, r.ends)
-                                    : DecodeCode39(Code39(), slot, n, s.whiteBars, s.asciiMode, s.checksumMode, refine,
-                                                   work.fwd, work.rev, work.code39, work.text, r.ends);
-    r.outcome = o > r.outcome ? o : r.outcome;
-    if (o == success) break;
-  }
+  // The strongest outcome of the line's two passes.
+  const auto decode = [&](int count, LineEnds& ends) {
+    int best = 0;
+    for (bool refine : {false, true}) {
+      const int o = barcodeType_ == 1 ? DecodeCode128(Code128(), slot, count, s.whiteBars, refine, work.fwd, work.rev,
+                                                      work.code128, work.text, ends)
+                                      : DecodeCode39(Code39(), slot, count, s.whiteBars, s.asciiMode, s.checksumMode,
+                                                     refine, work.fwd, work.rev, work.code39, work.text, ends);
+      best = o > best ? o : best;
+      if (o == success) break;
+    }
+    return best;
+  };
+  const bool noisy = NoisyProfile(slot.sampleValues.data(), n);
+  r.outcome = decode(n, r.ends);
   if (r.outcome == success || r.outcome == kChecksum[barcodeType_]) r.text = work.text;
+  if (r.outcome != success && noisy) {
+    // As for EAN-13: noisy lines are read again from the plain samples,
+    // smoothed. Only a read is taken from them, not an error.
+    const int plain = SampleLine(t, line, region, false);
+    SmoothProfile(slot.sampleValues.data(), plain);
+    LineEnds ends;
+    if (plain >= 3 && decode(plain, ends) == success) {
+      r.outcome = success;
+      r.text = work.text;
+      r.ends = ends;
+    }
+  }
   return r;
 }
 
