@@ -27,6 +27,13 @@ instructions it says it skipped.
     COST_RECORD=1 bench/cost/check.py --build build --only REGEX   # re-take some
     bench/cost/check.py --build build --list          # the cases, run nothing
 
+An inner case ("within=CASE collect=FUNCTION" in place of its inputs) runs
+nothing of its own: its figure is what the calls of FUNCTION (a pattern with
+* and ?, matched against callgrind's names) took with their callees in
+CASE's counted run, and its answer and digest are CASE's. It holds a path
+that other stages of every method using it outweigh, so that its slowdown
+shows.
+
 --only still runs the whole batch of each case it names: a case's count
 depends on what ran before it in its process (the GL driver compiles and
 caches shared code once), so a case is only comparable with its record when
@@ -34,6 +41,7 @@ its batch runs as the record's did.
 """
 import argparse
 import concurrent.futures
+import fnmatch
 import glob
 import json
 import os
@@ -110,6 +118,10 @@ def plan_cases(build):
         if name in cases:
             sys.exit(f"{CASES}: case {name} twice")
         cases[name] = (batch, module, method, rest)
+    for name, (batch, _, _, rest) in cases.items():
+        within = (inner_cells(rest) or [None])[0]
+        if within and (within not in cases or cases[within][0] != batch or inner_cells(cases[within][3])):
+            sys.exit(f"{CASES}: inner case {name}: {within} is no case of its batch {batch}")
     covered = {(c[1], c[2]) for c in cases.values()}
     catalogue = catalogues(build)
     for module, methods in catalogue.items():
@@ -195,8 +207,47 @@ class Pictures:
         cv2.imwrite(target, big, [cv2.IMWRITE_JPEG_QUALITY, 90] if m.group(3) == "jpg" else [])
 
 
-def run_batch(build, names, lines, workdir):
-    """Runs the cases in one process; returns {case: (answer, digest, instructions)}, log, CPU seconds."""
+def inner_cells(cells):
+    """(CASE, FUNCTION) of an inner case's within= and collect= cells, or None."""
+    found = dict(c.split("=", 1) for c in cells if c.startswith(("within=", "collect=")))
+    return (found["within"], found["collect"]) if len(found) == 2 else None
+
+
+def inclusive(dump, pattern):
+    """Instructions the functions matching `pattern` took with their callees
+    in a callgrind dump; a call from one of them to another counts once."""
+    names, total, inside, callee = {}, 0, False, None
+
+    def name_of(text):  # "(id) name" defines a compressed name, "(id)" refers to it
+        m = re.match(r"\((\d+)\)(?: (.*))?", text)
+        if not m:
+            return text
+        if m.group(2) is not None:
+            names[m.group(1)] = m.group(2)
+        return names.get(m.group(1), "")
+
+    with open(dump, encoding="utf-8", errors="replace") as f:
+        for line in f:
+            line = line.rstrip("\n")
+            if line.startswith("fn="):
+                inside = fnmatch.fnmatchcase(name_of(line[3:]), pattern)
+                callee = None
+            elif line.startswith("cfn="):
+                callee = name_of(line[4:])
+            elif line.startswith("calls="):
+                pass
+            elif inside and line[:1] in "0123456789+-*" and line:
+                if callee is None or not fnmatch.fnmatchcase(callee, pattern):
+                    total += int(line.split()[-1])
+                callee = None
+            elif line[:1] in "0123456789+-*" and line:
+                callee = None
+    return total
+
+
+def run_batch(build, names, lines, workdir, inner=None):
+    """Runs the cases in one process; returns {case: (answer, digest, instructions)}, log, CPU seconds.
+    `inner` maps an inner case to (CASE, FUNCTION) (see the header)."""
     tag = re.sub(r"[^A-Za-z0-9_]", "_", names[0])
     batch_file = os.path.join(workdir, tag + ".tsv")
     with open(batch_file, "w", encoding="utf-8") as f:
@@ -233,6 +284,9 @@ def run_batch(build, names, lines, workdir):
                     total = int(line.split()[1])
         if name in answers:
             figures[name] = (*answers[name], total or 0)
+            for case, (within, pattern) in (inner or {}).items():
+                if within == name:
+                    figures[case] = (*answers[name], inclusive(dump, pattern))
     return figures, log, cpu
 
 
@@ -331,7 +385,9 @@ def main():
         # The longest batches first, so that no long one starts last.
         order = sorted(batches, key=lambda b: -len(batches[b]))
         with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
-            jobs = {pool.submit(run_batch, build, batches[b], lines, workdir): b for b in order}
+            inner = {n: inner_cells(cases[n][3]) for n in cases if inner_cells(cases[n][3])}
+            jobs = {pool.submit(run_batch, build, [n for n in batches[b] if n not in inner], lines, workdir,
+                                {n: inner[n] for n in batches[b] if n in inner}): b for b in order}
             for job in concurrent.futures.as_completed(jobs):
                 figures, log, cpu = job.result()
                 cpu_total += cpu
