@@ -146,9 +146,9 @@ class CGPUMatch {
   bool PackPlaces(int coarse);
   // The packed fine results of target back at their frame places.
   void UnpackPlaces(int target);
-  // The binary method's kept places of target scored again over the whole
-  // pattern, those below the requested correlation dropped.
-  void RescoreBinary(int target);
+  // The kept places of target scored again over the whole pattern, those
+  // below the requested correlation dropped.
+  void RescoreWholePattern(int target);
   // The fine search's climb from state (coarse beside it); answers where it ended.
   int Climb(int state, int coarse, long perCorrelation);
   // The climb of the packed places, up to perPass steps a pass.

@@ -557,15 +557,18 @@ void CGPUMatch::SmoothFrame() {
   frameFresh = false;
 }
 
-void CGPUMatch::RescoreBinary(int target) {
+void CGPUMatch::RescoreWholePattern(int target) {
   readBack.resize(static_cast<size_t>(width) * height * 3);
   gpu::AttachColorTarget(resultTextures[target]);
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
   glReadPixels(0, 0, width, height, GL_RGB, GL_FLOAT, readBack.data());
   if (std::none_of(readBack.begin(), readBack.end(), [](float v) { return v > 0.0f; })) return;
-  std::vector<float> grey;
-  FrameGrey(framePixels, width, height, bpp, &grey);
-  const PatternImage frame = Thresholded(grey.data(), width, height, binaryThreshold);
+  const bool binary = method == kBinaryPattern;
+  PatternImage frame;
+  frame.width = width;
+  frame.height = height;
+  FrameGrey(framePixels, width, height, bpp, &frame.value);
+  if (binary) frame = Thresholded(frame, binaryThreshold);
   PoseReach reach;
   if (plan.search) {
     // The passes' last steps: the truth lies within half of one either side.
@@ -577,8 +580,8 @@ void CGPUMatch::RescoreBinary(int target) {
     reach.angles = AnglesOf(plan);
   }
   std::vector<float> rescored(readBack.size());
-  RescoreWhole(readBack.data(), rescored.data(), Thresholded(patternGrey, binaryThreshold), frame, correlation[1],
-               reach);
+  RescoreWhole(readBack.data(), rescored.data(), binary ? Thresholded(patternGrey, binaryThreshold) : patternGrey,
+               frame, correlation[1], reach, binary ? FullCorrelation : GreyCorrelation);
   glActiveTexture(GL_TEXTURE3);
   glBindTexture(GL_TEXTURE_RECTANGLE_ARB, resultTextures[target]);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
@@ -635,7 +638,7 @@ bool CGPUMatch::Render(const TRectangularRegion* region) {
 
   const int via = Other(fine, -1), local = Other(fine, via);
   Maximum(fine, via, local, WindowReach(marginX / 2, width), WindowReach(marginY / 2, height));
-  if (method == kBinaryPattern) RescoreBinary(local);
+  RescoreWholePattern(local);
   const int kept = Other(local, via);
   Maximum(local, via, kept, WindowReach(patternWidth / 2, width), WindowReach(patternHeight / 2, height));
   readBack.resize(static_cast<size_t>(width) * height * 3);
