@@ -15,8 +15,8 @@ namespace {
 
 using talvix::FrameBuffer;
 
-constexpr int kSide = 64;                  // pattern side
-constexpr int kCx = 80, kCy = 64;          // where the pattern's pixel (32, 32) lands
+constexpr int kSide = 64;          // pattern side
+constexpr int kCx = 80, kCy = 64;  // where the pattern's pixel (32, 32) lands
 constexpr double kRequested = 0.7;
 
 double Texture(int u, int v) {
@@ -37,7 +37,8 @@ std::vector<bool> Sampled(const FrameBuffer& pattern) {
   std::vector<bool> used(kSide * kSide, false);
   for (const auto& [target, most] : {std::pair{256, 300}, std::pair{512, 600}}) {
     const nesbar::SamplePoints s = nesbar::SelectPatternSamplePoints(p, stats, target, most);
-    for (int i = 0; i < s.count; ++i) used[static_cast<int>(s.xyz[3 * i + 1]) * kSide + static_cast<int>(s.xyz[3 * i])] = true;
+    for (int i = 0; i < s.count; ++i)
+      used[static_cast<int>(s.xyz[3 * i + 1]) * kSide + static_cast<int>(s.xyz[3 * i])] = true;
   }
   return used;
 }
@@ -106,6 +107,34 @@ TEST(GreyPattern, ACopyDifferingBetweenTheSamplePointsIsJudgedWhole) {
       EXPECT_NEAR(scores[i], at, 1e-3);
     }
   }
+}
+
+// Transparent pixels of a 32-bit pattern are no part of the whole pattern:
+// a copy whose part under them is turned over is the pattern's exact copy.
+TEST(GreyPattern, TransparentPixelsAreLeftOutOfTheWholeCorrelation) {
+  REQUIRE_GL();
+  const FrameBuffer grey = PatternFrame();
+  constexpr int kClearFrom = 40;
+  FrameBuffer pattern = FrameBuffer::make(kSide, kSide, 32);
+  for (int y = 0; y < kSide; ++y) {
+    for (int x = 0; x < kSide; ++x) {
+      uint8_t* px = pattern.pixel(x, y);
+      px[0] = px[1] = px[2] = grey.pixel(x, y)[0];
+      px[3] = x < kClearFrom ? 255 : 0;
+    }
+  }
+  const FrameBuffer picture = Picture(grey, std::vector<bool>(kSide * kSide, false), kClearFrom);
+  ASSERT_LT(Correlation(picture, grey, kCx, kCy), 0.5);
+  module_test::MethodRun run("nesbar", "gpu_pattern");
+  run.ctx.setFrame(u"input frame", picture);
+  run.ctx.setFrame(u"pattern", pattern);
+  run.ctx.setNumbers(u"requested correlation", {kRequested});
+  ASSERT_TRUE(run().ok);
+  const auto found = run.ctx.rectangles(u"found rectangle");
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_NEAR(found[0].cx, kCx, 1.0);
+  EXPECT_NEAR(found[0].cy, kCy, 1.0);
+  EXPECT_GT(run.ctx.numbers(u"found correlation")[0], 0.999);
 }
 
 }  // namespace
