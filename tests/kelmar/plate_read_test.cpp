@@ -425,7 +425,8 @@ talvix::FrameBuffer ScaledUp(const talvix::FrameBuffer& in, double f) {
 }
 
 // Plates that read in 640 x 480 read the same when the whole picture is 1.5
-// or 2 times larger, most of them then wider than 500 pixels.
+// or 2 times larger, most of them then wider than 500 pixels; a tilted
+// border then drifts further along the plate from the row its walk set out at.
 TEST(PlateRead, LargerPictureOfAPlateReadsTheSame) {
   struct Case {
     const char* face;
@@ -437,6 +438,7 @@ TEST(PlateRead, LargerPictureOfAPlateReadsTheSame) {
       {"DejaVu Sans Condensed", u"KA7319", 0, 1.5},   {"DejaVu Sans Condensed", u"KA7319", 0, 2},
       {"Nimbus Sans Narrow", u"KA7319", 0, 1.5},      {"Nimbus Sans Narrow", u"KA7319", 0, 2},
       {"DejaVu Sans Condensed", u"BN52Z81", -2, 1.5}, {"Nimbus Sans Narrow", u"BN52Z81", -2, 2},
+      {"Nimbus Sans Narrow", u"BN52Z81", -4, 2},      {"DejaVu Sans Condensed", u"KA7319", 4, 2},
   };
   for (const auto& c : cases) {
     const kelmar_test::PlateScene scene{.face = c.face, .text = std::u16string(c.text), .angle = c.angle};

@@ -139,6 +139,9 @@ bool Candidate::SearchSide(Point at, int dir, double slope, int extent, bool len
 bool Candidate::WalkLowerBorder(int dir, Side* side) {
   const frame::FrameRows& f = s_.frame;
   const int base = lower_.baseRow;
+  // The rows about the border's first row that the walk samples: a tilted
+  // border drifts further from it along a larger plate.
+  const int reach = static_cast<int>(20 * std::max(1.0, s_.sizeScale));
   double slope = lower_.slope;
   Point last{lower_.x, lower_.row};
   for (int k = 1;; ++k) {
@@ -146,7 +149,7 @@ bool Candidate::WalkLowerBorder(int dir, Side* side) {
     const int x = lower_.x + dir * 20 * k;
     if (x < 1 || x > f.width - 2) break;
     const double predicted = lower_.row + dir * k * slope;
-    SampleLine(s_, b_, x, base - 20, x, base + 20);
+    SampleLine(s_, b_, x, base - reach, x, base + reach);
     int row = 0;
     if (!NearestRowStep(predicted, &row)) break;
     if (k > 4) slope += dir * (row - predicted) / k;
@@ -165,7 +168,7 @@ bool Candidate::WalkLowerBorder(int dir, Side* side) {
     const int x = last.x + dir * 6 * k;
     if (x < 1 || x > f.width - 2) return false;
     const double predicted = lower_.row + (x - lower_.x) * slope / 20;
-    SampleLine(s_, b_, x, base - 20, x, base + 20);
+    SampleLine(s_, b_, x, base - reach, x, base + reach);
     if (b_.count == 0) return false;
     int row = 0;
     if (!NearestRowStep(predicted, &row)) break;

@@ -66,8 +66,9 @@ struct PlateSearch {
   float sinRegion = 0, cosRegion = 1;
   int tiltLimit = 0;
   // How far the frame exceeds 640 x 480 (never below 1): a larger picture of
-  // the same scene shows a larger plate, so the gate's largest plate and the
-  // side's tolerance up a taller plate grow by it.
+  // the same scene shows a larger plate, so the gate's largest plate, the
+  // side's tolerance up a taller plate and the rows the lower border's walk
+  // samples grow by it.
   double sizeScale = 1;
   // The lowest block that accepted a plate (INT_MAX: none yet). A worker
   // goes on only while no block before its own has one, and the run takes
