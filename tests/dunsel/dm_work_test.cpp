@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -265,6 +266,45 @@ TEST(DataMatrixWork, ThePassKeepsTheLongestSegments) {
   EXPECT_EQ(alive(), (std::vector<bool>{false, true, true, true, false, false}));
   dunsel::KeepLongestSegments(f, 1);
   EXPECT_EQ(alive(), (std::vector<bool>{false, true, false, false, false, false})) << "of equal lengths the earlier";
+}
+
+// A grainy ground of grey discs: a picture without a symbol whose grain
+// is mild enough that the frame itself is searched first.
+talvix::FrameBuffer GrainyDiscs(int width, int depth, int discs, int grain) {
+  std::mt19937 rng(11);
+  std::vector<int> grey(static_cast<size_t>(width) * depth, 128);
+  for (int d = 0; d < discs; ++d) {
+    const int cx = static_cast<int>(rng() % width), cy = static_cast<int>(rng() % depth);
+    const int radius = 6 + static_cast<int>(rng() % 30), value = 40 + static_cast<int>(rng() % 180);
+    for (int y = std::max(0, cy - radius); y < std::min(depth, cy + radius + 1); ++y)
+      for (int x = std::max(0, cx - radius); x < std::min(width, cx + radius + 1); ++x)
+        if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= radius * radius)
+          grey[static_cast<size_t>(y) * width + x] = value;
+  }
+  talvix::FrameBuffer f = talvix::FrameBuffer::make(width, depth, 8);
+  for (int y = 0; y < depth; ++y)
+    for (int x = 0; x < width; ++x) {
+      const int g = grey[static_cast<size_t>(y) * width + x] + static_cast<int>(rng() % (2 * grain + 1)) - grain;
+      f.pixel(x, y)[0] = static_cast<uint8_t>(std::clamp(g, 0, 255));
+    }
+  return f;
+}
+
+// Mild grain (a median neighbour difference of 3 to 6) that splits no
+// finder leg: the frame's search pairs thousands of the discs' segments into
+// no L, and the smoothed copy, searched second at such grain, is not
+// searched at all; it once doubled the run's cost.
+TEST(DataMatrixWork, MildGrainWithoutASymbolIsSearchedOnce) {
+  struct Case {
+    int discs, grain;
+  };
+  for (const Case c : {Case{150, 8}, Case{150, 10}, Case{400, 10}}) {
+    InProcessRun run(GrainyDiscs(640, 480, c.discs, c.grain));
+    EXPECT_FALSE(run.go());
+    EXPECT_EQ(run.answer, "<Data matrix not found>");
+    EXPECT_GT(run.reader.locationWork().pairs, 1000) << c.discs << " discs, grain " << c.grain;
+    EXPECT_EQ(run.reader.locationWork().searches, 1) << c.discs << " discs, grain " << c.grain;
+  }
 }
 
 }  // namespace

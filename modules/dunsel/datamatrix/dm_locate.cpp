@@ -42,6 +42,7 @@ double Distance(double x0, double y0, double x1, double y1) { return std::hypot(
 bool CReadBarcode2D::LocateDataMatrix(void* ctx, const Frame* frame, TRectangularRegion* hostRegion, bool negative,
                                       int width, int depth, bool showResults) {
   blockCount_ = 1;
+  ++locationWork_.searches;
   TRectangularRegion region{width * 0.5, depth * 0.5, static_cast<double>(width), static_cast<double>(depth), 0.0};
   if (hostRegion) {
     // The region's angle is folded into the first quadrant's neighbourhood in
@@ -101,7 +102,10 @@ bool CReadBarcode2D::LocateDataMatrix(void* ctx, const Frame* frame, TRectangula
     // The sides of each look do not depend on the edge rule: the second
     // round takes them from the first, whose candidates are kept as they
     // were before their tracks.
-    for (SymbolCandidate& c : candidates_) c.found = c.valid;
+    for (SymbolCandidate& c : candidates_) {
+      c.found = c.valid;
+      locationWork_.ls += c.found;
+    }
     for (const bool midGrey : {true, false}) {
       LocateContext edges = lc;
       edges.midGrey = midGrey;

@@ -18,6 +18,10 @@ constexpr std::u16string_view kNotFound = u"Data matrix not found";
 // texture without a quiet ground, which smoothing makes into blobs whose
 // edges only feed the pairing.
 constexpr int kNoisyNeighbourDifference = 3, kStrongNeighbourDifference = 7, kTextureNeighbourDifference = 24;
+// Segment pairs tested by a search that made no L, below which mild grain
+// may have split a symbol's legs; a grainy ground without a symbol pairs
+// thousands of its segments.
+constexpr int64_t kFewPairs = 32;
 constexpr std::u16string_view kDepthRefused = u"error: Input frame must have 8 or 32 bits per pixel";
 
 }  // namespace
@@ -66,8 +70,13 @@ bool CReadBarcode2D::Run(void* ctx, intptr_t inputList, const void* inputNames, 
     return searched && LocateDataMatrix(ctx, searched, r, negative, width, depth, showResults);
   };
   bool found = search(smoothFirst, region);
-  TRectangularRegion again = given;
-  if (!found && noisy) found = search(!smoothFirst, region ? &again : nullptr);
+  // At mild grain the smoothed copy is searched only where the frame's search
+  // left a sign of a symbol (an L, or too few segments to pair), so that a
+  // grainy frame without one is not searched twice.
+  const PairWork first = locationWork_;
+  const bool again = smoothFirst || first.ls > 0 || first.pairs < kFewPairs;
+  TRectangularRegion second = given;
+  if (!found && noisy && again) found = search(!smoothFirst, region ? &second : nullptr);
   if (!found) return a.fail(kNotFound);
 
   const frame::ParamName resultName = frame::OutputName(a, 0);

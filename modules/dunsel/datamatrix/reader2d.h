@@ -91,11 +91,14 @@ struct EdgeMissPlane {
   }
 };
 
-// Work of the location's pairing: pairs of a horizontal-scan and a
-// vertical-scan segment tested, and of them those whose extent was scanned.
+// Work of the location: the frames searched (the frame, a smoothed copy),
+// pairs of a horizontal-scan and a vertical-scan segment tested, of them
+// those whose extent was scanned, and the Ls the pairing made.
 struct PairWork {
+  int searches = 0;
   int64_t pairs = 0;
   int64_t extents = 0;
+  int64_t ls = 0;
 };
 
 struct RunInputs;
