@@ -188,9 +188,17 @@ class Pictures:
         return target
 
     def write_work(self, name, target):
-        """photo_W.EXT: a corpus photograph W pixels wide in that format."""
+        """photo_W.EXT: a corpus photograph W pixels wide in that format;
+        scene_W.png: the sample photograph stretched to W x W, as the barcode
+        benchmark draws it."""
         import cv2
 
+        scene = re.fullmatch(r"scene_(\d+)\.png", name)
+        if scene:
+            small = cv2.imread(os.path.join(SOURCE, "samples", "scene_grey.png"), cv2.IMREAD_GRAYSCALE)
+            width = int(scene.group(1))
+            cv2.imwrite(target, cv2.resize(small, (width, width), interpolation=cv2.INTER_LINEAR))
+            return
         m = re.fullmatch(r"photo_(\d+)(_grey)?\.(jpg|png|bmp|pgm|ppm|pbm)", name)
         if not m:
             sys.exit(f"{CASES}: no such work picture {name}")

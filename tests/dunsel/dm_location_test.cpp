@@ -188,7 +188,8 @@ TEST(DataMatrixGeometry, ClockPointsSmoothed) {
 
 // The finder reads the rows and columns its scan lines follow from the
 // frame's rows; every sample must be the one the host's scan gives, where
-// ends fall half-way, outside the frame or in reverse.
+// ends fall half-way, outside the frame or in reverse, and a read that stops
+// at an edge stops where the host's scan does.
 TEST(DataMatrixGeometry, RowsAndColumnsReadAsTheHostScansThem) {
   const int width = 13, depth = 9;
   std::mt19937 rng(3);
@@ -217,20 +218,23 @@ TEST(DataMatrixGeometry, RowsAndColumnsReadAsTheHostScansThem) {
         {"a slope", {0, 0, 12, 8}, false},
         {"a row one pixel up at its end", {0, 2, 12, 2.6}, false},
     };
+    using dunsel::ScanStop;
     for (const Case& c : cases) {
-      SCOPED_TRACE(std::to_string(bpp) + " bpp: " + c.what);
-      SampleSlot host, rows;
-      host.Resize(4);
-      rows.Resize(4);
-      dunsel::ProfileScan scan{&host};
-      ScanLine(f.frame(), nullptr, &c.line, 1, &scan, dunsel::CollectScanSample);
-      ASSERT_EQ(dunsel::ScanRowOrColumn(f.frame(), c.line, rows), c.read);
-      if (!c.read) continue;
-      ASSERT_EQ(rows.count, host.count);
-      for (int i = 0; i < host.count; ++i) {
-        EXPECT_EQ(rows.sampleX[i], host.sampleX[i]) << i;
-        EXPECT_EQ(rows.sampleY[i], host.sampleY[i]) << i;
-        EXPECT_EQ(rows.sampleValues[i], host.sampleValues[i]) << i;
+      for (ScanStop stop : {ScanStop::Never, ScanStop::AtAnyEdge, ScanStop::AtFirstRising, ScanStop::AtFirstFalling}) {
+        SCOPED_TRACE(std::to_string(bpp) + " bpp, stop " + std::to_string(static_cast<int>(stop)) + ": " + c.what);
+        SampleSlot host, rows;
+        host.Resize(4);
+        rows.Resize(4);
+        dunsel::ProfileScan scan{&host, stop};
+        ScanLine(f.frame(), nullptr, &c.line, 1, &scan, dunsel::CollectScanSample);
+        ASSERT_EQ(dunsel::ScanRowOrColumn(f.frame(), c.line, rows, stop), c.read);
+        if (!c.read) continue;
+        ASSERT_EQ(rows.count, host.count);
+        for (int i = 0; i < host.count; ++i) {
+          EXPECT_EQ(rows.sampleX[i], host.sampleX[i]) << i;
+          EXPECT_EQ(rows.sampleY[i], host.sampleY[i]) << i;
+          EXPECT_EQ(rows.sampleValues[i], host.sampleValues[i]) << i;
+        }
       }
     }
   }

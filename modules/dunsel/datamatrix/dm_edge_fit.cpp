@@ -62,13 +62,32 @@ bool FitOuterEdge(const std::vector<TPoint>& points, double walkX, double walkY,
   // track's dark modules', half of them; deeper edges spread over the rows
   // behind it, and lone edges in the margin are few. Of equal bands the
   // outer one.
+  // Two points' depths differ by a linear function of the turn, so they
+  // change order at most once over the sweep: the order is carried from
+  // turn to turn and mended by insertion, not sorted afresh.
   Line best;
   size_t most = 0;
+  std::vector<UV> q = p;
   std::vector<double> depth(n);
   for (int turn = -kTurns; turn <= kTurns; ++turn) {
     const double b = turn * kTurnStep;
-    for (size_t k = 0; k < n; ++k) depth[k] = p[k].v - b * p[k].u;
-    std::sort(depth.begin(), depth.end());
+    for (size_t k = 0; k < n; ++k) depth[k] = q[k].v - b * q[k].u;
+    if (turn == -kTurns) {
+      std::vector<size_t> order(n);
+      for (size_t k = 0; k < n; ++k) order[k] = k;
+      std::sort(order.begin(), order.end(), [&](size_t x, size_t y) { return depth[x] < depth[y]; });
+      for (size_t k = 0; k < n; ++k) q[k] = p[order[k]];
+      for (size_t k = 0; k < n; ++k) depth[k] = q[k].v - b * q[k].u;
+    } else {
+      for (size_t k = 1; k < n; ++k) {
+        const double d = depth[k];
+        if (!(d < depth[k - 1])) continue;
+        const UV moved = q[k];
+        size_t j = k;
+        for (; j > 0 && d < depth[j - 1]; --j) depth[j] = depth[j - 1], q[j] = q[j - 1];
+        depth[j] = d, q[j] = moved;
+      }
+    }
     for (size_t first = 0, last = 0; first < n; ++first) {
       while (last < n && depth[last] - depth[first] <= kBand) ++last;
       if (last - first > most) most = last - first, best = {depth[first] + kBand / 2, b};

@@ -45,7 +45,8 @@ int FirstEdgeFreeLine(const LocateContext& lc, SampleSlot& slot, const TRectangu
       if (clip) ClipLine(lc.frame, &region, x0, y0, x1, y1, &line.x0, &line.y0, &line.x1, &line.y1);
       slot.count = 0;
       ProfileScan scan{&slot, ScanStop::AtAnyEdge};
-      ScanLine(lc.frame, nullptr, &line, 1, &scan, CollectScanSample);
+      if (!ScanRowOrColumn(lc.frame, line, slot, ScanStop::AtAnyEdge))
+        ScanLine(lc.frame, nullptr, &line, 1, &scan, CollectScanSample);
       if (!ProfileHasEdge(slot, slot.count)) return idx;
     }
     if (idx == to) break;

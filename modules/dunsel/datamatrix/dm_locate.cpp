@@ -66,7 +66,8 @@ bool CReadBarcode2D::LocateDataMatrix(void* ctx, const Frame* frame, TRectangula
   for (int s = 0; s < 2; ++s)
     if (slot(s).capacity() < profileLength) slot(s).Resize(profileLength);
   const int level = GetDrawingLevel(ctx);
-  const LocateContext lc{frame, &region, width, depth, negative, legRatio_};
+  SideLineMemo sides;
+  const LocateContext lc{frame, &region, width, depth, negative, legRatio_, true, &sides};
   const int threads = frame::ThreadsFor(static_cast<long>(width) * depth);
 
   TwoSections(threads, [&](int d) { ScanEdgeMatrix(families_[static_cast<size_t>(d)], slot(d), lc, d); });

@@ -4,8 +4,10 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <vector>
 
+#include "dm_profile.h"
 #include "dm_symbol.h"
 #include "method.h"
 #include "reader2d.h"
@@ -13,13 +15,24 @@
 
 namespace dunsel {
 
+// Side lines walked in one search of a frame at one polarity, by the
+// candidate region and the walk: the passes meet the same Ls again.
+struct SideLineMemo {
+  struct Line {
+    bool fitted;
+    double ends[4];
+  };
+  std::map<std::array<double, 9>, Line> lines;
+};
+
 struct LocateContext {
   const Frame* frame;
   const TRectangularRegion* region;  // the examination region, never null
   int width, depth;                  // of the frame
   bool negative;
   float legRatio;
-  bool midGrey = true;  // a clock track edge crosses the track line's middle grey
+  bool midGrey = true;            // a clock track edge crosses the track line's middle grey
+  SideLineMemo* sides = nullptr;  // kept for the search's later passes
 };
 
 constexpr int kHorizontal = 0, kVertical = 1;
@@ -27,8 +40,9 @@ constexpr int kHorizontal = 0, kVertical = 1;
 // The grey samples a scan of the line gives (mode 1, no region) when its
 // snapped ends share a row or a column: ends snapped to the nearest pixel,
 // halves downwards, both ends included, pixels outside the frame skipped.
-// False for any other line, which the host then scans.
-bool ScanRowOrColumn(const Frame* frame, const TLine& line, SampleSlot& slot);
+// False for any other line, which the host then scans. The read ends where
+// a scan stopping at `stop` ends.
+bool ScanRowOrColumn(const Frame* frame, const TLine& line, SampleSlot& slot, ScanStop stop = ScanStop::Never);
 
 // Scans one family of lines (angle 0 or -90 to the region) into its matrices.
 void ScanEdgeMatrix(ScanFamily& f, SampleSlot& slot, const LocateContext& lc, int direction);

@@ -3,6 +3,7 @@
 // edge marks or signed run lengths into barSpace.
 #pragma once
 
+#include <cstdlib>
 #include <vector>
 
 #include "method.h"
@@ -21,6 +22,27 @@ struct ProfileScan {
   ScanStop stop = ScanStop::Never;
 };
 bool CollectScanSample(void* user, int x, int y, unsigned value);
+// Whether a scan stopping at `stop` goes on past the slot's last sample.
+inline bool ScanGoesOn(SampleSlot& s, ScanStop stop) {
+  if (stop == ScanStop::Never) return true;
+  const int k = s.count - 1;
+  const int* v = s.sampleValues.data();
+  if (stop == ScanStop::AtAnyEdge) {
+    // The test of ProfileHasEdge at i = k - 1, whose last sample is k.
+    const int i = k - 1;
+    return !(i >= 2 && (std::abs(v[i] - v[i - 1]) > 15 || std::abs(v[i + 1] - v[i - 1]) > 20));
+  }
+  // FindFirstEdge's step i = k - 1, with its signed differences.
+  if (k < 1) return true;
+  int* d = s.sampleGradient.data();
+  const int i = k - 1, sign = stop == ScanStop::AtFirstRising ? 1 : -1;
+  d[i] = sign * (v[k] - v[i]);
+  if (i < 3) return true;
+  const int p = i - 1, q = i - 2;
+  const bool one = d[p] > 15 && d[p] >= d[p - 1] && (d[p] > d[i] || (d[p] > d[p - 1] && d[p] >= d[i]));
+  const bool two = d[q] + d[p] > 20 && d[q] >= d[q - 1] && (d[p] > d[i] || (d[q] > d[q - 1] && d[p] >= d[i]));
+  return !(one || two);
+}
 
 // Edge marks of n samples: steps above 15 (or two steps above 20) at a local
 // extreme of the difference, at least minDistance apart; edges exactly

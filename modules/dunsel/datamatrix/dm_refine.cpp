@@ -38,6 +38,7 @@ struct EdgeGroup {
 
 void WalkLine(const LocateContext& lc, SampleSlot& slot, TLine line, ScanStop stop = ScanStop::Never) {
   slot.count = 0;
+  if (ScanRowOrColumn(lc.frame, line, slot, stop)) return;
   ProfileScan scan{&slot, stop};
   ScanLine(lc.frame, nullptr, &line, 1, &scan, CollectScanSample);
 }
@@ -50,8 +51,8 @@ constexpr double kFittedReach = 6;
 // line's edge counts only with an edge beside it, and the line is fitted to
 // all of them; false when no line was fitted (the line then goes through
 // two of them as unfitted).
-bool SideLine(const LocateContext& lc, SampleSlot& slot, const TRectangularRegion& region, int count, double angle,
-              bool clip, bool fromEnd, bool fitted, double line[4]) {
+bool WalkSideLine(const LocateContext& lc, SampleSlot& slot, const TRectangularRegion& region, int count, double angle,
+                  bool clip, bool fromEnd, bool fitted, double line[4]) {
   struct Hit {
     int e = -1;  // index of the line's first edge, -1 for a line not walked
     double x = 0, y = 0;
@@ -109,6 +110,21 @@ bool SideLine(const LocateContext& lc, SampleSlot& slot, const TRectangularRegio
   line[3] = region.cy + region.height / 2;
   SelectLegLine(pairs, line);
   return !fitted;
+}
+
+// WalkSideLine once for each region and walk in a search.
+bool SideLine(const LocateContext& lc, SampleSlot& slot, const TRectangularRegion& region, int count, double angle,
+              bool clip, bool fromEnd, bool fitted, double line[4]) {
+  const std::array<double, 9> key{region.cx,     region.cy,     region.width, region.height,
+                                  region.angle,  double(count), angle,        double(clip + 2 * fromEnd),
+                                  double(fitted)};
+  if (!lc.sides || !std::all_of(key.begin(), key.end(), [](double v) { return std::isfinite(v); }))
+    return WalkSideLine(lc, slot, region, count, angle, clip, fromEnd, fitted, line);
+  const auto [at, added] = lc.sides->lines.try_emplace(key);
+  SideLineMemo::Line& kept = at->second;
+  if (added) kept.fitted = WalkSideLine(lc, slot, region, count, angle, clip, fromEnd, fitted, kept.ends);
+  std::copy(kept.ends, kept.ends + 4, line);
+  return kept.fitted;
 }
 
 bool Regular(int a, int b, int c) {

@@ -14,7 +14,7 @@
 namespace dunsel {
 
 // Read from the frame's rows instead of one callback a pixel.
-bool ScanRowOrColumn(const Frame* frame, const TLine& line, SampleSlot& slot) {
+bool ScanRowOrColumn(const Frame* frame, const TLine& line, SampleSlot& slot, ScanStop stop) {
   constexpr double kFar = 1 << 28;
   for (double v : {line.x0, line.y0, line.x1, line.y1})
     if (!(std::abs(v) < kFar)) return false;
@@ -44,6 +44,17 @@ bool ScanRowOrColumn(const Frame* frame, const TLine& line, SampleSlot& slot) {
   int* xs = slot.sampleX.data();
   int* ys = slot.sampleY.data();
   int* values = slot.sampleValues.data();
+  if (stop != ScanStop::Never) {
+    for (int i = 0; i < n; ++i, p += along) {
+      const int walked = start + step * i;
+      xs[i] = row ? walked : fixed;
+      ys[i] = row ? fixed : walked;
+      values[i] = bpp == 8 ? p[0] : (p[0] + p[1] + p[2]) / 3;
+      slot.count = i + 1;
+      if (!ScanGoesOn(slot, stop)) break;
+    }
+    return true;
+  }
   for (int i = 0; i < n; ++i, p += along) {
     const int walked = start + step * i;
     xs[i] = row ? walked : fixed;
