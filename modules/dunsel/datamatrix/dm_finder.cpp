@@ -184,27 +184,47 @@ PairWork PairFinderLegs(const ScanFamily& horizontal, const ScanFamily& vertical
     const int k2 = upward2 ? FirstEdgeFreeLine(lc, slot, region2, n2, 0.0, static_cast<int>(lh - 5), n2 - 1, true)
                            : FirstEdgeFreeLine(lc, slot, region2, n2, 0.0, static_cast<int>(lh + 5), 0, true);
     if (k2 < 0) return Tried::Scanned;
-    const int e1 = outward1 ? static_cast<int>(2 * lv - k1) : k1;
-    const int e2 = upward2 ? k2 : static_cast<int>(2 * lh - k2);
+    int e1 = outward1 ? static_cast<int>(2 * lv - k1) : k1;
+    int e2 = upward2 ? k2 : static_cast<int>(2 * lh - k2);
     // 8. Corners and the legs within them.
     const double sa = orientation <= 2 ? 1.0 : -1.0, sb = orientation == 1 || orientation == 4 ? 1.0 : -1.0;
-    const P2 k1p = corner + sa * e1 * v, k2p = corner + sb * e2 * w, k3p = k1p + k2p - corner;
-    bool inside;
-    switch (orientation) {
-      case 1:
-        inside = i.y0 >= cy - 5 && i.y2 <= k2p.y + 5 && j.x2 >= cx - 5 && j.x0 <= k1p.x + 5;
-        break;
-      case 2:
-        inside = i.y0 >= k2p.y - 5 && i.y2 <= cy + 5 && j.x2 >= cx - 5 && j.x0 <= k1p.x + 5;
-        break;
-      case 3:
-        inside = i.y0 >= k2p.y - 5 && i.y2 <= cy + 5 && j.x2 >= k1p.x - 5 && j.x0 <= cx + 5;
-        break;
-      default:
-        inside = i.y0 >= cy - 5 && i.y2 <= k2p.y + 5 && j.x2 >= k1p.x - 5 && j.x0 <= cx + 5;
-        break;
+    P2 k1p, k2p, k3p;
+    auto legsInside = [&] {
+      k1p = corner + sa * e1 * v, k2p = corner + sb * e2 * w, k3p = k1p + k2p - corner;
+      switch (orientation) {
+        case 1:
+          return i.y0 >= cy - 5 && i.y2 <= k2p.y + 5 && j.x2 >= cx - 5 && j.x0 <= k1p.x + 5;
+        case 2:
+          return i.y0 >= k2p.y - 5 && i.y2 <= cy + 5 && j.x2 >= cx - 5 && j.x0 <= k1p.x + 5;
+        case 3:
+          return i.y0 >= k2p.y - 5 && i.y2 <= cy + 5 && j.x2 >= k1p.x - 5 && j.x0 <= cx + 5;
+        default:
+          return i.y0 >= cy - 5 && i.y2 <= k2p.y + 5 && j.x2 >= k1p.x - 5 && j.x0 <= cx + 5;
+      }
+    };
+    if (!legsInside()) {
+      // A light data column beside the far clock track is edge-free too (on
+      // a symbol of few rows, one in a few dozen): where the first clean line
+      // leaves a leg's far end out, the extent is looked for again from five
+      // pixels short of that end.
+      const P2 farJ = (j0 > j2 ? P2{double(j.x0), double(j.y0)} : P2{double(j.x2), double(j.y2)}) - corner;
+      const P2 farI = (i0 > i2 ? P2{double(i.x0), double(i.y0)} : P2{double(i.x2), double(i.y2)}) - corner;
+      const double reachJ = sa * (farJ.x * v.x + farJ.y * v.y) - 5, reachI = sb * (farI.x * w.x + farI.y * w.y) - 5;
+      bool again = false;
+      if (e1 < reachJ && reachJ < 2 * lv) {
+        const int from = outward1 ? static_cast<int>(2 * lv - reachJ) : static_cast<int>(std::ceil(reachJ));
+        const int k = FirstEdgeFreeLine(lc, slot, region1, n1, -90.0, from, outward1 ? 0 : n1 - 1, !outward1 || orientation != 1);
+        if (k < 0) return Tried::Scanned;
+        e1 = outward1 ? static_cast<int>(2 * lv - k) : k, again = true;
+      }
+      if (e2 < reachI && reachI < 2 * lh) {
+        const int from = upward2 ? static_cast<int>(std::ceil(reachI)) : static_cast<int>(2 * lh - reachI);
+        const int k = FirstEdgeFreeLine(lc, slot, region2, n2, 0.0, from, upward2 ? n2 - 1 : 0, true);
+        if (k < 0) return Tried::Scanned;
+        e2 = upward2 ? k : static_cast<int>(2 * lh - k), again = true;
+      }
+      if (!again || !legsInside()) return Tried::Scanned;
     }
-    if (!inside) return Tried::Scanned;
     SymbolCandidate& c = out.emplace_back();
     c.horizontalLeg = static_cast<int>(hi);
     c.verticalLeg = static_cast<int>(vi);
