@@ -4,10 +4,14 @@ A case may also hold a symbol printed mirror-wise (column `mirror`): "alone"
 draws the mirror image of the case's symbol and nothing else, "beside" puts
 the mirror image of a second symbol (`mirror_data`) to the right of the
 case's own on the same label. Photographed labels (`tilt2` set) are tilted about both axes by a near
-camera. A mirror image is no symbol: a reader that took
-the frame's rows the other way, or read a plane transposed, would read the
-mirrored one and miss the upright one."""
+camera. A case with `quiet` set puts its symbol on paper that ends that many
+modules past the symbol's own extent; with `label_module` equal to `module`
+as well, each module is drawn on whole picture pixels, edges unsmoothed. A
+mirror image is no symbol: a reader that took the frame's rows the other way,
+or read a plane transposed, would read the mirrored one and miss the upright
+one."""
 
+import contextlib
 import math
 
 import cv2
@@ -49,14 +53,40 @@ def _close_homography(label_w, label_h, case, r):
     return cv2.getPerspectiveTransform(src - 0.5, np.array(dst, np.float32) - 0.5), np.array(dst)
 
 
+@contextlib.contextmanager
+def _close_camera():
+    plain = corpus_lib.homography
+    corpus_lib.homography = _close_homography
+    try:
+        yield
+    finally:
+        corpus_lib.homography = plain
+
+
+def _own_label(case):
+    """The symbol cut to its own extent (every encoder's quiet zone dropped),
+    `label_module` label pixels a module (LABEL_MODULE unless given), on
+    paper `quiet` modules wider on each side."""
+    sym = _symbol(case, case["data"])
+    ys, xs = np.nonzero(sym < 128)
+    sym = sym[ys.min():ys.max() + 1, xs.min():xs.max() + 1]
+    px = int(corpus_lib.num(case, "label_module", LABEL_MODULE))
+    if px != LABEL_MODULE:
+        cells = sym[LABEL_MODULE // 2::LABEL_MODULE, LABEL_MODULE // 2::LABEL_MODULE]
+        sym = np.kron(cells, np.ones((px, px), np.uint8))
+    label = on_paper(sym, int(corpus_lib.num(case, "quiet")) * px)
+    return label, float(case["module"]) / px
+
+
 def draw(case, out_path):
+    if case.get("quiet", ""):
+        label, scale = _own_label(case)
+        with _close_camera() if case.get("tilt2", "") else contextlib.nullcontext():
+            img, _ = corpus_lib.camera(label, dict(case, scale=str(scale)))
+        return corpus_lib.save(img, out_path)
     if case.get("tilt2", ""):
-        plain = corpus_lib.homography
-        corpus_lib.homography = _close_homography
-        try:
+        with _close_camera():
             return symbols.draw(case, out_path)
-        finally:
-            corpus_lib.homography = plain
     mirror = case.get("mirror", "")
     if not mirror:
         return symbols.draw(case, out_path)

@@ -66,16 +66,16 @@ def turned_noisy():
 
 # Labels pasted into photographs as a hand-held camera takes them: turned,
 # tilted towards a near camera about both axes, blurred and JPEG-damaged at
-# once.
-def photographed():
-    r = variations.generator("datamatrix photographed")
-    for i in range(24):
-        row = {"name": f"photolabel_{i:02d}", "variation": "photolabel",
+# once; `extra(i)` adds a variation's own columns.
+def photographed(seed="datamatrix photographed", variation="photolabel", count=24, extra=lambda i: {}):
+    r = variations.generator(seed)
+    for i in range(count):
+        row = {"name": f"{variation}_{i:02d}", "variation": variation,
                "angle": round(float(r.uniform(0, 360)), 1), "tilt": round(float(r.choice([-1, 1]) * r.uniform(8, 20)), 1),
                "tilt2": round(float(r.choice([-1, 1]) * r.uniform(8, 20)), 1), "focal": round(float(r.uniform(0.6, 1.2)), 2),
                "blur": round(float(r.uniform(0.5, 1.4)), 2),
                "jpeg": int(r.integers(20, 91)), "noise": 2, "light": round(float(r.uniform(0, 0.3)), 2),
-               "photo": variations.GROUNDS[int(r.integers(0, len(variations.GROUNDS)))]}
+               "photo": variations.GROUNDS[int(r.integers(0, len(variations.GROUNDS)))], **extra(i)}
         fill(row, r, i)
         row["module"] = round(float(r.uniform(3.5, 6.0)), 2)
         yield row
@@ -111,6 +111,30 @@ def tilted_close():
                "jpeg": jpeg, "noise": 2, "light": light, "photo": photo, "truth": data}
 
 
+# Photographed labels whose paper ends one or two modules past the symbol,
+# the least quiet zone the symbology allows, on a photograph's texture: a
+# finder that wants a clear line past the far sides finds none there.
+def quiet_margin():
+    return photographed("datamatrix quiet margin", "quiet", 12, lambda i: {"quiet": 1 + i % 2})
+
+
+# Small eight-row rectangles, flat and upright, ASCII-encoded, each module
+# on whole pixels with sharp edges: most such read; the first eight are ones
+# a reader missed whole, the last three ones it read.
+# options, data.
+EIGHT_ROWS = [
+    ("-s 8x18", "vxl"), ("-s 8x32", "615PE"), ("-s 8x18", "VPN<"), ("-s 8x32", ".Dc[}Pr:"),
+    ("-s 8x32", ">hgU^bYXcw"), ("-s 8x18", "YC"), ("-s 8x18", "rj"), ("-s 8x32", "n@F;+YE0"),
+    ("-s 8x18", "&;EW"), ("-s 8x32", "-%!%/"), ("-s 8x32", "T49"),
+]
+
+
+def eight_rows():
+    for i, (options, data) in enumerate(EIGHT_ROWS):
+        yield {"name": f"rect8_{i:02d}", "variation": "rect8", "encoder": "dmtxwrite", "options": options + " -e a",
+               "data": data, "module": 6, "label_module": 6, "quiet": 4, "truth": data}
+
+
 # Mirror images: alone they read nothing; beside an upright symbol only the
 # upright one reads.
 MIRRORED = [
@@ -133,6 +157,8 @@ def mirrored():
 
 variations.write(os.path.join(variations.here(__file__), "cases.tsv"),
                  ["name", "variation", "encoder", "symbology", "options", "data", "module"]
-                 + variations.CAMERA_COLUMNS + ["truth", "width", "height"] + variations.REALISM_COLUMNS + ["tilt2", "focal", "mirror", "mirror_data"],
+                 + variations.CAMERA_COLUMNS + ["truth", "width", "height"] + variations.REALISM_COLUMNS
+                 + ["tilt2", "focal", "mirror", "mirror_data", "quiet", "label_module"],
                  variations.rows("datamatrix", 10, fill, upright=180) + list(turned_noisy())
-                 + variations.realism("datamatrix", fill, upright=180) + list(photographed()) + list(mirrored()) + list(tilted_close()))
+                 + variations.realism("datamatrix", fill, upright=180) + list(photographed()) + list(mirrored()) + list(tilted_close())
+                 + list(quiet_margin()) + list(eight_rows()))
