@@ -68,6 +68,30 @@ TEST(DataMatrixRun, EverySizeReads) {
   }
 }
 
+// Eight-row rectangles whose column beside the far clock track happens to
+// be all light or all dark (about one in thirty texts): its lines are as
+// clean as the quiet zone past the track. (At 5 px a module and less the
+// 8 x 18 symbols' short leg falls too short for the track to be looked for.)
+TEST(DataMatrixRun, RectanglesWithALightColumnBesideTheirClockTrack) {
+  for (int version : {25, 26}) {  // 8 x 18, 8 x 32
+    int found = 0;
+    for (uint32_t n = 0; n < 3000 && found < 3; ++n) {
+      static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+      std::string data;
+      for (int k = 0; k < 5; ++k) data += kAlphabet[(n * 2654435761u >> (5 * k)) % 62];
+      const DmMatrix m = dunsel_test::ZintDataMatrix(data, DmOptions{.size = version});
+      bool even = true;
+      for (int r = 2; r < m.rows - 1; ++r) even = even && m.at(r, m.cols - 2) == m.at(1, m.cols - 2);
+      if (!even) continue;
+      ++found;
+      for (double module : {6.0, 8.0})
+        EXPECT_EQ(Read(dunsel_test::RenderDataMatrix(m, Around(m, module))), data)
+            << m.rows << "x" << m.cols << " at " << module << " px";
+    }
+    EXPECT_EQ(found, 3) << "version " << version;
+  }
+}
+
 // Symbols larger than their data: the encodation ends, pads follow, and the
 // text is exactly what was encoded.
 TEST(DataMatrixRun, EachEncodationReadsExactlyBeforeThePadding) {

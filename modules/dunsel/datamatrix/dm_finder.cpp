@@ -54,6 +54,32 @@ int FirstEdgeFreeLine(const LocateContext& lc, SampleSlot& slot, const TRectangu
   return -1;
 }
 
+// Whether a line of a family, of lines from..to, alternates as a clock
+// track does: at least four edge marks, spaced evenly within blur's jitter.
+bool TrackLikeLine(const LocateContext& lc, SampleSlot& slot, const TRectangularRegion& region, int count, double angle,
+                   int from, int to, bool clip) {
+  for (int idx = std::max(std::min(from, to), 0); idx <= std::min(std::max(from, to), count - 1); ++idx) {
+    int x0, y0, x1, y1;
+    if (!GetScanRectangularRegionLine(lc.frame, &region, count, idx, angle, &x0, &y0, &x1, &y1)) continue;
+    TLine line{static_cast<double>(x0), static_cast<double>(y0), static_cast<double>(x1), static_cast<double>(y1)};
+    if (clip) ClipLine(lc.frame, &region, x0, y0, x1, y1, &line.x0, &line.y0, &line.x1, &line.y1);
+    slot.count = 0;
+    ProfileScan scan{&slot};
+    if (!ScanRowOrColumn(lc.frame, line, slot)) ScanLine(lc.frame, nullptr, &line, 1, &scan, CollectScanSample);
+    const int n = slot.count;
+    if (n < 4) continue;
+    MarkEdges(slot, n, 2);
+    int marks = 0, last = -1, shortest = n, longest = 0;
+    for (int k = 0; k < n; ++k) {
+      if (slot.barSpace[static_cast<size_t>(k)] == 0) continue;
+      if (last >= 0) shortest = std::min(shortest, k - last), longest = std::max(longest, k - last);
+      last = k, ++marks;
+    }
+    if (marks >= 4 && 2 * longest <= 5 * shortest) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool LineIntersection(double x0, double y0, double x1, double y1, double x2, double y2, double x3, double y3, float* x,
@@ -202,29 +228,40 @@ PairWork PairFinderLegs(const ScanFamily& horizontal, const ScanFamily& vertical
           return i.y0 >= cy - 5 && i.y2 <= k2p.y + 5 && j.x2 >= k1p.x - 5 && j.x0 <= cx + 5;
       }
     };
-    if (!legsInside()) {
-      // A light data column beside the far clock track is edge-free too (on
-      // a symbol of few rows, one in a few dozen): where the first clean line
-      // leaves a leg's far end out, the extent is looked for again from five
-      // pixels short of that end.
-      const P2 farJ = (j0 > j2 ? P2{double(j.x0), double(j.y0)} : P2{double(j.x2), double(j.y2)}) - corner;
-      const P2 farI = (i0 > i2 ? P2{double(i.x0), double(i.y0)} : P2{double(i.x2), double(i.y2)}) - corner;
-      const double reachJ = sa * (farJ.x * v.x + farJ.y * v.y) - 5, reachI = sb * (farI.x * w.x + farI.y * w.y) - 5;
-      bool again = false;
-      if (e1 < reachJ && reachJ < 2 * lv) {
-        const int from = outward1 ? static_cast<int>(2 * lv - reachJ) : static_cast<int>(std::ceil(reachJ));
-        const int k = FirstEdgeFreeLine(lc, slot, region1, n1, -90.0, from, outward1 ? 0 : n1 - 1, !outward1 || orientation != 1);
-        if (k < 0) return Tried::Scanned;
-        e1 = outward1 ? static_cast<int>(2 * lv - k) : k, again = true;
-      }
-      if (e2 < reachI && reachI < 2 * lh) {
-        const int from = upward2 ? static_cast<int>(std::ceil(reachI)) : static_cast<int>(2 * lh - reachI);
-        const int k = FirstEdgeFreeLine(lc, slot, region2, n2, 0.0, from, upward2 ? n2 - 1 : 0, true);
-        if (k < 0) return Tried::Scanned;
-        e2 = upward2 ? k : static_cast<int>(2 * lh - k), again = true;
-      }
-      if (!again || !legsInside()) return Tried::Scanned;
+    // A data column beside the far clock track that is all light or all
+    // dark is edge-free too (on a symbol of few rows, one in a few dozen),
+    // and the track beyond it alternates. A module is at most an eighth of
+    // the other leg: where the first clean line falls short of a leg's far
+    // end by up to two modules and a line between them alternates as a
+    // track does, the extent is the first clean line within two modules past
+    // that end.
+    const P2 farJ = (j0 > j2 ? P2{double(j.x0), double(j.y0)} : P2{double(j.x2), double(j.y2)}) - corner;
+    const P2 farI = (i0 > i2 ? P2{double(i.x0), double(i.y0)} : P2{double(i.x2), double(i.y2)}) - corner;
+    const double endJ = sa * (farJ.x * v.x + farJ.y * v.y), endI = sb * (farI.x * w.x + farI.y * w.y);
+    auto shortOf = [](int e, double end, double twoModules) { return e < end - 1 && e >= end - twoModules; };
+    // Family 1 indexes its lines by distance e, or by 2 lv - e outwards.
+    auto line1 = [&](double e) { return static_cast<int>(outward1 ? 2 * lv - e : e); };
+    auto line2 = [&](double e) { return static_cast<int>(upward2 ? e : 2 * lh - e); };
+    const bool clip1 = orientation != 1 || !outward1;
+    int past1 = -1, past2 = -1;
+    if (const double two = lh / 4 + 1; shortOf(e1, endJ, two) && endJ + two < 2 * lv &&
+                                       TrackLikeLine(lc, slot, region1, n1, -90.0, line1(e1 + 1), line1(endJ), clip1)) {
+      const int k =
+          FirstEdgeFreeLine(lc, slot, region1, n1, -90.0, line1(std::ceil(endJ + 1)), line1(endJ + two), clip1);
+      if (k >= 0) past1 = outward1 ? static_cast<int>(2 * lv - k) : k;
     }
+    if (const double two = lv / 4 + 1; shortOf(e2, endI, two) && endI + two < 2 * lh &&
+                                       TrackLikeLine(lc, slot, region2, n2, 0.0, line2(e2 + 1), line2(endI), true)) {
+      const int k = FirstEdgeFreeLine(lc, slot, region2, n2, 0.0, line2(std::ceil(endI + 1)), line2(endI + two), true);
+      if (k >= 0) past2 = upward2 ? k : static_cast<int>(2 * lh - k);
+    }
+    const int first1 = e1, first2 = e2;
+    if (past1 >= 0 || past2 >= 0) {
+      if (past1 >= 0) e1 = past1;
+      if (past2 >= 0) e2 = past2;
+      if (!legsInside()) e1 = first1, e2 = first2;
+    }
+    if (!legsInside()) return Tried::Scanned;
     SymbolCandidate& c = out.emplace_back();
     c.horizontalLeg = static_cast<int>(hi);
     c.verticalLeg = static_cast<int>(vi);
