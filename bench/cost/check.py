@@ -11,7 +11,10 @@ digest of what the case gave (outputs, frames, warnings, drawing). The check
 fails on a figure more than 10 % above its record, on one more than 10 %
 under it (lower the record in the same change, so that a later slowdown shows
 at once), on a changed answer or digest, on a case without a record, and in
-a build of another type than the record's.
+a build of another type than the record's. It fails too on a method whose
+first run gave another answer than its second (a run's answer that rests on
+what the instance ran before), unless the probe's table names the method as
+one that learns by design.
 
 The vector path of the Data Matrix finder's path scores runs only natively
 (valgrind cannot run it): lanes_probe times it against the plain walk on the

@@ -16,12 +16,22 @@
 // nothing a module keeps for an unchanged frame is reused. Prints "CASE
 // true|false DIGEST" per case, DIGEST naming what the counted run gave (its
 // outputs, its frames and input frames by their pixels, warnings and
-// drawing; a read's picture);
-// exits 2 on a usage error, an unreadable picture or a method whose two runs
-// answer differently.
+// drawing; a read's picture).
+//
+// The first run's answer is digested too and set beside the counted one's
+// (with the drawing of its own run; after a run that wrote into its input
+// frames, a third run on the frames as given stands in for the counted one),
+// both in a child process, so that the counted figures stay as they were: an
+// answer that rests on what the instance ran before is a wrong answer, unless
+// the method learns by design (kKeepsState).
+// Exits 2 on a usage error, an unreadable picture or a method whose two runs
+// answer differently, naming every such case of the batch.
+#include <sys/wait.h>
+#include <unistd.h>
 #include <valgrind/callgrind.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -74,9 +84,10 @@ modhost::Json FrameDigest(const talvix::FrameBuffer& f) {
   return {{"width", f.width()}, {"height", f.depth()}, {"bpp", f.bpp()}, {"pixels", fnv.hex()}};
 }
 
-// What a run gave, numbers printed as the host prints them.
-std::string RunDigest(const talvix::RunResult& result, const talvix::MethodInfo& method,
-                      const talvix::RunContext& ctx) {
+// What a run gave, numbers printed as the host prints them; `drawing` is
+// the inspection's list or the part of it that the run drew.
+std::string RunDigest(const talvix::RunResult& result, const talvix::MethodInfo& method, const talvix::RunContext& ctx,
+                      const std::vector<talvix::DrawCall>& drawing) {
   modhost::Json outputs = modhost::Json::object();
   for (const talvix::ParamInfo& out : method.outputs) {
     const std::string name = talvix::ToUtf8(out.name);
@@ -110,7 +121,7 @@ std::string RunDigest(const talvix::RunResult& result, const talvix::MethodInfo&
                              {"inputFrames", std::move(inputs)},
                              {"overlay", FrameDigest(ctx.overlay())},
                              {"picture", FrameDigest(ctx.picture())},
-                             {"drawing", modhost::DrawingJson(ctx.drawList())}};
+                             {"drawing", modhost::DrawingJson(drawing)}};
   Fnv fnv;
   fnv.add(doc.dump(-1, ' ', false, modhost::Json::error_handler_t::replace));
   return fnv.hex();
@@ -119,7 +130,25 @@ std::string RunDigest(const talvix::RunResult& result, const talvix::MethodInfo&
 struct Answer {
   bool ok;
   std::string digest;
+  std::string differs;  // "FIRST, then LATER" when a later run on the same inputs gave another answer
 };
+
+// Methods whose answer rests on the runs before by design, so that two runs
+// on the same inputs may answer differently.
+struct StatefulMethod {
+  const char* module;
+  const char* method;
+  const char* why;
+};
+constexpr StatefulMethod kKeepsState[] = {
+    {"mirvok", "gpu_motion_detection", "mixes each frame into the background it keeps for the next run"},
+    {"mirvok", "gpu_motion_detection_filter", "mixes each frame into the background it keeps for the next run"},
+};
+
+bool KeepsState(const std::string& module, const std::string& method) {
+  return std::any_of(std::begin(kKeepsState), std::end(kKeepsState),
+                     [&](const StatefulMethod& m) { return module == m.module && method == m.method; });
+}
 
 // The instructions since the last dump are written out under the case's name.
 void Dump(const std::string& name) { CALLGRIND_DUMP_STATS_AT(name.c_str()); }
@@ -140,7 +169,42 @@ Answer Decode(const std::string& name, const std::string& arg) {
   if (f.empty()) throw UsageError(path + ": " + error);
   Fnv fnv;
   fnv.add(FrameDigest(f).dump());
-  return {true, fnv.hex()};
+  return {true, fnv.hex(), ""};
+}
+
+// A digest taken in a child process: its allocations would leave the heap
+// otherwise than a counted run is to meet it, which moves the small cases'
+// figures by a tenth (a thread would turn malloc to its locking paths). The
+// parent only forks, reads and waits.
+template <class Digest>
+std::array<char, 17> DigestApart(const std::string& name, const Digest& digest) {
+  int fds[2];
+  if (pipe(fds) != 0) throw UsageError(name + ": no pipe for a digest");
+  const pid_t pid = fork();
+  if (pid < 0) throw UsageError(name + ": no process for a digest");
+  if (pid == 0) {
+    close(fds[0]);
+    int status = 1;
+    try {
+      const std::string d = digest();
+      status = write(fds[1], d.data(), d.size()) == static_cast<ssize_t>(d.size()) ? 0 : 1;
+    } catch (...) {
+    }
+    _exit(status);
+  }
+  close(fds[1]);
+  std::array<char, 17> text{};
+  size_t got = 0;
+  while (got < 16) {
+    const ssize_t n = read(fds[0], text.data() + got, 16 - got);
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  close(fds[0]);
+  int status = 0;
+  const bool ended = waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  if (!ended || got != 16) throw UsageError(name + ": a digest in a child process failed");
+  return text;
 }
 
 Answer RunTwice(const std::string& name, talvix::Module& module, const std::string& methodName,
@@ -183,17 +247,40 @@ Answer RunTwice(const std::string& name, talvix::Module& module, const std::stri
   const intptr_t handle = module.create(index);
   if (handle == -1) throw UsageError(name + ": the module made no instance of " + methodName);
   const talvix::RunResult first = ctx.run(handle);
+  const std::array<char, 17> firstDigest =
+      DigestApart(name, [&] { return RunDigest(first, method, ctx, ctx.drawList()); });
+  size_t drawn = ctx.drawList().size();
+  const auto isFrame = [](const modhost::InputValues& v) { return v.count > 0 && v.param.type == ptFrame; };
+  const bool wroteInput = std::any_of(values.begin(), values.end(), [&](const modhost::InputValues& v) {
+    return isFrame(v) && ctx.inputFrame(v.param.name)->bytes() != v.frame.bytes();
+  });
   for (const modhost::InputValues& v : values) {
-    if (v.count > 0 && v.param.type == ptFrame) ctx.touch(v.param.name);
+    if (isFrame(v)) ctx.touch(v.param.name);
   }
   CALLGRIND_START_INSTRUMENTATION;
   const talvix::RunResult counted = ctx.run(handle);
   CALLGRIND_STOP_INSTRUMENTATION;
   Dump(name);
-  const std::string digest = RunDigest(counted, method, ctx);
+  const std::string digest = RunDigest(counted, method, ctx, ctx.drawList());
+  std::optional<talvix::RunResult> third;
+  if (wroteInput) {
+    // The counted run took the first one's answer as its frame: a third run
+    // takes the frames as given, to be set beside the first.
+    drawn = ctx.drawList().size();
+    for (const modhost::InputValues& v : values) {
+      if (isFrame(v)) modhost::ApplyValues(ctx, v);
+    }
+    third = ctx.run(handle);
+  }
+  const talvix::RunResult& later = third ? *third : counted;
+  const std::array<char, 17> laterDigest = DigestApart(name, [&] {
+    const std::vector<talvix::DrawCall>& all = ctx.drawList();
+    return RunDigest(later, method, ctx, {all.begin() + static_cast<ptrdiff_t>(drawn), all.end()});
+  });
   module.destroy(handle, &inspection);
   if (counted.ok != first.ok) throw UsageError(name + ": the two runs answered differently");
-  return {counted.ok, digest};
+  if (laterDigest == firstDigest) return {counted.ok, digest, ""};
+  return {counted.ok, digest, std::string(firstDigest.data()) + ", then " + laterDigest.data()};
 }
 
 int Main(int argc, char** argv) {
@@ -209,6 +296,7 @@ int Main(int argc, char** argv) {
   // Nothing before the first case is counted with it.
   CALLGRIND_ZERO_STATS;
   std::map<std::string, std::unique_ptr<talvix::Module>> modules;
+  std::vector<std::string> differing;
   for (std::string line; std::getline(batch, line);) {
     const std::vector<std::string> cells = SplitTabs(line);
     if (cells.empty() || cells[0].empty() || cells[0][0] == '#') continue;
@@ -222,8 +310,13 @@ int Main(int argc, char** argv) {
       answer = RunTwice(cells[0], *module, cells[2], {cells.begin() + 3, cells.end()});
     }
     std::cout << cells[0] << ' ' << (answer.ok ? "true" : "false") << ' ' << answer.digest << std::endl;
+    if (!answer.differs.empty() && !KeepsState(cells[1], cells[2])) {
+      differing.push_back(cells[0] + ": a later run on the same inputs gave another answer (digest " + answer.differs +
+                          "): the instance carries something over from run to run");
+    }
   }
-  return 0;
+  for (const std::string& d : differing) std::cerr << "cost_probe: " << d << '\n';
+  return differing.empty() ? 0 : 2;
 }
 
 }  // namespace
