@@ -55,7 +55,8 @@ int FirstEdgeFreeLine(const LocateContext& lc, SampleSlot& slot, const TRectangu
 }
 
 // Whether a line of a family, of lines from..to, alternates as a clock
-// track does: at least four edge marks, spaced evenly within blur's jitter.
+// track does: at least four edge marks, spaced evenly within blur's jitter,
+// over two thirds of the line or more.
 bool TrackLikeLine(const LocateContext& lc, SampleSlot& slot, const TRectangularRegion& region, int count, double angle,
                    int from, int to, bool clip) {
   for (int idx = std::max(std::min(from, to), 0); idx <= std::min(std::max(from, to), count - 1); ++idx) {
@@ -69,13 +70,16 @@ bool TrackLikeLine(const LocateContext& lc, SampleSlot& slot, const TRectangular
     const int n = slot.count;
     if (n < 4) continue;
     MarkEdges(slot, n, 2);
-    int marks = 0, last = -1, shortest = n, longest = 0;
+    int marks = 0, first = -1, last = -1, shortest = n, longest = 0;
     for (int k = 0; k < n; ++k) {
       if (slot.barSpace[static_cast<size_t>(k)] == 0) continue;
       if (last >= 0) shortest = std::min(shortest, k - last), longest = std::max(longest, k - last);
+      if (first < 0) first = k;
       last = k, ++marks;
     }
-    if (marks >= 4 && 2 * longest <= 5 * shortest) return true;
+    // A track's marks run the side's length; a curve's staircase meets a
+    // line only where the two run alongside.
+    if (marks >= 4 && 2 * longest <= 5 * shortest && 3 * (last - first) >= 2 * n) return true;
   }
   return false;
 }
