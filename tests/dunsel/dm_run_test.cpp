@@ -298,6 +298,52 @@ TEST(DataMatrixRun, SymbolsInPerspectiveReadFromTheirCorners) {
   }
 }
 
+// Labels tilted towards the camera whose paper ends one module past the
+// symbol, on a ground of blocks: no whole line past a far side runs clean,
+// the lines meeting the symbol at one end and the ground at the other, but
+// the paper runs along the far sides and their clock tracks alternate. The
+// same ground without a label reads nothing.
+TEST(DataMatrixRun, TiltedLabelsOnOneModuleOfPaperBeforeTexture) {
+  struct Case {
+    int version;  // zint's: 4, 6, 9 the 16, 20, 26 squares, 27 the 12 x 26 rectangle
+    double angle, tilt;
+  };
+  const Case cases[] = {{4, 25, 0.0025},  {4, 200, 0.0007}, {6, 64, 0.0015},  {6, 25, -0.0015},
+                        {9, 200, 0.0015}, {9, 64, 0.0007},  {27, 25, 0.0007}, {27, 200, 0.0025}};
+  const std::string text = "Paper 1 module";
+  // Blocks of 7 px in grey levels of a hash: edges every few pixels.
+  auto ground = [](int x, int y) {
+    const uint32_t h = (static_cast<uint32_t>(x / 7) * 73856093u) ^ (static_cast<uint32_t>(y / 7) * 19349663u);
+    return 60.0 + (h * 2654435761u >> 24) % 140;
+  };
+  for (const Case& c : cases) {
+    const DmMatrix m = dunsel_test::ZintDataMatrix(text, DmOptions{.size = c.version});
+    DmRender r = Around(m, 4.5, c.angle);
+    r.width = r.depth = static_cast<int>(std::hypot(m.cols, m.rows) * 4.5 * 1.6) + 60;
+    r.tiltX = c.tilt;
+    r.tiltY = 0.7 * c.tilt;
+    r.blur = 1;
+    r.noise = 3;
+    // The paper: a dark matrix one module wider on each side, drawn as the
+    // symbol is placed.
+    const DmMatrix paper{m.rows + 2, m.cols + 2,
+                         std::vector<uint8_t>(static_cast<size_t>(m.rows + 2) * (m.cols + 2), 1)};
+    const std::vector<double> label = dunsel_test::DrawPicture({{&m, r}}, r);
+    const std::vector<double> onPaper = dunsel_test::DrawPicture({{&paper, r}}, r);
+    std::vector<double> pic = label, bare(label.size());
+    for (int y = 0; y < r.depth; ++y)
+      for (int x = 0; x < r.width; ++x) {
+        const size_t k = static_cast<size_t>(y) * r.width + x;
+        const double covered = (r.light - onPaper[k]) / (r.light - r.dark);
+        bare[k] = ground(x, y);
+        pic[k] = covered * label[k] + (1 - covered) * bare[k];
+      }
+    EXPECT_EQ(Read(dunsel_test::StorePicture(pic, r)), text)
+        << "version " << c.version << ", " << c.angle << " deg, tilt " << c.tilt;
+    EXPECT_EQ(Read(dunsel_test::StorePicture(bare, r)), "<Data matrix not found>") << "version " << c.version;
+  }
+}
+
 // Tilted about both axes the same way, a label's sides through two edge
 // points each may cross or meet far off square; the sides fitted to all
 // the edge points meet at the corners, and the corners read.

@@ -32,54 +32,123 @@ int64_t RoundedDistance2(int x, int y, float cx, float cy) {
   return Sq(RoundReal(static_cast<float>(x) - cx)) + Sq(RoundReal(static_cast<float>(y) - cy));
 }
 
+// The paper along a far side that no whole test line clears: on a label
+// tilted towards the camera the far side is not parallel to the leg the lines
+// follow, and with a module or two of paper before texture every line meets
+// the symbol or the texture. A stretch of some line still runs clean along
+// the paper, a quarter of it or more, where a texture's lines break within
+// a few pixels.
+struct PaperStrip {
+  int reach;  // steps of the walk in which it is looked for
+  bool found = false;
+};
+
+// Scans a test line into the slot, stopping at its first edge; the samples
+// before that edge, or -1 when the line runs clean.
+int CleanRun(const LocateContext& lc, SampleSlot& slot, const TLine& line) {
+  slot.count = 0;
+  ProfileScan scan{&slot, ScanStop::AtAnyEdge};
+  if (!ScanRowOrColumn(lc.frame, line, slot, ScanStop::AtAnyEdge))
+    ScanLine(lc.frame, nullptr, &line, 1, &scan, CollectScanSample);
+  return ProfileHasEdge(slot, slot.count) ? slot.count - 2 : -1;
+}
+
+// Looks for the paper's strip on a test line whose first `run` samples are
+// clean, from either end; the ends' eighths may lie past the paper's
+// corners.
+void LookForStrip(const LocateContext& lc, SampleSlot& slot, const TLine& line, int run, PaperStrip& strip) {
+  const double dx = line.x1 - line.x0, dy = line.y1 - line.y0, length = std::max(std::abs(dx), std::abs(dy));
+  if (length < 16) return;
+  const double trim = std::floor(length / 8), wanted = length / 4;
+  const TLine from{line.x0 + dx * trim / length, line.y0 + dy * trim / length, line.x1, line.y1};
+  const TLine back{line.x1 - dx * trim / length, line.y1 - dy * trim / length, line.x0, line.y0};
+  strip.found = run >= wanted || (run < trim && CleanRun(lc, slot, from) + trim >= wanted) ||
+                CleanRun(lc, slot, back) + trim >= wanted;
+}
+
 // Index of the first line of a family, taken in the given order, whose
-// profile has no edge; -1 when every line has one.
+// profile has no edge; -1 when every line has one. With `strip`, the walk's
+// first steps look for the paper's strip too.
 int FirstEdgeFreeLine(const LocateContext& lc, SampleSlot& slot, const TRectangularRegion& region, int count,
-                      double angle, int from, int to, bool clip) {
+                      double angle, int from, int to, bool clip, PaperStrip* strip = nullptr) {
   const int step = from <= to ? 1 : -1;
-  for (int idx = from;; idx += step) {
+  for (int idx = from, walked = 0;; idx += step, ++walked) {
     int x0, y0, x1, y1;
     if (idx >= 0 && idx < count &&
         GetScanRectangularRegionLine(lc.frame, &region, count, idx, angle, &x0, &y0, &x1, &y1)) {
       TLine line{static_cast<double>(x0), static_cast<double>(y0), static_cast<double>(x1), static_cast<double>(y1)};
       if (clip) ClipLine(lc.frame, &region, x0, y0, x1, y1, &line.x0, &line.y0, &line.x1, &line.y1);
-      slot.count = 0;
-      ProfileScan scan{&slot, ScanStop::AtAnyEdge};
-      if (!ScanRowOrColumn(lc.frame, line, slot, ScanStop::AtAnyEdge))
-        ScanLine(lc.frame, nullptr, &line, 1, &scan, CollectScanSample);
-      if (!ProfileHasEdge(slot, slot.count)) return idx;
+      const int run = CleanRun(lc, slot, line);
+      if (run < 0) return idx;
+      if (strip && !strip->found && walked < strip->reach) LookForStrip(lc, slot, line, run, *strip);
     }
     if (idx == to) break;
   }
   return -1;
 }
 
+// Whether a test line alternates as a clock track does: at least four edge
+// marks, spaced evenly within blur's jitter, over two thirds of the line or
+// more.
+bool TrackLike(const LocateContext& lc, SampleSlot& slot, const TLine& line) {
+  slot.count = 0;
+  ProfileScan scan{&slot};
+  if (!ScanRowOrColumn(lc.frame, line, slot)) ScanLine(lc.frame, nullptr, &line, 1, &scan, CollectScanSample);
+  const int n = slot.count;
+  if (n < 4) return false;
+  MarkEdges(slot, n, 2);
+  int marks = 0, first = -1, last = -1, shortest = n, longest = 0;
+  for (int k = 0; k < n; ++k) {
+    if (slot.barSpace[static_cast<size_t>(k)] == 0) continue;
+    if (last >= 0) shortest = std::min(shortest, k - last), longest = std::max(longest, k - last);
+    if (first < 0) first = k;
+    last = k, ++marks;
+  }
+  // A track's marks run the side's length; a curve's staircase meets a
+  // line only where the two run alongside.
+  return marks >= 4 && 2 * longest <= 5 * shortest && 3 * (last - first) >= 2 * n;
+}
+
+// The line of a family at `idx`, clipped to the frame where asked; false
+// where the region has no such line.
+bool FamilyLine(const LocateContext& lc, const TRectangularRegion& region, int count, int idx, double angle, bool clip,
+                TLine& line) {
+  int x0, y0, x1, y1;
+  if (idx < 0 || idx >= count ||
+      !GetScanRectangularRegionLine(lc.frame, &region, count, idx, angle, &x0, &y0, &x1, &y1))
+    return false;
+  line = {static_cast<double>(x0), static_cast<double>(y0), static_cast<double>(x1), static_cast<double>(y1)};
+  if (clip) ClipLine(lc.frame, &region, x0, y0, x1, y1, &line.x0, &line.y0, &line.x1, &line.y1);
+  return true;
+}
+
 // Whether a line of a family, of lines from..to, alternates as a clock
-// track does: at least four edge marks, spaced evenly within blur's jitter,
-// over two thirds of the line or more.
+// track does.
 bool TrackLikeLine(const LocateContext& lc, SampleSlot& slot, const TRectangularRegion& region, int count, double angle,
                    int from, int to, bool clip) {
+  TLine line;
+  for (int idx = std::max(std::min(from, to), 0); idx <= std::min(std::max(from, to), count - 1); ++idx)
+    if (FamilyLine(lc, region, count, idx, angle, clip, line) && TrackLike(lc, slot, line)) return true;
+  return false;
+}
+
+// Whether each half of a family's lines, of lines from..to, alternates as a
+// clock track in one of them, without the ends' eighths. A tilted far side
+// runs out of a whole line, not out of a half; a smooth texture's clean
+// stretches do not alternate so.
+bool HalvesTrackLike(const LocateContext& lc, SampleSlot& slot, const TRectangularRegion& region, int count,
+                     double angle, int from, int to, bool clip) {
+  bool found[2] = {false, false};
+  TLine line;
   for (int idx = std::max(std::min(from, to), 0); idx <= std::min(std::max(from, to), count - 1); ++idx) {
-    int x0, y0, x1, y1;
-    if (!GetScanRectangularRegionLine(lc.frame, &region, count, idx, angle, &x0, &y0, &x1, &y1)) continue;
-    TLine line{static_cast<double>(x0), static_cast<double>(y0), static_cast<double>(x1), static_cast<double>(y1)};
-    if (clip) ClipLine(lc.frame, &region, x0, y0, x1, y1, &line.x0, &line.y0, &line.x1, &line.y1);
-    slot.count = 0;
-    ProfileScan scan{&slot};
-    if (!ScanRowOrColumn(lc.frame, line, slot)) ScanLine(lc.frame, nullptr, &line, 1, &scan, CollectScanSample);
-    const int n = slot.count;
-    if (n < 4) continue;
-    MarkEdges(slot, n, 2);
-    int marks = 0, first = -1, last = -1, shortest = n, longest = 0;
-    for (int k = 0; k < n; ++k) {
-      if (slot.barSpace[static_cast<size_t>(k)] == 0) continue;
-      if (last >= 0) shortest = std::min(shortest, k - last), longest = std::max(longest, k - last);
-      if (first < 0) first = k;
-      last = k, ++marks;
-    }
-    // A track's marks run the side's length; a curve's staircase meets a
-    // line only where the two run alongside.
-    if (marks >= 4 && 2 * longest <= 5 * shortest && 3 * (last - first) >= 2 * n) return true;
+    if (!FamilyLine(lc, region, count, idx, angle, clip, line)) continue;
+    const double dx = line.x1 - line.x0, dy = line.y1 - line.y0, length = std::max(std::abs(dx), std::abs(dy));
+    if (length < 16) continue;
+    const double trim = std::floor(length / 8) / length;
+    const TLine halves[2] = {{line.x0 + dx * trim, line.y0 + dy * trim, line.x0 + dx / 2, line.y0 + dy / 2},
+                             {line.x0 + dx / 2, line.y0 + dy / 2, line.x1 - dx * trim, line.y1 - dy * trim}};
+    for (int h = 0; h < 2; ++h) found[h] = found[h] || TrackLike(lc, slot, halves[h]);
+    if (found[0] && found[1]) return true;
   }
   return false;
 }
@@ -206,18 +275,39 @@ PairWork PairFinderLegs(const ScanFamily& horizontal, const ScanFamily& vertical
     const TRectangularRegion region2{c2.x, c2.y, lv, 2 * lh, angle};
     const int n1 = static_cast<int>(2 * lv), n2 = static_cast<int>(2 * lh);
     const bool outward1 = orientation <= 2;  // family 1 walks its indices downwards
-    const int k1 = outward1
-                       ? FirstEdgeFreeLine(lc, slot, region1, n1, -90.0, static_cast<int>(lv + 5), 0, orientation != 1)
-                       : FirstEdgeFreeLine(lc, slot, region1, n1, -90.0, static_cast<int>(lv - 5), n1 - 1, true);
-    if (k1 < 0) return Tried::Scanned;
     const bool upward2 = orientation == 1 || orientation == 4;
-    const int k2 = upward2 ? FirstEdgeFreeLine(lc, slot, region2, n2, 0.0, static_cast<int>(lh - 5), n2 - 1, true)
-                           : FirstEdgeFreeLine(lc, slot, region2, n2, 0.0, static_cast<int>(lh + 5), 0, true);
-    if (k2 < 0) return Tried::Scanned;
-    int e1 = outward1 ? static_cast<int>(2 * lv - k1) : k1;
-    int e2 = upward2 ? k2 : static_cast<int>(2 * lh - k2);
-    // 8. Corners and the legs within them.
     const double sa = orientation <= 2 ? 1.0 : -1.0, sb = orientation == 1 || orientation == 4 ? 1.0 : -1.0;
+    const P2 farJ = (j0 > j2 ? P2{double(j.x0), double(j.y0)} : P2{double(j.x2), double(j.y2)}) - corner;
+    const P2 farI = (i0 > i2 ? P2{double(i.x0), double(i.y0)} : P2{double(i.x2), double(i.y2)}) - corner;
+    const double endJ = sa * (farJ.x * v.x + farJ.y * v.y), endI = sb * (farI.x * w.x + farI.y * w.y);
+    // Where no line past a far side runs clean but the paper's strip runs
+    // along it within an eighth of the other leg (a module or more), the
+    // symbol ends just past its leg.
+    PaperStrip strip1{static_cast<int>(lh / 8) + 6};
+    const int k1 =
+        outward1
+            ? FirstEdgeFreeLine(lc, slot, region1, n1, -90.0, static_cast<int>(lv + 5), 0, orientation != 1, &strip1)
+            : FirstEdgeFreeLine(lc, slot, region1, n1, -90.0, static_cast<int>(lv - 5), n1 - 1, true, &strip1);
+    if (k1 < 0 && !strip1.found) return Tried::Scanned;
+    PaperStrip strip2{static_cast<int>(lv / 8) + 6};
+    const int k2 = upward2
+                       ? FirstEdgeFreeLine(lc, slot, region2, n2, 0.0, static_cast<int>(lh - 5), n2 - 1, true, &strip2)
+                       : FirstEdgeFreeLine(lc, slot, region2, n2, 0.0, static_cast<int>(lh + 5), 0, true, &strip2);
+    if (k2 < 0 && !strip2.found) return Tried::Scanned;
+    // Family 1 indexes its lines by distance e, or by 2 lv - e outwards.
+    auto line1 = [&](double e) { return static_cast<int>(outward1 ? 2 * lv - e : e); };
+    auto line2 = [&](double e) { return static_cast<int>(upward2 ? e : 2 * lh - e); };
+    const bool clip1 = orientation != 1 || !outward1;
+    // There the far side's clock track is looked for in halves, from an
+    // eighth of the other leg within the leg's end to as far past it.
+    if (k1 < 0 && !HalvesTrackLike(lc, slot, region1, n1, -90.0, line1(endJ - lh / 8), line1(endJ + lh / 8), clip1))
+      return Tried::Scanned;
+    if (k2 < 0 && !HalvesTrackLike(lc, slot, region2, n2, 0.0, line2(endI - lv / 8), line2(endI + lv / 8), true))
+      return Tried::Scanned;
+    constexpr int kPastLeg = 2;
+    int e1 = k1 < 0 ? static_cast<int>(endJ) + kPastLeg : outward1 ? static_cast<int>(2 * lv - k1) : k1;
+    int e2 = k2 < 0 ? static_cast<int>(endI) + kPastLeg : upward2 ? k2 : static_cast<int>(2 * lh - k2);
+    // 8. Corners and the legs within them.
     P2 k1p, k2p, k3p;
     auto legsInside = [&] {
       k1p = corner + sa * e1 * v, k2p = corner + sb * e2 * w, k3p = k1p + k2p - corner;
@@ -239,14 +329,7 @@ PairWork PairFinderLegs(const ScanFamily& horizontal, const ScanFamily& vertical
     // end by up to two modules and a line between them alternates as a
     // track does, the extent is the first clean line within two modules past
     // that end.
-    const P2 farJ = (j0 > j2 ? P2{double(j.x0), double(j.y0)} : P2{double(j.x2), double(j.y2)}) - corner;
-    const P2 farI = (i0 > i2 ? P2{double(i.x0), double(i.y0)} : P2{double(i.x2), double(i.y2)}) - corner;
-    const double endJ = sa * (farJ.x * v.x + farJ.y * v.y), endI = sb * (farI.x * w.x + farI.y * w.y);
     auto shortOf = [](int e, double end, double twoModules) { return e < end - 1 && e >= end - twoModules; };
-    // Family 1 indexes its lines by distance e, or by 2 lv - e outwards.
-    auto line1 = [&](double e) { return static_cast<int>(outward1 ? 2 * lv - e : e); };
-    auto line2 = [&](double e) { return static_cast<int>(upward2 ? e : 2 * lh - e); };
-    const bool clip1 = orientation != 1 || !outward1;
     int past1 = -1, past2 = -1;
     if (const double two = lh / 4 + 1; shortOf(e1, endJ, two) && endJ + two < 2 * lv &&
                                        TrackLikeLine(lc, slot, region1, n1, -90.0, line1(e1 + 1), line1(endJ), clip1)) {
@@ -275,6 +358,7 @@ PairWork PairFinderLegs(const ScanFamily& horizontal, const ScanFamily& vertical
     const P2 centre = Mean4(corner, k1p, k2p, k3p);
     c.region = {centre.x, centre.y, e1 + 5.0, e2 + 5.0, angle};
     c.valid = true;
+    c.pastLegs = k1 < 0 || k2 < 0;
     return Tried::Scanned;
   };
   std::vector<size_t> verticalAlive;

@@ -105,7 +105,9 @@ bool CReadBarcode2D::LocateDataMatrix(void* ctx, const Frame* frame, TRectangula
     // were before their tracks.
     for (SymbolCandidate& c : candidates_) {
       c.found = c.valid;
-      locationWork_.ls += c.found;
+      // An extent taken from the legs is a weaker sign of a symbol: a
+      // texture gives such Ls too.
+      locationWork_.ls += c.found && !c.pastLegs;
     }
     for (const bool midGrey : {true, false}) {
       LocateContext edges = lc;
