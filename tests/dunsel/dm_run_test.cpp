@@ -301,18 +301,22 @@ TEST(DataMatrixRun, SymbolsInPerspectiveReadFromTheirCorners) {
 // Labels tilted towards the camera whose paper ends one module past the
 // symbol, on a ground of blocks: no whole line past a far side runs clean,
 // the lines meeting the symbol at one end and the ground at the other, but
-// the paper runs along the far sides and their clock tracks alternate. The
-// same ground without a label reads nothing.
+// the paper runs along the far sides and their clock tracks alternate. Where
+// the blocks end a few modules out, on flat ground, the first clean lines lie
+// there, far past the symbol. The same ground without a label reads nothing.
 TEST(DataMatrixRun, TiltedLabelsOnOneModuleOfPaperBeforeTexture) {
   struct Case {
     int version;  // zint's: 4, 6, 9 the 16, 20, 26 squares, 27 the 12 x 26 rectangle
     double angle, tilt;
+    int blocks;  // modules of blocks past the paper before flat ground; 0: blocks everywhere
   };
-  const Case cases[] = {{4, 25, 0.0025},  {4, 200, 0.0007}, {6, 64, 0.0015},  {6, 25, -0.0015},
-                        {9, 200, 0.0015}, {9, 64, 0.0007},  {27, 25, 0.0007}, {27, 200, 0.0025}};
+  const Case cases[] = {{4, 25, 0.0025, 0},   {4, 200, 0.0007, 0}, {6, 64, 0.0015, 0},  {6, 25, -0.0015, 0},
+                        {9, 200, 0.0025, 0},  {9, 64, 0.0007, 0},  {27, 25, 0.0007, 0}, {27, 200, 0.0025, 0},
+                        {4, 200, 0.0015, 2},  {4, 64, 0, 3},       {6, 25, -0.0015, 3}, {9, 200, 0, 2},
+                        {27, 64, -0.0015, 2}, {27, 200, 0.0025, 3}};
   const std::string text = "Paper 1 module";
   // Blocks of 7 px in grey levels of a hash: edges every few pixels.
-  auto ground = [](int x, int y) {
+  auto block = [](int x, int y) {
     const uint32_t h = (static_cast<uint32_t>(x / 7) * 73856093u) ^ (static_cast<uint32_t>(y / 7) * 19349663u);
     return 60.0 + (h * 2654435761u >> 24) % 140;
   };
@@ -324,22 +328,25 @@ TEST(DataMatrixRun, TiltedLabelsOnOneModuleOfPaperBeforeTexture) {
     r.tiltY = 0.7 * c.tilt;
     r.blur = 1;
     r.noise = 3;
-    // The paper: a dark matrix one module wider on each side, drawn as the
-    // symbol is placed.
-    const DmMatrix paper{m.rows + 2, m.cols + 2,
-                         std::vector<uint8_t>(static_cast<size_t>(m.rows + 2) * (m.cols + 2), 1)};
+    // The paper and the blocks' reach: dark matrices wider on each side,
+    // drawn as the symbol is placed.
+    auto around = [&](int wider) {
+      const DmMatrix cover{m.rows + 2 * wider, m.cols + 2 * wider,
+                           std::vector<uint8_t>(static_cast<size_t>(m.rows + 2 * wider) * (m.cols + 2 * wider), 1)};
+      return dunsel_test::DrawPicture({{&cover, r}}, r);
+    };
     const std::vector<double> label = dunsel_test::DrawPicture({{&m, r}}, r);
-    const std::vector<double> onPaper = dunsel_test::DrawPicture({{&paper, r}}, r);
+    const std::vector<double> paper = around(1), blocks = around(c.blocks > 0 ? 1 + c.blocks : 0);
     std::vector<double> pic = label, bare(label.size());
     for (int y = 0; y < r.depth; ++y)
       for (int x = 0; x < r.width; ++x) {
         const size_t k = static_cast<size_t>(y) * r.width + x;
-        const double covered = (r.light - onPaper[k]) / (r.light - r.dark);
-        bare[k] = ground(x, y);
+        const double covered = (r.light - paper[k]) / (r.light - r.dark);
+        bare[k] = c.blocks > 0 && blocks[k] > (r.light + r.dark) / 2 ? 150.0 : block(x, y);
         pic[k] = covered * label[k] + (1 - covered) * bare[k];
       }
     EXPECT_EQ(Read(dunsel_test::StorePicture(pic, r)), text)
-        << "version " << c.version << ", " << c.angle << " deg, tilt " << c.tilt;
+        << "version " << c.version << ", " << c.angle << " deg, tilt " << c.tilt << ", blocks " << c.blocks;
     EXPECT_EQ(Read(dunsel_test::StorePicture(bare, r)), "<Data matrix not found>") << "version " << c.version;
   }
 }

@@ -282,14 +282,17 @@ PairWork PairFinderLegs(const ScanFamily& horizontal, const ScanFamily& vertical
     const double endJ = sa * (farJ.x * v.x + farJ.y * v.y), endI = sb * (farI.x * w.x + farI.y * w.y);
     // Where no line past a far side runs clean but the paper's strip runs
     // along it within an eighth of the other leg (a module or more), the
-    // symbol ends just past its leg.
-    PaperStrip strip1{static_cast<int>(lh / 8) + 6};
+    // symbol ends just past its leg. A symbol's solid legs run from their
+    // corner: an L whose legs start a fifth of their length away from it
+    // (the edges of a texture's or a text's patches) is not looked at so.
+    const bool fromCorner = 25 * iNear <= li2 && 25 * jNear <= lj2;
+    PaperStrip strip1{fromCorner ? static_cast<int>(lh / 8) + 6 : 0};
     const int k1 =
         outward1
             ? FirstEdgeFreeLine(lc, slot, region1, n1, -90.0, static_cast<int>(lv + 5), 0, orientation != 1, &strip1)
             : FirstEdgeFreeLine(lc, slot, region1, n1, -90.0, static_cast<int>(lv - 5), n1 - 1, true, &strip1);
     if (k1 < 0 && !strip1.found) return Tried::Scanned;
-    PaperStrip strip2{static_cast<int>(lv / 8) + 6};
+    PaperStrip strip2{fromCorner ? static_cast<int>(lv / 8) + 6 : 0};
     const int k2 = upward2
                        ? FirstEdgeFreeLine(lc, slot, region2, n2, 0.0, static_cast<int>(lh - 5), n2 - 1, true, &strip2)
                        : FirstEdgeFreeLine(lc, slot, region2, n2, 0.0, static_cast<int>(lh + 5), 0, true, &strip2);
@@ -300,13 +303,21 @@ PairWork PairFinderLegs(const ScanFamily& horizontal, const ScanFamily& vertical
     const bool clip1 = orientation != 1 || !outward1;
     // There the far side's clock track is looked for in halves, from an
     // eighth of the other leg within the leg's end to as far past it.
-    if (k1 < 0 && !HalvesTrackLike(lc, slot, region1, n1, -90.0, line1(endJ - lh / 8), line1(endJ + lh / 8), clip1))
-      return Tried::Scanned;
-    if (k2 < 0 && !HalvesTrackLike(lc, slot, region2, n2, 0.0, line2(endI - lv / 8), line2(endI + lv / 8), true))
-      return Tried::Scanned;
+    auto track1 = [&] {
+      return HalvesTrackLike(lc, slot, region1, n1, -90.0, line1(endJ - lh / 8), line1(endJ + lh / 8), clip1);
+    };
+    auto track2 = [&] {
+      return HalvesTrackLike(lc, slot, region2, n2, 0.0, line2(endI - lv / 8), line2(endI + lv / 8), true);
+    };
+    if ((k1 < 0 && !track1()) || (k2 < 0 && !track2())) return Tried::Scanned;
     constexpr int kPastLeg = 2;
     int e1 = k1 < 0 ? static_cast<int>(endJ) + kPastLeg : outward1 ? static_cast<int>(2 * lv - k1) : k1;
     int e2 = k2 < 0 ? static_cast<int>(endI) + kPastLeg : upward2 ? k2 : static_cast<int>(2 * lh - k2);
+    // A clean line may lie far out, in a smooth ground past a narrow paper:
+    // where the strip and the track show a far side at the leg's end, the
+    // symbol ending there is tried too, after the symbol out to that line.
+    const bool farOut1 = k1 >= 0 && strip1.found && e1 > endJ + lh / 8 + 2 && track1();
+    const bool farOut2 = k2 >= 0 && strip2.found && e2 > endI + lv / 8 + 2 && track2();
     // 8. Corners and the legs within them.
     P2 k1p, k2p, k3p;
     auto legsInside = [&] {
@@ -348,17 +359,25 @@ PairWork PairFinderLegs(const ScanFamily& horizontal, const ScanFamily& vertical
       if (past2 >= 0) e2 = past2;
       if (!legsInside()) e1 = first1, e2 = first2;
     }
-    if (!legsInside()) return Tried::Scanned;
-    SymbolCandidate& c = out.emplace_back();
-    c.horizontalLeg = static_cast<int>(hi);
-    c.verticalLeg = static_cast<int>(vi);
-    c.orientation = orientation;
-    c.axisX = static_cast<float>(v.x);
-    c.axisY = static_cast<float>(v.y);
-    const P2 centre = Mean4(corner, k1p, k2p, k3p);
-    c.region = {centre.x, centre.y, e1 + 5.0, e2 + 5.0, angle};
-    c.valid = true;
-    c.pastLegs = k1 < 0 || k2 < 0;
+    auto add = [&](bool pastLegs) {
+      if (!legsInside()) return;
+      SymbolCandidate& c = out.emplace_back();
+      c.horizontalLeg = static_cast<int>(hi);
+      c.verticalLeg = static_cast<int>(vi);
+      c.orientation = orientation;
+      c.axisX = static_cast<float>(v.x);
+      c.axisY = static_cast<float>(v.y);
+      const P2 centre = Mean4(corner, k1p, k2p, k3p);
+      c.region = {centre.x, centre.y, e1 + 5.0, e2 + 5.0, angle};
+      c.valid = true;
+      c.pastLegs = pastLegs;
+    };
+    add(k1 < 0 || k2 < 0);
+    if (farOut1 || farOut2) {
+      if (farOut1) e1 = static_cast<int>(endJ) + kPastLeg;
+      if (farOut2) e2 = static_cast<int>(endI) + kPastLeg;
+      add(true);
+    }
     return Tried::Scanned;
   };
   std::vector<size_t> verticalAlive;
@@ -392,8 +411,9 @@ PairWork PairFinderLegs(const ScanFamily& horizontal, const ScanFamily& vertical
   // under the bound answers as when each segment's pairs were tried at once.
   std::sort(out.begin() + static_cast<std::ptrdiff_t>(firstOut), out.end(),
             [](const SymbolCandidate& a, const SymbolCandidate& b) {
-              return a.horizontalLeg != b.horizontalLeg ? a.horizontalLeg < b.horizontalLeg
-                                                        : a.verticalLeg < b.verticalLeg;
+              if (a.horizontalLeg != b.horizontalLeg) return a.horizontalLeg < b.horizontalLeg;
+              if (a.verticalLeg != b.verticalLeg) return a.verticalLeg < b.verticalLeg;
+              return !a.pastLegs && b.pastLegs;
             });
   return work;
 }
