@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace frame {
 
@@ -35,6 +36,14 @@ ScanSpan ScanSpanInFrame(const Frame* f, const TRectangularRegion* region, int c
   span.last = static_cast<int>(std::clamp(last, -1.0, n - 1));
   if (first > n - 1 || last < 0) span.last = span.first - 1;
   return span;
+}
+
+bool RegionHoldsFrame(const Frame* f, const TRectangularRegion& region) {
+  const int w = f ? GetFrameWidth(f) : 0, d = f ? GetFrameDepth(f) : 0;
+  if (w < 1 || d < 1) return false;
+  for (const auto& [x, y] : {std::pair{0, 0}, {w - 1, 0}, {0, d - 1}, {w - 1, d - 1}})
+    if (!PixelInRectangularRegion(f, &region, TPoint{double(x), double(y)}, 0, 0)) return false;
+  return true;
 }
 
 }  // namespace frame

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "frame/input_params.h"
+#include "frame/scan_span.h"
 #include "run_io.h"
 #include "shapes_main.h"
 
@@ -320,10 +321,7 @@ bool CGeometricMatching::Run(const RunArgs& a) {
     if (!(std::isfinite(r.cx) && std::isfinite(r.cy) && std::isfinite(r.width) && std::isfinite(r.height) &&
           std::isfinite(r.angle)))
       return a.fail(u"error: The region of examination is not a finite rectangle");
-    bool holdsFrame = true;
-    for (const auto& [x, y] : {std::pair{0, 0}, {W - 1, 0}, {0, H - 1}, {W - 1, H - 1}})
-      holdsFrame = holdsFrame && PixelInRectangularRegion(f, scanned, TPoint{double(x), double(y)}, 0, 0);
-    if (holdsFrame) scanned = nullptr;
+    if (frame::RegionHoldsFrame(f, r)) scanned = nullptr;
   }
   const double spacing = std::max(2.0, std::min(pw, pd) * lower / 2);
   bool tooLarge = false;

@@ -570,23 +570,23 @@ TEST(DataMatrixRun, RegionAngleIsFoldedInTheHostsRecord) {
   EXPECT_TRUE(run.go()) << run.error();
 }
 
-// A region far past the frame costs about what the frame costs, and answers
-// the frame's symbol or "not found", never another text. Its lines are
-// spread over the whole region, so few or none cross the frame.
-TEST(DataMatrixRun, RegionsFarPastTheFrameAreBoundedByIt) {
+// A region that holds the whole frame, however far past it and however
+// turned, is searched as the frame: it reads the frame's symbol at about the
+// frame's cost. (Its lines spread over the region once missed the frame.)
+TEST(DataMatrixRun, RegionsHoldingTheFrameSearchTheFrame) {
   const DmMatrix m = dunsel_test::ZintDataMatrix(kText, DmOptions{.size = 8});
   const DmRender r = Around(m, 6);
   const double cx = r.width / 2.0, cy = r.depth / 2.0;
-  for (const double side : {1.5 * r.width, 1e7, 3e9, 1e12}) {
-    SCOPED_TRACE(side);
-    DmRun run(dunsel_test::RenderDataMatrix(m, r));
-    run.ctx.setRegions(u"Examination region", {TRectangularRegion{cx, cy, side, side, 0}});
-    bool read = false;
-    EXPECT_LT(test_cost::CpuSecondsOf([&] { read = run.go(); }), 60.0);
-    if (side < r.width * 2) {
+  for (const double side : {1.5 * r.width, 5.0 * r.width, 1e7, 3e9, 1e12}) {
+    for (const double angle : {0.0, 30.0}) {
+      SCOPED_TRACE(testing::Message() << side << " px at " << angle << " deg");
+      DmRun run(dunsel_test::RenderDataMatrix(m, r));
+      run.ctx.setRegions(u"Examination region", {TRectangularRegion{cx + 7, cy - 5, side, side, angle}});
+      bool read = false;
+      EXPECT_LT(test_cost::CpuSecondsOf([&] { read = run.go(); }), 60.0);
       EXPECT_TRUE(read) << run.error();
+      EXPECT_EQ(run.text(), kText);
     }
-    EXPECT_EQ(read ? run.text() : run.error(), read ? kText : "Data matrix not found");
   }
 }
 

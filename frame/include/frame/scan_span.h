@@ -23,4 +23,9 @@ struct ScanSpan {
 ScanSpan ScanSpanInFrame(const Frame* f, const TRectangularRegion* region, int count, bool columns = false,
                          double perPixel = 1);
 
+// Whether the region holds every pixel of the frame (the host's membership
+// of the four corner pixels): such a region is searched as the frame, whatever
+// its size, since lines spread over it would mostly miss the frame.
+bool RegionHoldsFrame(const Frame* f, const TRectangularRegion& region);
+
 }  // namespace frame

@@ -11,6 +11,7 @@
 #include "dm_location.h"
 #include "frame/input_params.h"
 #include "frame/run_args.h"
+#include "frame/scan_span.h"
 #include "frame/work_pool.h"
 #include "reader2d.h"
 
@@ -57,6 +58,9 @@ bool CReadBarcode2D::LocateDataMatrix(void* ctx, const Frame* frame, TRectangula
       hostRegion->height = oldWidth;
     }
     region = *hostRegion;
+    // Lines spread over a region far past the frame would mostly miss it.
+    if (frame::RegionHoldsFrame(frame, region))
+      region = {width * 0.5, depth * 0.5, static_cast<double>(width), static_cast<double>(depth), 0.0};
   }
   // The first profiles hold a line's part in the frame; longer lines grow
   // their slot as they are walked.
