@@ -303,17 +303,19 @@ TEST(DataMatrixRun, SymbolsInPerspectiveReadFromTheirCorners) {
 // the lines meeting the symbol at one end and the ground at the other, but
 // the paper runs along the far sides and their clock tracks alternate. Where
 // the blocks end a few modules out, on flat ground, the first clean lines lie
-// there, far past the symbol. The same ground without a label reads nothing.
+// there, far past the symbol. A clock track's line may run on past the far
+// corner and count one window of the ground: an odd count, which no symbol
+// has. The same ground without a label reads nothing.
 TEST(DataMatrixRun, TiltedLabelsOnOneModuleOfPaperBeforeTexture) {
   struct Case {
-    int version;  // zint's: 4, 6, 9 the 16, 20, 26 squares, 27 the 12 x 26 rectangle
+    int version;  // zint's: 4, 6, 8, 9, 10 the 16, 20, 24, 26, 32 squares, 27 the 12 x 26 rectangle
     double angle, tilt;
     int blocks;  // modules of blocks past the paper before flat ground; 0: blocks everywhere
   };
-  const Case cases[] = {{4, 25, 0.0025, 0},   {4, 200, 0.0007, 0}, {6, 64, 0.0015, 0},  {6, 25, -0.0015, 0},
-                        {9, 200, 0.0025, 0},  {9, 64, 0.0007, 0},  {27, 25, 0.0007, 0}, {27, 200, 0.0025, 0},
-                        {4, 200, 0.0015, 2},  {4, 64, 0, 3},       {6, 25, -0.0015, 3}, {9, 200, 0, 2},
-                        {27, 64, -0.0015, 2}, {27, 200, 0.0025, 3}};
+  const Case cases[] = {{4, 25, 0.0025, 0},   {4, 200, 0.0007, 0},  {6, 64, 0.0015, 0},  {6, 25, -0.0015, 0},
+                        {9, 200, 0.0025, 0},  {9, 64, 0.0007, 0},   {27, 25, 0.0007, 0}, {27, 200, 0.0025, 0},
+                        {4, 200, 0.0015, 2},  {4, 64, 0, 3},        {6, 25, -0.0015, 3}, {9, 200, 0, 2},
+                        {27, 64, -0.0015, 2}, {27, 200, 0.0025, 3}, {8, 64, 0.0007, 0},  {10, 64, 0.0007, 2}};
   const std::string text = "Paper 1 module";
   // Blocks of 7 px in grey levels of a hash: edges every few pixels.
   auto block = [](int x, int y) {

@@ -404,6 +404,13 @@ void RefineTracks(SymbolCandidate& c, SampleSlot& slot, const LocateContext& lc)
     c.modules1 = c.columnPoints + 1;
     c.modules2 = c.rowPoints + 1;
   }
+  // Every symbol has an even count of rows and of columns. Where an odd
+  // count names no size, the track's line ran on past the far corner, into
+  // a ground a module or two past the symbol, and counted one window there.
+  if (!FindSymbolSize(c.modules2, c.modules1)) {
+    const int even1 = c.modules1 - c.modules1 % 2, even2 = c.modules2 - c.modules2 % 2;
+    if (FindSymbolSize(even2, even1)) c.modules1 = even1, c.modules2 = even2;
+  }
   // Counts of no symbol size are no symbol: such a candidate, often an L
   // made of one leg and a clock track that the scan lines cross in step,
   // must not take the place of the symbol's own L among the duplicates.
