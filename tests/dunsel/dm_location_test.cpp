@@ -161,6 +161,42 @@ TEST(DataMatrixGeometry, OuterEdgeFit) {
   }
 }
 
+// A side walked from a ground one module past the paper: on many lines the
+// ground's own edge comes first, before the side; every other module of a
+// clock track is light, its edge a module further in. The side is the
+// outermost line most first edges agree on; scattered edges give none.
+TEST(DataMatrixGeometry, OutermostAgreedLine) {
+  enum Ground { kClean, kGroundBefore, kScattered };
+  struct Case {
+    const char* what;
+    Ground ground;
+    bool agrees;
+  };
+  const Case cases[] = {
+      {"a clock track on clean paper", kClean, true},
+      {"ground edges before the side on two lines in five", kGroundBefore, true},
+      {"edges scattered over the walk", kScattered, false},
+  };
+  auto side = [](double l) { return 20 + 0.1 * l; };
+  for (const Case& c : cases) {
+    const int count = 100;
+    std::vector<dunsel::SideHit> hits(count);
+    for (int l = 0; l < count; ++l) {
+      double e = std::round(side(l)) + (l / 4 % 2 == 1 ? 4 : 0);
+      if (c.ground == kGroundBefore && l % 5 < 2) e = l * 7 % 13;
+      if (c.ground == kScattered) e = l * 37 % 41;
+      if (l % 9 == 8) continue;  // a line that met no edge
+      hits[static_cast<size_t>(l)] = {static_cast<int>(e), e, double(l)};
+    }
+    double line[4];
+    ASSERT_EQ(dunsel::OutermostAgreedLine(hits, count, line), c.agrees) << c.what;
+    if (!c.agrees) continue;
+    for (int end = 0; end < 2; ++end)
+      EXPECT_NEAR(line[2 * end], side(line[2 * end + 1]), 1.0) << c.what << " end " << end;
+    EXPECT_GT(std::abs(line[3] - line[1]), 80) << c.what;
+  }
+}
+
 TEST(DataMatrixGeometry, ClockPointsSmoothed) {
   // 3.5 px modules along a track turned 30 degrees, the spacing growing by
   // 1 % a module as on a tilted label.

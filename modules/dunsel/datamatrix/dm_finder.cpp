@@ -371,6 +371,7 @@ PairWork PairFinderLegs(const ScanFamily& horizontal, const ScanFamily& vertical
       c.region = {centre.x, centre.y, e1 + 5.0, e2 + 5.0, angle};
       c.valid = true;
       c.pastLegs = pastLegs;
+      c.narrowPaper = strip1.found || strip2.found;
     };
     add(k1 < 0 || k2 < 0);
     if (farOut1 || farOut2) {

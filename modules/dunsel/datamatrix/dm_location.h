@@ -15,15 +15,28 @@
 
 namespace dunsel {
 
+// The first edge met on a line walked towards a side: its sample index, -1
+// for a line not walked or without one, and where it lies.
+struct SideHit {
+  int e = -1;
+  double x = 0, y = 0;
+};
+
 // Side lines walked in one search of a frame at one polarity, by the
 // candidate region and the walk: the passes meet the same Ls again.
 struct SideLineMemo {
   struct Line {
     bool fitted;
     double ends[4];
+    std::vector<SideHit> hits;  // of a walk not fitted, for another choice of its line
   };
   std::map<std::array<double, 9>, Line> lines;
 };
+
+// The outermost line that many of a side walk's first edges (`hits`, one
+// per line of `count`) agree on, as its two end points; false where too few
+// agree.
+bool OutermostAgreedLine(const std::vector<SideHit>& hits, int count, double line[4]);
 
 struct LocateContext {
   const Frame* frame;

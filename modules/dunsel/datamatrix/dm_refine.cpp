@@ -3,6 +3,7 @@
 // Also the duplicate removal and the module threshold.
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "dm_location.h"
@@ -52,11 +53,8 @@ constexpr double kFittedReach = 6;
 // all of them; false when no line was fitted (the line then goes through
 // two of them as unfitted).
 bool WalkSideLine(const LocateContext& lc, SampleSlot& slot, const TRectangularRegion& region, int count, double angle,
-                  bool clip, bool fromEnd, bool fitted, double line[4]) {
-  struct Hit {
-    int e = -1;  // index of the line's first edge, -1 for a line not walked
-    double x = 0, y = 0;
-  };
+                  bool clip, bool fromEnd, bool fitted, double line[4], std::vector<SideHit>* kept = nullptr) {
+  using Hit = SideHit;
   std::vector<Hit> hits(static_cast<size_t>(std::max(count, 0)));
   double walkX = 0, walkY = 0;
   for (int l = 0; l < count; ++l) {
@@ -109,6 +107,7 @@ bool WalkSideLine(const LocateContext& lc, SampleSlot& slot, const TRectangularR
   line[2] = -1;
   line[3] = region.cy + region.height / 2;
   SelectLegLine(pairs, line);
+  if (kept && !fitted) *kept = std::move(hits);
   return !fitted;
 }
 
@@ -122,9 +121,118 @@ bool SideLine(const LocateContext& lc, SampleSlot& slot, const TRectangularRegio
     return WalkSideLine(lc, slot, region, count, angle, clip, fromEnd, fitted, line);
   const auto [at, added] = lc.sides->lines.try_emplace(key);
   SideLineMemo::Line& kept = at->second;
-  if (added) kept.fitted = WalkSideLine(lc, slot, region, count, angle, clip, fromEnd, fitted, kept.ends);
+  if (added) kept.fitted = WalkSideLine(lc, slot, region, count, angle, clip, fromEnd, fitted, kept.ends, &kept.hits);
   std::copy(kept.ends, kept.ends + 4, line);
   return kept.fitted;
+}
+
+// Hits within a pixel and a half of the line e = a + b l across lines l, of
+// every `step`th walked line.
+int Support(const std::vector<SideHit>& hits, const std::vector<int>& walked, int step, double a, double b) {
+  int in = 0;
+  for (size_t k = 0; k < walked.size(); k += static_cast<size_t>(step)) {
+    const int l = walked[k];
+    in += std::abs(hits[static_cast<size_t>(l)].e - (a + b * l)) <= 1.5;
+  }
+  return in;
+}
+
+}  // namespace
+
+// The outermost line that many lines' first edges agree on. A ground a
+// module past the paper puts its own edges before the side on many lines,
+// scattered; the side's lie in line, and so do those a module inside it
+// (where the track's module is light). The best line through two hits a
+// quarter of the lines apart or more, within 19 degrees of the walk's
+// square, is fitted to its hits; then, of the lines parallel to it, the
+// outermost holding half its hits is fitted to its own. False where too few
+// hits agree.
+bool OutermostAgreedLine(const std::vector<SideHit>& hits, int count, double line[4]) {
+  std::vector<int> walked;
+  for (int l = 0; l < count && l < static_cast<int>(hits.size()); ++l)
+    if (hits[static_cast<size_t>(l)].e >= 0) walked.push_back(l);
+  const int n = static_cast<int>(walked.size());
+  if (n < 8) return false;
+  auto e = [&](int l) { return double(hits[static_cast<size_t>(l)].e); };
+  // Some 70 lines, each scored on some 60 hits.
+  const int stride = std::max(1, n / 12), step = std::max(1, n / 60), scored = (n + step - 1) / step;
+  int best = 0;
+  double a = 0, b = 0;
+  for (int p = 0; p < n; p += stride)
+    for (int q = p + 1; q < n; q += stride) {
+      const int l1 = walked[static_cast<size_t>(p)], l2 = walked[static_cast<size_t>(q)];
+      if (4 * (l2 - l1) < count) continue;
+      const double slope = (e(l2) - e(l1)) / (l2 - l1);
+      if (std::abs(slope) > 0.35) continue;
+      const int support = Support(hits, walked, step, e(l1) - slope * l1, slope);
+      if (support > best) best = support, a = e(l1) - slope * l1, b = slope;
+    }
+  if (4 * best < scored || best < 6) return false;
+  // Least squares of e against l over the hits within a pixel and a half.
+  auto refit = [&](double& fa, double& fb) {
+    double sl = 0, se = 0, sll = 0, sle = 0;
+    int m = 0;
+    for (int l : walked)
+      if (std::abs(e(l) - (fa + fb * l)) <= 1.5) sl += l, se += e(l), sll += double(l) * l, sle += l * e(l), ++m;
+    const double det = m * sll - sl * sl;
+    if (m < 6 || !(det > 0)) return 0;
+    fb = (m * sle - sl * se) / det;
+    fa = (se - fb * sl) / m;
+    return m;
+  };
+  const int held = refit(a, b);
+  if (held == 0) return false;
+  for (double shift = -30; shift < 0; shift += 0.5) {
+    double sa = a + shift, sb = b;
+    if (2 * Support(hits, walked, 1, sa, sb) < held) continue;
+    if (refit(sa, sb) >= 6) a = sa, b = sb;
+    break;
+  }
+  // The line through the hits' own points, end to end.
+  double sx = 0, sy = 0, sxx = 0, sxy = 0, syy = 0;
+  int m = 0;
+  auto on = [&](int l) { return std::abs(e(l) - (a + b * l)) <= 1.5; };
+  for (int l : walked) {
+    if (!on(l)) continue;
+    const SideHit& h = hits[static_cast<size_t>(l)];
+    sx += h.x, sy += h.y, sxx += h.x * h.x, sxy += h.x * h.y, syy += h.y * h.y, ++m;
+  }
+  if (m < 6) return false;
+  const double mx = sx / m, my = sy / m;
+  const double theta = 0.5 * std::atan2(2 * (sxy / m - mx * my), (sxx / m - mx * mx) - (syy / m - my * my));
+  const double dx = std::cos(theta), dy = std::sin(theta);
+  double lo = HUGE_VAL, hi = -HUGE_VAL;
+  for (int l : walked) {
+    if (!on(l)) continue;
+    const double t = (hits[static_cast<size_t>(l)].x - mx) * dx + (hits[static_cast<size_t>(l)].y - my) * dy;
+    lo = std::min(lo, t), hi = std::max(hi, t);
+  }
+  line[0] = mx + lo * dx, line[1] = my + lo * dy, line[2] = mx + hi * dx, line[3] = my + hi * dy;
+  return true;
+}
+
+namespace {
+
+// The side from the same walk as SideLine's unfitted one, chosen as the
+// outermost line its hits agree on; SideLine's line where they agree on none.
+void AgreedSideLine(const LocateContext& lc, SampleSlot& slot, const TRectangularRegion& region, int count,
+                    double angle, bool clip, bool fromEnd, double line[4]) {
+  const std::array<double, 9> key{region.cx,    region.cy,     region.width, region.height,
+                                  region.angle, double(count), angle,        double(clip + 2 * fromEnd),
+                                  0.0};
+  std::vector<SideHit> walked;
+  const std::vector<SideHit>* hits = &walked;
+  if (lc.sides && std::all_of(key.begin(), key.end(), [](double v) { return std::isfinite(v); })) {
+    const auto [at, added] = lc.sides->lines.try_emplace(key);
+    SideLineMemo::Line& kept = at->second;
+    if (added) kept.fitted = WalkSideLine(lc, slot, region, count, angle, clip, fromEnd, false, kept.ends, &kept.hits);
+    std::copy(kept.ends, kept.ends + 4, line);
+    hits = &kept.hits;
+  } else {
+    WalkSideLine(lc, slot, region, count, angle, clip, fromEnd, false, line, &walked);
+  }
+  double agreed[4];
+  if (OutermostAgreedLine(*hits, count, agreed)) std::copy(agreed, agreed + 4, line);
 }
 
 bool Regular(int a, int b, int c) {
@@ -251,8 +359,12 @@ P2 Unit(P2 a, P2 b) {
 
 }  // namespace
 
-bool RefineSides(SymbolCandidate& c, const ScanFamily& horizontal, const ScanFamily& vertical, SampleSlot& slot,
-                 const LocateContext& lc, bool fitted) {
+namespace {
+
+// The sides opposite the legs, the corners and the squareness; `agreed`
+// takes the unfitted sides from the line most of their walk's hits agree on.
+bool SidesMeet(SymbolCandidate& c, const ScanFamily& horizontal, const ScanFamily& vertical, SampleSlot& slot,
+               const LocateContext& lc, bool fitted, bool agreed) {
   const TRectangularRegion& r = c.region;
   c.tracked = false;
   c.fitted = fitted;
@@ -264,8 +376,13 @@ bool RefineSides(SymbolCandidate& c, const ScanFamily& horizontal, const ScanFam
   // 2. The sides opposite the legs.
   const int o = c.orientation;
   double side1[4], side2[4];
-  SideLine(lc, slot, r, static_cast<int>(r.height), 0.0, true, o <= 2, fitted, side1);
-  SideLine(lc, slot, r, static_cast<int>(r.width), -90.0, false, o == 2 || o == 3, fitted, side2);
+  if (agreed) {
+    AgreedSideLine(lc, slot, r, static_cast<int>(r.height), 0.0, true, o <= 2, side1);
+    AgreedSideLine(lc, slot, r, static_cast<int>(r.width), -90.0, false, o == 2 || o == 3, side2);
+  } else {
+    SideLine(lc, slot, r, static_cast<int>(r.height), 0.0, true, o <= 2, fitted, side1);
+    SideLine(lc, slot, r, static_cast<int>(r.width), -90.0, false, o == 2 || o == 3, fitted, side2);
+  }
   // 3. Corners.
   const LegSegment& i = horizontal.segments[static_cast<size_t>(c.horizontalLeg)];
   const LegSegment& j = vertical.segments[static_cast<size_t>(c.verticalLeg)];
@@ -333,6 +450,18 @@ bool RefineSides(SymbolCandidate& c, const ScanFamily& horizontal, const ScanFam
     c.valid = false;
     return false;
   }
+  return true;
+}
+
+}  // namespace
+
+bool RefineSides(SymbolCandidate& c, const ScanFamily& horizontal, const ScanFamily& vertical, SampleSlot& slot,
+                 const LocateContext& lc, bool fitted) {
+  if (SidesMeet(c, horizontal, vertical, slot, lc, fitted, false)) return true;
+  // Paper a module or two wide before a ground: the ground's edges come
+  // first on many lines, and the side is the line most of the rest agree on.
+  if (fitted || !c.narrowPaper || !SidesMeet(c, horizontal, vertical, slot, lc, false, true)) return false;
+  c.valid = true;
   return true;
 }
 

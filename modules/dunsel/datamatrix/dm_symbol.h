@@ -37,10 +37,11 @@ struct SymbolCandidate {
   TRectangularRegion region{};
   double clockSides[8] = {};  // first side x0, y0, x1, y1, then the second
   bool valid = false;
-  bool found = false;     // valid as the finder made it
-  bool pastLegs = false;  // its extent taken from its legs, no clean line found past them
-  bool tracked = false;   // the refinement counted modules along the first clock track
-  bool fitted = false;    // refined by the second look, which samples module centres interpolated
+  bool found = false;        // valid as the finder made it
+  bool narrowPaper = false;  // the finder saw paper a module or two wide along a far side
+  bool pastLegs = false;     // its extent taken from its legs, no clean line found past them
+  bool tracked = false;      // the refinement counted modules along the first clock track
+  bool fitted = false;       // refined by the second look, which samples module centres interpolated
   float cornerX[4] = {}, cornerY[4] = {};
   int modules1 = 0, modules2 = 0;  // along the first and the second track
   int darkWidth = 0, lightWidth = 0;
