@@ -111,18 +111,20 @@ bool WalkSideLine(const LocateContext& lc, SampleSlot& slot, const TRectangularR
   return !fitted;
 }
 
-// WalkSideLine once for each region and walk in a search.
+// WalkSideLine once for each region and walk in a search; `hits`, where
+// asked, receives an unfitted walk's first edges.
 bool SideLine(const LocateContext& lc, SampleSlot& slot, const TRectangularRegion& region, int count, double angle,
-              bool clip, bool fromEnd, bool fitted, double line[4]) {
+              bool clip, bool fromEnd, bool fitted, double line[4], std::vector<SideHit>* hits = nullptr) {
   const std::array<double, 9> key{region.cx,     region.cy,     region.width, region.height,
                                   region.angle,  double(count), angle,        double(clip + 2 * fromEnd),
                                   double(fitted)};
   if (!lc.sides || !std::all_of(key.begin(), key.end(), [](double v) { return std::isfinite(v); }))
-    return WalkSideLine(lc, slot, region, count, angle, clip, fromEnd, fitted, line);
+    return WalkSideLine(lc, slot, region, count, angle, clip, fromEnd, fitted, line, hits);
   const auto [at, added] = lc.sides->lines.try_emplace(key);
   SideLineMemo::Line& kept = at->second;
   if (added) kept.fitted = WalkSideLine(lc, slot, region, count, angle, clip, fromEnd, fitted, kept.ends, &kept.hits);
   std::copy(kept.ends, kept.ends + 4, line);
+  if (hits) *hits = kept.hits;
   return kept.fitted;
 }
 
@@ -217,22 +219,10 @@ namespace {
 // outermost line its hits agree on; SideLine's line where they agree on none.
 void AgreedSideLine(const LocateContext& lc, SampleSlot& slot, const TRectangularRegion& region, int count,
                     double angle, bool clip, bool fromEnd, double line[4]) {
-  const std::array<double, 9> key{region.cx,    region.cy,     region.width, region.height,
-                                  region.angle, double(count), angle,        double(clip + 2 * fromEnd),
-                                  0.0};
-  std::vector<SideHit> walked;
-  const std::vector<SideHit>* hits = &walked;
-  if (lc.sides && std::all_of(key.begin(), key.end(), [](double v) { return std::isfinite(v); })) {
-    const auto [at, added] = lc.sides->lines.try_emplace(key);
-    SideLineMemo::Line& kept = at->second;
-    if (added) kept.fitted = WalkSideLine(lc, slot, region, count, angle, clip, fromEnd, false, kept.ends, &kept.hits);
-    std::copy(kept.ends, kept.ends + 4, line);
-    hits = &kept.hits;
-  } else {
-    WalkSideLine(lc, slot, region, count, angle, clip, fromEnd, false, line, &walked);
-  }
+  std::vector<SideHit> hits;
+  SideLine(lc, slot, region, count, angle, clip, fromEnd, false, line, &hits);
   double agreed[4];
-  if (OutermostAgreedLine(*hits, count, agreed)) std::copy(agreed, agreed + 4, line);
+  if (OutermostAgreedLine(hits, count, agreed)) std::copy(agreed, agreed + 4, line);
 }
 
 bool Regular(int a, int b, int c) {
