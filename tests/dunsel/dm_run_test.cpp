@@ -353,6 +353,50 @@ TEST(DataMatrixRun, TiltedLabelsOnOneModuleOfPaperBeforeTexture) {
   }
 }
 
+// One instance reading pictures one after another answers each as a fresh
+// instance does: a large frame, a symbol on narrow paper, noise, a small
+// frame and a turned symbol, twice over.
+TEST(DataMatrixRun, AnInstanceAnswersEachPictureAsAFreshOneDoes) {
+  const DmMatrix big = dunsel_test::ZintDataMatrix("Instance 1", DmOptions{.size = 9});
+  const DmMatrix small = dunsel_test::ZintDataMatrix("Instance 2", DmOptions{.size = 27});
+  DmRender wide = Around(big, 6);
+  wide.width = 900;
+  DmRender turned = Around(small, 4, 137);
+  turned.tiltX = 0.002;
+  turned.blur = 1;
+  turned.noise = 4;
+  DmRender noise = Around(small, 4);
+  noise.noise = 60;
+  const std::vector<talvix::FrameBuffer> pictures = {
+      dunsel_test::RenderDataMatrix(big, wide), dunsel_test::RenderDataMatrix(small, turned),
+      dunsel_test::StorePicture(dunsel_test::DrawPicture({}, noise), noise),
+      dunsel_test::RenderDataMatrix(small, Around(small, 3))};
+  auto answer = [](const talvix::RunResult& r, const talvix::RunContext& ctx) {
+    std::string out = r.ok ? "read " : "none " + Utf8(r.error);
+    for (const auto& text : ctx.strings(u"Result string")) out += Utf8(text) + " ";
+    for (const char16_t* name :
+         {u"Unused error correction", u"Symbol contrast", u"White module to black module width ratio"})
+      for (double v : ctx.numbers(name)) out += std::to_string(v) + " ";
+    for (const TRectangle& q : ctx.rectangles(u"Output region"))
+      out += std::to_string(q.cx) + "," + std::to_string(q.cy) + "," + std::to_string(q.width) + " ";
+    return out;
+  };
+  Reader kept{"datamatrix"};
+  for (int round = 0; round < 2; ++round)
+    for (size_t k = 0; k < pictures.size(); ++k) {
+      talvix::RunContext ctx{Reader::Module(), kept.index()};
+      ctx.setFrame(u"Input frame", pictures[k]);
+      const talvix::RunResult r = kept.run(ctx);
+      DmRun fresh(pictures[k]);
+      fresh.go();
+      EXPECT_EQ(answer(r, ctx), answer(fresh.last, fresh.ctx)) << "picture " << k << ", round " << round;
+    }
+  // The pictures with a symbol read.
+  DmRun first(pictures[0]), second(pictures[1]);
+  EXPECT_EQ(first.go() ? first.text() : "", "Instance 1");
+  EXPECT_EQ(second.go() ? second.text() : "", "Instance 2");
+}
+
 // Tilted about both axes the same way, a label's sides through two edge
 // points each may cross or meet far off square; the sides fitted to all
 // the edge points meet at the corners, and the corners read.
