@@ -305,17 +305,20 @@ TEST(DataMatrixRun, SymbolsInPerspectiveReadFromTheirCorners) {
 // the blocks end a few modules out, on flat ground, the first clean lines lie
 // there, far past the symbol. A clock track's line may run on past the far
 // corner and count one window of the ground: an odd count, which no symbol
-// has. The same ground without a label reads nothing.
+// has. Turned near 45 degrees, a leg's far end leaves the frame's axes and
+// the far corner stands out past the legs' ends (the last four). The same
+// ground without a label reads nothing.
 TEST(DataMatrixRun, TiltedLabelsOnOneModuleOfPaperBeforeTexture) {
   struct Case {
     int version;  // zint's: 4, 6, 8, 9, 10 the 16, 20, 24, 26, 32 squares, 27 the 12 x 26 rectangle
     double angle, tilt;
     int blocks;  // modules of blocks past the paper before flat ground; 0: blocks everywhere
   };
-  const Case cases[] = {{4, 25, 0.0025, 0},   {4, 200, 0.0007, 0},  {6, 64, 0.0015, 0},  {6, 25, -0.0015, 0},
-                        {9, 200, 0.0025, 0},  {9, 64, 0.0007, 0},   {27, 25, 0.0007, 0}, {27, 200, 0.0025, 0},
-                        {4, 200, 0.0015, 2},  {4, 64, 0, 3},        {6, 25, -0.0015, 3}, {9, 200, 0, 2},
-                        {27, 64, -0.0015, 2}, {27, 200, 0.0025, 3}, {8, 64, 0.0007, 0},  {10, 64, 0.0007, 2}};
+  const Case cases[] = {{4, 25, 0.0025, 0},   {4, 200, 0.0007, 0},  {6, 64, 0.0015, 0},   {6, 25, -0.0015, 0},
+                        {9, 200, 0.0025, 0},  {9, 64, 0.0007, 0},   {27, 25, 0.0007, 0},  {27, 200, 0.0025, 0},
+                        {4, 200, 0.0015, 2},  {4, 64, 0, 3},        {6, 25, -0.0015, 3},  {9, 200, 0, 2},
+                        {27, 64, -0.0015, 2}, {27, 200, 0.0025, 3}, {8, 64, 0.0007, 0},   {10, 64, 0.0007, 2},
+                        {9, 45, 0.0015, 0},   {9, 310, 0.0015, 2},  {9, 220, -0.0025, 0}, {10, 310, 0.0015, 0}};
   const std::string text = "Paper 1 module";
   // Blocks of 7 px in grey levels of a hash: edges every few pixels.
   auto block = [](int x, int y) {

@@ -318,20 +318,30 @@ PairWork PairFinderLegs(const ScanFamily& horizontal, const ScanFamily& vertical
     // symbol ending there is tried too, after the symbol out to that line.
     const bool farOut1 = k1 >= 0 && strip1.found && e1 > endJ + lh / 8 + 2 && track1();
     const bool farOut2 = k2 >= 0 && strip2.found && e2 > endI + lv / 8 + 2 && track2();
-    // 8. Corners and the legs within them.
+    // 8. Corners and the legs within them. An extent taken from a leg's end
+    // holds that leg along the symbol's axes; on a tilted L turned near 45
+    // degrees the leg's far end can leave the frame's axes by more than the
+    // margin, so only the other leg is tested.
     P2 k1p, k2p, k3p;
+    bool legEnd1 = k1 < 0, legEnd2 = k2 < 0;
     auto legsInside = [&] {
       k1p = corner + sa * e1 * v, k2p = corner + sb * e2 * w, k3p = k1p + k2p - corner;
+      bool inI, inJ;
       switch (orientation) {
         case 1:
-          return i.y0 >= cy - 5 && i.y2 <= k2p.y + 5 && j.x2 >= cx - 5 && j.x0 <= k1p.x + 5;
+          inI = i.y0 >= cy - 5 && i.y2 <= k2p.y + 5, inJ = j.x2 >= cx - 5 && j.x0 <= k1p.x + 5;
+          break;
         case 2:
-          return i.y0 >= k2p.y - 5 && i.y2 <= cy + 5 && j.x2 >= cx - 5 && j.x0 <= k1p.x + 5;
+          inI = i.y0 >= k2p.y - 5 && i.y2 <= cy + 5, inJ = j.x2 >= cx - 5 && j.x0 <= k1p.x + 5;
+          break;
         case 3:
-          return i.y0 >= k2p.y - 5 && i.y2 <= cy + 5 && j.x2 >= k1p.x - 5 && j.x0 <= cx + 5;
+          inI = i.y0 >= k2p.y - 5 && i.y2 <= cy + 5, inJ = j.x2 >= k1p.x - 5 && j.x0 <= cx + 5;
+          break;
         default:
-          return i.y0 >= cy - 5 && i.y2 <= k2p.y + 5 && j.x2 >= k1p.x - 5 && j.x0 <= cx + 5;
+          inI = i.y0 >= cy - 5 && i.y2 <= k2p.y + 5, inJ = j.x2 >= k1p.x - 5 && j.x0 <= cx + 5;
+          break;
       }
+      return (inI || legEnd2) && (inJ || legEnd1);
     };
     // A data column beside the far clock track that is all light or all
     // dark is edge-free too (on a symbol of few rows, one in a few dozen),
@@ -374,9 +384,19 @@ PairWork PairFinderLegs(const ScanFamily& horizontal, const ScanFamily& vertical
       c.narrowPaper = strip1.found || strip2.found;
     };
     add(k1 < 0 || k2 < 0);
+    // Tilted towards the camera, the far corner stands out past the legs'
+    // ends, the more the larger the symbol: the symbol an eighth of the
+    // other leg (a module or more) past an end is tried too.
+    if (k1 < 0 || k2 < 0) {
+      const int b1 = e1, b2 = e2;
+      if (k1 < 0) e1 += static_cast<int>(lh / 8);
+      if (k2 < 0) e2 += static_cast<int>(lv / 8);
+      add(true);
+      e1 = b1, e2 = b2;
+    }
     if (farOut1 || farOut2) {
-      if (farOut1) e1 = static_cast<int>(endJ) + kPastLeg;
-      if (farOut2) e2 = static_cast<int>(endI) + kPastLeg;
+      if (farOut1) e1 = static_cast<int>(endJ) + kPastLeg, legEnd1 = true;
+      if (farOut2) e2 = static_cast<int>(endI) + kPastLeg, legEnd2 = true;
       add(true);
     }
     return Tried::Scanned;
