@@ -743,3 +743,26 @@ TEST(DataMatrixRun, DrawingByLevel) {
 }
 
 }  // namespace
+
+// Large labels tilted towards the camera on plain ground: their legs meet up
+// to 15 degrees off square, so the middle of one leg lies well along the
+// other from its end, and one leg's edge runs on past the corner.
+TEST(DataMatrixRun, LongLegsMeetingOffSquare) {
+  struct Case {
+    int version;  // zint's: 8, 10, 12 the 24, 32, 40 squares
+    double angle, tilt;
+  };
+  const Case cases[] = {{8, 130, 0.0018}, {8, 130, 0.0024}, {10, 290, -0.0018}, {12, 65, 0.0012}};
+  const std::string text = "Tilted far 0042";
+  for (const Case& c : cases) {
+    const DmMatrix m = dunsel_test::ZintDataMatrix(text, DmOptions{.size = c.version});
+    DmRender r = Around(m, 4.0, c.angle);
+    r.width = r.depth = static_cast<int>(std::hypot(m.cols, m.rows) * 4.0 * 1.8) + 60;
+    r.tiltX = c.tilt;
+    r.tiltY = 0.8 * c.tilt;
+    r.blur = 1;
+    r.noise = 3;
+    EXPECT_EQ(Read(dunsel_test::RenderDataMatrix(m, r)), text)
+        << "version " << c.version << ", " << c.angle << " deg, tilt " << c.tilt;
+  }
+}

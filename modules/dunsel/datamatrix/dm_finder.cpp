@@ -236,7 +236,15 @@ PairWork PairFinderLegs(const ScanFamily& horizontal, const ScanFamily& vertical
     const P2 d = P2{(j.x0 + j.x2) / 2.0, (j.y0 + j.y2) / 2.0} - P2{(i.x0 + i.x2) / 2.0, (i.y0 + i.y2) / 2.0};
     const double cross = d.x * u.y - d.y * u.x, along = d.x * u.x + d.y * u.y;
     const double hj = lenJ / 2, hiHalf = lenI / 2;
-    const bool pHigh = cross >= hj - 5, pLow = cross <= 5 - hj, qHigh = along >= hiHalf - 5, qLow = along <= 5 - hiHalf;
+    // Off square by up to 15 degrees, the other leg's middle moves along
+    // this one by up to a quarter of its half; a leg's edge may run on past
+    // the corner by a module, up to an eighth of the leg. Only legs that
+    // start within a tenth of their length of the corner, as a solid L's do,
+    // are given that room: a photograph's and a texture's pairs seldom do.
+    const bool nearCorner = 100 * iNear <= li2 && 100 * jNear <= lj2;
+    const double mp = nearCorner ? 5 + hiHalf / 4 : 5, mq = nearCorner ? 5 + hj / 4 : 5;
+    const bool pHigh = cross >= hj - mp, pLow = cross <= mp - hj, qHigh = along >= hiHalf - mq,
+               qLow = along <= mq - hiHalf;
     const bool placed = orientation == 1   ? pHigh && qLow
                         : orientation == 2 ? pHigh && qHigh
                         : orientation == 3 ? pLow && qHigh
