@@ -298,6 +298,38 @@ TEST(DataMatrixRun, SymbolsInPerspectiveReadFromTheirCorners) {
   }
 }
 
+// Labels tilted towards the camera on plain ground: their legs meet up to
+// 15 degrees off square, so the middle of one leg lies well along the other
+// from its end (the longer the legs, the further), and one leg's edge runs
+// on past the corner. The same ground without a symbol reads nothing.
+TEST(DataMatrixRun, LegsMeetingOffSquare) {
+  struct Case {
+    int version;                       // zint's: 4, 6, 8, 10, 12 the 16, 20, 24, 32, 40 squares; 27-30 the 12 x 26,
+                                       // 12 x 36, 16 x 36, 16 x 48 rectangles
+    double angle, tilt, skew, module;  // skew: the tilt about the other axis, as a share of tilt
+    double room;                       // the frame's side, in symbol diagonals
+  };
+  const Case cases[] = {
+      {8, 130, 0.0018, 0.8, 4, 1.8},   {8, 130, 0.0024, 0.8, 4, 1.8},   {10, 290, -0.0018, 0.8, 4, 1.8},
+      {12, 65, 0.0012, 0.8, 4, 1.8},   {27, 190, 0.0035, -0.8, 4, 1.6}, {28, 153, 0.0015, -0.8, 4, 1.6},
+      {28, 190, 0.0025, -0.8, 5, 1.6}, {29, 116, 0.0025, -0.8, 4, 1.6}, {30, 190, 0.0015, -0.8, 5, 1.6},
+      {4, 153, 0.0035, -0.8, 5, 1.6},  {6, 190, 0.0025, -0.8, 5, 1.6}};
+  const std::string text = "Tilted far 0042";
+  for (const Case& c : cases) {
+    const DmMatrix m = dunsel_test::ZintDataMatrix(text, DmOptions{.size = c.version});
+    DmRender r = Around(m, c.module, c.angle);
+    r.width = r.depth = static_cast<int>(std::hypot(m.cols, m.rows) * c.module * c.room) + 60;
+    r.tiltX = c.tilt;
+    r.tiltY = c.skew * c.tilt;
+    r.blur = 1;
+    r.noise = 3;
+    EXPECT_EQ(Read(dunsel_test::RenderDataMatrix(m, r)), text)
+        << "version " << c.version << ", " << c.angle << " deg, tilt " << c.tilt << ", " << c.module << " px";
+    EXPECT_EQ(Read(dunsel_test::StorePicture(dunsel_test::DrawPicture({}, r), r)), "<Data matrix not found>")
+        << "version " << c.version;
+  }
+}
+
 // Labels tilted towards the camera whose paper ends one module past the
 // symbol, on a ground of blocks: no whole line past a far side runs clean,
 // the lines meeting the symbol at one end and the ground at the other, but
@@ -743,26 +775,3 @@ TEST(DataMatrixRun, DrawingByLevel) {
 }
 
 }  // namespace
-
-// Large labels tilted towards the camera on plain ground: their legs meet up
-// to 15 degrees off square, so the middle of one leg lies well along the
-// other from its end, and one leg's edge runs on past the corner.
-TEST(DataMatrixRun, LongLegsMeetingOffSquare) {
-  struct Case {
-    int version;  // zint's: 8, 10, 12 the 24, 32, 40 squares
-    double angle, tilt;
-  };
-  const Case cases[] = {{8, 130, 0.0018}, {8, 130, 0.0024}, {10, 290, -0.0018}, {12, 65, 0.0012}};
-  const std::string text = "Tilted far 0042";
-  for (const Case& c : cases) {
-    const DmMatrix m = dunsel_test::ZintDataMatrix(text, DmOptions{.size = c.version});
-    DmRender r = Around(m, 4.0, c.angle);
-    r.width = r.depth = static_cast<int>(std::hypot(m.cols, m.rows) * 4.0 * 1.8) + 60;
-    r.tiltX = c.tilt;
-    r.tiltY = 0.8 * c.tilt;
-    r.blur = 1;
-    r.noise = 3;
-    EXPECT_EQ(Read(dunsel_test::RenderDataMatrix(m, r)), text)
-        << "version " << c.version << ", " << c.angle << " deg, tilt " << c.tilt;
-  }
-}
