@@ -66,9 +66,48 @@ void LookForStrip(const LocateContext& lc, SampleSlot& slot, const TLine& line, 
                 CleanRun(lc, slot, back) + trim >= wanted;
 }
 
+// The line of a family at `idx`, clipped to the frame where asked; false
+// where the region has no such line.
+bool FamilyLine(const LocateContext& lc, const TRectangularRegion& region, int count, int idx, double angle, bool clip,
+                TLine& line) {
+  int x0, y0, x1, y1;
+  if (idx < 0 || idx >= count ||
+      !GetScanRectangularRegionLine(lc.frame, &region, count, idx, angle, &x0, &y0, &x1, &y1))
+    return false;
+  line = {static_cast<double>(x0), static_cast<double>(y0), static_cast<double>(x1), static_cast<double>(y1)};
+  if (clip) ClipLine(lc.frame, &region, x0, y0, x1, y1, &line.x0, &line.y0, &line.x1, &line.y1);
+  return true;
+}
+
+// The strip on lines turned against the family's, each from the start of a
+// line of the walk's first steps to the end of a line up to a tenth of its
+// length on either side. A tilted label turns its far side by a few degrees
+// against the leg, and a module of paper blurred at both edges leaves a clean
+// band a pixel or two wide, which a line parallel to the leg leaves within a
+// couple of dozen pixels.
+void LookForTurnedStrip(const LocateContext& lc, SampleSlot& slot, const TRectangularRegion& region, int count,
+                        double angle, int from, int step, bool clip, PaperStrip& strip) {
+  TLine start, end;
+  for (int walked = 0; walked < strip.reach && !strip.found; ++walked) {
+    const int idx = from + step * walked;
+    if (!FamilyLine(lc, region, count, idx, angle, clip, start)) continue;
+    const int turns = static_cast<int>(std::max(std::abs(start.x1 - start.x0), std::abs(start.y1 - start.y0)) / 10);
+    for (int t = -turns; t <= turns && !strip.found; ++t) {
+      if (t == 0 || !FamilyLine(lc, region, count, idx + t, angle, clip, end)) continue;
+      const TLine turned{start.x0, start.y0, end.x1, end.y1};
+      const int run = CleanRun(lc, slot, turned);
+      if (run < 0)
+        strip.found = true;
+      else
+        LookForStrip(lc, slot, turned, run, strip);
+    }
+  }
+}
+
 // Index of the first line of a family, taken in the given order, whose
 // profile has no edge; -1 when every line has one. With `strip`, the walk's
-// first steps look for the paper's strip too.
+// first steps look for the paper's strip too, on turned lines where none of
+// them shows it.
 int FirstEdgeFreeLine(const LocateContext& lc, SampleSlot& slot, const TRectangularRegion& region, int count,
                       double angle, int from, int to, bool clip, PaperStrip* strip = nullptr) {
   const int step = from <= to ? 1 : -1;
@@ -84,6 +123,7 @@ int FirstEdgeFreeLine(const LocateContext& lc, SampleSlot& slot, const TRectangu
     }
     if (idx == to) break;
   }
+  if (strip && !strip->found) LookForTurnedStrip(lc, slot, region, count, angle, from, step, clip, *strip);
   return -1;
 }
 
@@ -107,19 +147,6 @@ bool TrackLike(const LocateContext& lc, SampleSlot& slot, const TLine& line) {
   // A track's marks run the side's length; a curve's staircase meets a
   // line only where the two run alongside.
   return marks >= 4 && 2 * longest <= 5 * shortest && 3 * (last - first) >= 2 * n;
-}
-
-// The line of a family at `idx`, clipped to the frame where asked; false
-// where the region has no such line.
-bool FamilyLine(const LocateContext& lc, const TRectangularRegion& region, int count, int idx, double angle, bool clip,
-                TLine& line) {
-  int x0, y0, x1, y1;
-  if (idx < 0 || idx >= count ||
-      !GetScanRectangularRegionLine(lc.frame, &region, count, idx, angle, &x0, &y0, &x1, &y1))
-    return false;
-  line = {static_cast<double>(x0), static_cast<double>(y0), static_cast<double>(x1), static_cast<double>(y1)};
-  if (clip) ClipLine(lc.frame, &region, x0, y0, x1, y1, &line.x0, &line.y0, &line.x1, &line.y1);
-  return true;
 }
 
 // Whether a line of a family, of lines from..to, alternates as a clock
