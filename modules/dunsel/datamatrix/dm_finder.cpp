@@ -316,18 +316,20 @@ PairWork PairFinderLegs(const ScanFamily& horizontal, const ScanFamily& vertical
     const P2 farI = (i0 > i2 ? P2{double(i.x0), double(i.y0)} : P2{double(i.x2), double(i.y2)}) - corner;
     const double endJ = sa * (farJ.x * v.x + farJ.y * v.y), endI = sb * (farI.x * w.x + farI.y * w.y);
     // Where no line past a far side runs clean but the paper's strip runs
-    // along it within an eighth of the other leg (a module or more), the
-    // symbol ends just past its leg. A symbol's solid legs run from their
-    // corner: an L whose legs start a fifth of their length away from it
-    // (the edges of a texture's or a text's patches) is not looked at so.
+    // along it within an eighth of the other leg (a module or more) past the
+    // leg's end, the symbol ends just past its leg. A symbol's solid legs run
+    // from their corner: an L whose legs start a fifth of their length away
+    // from it (the edges of a texture's or a text's patches) is not looked at
+    // so. The walks start 5 lines within a leg's length, which falls short of
+    // its end by as much as it starts off the corner.
     const bool fromCorner = 25 * iNear <= li2 && 25 * jNear <= lj2;
-    PaperStrip strip1{fromCorner ? static_cast<int>(lh / 8) + 6 : 0};
+    PaperStrip strip1{fromCorner ? static_cast<int>(lh / 8 + std::max(0.0, endJ - lv)) + 6 : 0};
     const int k1 =
         outward1
             ? FirstEdgeFreeLine(lc, slot, region1, n1, -90.0, static_cast<int>(lv + 5), 0, orientation != 1, &strip1)
             : FirstEdgeFreeLine(lc, slot, region1, n1, -90.0, static_cast<int>(lv - 5), n1 - 1, true, &strip1);
     if (k1 < 0 && !strip1.found) return Tried::Scanned;
-    PaperStrip strip2{fromCorner ? static_cast<int>(lv / 8) + 6 : 0};
+    PaperStrip strip2{fromCorner ? static_cast<int>(lv / 8 + std::max(0.0, endI - lh)) + 6 : 0};
     const int k2 = upward2
                        ? FirstEdgeFreeLine(lc, slot, region2, n2, 0.0, static_cast<int>(lh - 5), n2 - 1, true, &strip2)
                        : FirstEdgeFreeLine(lc, slot, region2, n2, 0.0, static_cast<int>(lh + 5), 0, true, &strip2);
