@@ -244,8 +244,13 @@ PairWork PairFinderLegs(const ScanFamily& horizontal, const ScanFamily& vertical
     const int64_t i0 = RoundedDistance2(i.x0, i.y0, cx, cy), i2 = RoundedDistance2(i.x2, i.y2, cx, cy);
     const int64_t j0 = RoundedDistance2(j.x0, j.y0, cx, cy), j2 = RoundedDistance2(j.x2, j.y2, cx, cy);
     const int64_t iNear = std::min(i0, i2), iFar = std::max(i0, i2), jNear = std::min(j0, j2), jFar = std::max(j0, j2);
-    if (static_cast<double>(li2) > 1.21 * static_cast<double>(iFar) ||
-        static_cast<double>(lj2) > 1.21 * static_cast<double>(jFar))
+    // A leg's edge may run on past the corner by a module or so where the
+    // other leg starts right at the corner (within a twentieth of its length).
+    auto overruns = [](int64_t len2, int64_t far2, int64_t otherNear2, int64_t otherLen2) {
+      return 400 * otherNear2 <= otherLen2 && static_cast<double>(len2) <= 1.32 * static_cast<double>(far2);
+    };
+    if ((static_cast<double>(li2) > 1.21 * static_cast<double>(iFar) && !overruns(li2, iFar, jNear, lj2)) ||
+        (static_cast<double>(lj2) > 1.21 * static_cast<double>(jFar) && !overruns(lj2, jFar, iNear, li2)))
       return Tried::Rejected;
     // 3. A right angle, within about 15 degrees: a label tilted towards the
     // camera opens or closes its L by ten and more.
@@ -267,8 +272,12 @@ PairWork PairFinderLegs(const ScanFamily& horizontal, const ScanFamily& vertical
     // this one by up to a quarter of its half; a leg's edge may run on past
     // the corner by a module, up to an eighth of the leg. Only legs that
     // start within a tenth of their length of the corner, as a solid L's do,
-    // are given that room: a photograph's and a texture's pairs seldom do.
-    const bool nearCorner = 100 * iNear <= li2 && 100 * jNear <= lj2;
+    // are given that room: a photograph's and a texture's pairs seldom do. A
+    // leg running on past the corner by up to a sixth of its length, the
+    // other starting right at it, starts there too.
+    auto runsOn = [](int64_t len2, int64_t near2, int64_t far2) { return len2 > far2 && 36 * near2 <= len2; };
+    const bool nearCorner = (100 * iNear <= li2 || (400 * jNear <= lj2 && runsOn(li2, iNear, iFar))) &&
+                            (100 * jNear <= lj2 || (400 * iNear <= li2 && runsOn(lj2, jNear, jFar)));
     const double mp = nearCorner ? 5 + hiHalf / 4 : 5, mq = nearCorner ? 5 + hj / 4 : 5;
     const bool pHigh = cross >= hj - mp, pLow = cross <= mp - hj, qHigh = along >= hiHalf - mq,
                qLow = along <= mq - hiHalf;
@@ -361,21 +370,24 @@ PairWork PairFinderLegs(const ScanFamily& horizontal, const ScanFamily& vertical
     // margin, so only the other leg is tested.
     P2 k1p, k2p, k3p;
     bool legEnd1 = k1 < 0, legEnd2 = k2 < 0;
+    // A leg running on past the corner may reach past it by its run.
+    const double mi = runsOn(li2, iNear, iFar) ? 5 + std::sqrt(static_cast<double>(iNear)) : 5,
+                 mj = runsOn(lj2, jNear, jFar) ? 5 + std::sqrt(static_cast<double>(jNear)) : 5;
     auto legsInside = [&] {
       k1p = corner + sa * e1 * v, k2p = corner + sb * e2 * w, k3p = k1p + k2p - corner;
       bool inI, inJ;
       switch (orientation) {
         case 1:
-          inI = i.y0 >= cy - 5 && i.y2 <= k2p.y + 5, inJ = j.x2 >= cx - 5 && j.x0 <= k1p.x + 5;
+          inI = i.y0 >= cy - mi && i.y2 <= k2p.y + 5, inJ = j.x2 >= cx - mj && j.x0 <= k1p.x + 5;
           break;
         case 2:
-          inI = i.y0 >= k2p.y - 5 && i.y2 <= cy + 5, inJ = j.x2 >= cx - 5 && j.x0 <= k1p.x + 5;
+          inI = i.y0 >= k2p.y - 5 && i.y2 <= cy + mi, inJ = j.x2 >= cx - mj && j.x0 <= k1p.x + 5;
           break;
         case 3:
-          inI = i.y0 >= k2p.y - 5 && i.y2 <= cy + 5, inJ = j.x2 >= k1p.x - 5 && j.x0 <= cx + 5;
+          inI = i.y0 >= k2p.y - 5 && i.y2 <= cy + mi, inJ = j.x2 >= k1p.x - 5 && j.x0 <= cx + mj;
           break;
         default:
-          inI = i.y0 >= cy - 5 && i.y2 <= k2p.y + 5, inJ = j.x2 >= k1p.x - 5 && j.x0 <= cx + 5;
+          inI = i.y0 >= cy - mi && i.y2 <= k2p.y + 5, inJ = j.x2 >= k1p.x - 5 && j.x0 <= cx + mj;
           break;
       }
       return (inI || legEnd2) && (inJ || legEnd1);
