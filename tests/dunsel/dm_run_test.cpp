@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cpu_time.h"
@@ -391,6 +392,97 @@ TEST(DataMatrixRun, TiltedLabelsOnOneModuleOfPaperBeforeTexture) {
     EXPECT_EQ(Read(dunsel_test::StorePicture(pic, r)), text)
         << "version " << c.version << ", " << c.angle << " deg, tilt " << c.tilt << ", blocks " << c.blocks;
     EXPECT_EQ(Read(dunsel_test::StorePicture(bare, r)), "<Data matrix not found>") << "version " << c.version;
+  }
+}
+
+// A label on one module of paper over a board or stripes, turned to `turn`
+// degrees, and the same ground bare.
+struct GroundCase {
+  bool stripes;                      // else a board
+  double square, turn, dark, light;  // squares or stripes in pixels, their turn in degrees
+};
+std::pair<talvix::FrameBuffer, talvix::FrameBuffer> OnOneModuleOfPaper(const DmMatrix& m, const DmRender& r,
+                                                                       const GroundCase& g) {
+  const double t = g.turn * M_PI / 180;
+  auto ground = [&](int x, int y) {
+    const int u = static_cast<int>(std::floor((x * std::cos(t) + y * std::sin(t)) / g.square));
+    const int v = static_cast<int>(std::floor((y * std::cos(t) - x * std::sin(t)) / g.square));
+    return (g.stripes ? u : u + v) % 2 != 0 ? g.dark : g.light;
+  };
+  const DmMatrix cover{m.rows + 2, m.cols + 2, std::vector<uint8_t>(static_cast<size_t>(m.rows + 2) * (m.cols + 2), 1)};
+  const std::vector<double> label = dunsel_test::DrawPicture({{&m, r}}, r),
+                            paper = dunsel_test::DrawPicture({{&cover, r}}, r);
+  std::vector<double> pic = label, bare(label.size());
+  for (int y = 0; y < r.depth; ++y)
+    for (int x = 0; x < r.width; ++x) {
+      const size_t k = static_cast<size_t>(y) * r.width + x;
+      const double covered = (r.light - paper[k]) / (r.light - r.dark);
+      bare[k] = ground(x, y);
+      pic[k] = covered * label[k] + (1 - covered) * bare[k];
+    }
+  return {dunsel_test::StorePicture(pic, r), dunsel_test::StorePicture(bare, r)};
+}
+
+// Labels on one module of paper over a board or stripes at any angle: the
+// clock tracks' lines, reaching 8 pixels past the corners, run into the
+// ground and count its edges as modules or split the first run. The same
+// ground without a label reads nothing.
+TEST(DataMatrixRun, ClockTracksOnOneModuleOfPaperBeforeBoardsAndStripes) {
+  struct Case {
+    int version;  // zint's: 4, 6, 8, 10 the 16, 20, 24, 32 squares
+    double module, angle, tilt;
+    GroundCase ground;
+  };
+  const Case cases[] = {{4, 4, 55, 0, {false, 6, 83, 70, 190}},
+                        {6, 5, 10, -0.0012, {true, 10, 49, 70, 190}},
+                        {8, 4, 280, 0, {false, 10, 308, 70, 190}},
+                        {10, 4, 235, 0, {false, 6, 252, 70, 190}},
+                        {6, 3, 190, -0.0012, {true, 16, 240, 100, 160}}};
+  const std::string text = "Board 1 module";
+  for (const Case& c : cases) {
+    const DmMatrix m = dunsel_test::ZintDataMatrix(text, DmOptions{.size = c.version});
+    DmRender r = Around(m, c.module, c.angle);
+    r.width = r.depth = static_cast<int>(std::hypot(m.cols, m.rows) * c.module * 1.6) + 60;
+    r.tiltX = c.tilt;
+    r.tiltY = 0.8 * c.tilt;
+    r.blur = 1;
+    r.noise = 3;
+    const auto [pic, bare] = OnOneModuleOfPaper(m, r, c.ground);
+    EXPECT_EQ(Read(pic), text) << "version " << c.version << ", " << c.module << " px, " << c.angle << " deg, tilt "
+                               << c.tilt << (c.ground.stripes ? ", stripes " : ", squares ") << c.ground.square;
+    EXPECT_EQ(Read(bare), "<Data matrix not found>") << "version " << c.version;
+  }
+}
+
+// Labels tilted about both axes on one module of paper over a board or
+// stripes: the far side leaves the test lines parallel to the leg, which
+// meet the ground at both ends and cross the paper between; lines turned
+// by a few degrees run along the paper's strip. The same ground without a
+// label reads nothing.
+TEST(DataMatrixRun, PaperStripsBetweenTheGroundAtBothEndsOfATestLine) {
+  struct Case {
+    int version;                  // zint's: 4, 6, 8 the 16, 20, 24 squares
+    double module, angle, tiltX;  // tilted by 0.00096 about the other axis
+    GroundCase ground;
+  };
+  const Case cases[] = {{4, 4, 10, 0.0012, {true, 10, 49, 70, 190}},
+                        {6, 3, 235, -0.0012, {false, 10, 252, 70, 190}},
+                        {8, 3, 55, -0.0012, {false, 16, 83, 70, 190}},
+                        {8, 3, 145, 0.0012, {true, 10, 195, 100, 160}},
+                        {4, 3, 100, 0.0012, {false, 10, 128, 70, 190}}};
+  const std::string text = "Board 1 module";
+  for (const Case& c : cases) {
+    const DmMatrix m = dunsel_test::ZintDataMatrix(text, DmOptions{.size = c.version});
+    DmRender r = Around(m, c.module, c.angle);
+    r.width = r.depth = static_cast<int>(std::hypot(m.cols, m.rows) * c.module * 1.6) + 60;
+    r.tiltX = c.tiltX;
+    r.tiltY = 0.00096;
+    r.blur = 1;
+    r.noise = 3;
+    const auto [pic, bare] = OnOneModuleOfPaper(m, r, c.ground);
+    EXPECT_EQ(Read(pic), text) << "version " << c.version << ", " << c.module << " px, " << c.angle << " deg, tilt "
+                               << c.tiltX;
+    EXPECT_EQ(Read(bare), "<Data matrix not found>") << "version " << c.version;
   }
 }
 

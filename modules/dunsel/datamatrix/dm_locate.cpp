@@ -232,6 +232,11 @@ bool CReadBarcode2D::TryCornerGrid(void* ctx, const Frame* frame, SymbolCandidat
 }
 
 bool CReadBarcode2D::Finish(void* ctx, SymbolCandidate& c, const DmSize& size, bool read, bool showResults, int level) {
+  // A patch of one grey samples to codewords all zero, which every
+  // Reed-Solomon code holds; no symbol has them (zero is no codeword).
+  if (read &&
+      std::all_of(codewords_.begin(), codewords_.begin() + size.dataCodewords(), [](uint8_t v) { return v == 0; }))
+    read = false;
   if (!read) {
     if (showResults) DrawOutline(ctx, c);
     outputRectangle_ = TRectangle{};

@@ -282,15 +282,15 @@ bool ScoreTrackLine(const int* runs, int n, bool negative, bool& notedDark, Trac
 // The best line along a track from `from` to `to`, moved inwards by 0, 1, ...
 // pixels while under `offsets`; -1 when no line counts.
 int BestTrackOffset(const LocateContext& lc, SampleSlot& slot, P2 from, P2 to, P2 inward, int offsets, bool& notedDark,
-                    TrackLine& best) {
+                    TrackLine& best, double reach) {
   const double len = std::hypot(to.x - from.x, to.y - from.y);
   if (!(len > 0)) return -1;
   const P2 dir{(to.x - from.x) / len, (to.y - from.y) / len};
   int bestOffset = -1, runEnd = -1;
   best = TrackLine{};
   for (int t = 0; t < offsets; ++t) {
-    const double x0 = from.x - 8 * dir.x + t * inward.x, y0 = from.y - 8 * dir.y + t * inward.y;
-    const double x1 = to.x + 8 * dir.x + t * inward.x, y1 = to.y + 8 * dir.y + t * inward.y;
+    const double x0 = from.x - reach * dir.x + t * inward.x, y0 = from.y - reach * dir.y + t * inward.y;
+    const double x1 = to.x + reach * dir.x + t * inward.x, y1 = to.y + reach * dir.y + t * inward.y;
     TLine line{x0, y0, x1, y1};
     if (!ClipLine(lc.frame, lc.region, x0, y0, x1, y1, &line.x0, &line.y0, &line.x1, &line.y1)) continue;
     WalkLine(lc, slot, line);
@@ -311,14 +311,14 @@ int BestTrackOffset(const LocateContext& lc, SampleSlot& slot, P2 from, P2 to, P
   return bestOffset < 0 ? -1 : (bestOffset + runEnd) / 2;
 }
 
-// Walks the winning line again (extended by 5 pixels), writes the centres of
-// its inner runs and adds its dark and light run widths.
+// Walks the winning line again (extended by `reach` pixels), writes the
+// centres of its inner runs and adds its dark and light run widths.
 int ClockPoints(const LocateContext& lc, SampleSlot& slot, P2 from, P2 to, P2 inward, int offset, float* xs, float* ys,
-                int& dark, int& light) {
+                int& dark, int& light, double reach) {
   const double len = std::hypot(to.x - from.x, to.y - from.y);
   const P2 dir{(to.x - from.x) / len, (to.y - from.y) / len};
-  const double x0 = from.x - 5 * dir.x + offset * inward.x, y0 = from.y - 5 * dir.y + offset * inward.y;
-  const double x1 = to.x + 5 * dir.x + offset * inward.x, y1 = to.y + 5 * dir.y + offset * inward.y;
+  const double x0 = from.x - reach * dir.x + offset * inward.x, y0 = from.y - reach * dir.y + offset * inward.y;
+  const double x1 = to.x + reach * dir.x + offset * inward.x, y1 = to.y + reach * dir.y + offset * inward.y;
   TLine line{x0, y0, x1, y1};
   if (!ClipLine(lc.frame, lc.region, x0, y0, x1, y1, &line.x0, &line.y0, &line.x1, &line.y1)) return 0;
   WalkLine(lc, slot, line);
@@ -455,7 +455,11 @@ bool RefineSides(SymbolCandidate& c, const ScanFamily& horizontal, const ScanFam
   return true;
 }
 
-void RefineTracks(SymbolCandidate& c, SampleSlot& slot, const LocateContext& lc) {
+namespace {
+
+// The clock tracks' lines reach `walkReach` pixels past the corners, their
+// module centres `pointReach`.
+void CountTracks(SymbolCandidate& c, SampleSlot& slot, const LocateContext& lc, double walkReach, double pointReach) {
   const TRectangularRegion& r = c.region;
   const bool fitted = c.fitted;
   P2 corners[4];
@@ -464,21 +468,22 @@ void RefineTracks(SymbolCandidate& c, SampleSlot& slot, const LocateContext& lc)
   bool notedDark = false;
   const P2 in1 = Unit(corners[2], corners[0]), in2 = Unit(corners[1], corners[0]);
   TrackLine best1, best2;
-  const int t1 =
-      BestTrackOffset(lc, slot, corners[2], corners[3], in1, static_cast<int>(r.height) / 8 - 3, notedDark, best1);
+  const int t1 = BestTrackOffset(lc, slot, corners[2], corners[3], in1, static_cast<int>(r.height) / 8 - 3, notedDark,
+                                 best1, walkReach);
   if (t1 < 0) {
     c.valid = false;
     return;
   }
   c.tracked = true;
-  const int t2 =
-      BestTrackOffset(lc, slot, corners[1], corners[3], in2, static_cast<int>(r.width) / 8 - 3, notedDark, best2);
+  const int t2 = BestTrackOffset(lc, slot, corners[1], corners[3], in2, static_cast<int>(r.width) / 8 - 3, notedDark,
+                                 best2, walkReach);
   // 6. Module centres along both tracks.
   int dark = 0, light = 0;
-  c.columnPoints =
-      ClockPoints(lc, slot, corners[2], corners[3], in1, t1, c.columnX.data(), c.columnY.data(), dark, light);
-  c.rowPoints =
-      t2 < 0 ? 0 : ClockPoints(lc, slot, corners[1], corners[3], in2, t2, c.rowX.data(), c.rowY.data(), dark, light);
+  c.columnPoints = ClockPoints(lc, slot, corners[2], corners[3], in1, t1, c.columnX.data(), c.columnY.data(), dark,
+                               light, pointReach);
+  c.rowPoints = t2 < 0 ? 0
+                       : ClockPoints(lc, slot, corners[1], corners[3], in2, t2, c.rowX.data(), c.rowY.data(), dark,
+                                     light, pointReach);
   if (fitted) {
     // A run's ends each stray by a pixel's jitter under noise, its centre
     // by most of one, a third of a small module.
@@ -534,6 +539,20 @@ void RefineTracks(SymbolCandidate& c, SampleSlot& slot, const LocateContext& lc)
   // made of one leg and a clock track that the scan lines cross in step,
   // must not take the place of the symbol's own L among the duplicates.
   if (!FindSymbolSize(c.modules2, c.modules1)) c.valid = false;
+}
+
+}  // namespace
+
+void RefineTracks(SymbolCandidate& c, SampleSlot& slot, const LocateContext& lc) {
+  CountTracks(c, slot, lc, 8, 5);
+  // On paper a module or two wide the lines reaching 8 pixels past the
+  // corners run into the ground, whose edges there split the first run or
+  // count as modules: where a track line was found but did not count, they
+  // are walked again reaching 3.
+  if (c.valid || !c.narrowPaper || !c.tracked) return;
+  c.valid = true;
+  CountTracks(c, slot, lc, 3, 3);
+  c.tracked = true;
 }
 
 void RefineCandidate(SymbolCandidate& c, const ScanFamily& horizontal, const ScanFamily& vertical, SampleSlot& slot,
