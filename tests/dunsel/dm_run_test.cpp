@@ -54,6 +54,18 @@ DmRender Around(const DmMatrix& m, double module, double angle = 0) {
   return r;
 }
 
+// A symbol tilted towards the camera by tiltX and tiltY, in a frame `room`
+// symbol diagonals wide, blurred by a pixel and lightly noised.
+DmRender Tilted(const DmMatrix& m, double module, double angle, double tiltX, double tiltY, double room = 1.6) {
+  DmRender r = Around(m, module, angle);
+  r.width = r.depth = static_cast<int>(std::hypot(m.cols, m.rows) * module * room) + 60;
+  r.tiltX = tiltX;
+  r.tiltY = tiltY;
+  r.blur = 1;
+  r.noise = 3;
+  return r;
+}
+
 std::string Read(const talvix::FrameBuffer& f, bool negative = false) {
   DmRun run(f);
   if (negative) run.ctx.setFlags(u"Negative", {true});
@@ -283,10 +295,7 @@ TEST(DataMatrixRun, SymbolsInPerspectiveReadFromTheirCorners) {
   const std::string text = "Tilted 0042";
   for (const Case& c : cases) {
     const DmMatrix m = dunsel_test::ZintDataMatrix(text, DmOptions{.size = c.version});
-    DmRender r = Around(m, c.module, c.angle);
-    r.width = r.depth = static_cast<int>(std::hypot(m.cols, m.rows) * c.module * 1.6) + 60;
-    r.tiltX = c.tilt;
-    r.tiltY = -0.8 * c.tilt;
+    DmRender r = Tilted(m, c.module, c.angle, c.tilt, -0.8 * c.tilt);
     r.blur = c.blur;
     r.noise = 4;
     r.seed = c.seed;
@@ -318,12 +327,7 @@ TEST(DataMatrixRun, LegsMeetingOffSquare) {
   const std::string text = "Tilted far 0042";
   for (const Case& c : cases) {
     const DmMatrix m = dunsel_test::ZintDataMatrix(text, DmOptions{.size = c.version});
-    DmRender r = Around(m, c.module, c.angle);
-    r.width = r.depth = static_cast<int>(std::hypot(m.cols, m.rows) * c.module * c.room) + 60;
-    r.tiltX = c.tilt;
-    r.tiltY = c.skew * c.tilt;
-    r.blur = 1;
-    r.noise = 3;
+    DmRender r = Tilted(m, c.module, c.angle, c.tilt, c.skew * c.tilt, c.room);
     EXPECT_EQ(Read(dunsel_test::RenderDataMatrix(m, r)), text)
         << "version " << c.version << ", " << c.angle << " deg, tilt " << c.tilt << ", " << c.module << " px";
     EXPECT_EQ(Read(dunsel_test::StorePicture(dunsel_test::DrawPicture({}, r), r)), "<Data matrix not found>")
@@ -366,12 +370,7 @@ TEST(DataMatrixRun, TiltedLabelsOnOneModuleOfPaperBeforeTexture) {
   };
   for (const Case& c : cases) {
     const DmMatrix m = dunsel_test::ZintDataMatrix(text, DmOptions{.size = c.version});
-    DmRender r = Around(m, 4.5, c.angle);
-    r.width = r.depth = static_cast<int>(std::hypot(m.cols, m.rows) * 4.5 * 1.6) + 60;
-    r.tiltX = c.tilt;
-    r.tiltY = 0.7 * c.tilt;
-    r.blur = 1;
-    r.noise = 3;
+    DmRender r = Tilted(m, 4.5, c.angle, c.tilt, 0.7 * c.tilt);
     // The paper and the blocks' reach: dark matrices wider on each side,
     // drawn as the symbol is placed.
     auto around = [&](int wider) {
@@ -441,12 +440,7 @@ TEST(DataMatrixRun, ClockTracksOnOneModuleOfPaperBeforeBoardsAndStripes) {
   const std::string text = "Board 1 module";
   for (const Case& c : cases) {
     const DmMatrix m = dunsel_test::ZintDataMatrix(text, DmOptions{.size = c.version});
-    DmRender r = Around(m, c.module, c.angle);
-    r.width = r.depth = static_cast<int>(std::hypot(m.cols, m.rows) * c.module * 1.6) + 60;
-    r.tiltX = c.tilt;
-    r.tiltY = 0.8 * c.tilt;
-    r.blur = 1;
-    r.noise = 3;
+    DmRender r = Tilted(m, c.module, c.angle, c.tilt, 0.8 * c.tilt);
     const auto [pic, bare] = OnOneModuleOfPaper(m, r, c.ground);
     EXPECT_EQ(Read(pic), text) << "version " << c.version << ", " << c.module << " px, " << c.angle << " deg, tilt "
                                << c.tilt << (c.ground.stripes ? ", stripes " : ", squares ") << c.ground.square;
@@ -473,12 +467,7 @@ TEST(DataMatrixRun, PaperStripsBetweenTheGroundAtBothEndsOfATestLine) {
   const std::string text = "Board 1 module";
   for (const Case& c : cases) {
     const DmMatrix m = dunsel_test::ZintDataMatrix(text, DmOptions{.size = c.version});
-    DmRender r = Around(m, c.module, c.angle);
-    r.width = r.depth = static_cast<int>(std::hypot(m.cols, m.rows) * c.module * 1.6) + 60;
-    r.tiltX = c.tiltX;
-    r.tiltY = 0.00096;
-    r.blur = 1;
-    r.noise = 3;
+    DmRender r = Tilted(m, c.module, c.angle, c.tiltX, 0.00096);
     const auto [pic, bare] = OnOneModuleOfPaper(m, r, c.ground);
     EXPECT_EQ(Read(pic), text) << "version " << c.version << ", " << c.module << " px, " << c.angle << " deg, tilt "
                                << c.tiltX;
@@ -541,10 +530,7 @@ TEST(DataMatrixRun, SidesThatMeetOnlyWhenFittedToAllTheirEdgePoints) {
   const std::string text = "Tilted 0042";
   for (const Case& c : {Case{29, 4, 0.003, 1}, Case{29, 5, 0.003, 1}, Case{6, 4, 0.0045, 0}, Case{6, 5, 0.003, 0}}) {
     const DmMatrix m = dunsel_test::ZintDataMatrix(text, DmOptions{.size = c.version});
-    DmRender r = Around(m, c.module, 140);
-    r.width = r.depth = static_cast<int>(std::hypot(m.cols, m.rows) * c.module * 1.6) + 60;
-    r.tiltX = c.tilt;
-    r.tiltY = 0.9 * c.tilt;
+    DmRender r = Tilted(m, c.module, 140, c.tilt, 0.9 * c.tilt);
     r.blur = c.blur;
     r.noise = 4;
     r.seed = 3;
