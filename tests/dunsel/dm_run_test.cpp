@@ -475,6 +475,32 @@ TEST(DataMatrixRun, PaperStripsBetweenTheGroundAtBothEndsOfATestLine) {
   }
 }
 
+// Labels on one module of paper over a board or stripes in line with a
+// leg: the leg's segment runs on along the ground's edges past the far
+// corner, and the tracks laid from there count the ground. The leg's dark
+// run ends at the corner. The same ground without a label reads nothing.
+TEST(DataMatrixRun, LegsRunningOnAlongTheGroundPastTheFarCorner) {
+  struct Case {
+    int version;                  // zint's: 4, 6, 8, 10 the 16, 20, 24, 32 squares
+    double module, angle, tiltX;  // tilted by 0.00096 about the other axis
+    GroundCase ground;
+  };
+  const Case cases[] = {
+      {4, 4, 55, 0.0012, {false, 6, 55, 70, 190}},     {4, 4, 55, 0.0012, {true, 6, 55, 70, 190}},
+      {6, 4, 190, -0.0012, {false, 6, 190, 70, 190}},  {8, 5, 55, -0.0012, {false, 16, 55, 70, 190}},
+      {10, 5, 280, 0.0012, {false, 10, 370, 70, 190}}, {4, 5, 325, 0.0012, {true, 6, 415, 70, 190}},
+  };
+  const std::string text = "Board 1 module";
+  for (const Case& c : cases) {
+    const DmMatrix m = dunsel_test::ZintDataMatrix(text, DmOptions{.size = c.version});
+    DmRender r = Tilted(m, c.module, c.angle, c.tiltX, 0.00096);
+    const auto [pic, bare] = OnOneModuleOfPaper(m, r, c.ground);
+    EXPECT_EQ(Read(pic), text) << "version " << c.version << ", " << c.module << " px, " << c.angle << " deg, tilt "
+                               << c.tiltX << (c.ground.stripes ? ", stripes " : ", squares ") << c.ground.square;
+    EXPECT_EQ(Read(bare), "<Data matrix not found>") << "version " << c.version;
+  }
+}
+
 // One instance reading pictures one after another answers each as a fresh
 // instance does: a large frame, a symbol on narrow paper, noise, a small
 // frame and a turned symbol, twice over.

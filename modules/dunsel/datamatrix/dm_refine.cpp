@@ -541,6 +541,69 @@ void CountTracks(SymbolCandidate& c, SampleSlot& slot, const LocateContext& lc, 
   if (!FindSymbolSize(c.modules2, c.modules1)) c.valid = false;
 }
 
+// How far the leg from the vertex to `end` stays dark, walked 1 and 2
+// pixels inside it; the longer walk, for a line fitted a little askew.
+double DarkLegLength(const LocateContext& lc, SampleSlot& slot, P2 vertex, P2 end, P2 inward) {
+  const P2 dir = Unit(vertex, end);
+  const double len = std::hypot(end.x - vertex.x, end.y - vertex.y);
+  double longest = 0;
+  for (int t = 1; t <= 2; ++t) {
+    const double x0 = vertex.x + dir.x + t * inward.x, y0 = vertex.y + dir.y + t * inward.y;
+    const double x1 = end.x + 4 * dir.x + t * inward.x, y1 = end.y + 4 * dir.y + t * inward.y;
+    TLine line{x0, y0, x1, y1};
+    if (!ClipLine(lc.frame, lc.region, x0, y0, x1, y1, &line.x0, &line.y0, &line.x1, &line.y1)) return len;
+    WalkLine(lc, slot, line);
+    const int last = ProfileRunLengths(slot, slot.count, lc.midGrey);
+    if (last < 1) return len;
+    const int first = slot.barSpace[0];
+    if ((first > 0) == lc.negative) return len;
+    const size_t k = static_cast<size_t>(std::min(std::abs(first), slot.count - 1));
+    longest = std::max(longest, (slot.sampleX[k] - vertex.x) * dir.x + (slot.sampleY[k] - vertex.y) * dir.y);
+  }
+  return longest;
+}
+
+// Where a leg's segment ran on past the symbol, along ground edges in line
+// with it, the leg's dark run ends a module or more short of its far end:
+// the corners move back to that end, the far corner with them.
+bool TrimLegs(SymbolCandidate& c, SampleSlot& slot, const LocateContext& lc) {
+  P2 k[4];
+  for (int i = 0; i < 4; ++i) k[i] = P2{c.trackCorners[2 * i], c.trackCorners[2 * i + 1]};
+  P2 moved[4] = {k[0], k[1], k[2], k[3]};
+  bool trimmed = false;
+  for (int leg = 1; leg <= 2; ++leg) {
+    const P2 end = k[leg], other = k[3 - leg];
+    const double len = std::hypot(end.x - k[0].x, end.y - k[0].y);
+    const double dark = DarkLegLength(lc, slot, k[0], end, Unit(k[0], other));
+    if (!(dark > len / 2) || dark > len - 3) continue;
+    const P2 dir = Unit(k[0], end);
+    const P2 shift{(dark - len) * dir.x, (dark - len) * dir.y};
+    moved[leg] = P2{moved[leg].x + shift.x, moved[leg].y + shift.y};
+    moved[3] = P2{moved[3].x + shift.x, moved[3].y + shift.y};
+    trimmed = true;
+  }
+  if (!trimmed) return false;
+  auto replace = [&](double& x, double& y) {
+    for (int i = 1; i < 4; ++i)
+      if (std::abs(x - k[i].x) < 1 && std::abs(y - k[i].y) < 1) {
+        x = moved[i].x, y = moved[i].y;
+        return;
+      }
+  };
+  for (int i = 0; i < 4; ++i) {
+    c.trackCorners[2 * i] = moved[i].x;
+    c.trackCorners[2 * i + 1] = moved[i].y;
+    c.cornerX[i] = static_cast<float>(moved[i].x);
+    c.cornerY[i] = static_cast<float>(moved[i].y);
+    replace(c.clockSides[2 * i], c.clockSides[2 * i + 1]);
+    double ox = c.outline[2 * i], oy = c.outline[2 * i + 1];
+    replace(ox, oy);
+    c.outline[2 * i] = static_cast<int>(ox);
+    c.outline[2 * i + 1] = static_cast<int>(oy);
+  }
+  return true;
+}
+
 }  // namespace
 
 void RefineTracks(SymbolCandidate& c, SampleSlot& slot, const LocateContext& lc) {
@@ -550,6 +613,11 @@ void RefineTracks(SymbolCandidate& c, SampleSlot& slot, const LocateContext& lc)
   // count as modules: where a track line was found but did not count, they
   // are walked again reaching 3.
   if (c.valid || !c.narrowPaper || !c.tracked) return;
+  c.valid = true;
+  CountTracks(c, slot, lc, 3, 3);
+  c.tracked = true;
+  // Still no count: a leg may have run on into the ground.
+  if (c.valid || !TrimLegs(c, slot, lc)) return;
   c.valid = true;
   CountTracks(c, slot, lc, 3, 3);
   c.tracked = true;
