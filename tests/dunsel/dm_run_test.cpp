@@ -347,8 +347,11 @@ TEST(DataMatrixRun, LegsMeetingOffSquare) {
 // sixteen). The next four turn a far side against its leg by a few degrees,
 // so that no line parallel to the leg runs along the paper for long; in the
 // next one a leg starts off its corner, so that its paper lies further past
-// the leg's length, and in the last one a leg's edge runs on past the corner
-// by a module or so. The same ground without a label reads nothing.
+// the leg's length, and in the next one a leg's edge runs on past the corner
+// by a module or so. In the last one, tilted further, the sides fitted to
+// all their edge points lean on the blocks past the paper, while those
+// through two edge points lie on the symbol. The same ground without a label
+// reads nothing.
 TEST(DataMatrixRun, TiltedLabelsOnOneModuleOfPaperBeforeTexture) {
   struct Case {
     int version;  // zint's: 4, 6, 8, 9, 10 the 16, 20, 24, 26, 32 squares, 27 the 12 x 26 rectangle
@@ -361,7 +364,7 @@ TEST(DataMatrixRun, TiltedLabelsOnOneModuleOfPaperBeforeTexture) {
                         {27, 64, -0.0015, 2}, {27, 200, 0.0025, 3}, {8, 64, 0.0007, 0},   {10, 64, 0.0007, 2},
                         {9, 45, 0.0015, 0},   {9, 310, 0.0015, 2},  {9, 220, -0.0025, 0}, {10, 310, 0.0015, 0},
                         {4, 195, 0.0015, 0},  {4, 306, 0.0025, 0},  {4, 47, -0.0025, 0},  {9, 195, 0.0015, 0},
-                        {4, 343, 0.0015, 0},  {27, 121, 0.0025, 0}};
+                        {4, 343, 0.0015, 0},  {27, 121, 0.0025, 0}, {6, 128, -0.0035, 0}};
   const std::string text = "Paper 1 module";
   // Blocks of 7 px in grey levels of a hash: edges every few pixels.
   auto block = [](int x, int y) {

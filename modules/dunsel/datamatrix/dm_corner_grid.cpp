@@ -189,8 +189,8 @@ double Length(const float x[4], const float y[4], int a, int b) { return std::hy
 
 }  // namespace
 
-int GuessGridSizes(const Frame* frame, const SymbolCandidate& c, bool negative, bool rectangles, double minAgreement,
-                   std::array<GridGuess, 2>& out) {
+int GuessGridSizes(const Frame* frame, const SymbolCandidate& c, bool negative, bool rectangles, double minRanked,
+                   double minAgreement, std::array<GridGuess, 2>& out) {
   const frame::PixelIntensity px(frame);
   const double along = (Length(c.cornerX, c.cornerY, 0, 1) + Length(c.cornerX, c.cornerY, 2, 3)) / 2;
   const double across = (Length(c.cornerX, c.cornerY, 0, 2) + Length(c.cornerX, c.cornerY, 1, 3)) / 2;
@@ -216,7 +216,7 @@ int GuessGridSizes(const Frame* frame, const SymbolCandidate& c, bool negative, 
         !Measure(px, grid, size.cols, size.rows, negative, true, f))
       continue;
     const double agreement = Agreement(f, size.cols, size.rows);
-    if (agreement < 0.6) continue;
+    if (agreement < minRanked) continue;
     int at = std::min(filled, static_cast<int>(ranked.size()));
     while (at > 0 && agreement > ranked[static_cast<size_t>(at - 1)].agreement) --at;
     if (at >= static_cast<int>(ranked.size())) continue;

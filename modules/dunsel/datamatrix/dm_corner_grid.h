@@ -22,9 +22,10 @@ struct GridGuess {
 };
 
 // Up to `out.size()` sizes, best first, whose clock tracks alternate on at
-// least `minAgreement` of their module steps once the grid is fitted; the
-// number found. Rectangles only when `rectangles`.
-int GuessGridSizes(const Frame* frame, const SymbolCandidate& c, bool negative, bool rectangles, double minAgreement,
-                   std::array<GridGuess, 2>& out);
+// least `minRanked` of their module steps on the corners as given and on
+// `minAgreement` once the grid is fitted; the number found. Rectangles only
+// when `rectangles`.
+int GuessGridSizes(const Frame* frame, const SymbolCandidate& c, bool negative, bool rectangles, double minRanked,
+                   double minAgreement, std::array<GridGuess, 2>& out);
 
 }  // namespace dunsel

@@ -148,6 +148,10 @@ bool CReadBarcode2D::LocateDataMatrix(void* ctx, const Frame* frame, TRectangula
     // its modules shrinking along it, or broken by JPEG blocks): each size
     // the corners allow is tried on their grid. Where the sides through two
     // edge points did not meet square, the sides fitted to all of them may.
+    // Where they met, their grid is tried too after the fitted one's, if
+    // its tracks alternate nearly throughout before it is fitted: on paper
+    // a module or two wide the fitted sides may lean on the ground's edges
+    // while the two edge points lie on the symbol's.
     for (size_t n = 0; n < candidates_.size(); ++n) {
       const bool sidesMet = sided_[0][n].valid;
       if (!sidesMet && !candidates_[n].found) continue;
@@ -160,7 +164,9 @@ bool CReadBarcode2D::LocateDataMatrix(void* ctx, const Frame* frame, TRectangula
         else if (!sidesMet)
           continue;
       }
-      if (TryCornerGrid(ctx, frame, c, negative, showResults, level)) return true;
+      if (TryCornerGrid(ctx, frame, c, 0.6, negative, showResults, level)) return true;
+      if (sidesMet && c.fitted && TryCornerGrid(ctx, frame, sided_[0][n], 0.85, negative, showResults, level))
+        return true;
     }
   }
   return false;
@@ -189,10 +195,10 @@ bool CReadBarcode2D::TryCandidate(void* ctx, const Frame* frame, SymbolCandidate
   return Finish(ctx, c, *size, read, showResults, level);
 }
 
-bool CReadBarcode2D::TryCornerGrid(void* ctx, const Frame* frame, SymbolCandidate& c, bool negative, bool showResults,
-                                   int level) {
+bool CReadBarcode2D::TryCornerGrid(void* ctx, const Frame* frame, SymbolCandidate& c, double minRanked, bool negative,
+                                   bool showResults, int level) {
   std::array<GridGuess, 2> guesses;
-  const int found = GuessGridSizes(frame, c, negative, legRatio_ < 0.5f, 0.8, guesses);
+  const int found = GuessGridSizes(frame, c, negative, legRatio_ < 0.5f, minRanked, 0.8, guesses);
   for (int g = 0; g < found; ++g) {
     const GridGuess& guess = guesses[static_cast<size_t>(g)];
     const DmSize& size = *guess.size;

@@ -116,7 +116,8 @@ class CReadBarcode2D : public CMethod {
   bool LocateDataMatrix(void* ctx, const Frame* frame, TRectangularRegion* region, bool negative, int width, int depth,
                         bool showResults);
   bool TryCandidate(void* ctx, const Frame* frame, SymbolCandidate& c, bool negative, bool showResults, int level);
-  bool TryCornerGrid(void* ctx, const Frame* frame, SymbolCandidate& c, bool negative, bool showResults, int level);
+  bool TryCornerGrid(void* ctx, const Frame* frame, SymbolCandidate& c, double minRanked, bool negative,
+                     bool showResults, int level);
   bool Finish(void* ctx, SymbolCandidate& c, const DmSize& size, bool read, bool showResults, int level);
   void DrawOutline(void* ctx, const SymbolCandidate& c);
 
