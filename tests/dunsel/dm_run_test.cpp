@@ -425,6 +425,17 @@ std::pair<talvix::FrameBuffer, talvix::FrameBuffer> OnOneModuleOfPaper(const DmM
   return {dunsel_test::StorePicture(pic, r), dunsel_test::StorePicture(bare, r)};
 }
 
+// A label turned to `angle` and tilted on one module of paper over the
+// ground reads `text`; the same ground without it reads nothing.
+void ExpectReadOnOneModuleOfPaper(const std::string& text, int version, double module, double angle, double tiltX,
+                                  double tiltY, const GroundCase& g) {
+  const DmMatrix m = dunsel_test::ZintDataMatrix(text, DmOptions{.size = version});
+  const auto [pic, bare] = OnOneModuleOfPaper(m, Tilted(m, module, angle, tiltX, tiltY), g);
+  EXPECT_EQ(Read(pic), text) << "version " << version << ", " << module << " px, " << angle << " deg, tilt " << tiltX
+                             << (g.stripes ? ", stripes " : ", squares ") << g.square;
+  EXPECT_EQ(Read(bare), "<Data matrix not found>") << "version " << version << ", " << angle << " deg";
+}
+
 // Labels on one module of paper over a board or stripes at any angle: the
 // clock tracks' lines, reaching 8 pixels past the corners, run into the
 // ground and count its edges as modules or split the first run. The same
@@ -440,15 +451,8 @@ TEST(DataMatrixRun, ClockTracksOnOneModuleOfPaperBeforeBoardsAndStripes) {
                         {8, 4, 280, 0, {false, 10, 308, 70, 190}},
                         {10, 4, 235, 0, {false, 6, 252, 70, 190}},
                         {6, 3, 190, -0.0012, {true, 16, 240, 100, 160}}};
-  const std::string text = "Board 1 module";
-  for (const Case& c : cases) {
-    const DmMatrix m = dunsel_test::ZintDataMatrix(text, DmOptions{.size = c.version});
-    DmRender r = Tilted(m, c.module, c.angle, c.tilt, 0.8 * c.tilt);
-    const auto [pic, bare] = OnOneModuleOfPaper(m, r, c.ground);
-    EXPECT_EQ(Read(pic), text) << "version " << c.version << ", " << c.module << " px, " << c.angle << " deg, tilt "
-                               << c.tilt << (c.ground.stripes ? ", stripes " : ", squares ") << c.ground.square;
-    EXPECT_EQ(Read(bare), "<Data matrix not found>") << "version " << c.version;
-  }
+  for (const Case& c : cases)
+    ExpectReadOnOneModuleOfPaper("Board 1 module", c.version, c.module, c.angle, c.tilt, 0.8 * c.tilt, c.ground);
 }
 
 // Labels tilted about both axes on one module of paper over a board or
@@ -467,15 +471,8 @@ TEST(DataMatrixRun, PaperStripsBetweenTheGroundAtBothEndsOfATestLine) {
                         {8, 3, 55, -0.0012, {false, 16, 83, 70, 190}},
                         {8, 3, 145, 0.0012, {true, 10, 195, 100, 160}},
                         {4, 3, 100, 0.0012, {false, 10, 128, 70, 190}}};
-  const std::string text = "Board 1 module";
-  for (const Case& c : cases) {
-    const DmMatrix m = dunsel_test::ZintDataMatrix(text, DmOptions{.size = c.version});
-    DmRender r = Tilted(m, c.module, c.angle, c.tiltX, 0.00096);
-    const auto [pic, bare] = OnOneModuleOfPaper(m, r, c.ground);
-    EXPECT_EQ(Read(pic), text) << "version " << c.version << ", " << c.module << " px, " << c.angle << " deg, tilt "
-                               << c.tiltX;
-    EXPECT_EQ(Read(bare), "<Data matrix not found>") << "version " << c.version;
-  }
+  for (const Case& c : cases)
+    ExpectReadOnOneModuleOfPaper("Board 1 module", c.version, c.module, c.angle, c.tiltX, 0.00096, c.ground);
 }
 
 // Labels on one module of paper over a board or stripes in line with a
@@ -493,15 +490,8 @@ TEST(DataMatrixRun, LegsRunningOnAlongTheGroundPastTheFarCorner) {
       {6, 4, 190, -0.0012, {false, 6, 190, 70, 190}},  {8, 5, 55, -0.0012, {false, 16, 55, 70, 190}},
       {10, 5, 280, 0.0012, {false, 10, 370, 70, 190}}, {4, 5, 325, 0.0012, {true, 6, 415, 70, 190}},
   };
-  const std::string text = "Board 1 module";
-  for (const Case& c : cases) {
-    const DmMatrix m = dunsel_test::ZintDataMatrix(text, DmOptions{.size = c.version});
-    DmRender r = Tilted(m, c.module, c.angle, c.tiltX, 0.00096);
-    const auto [pic, bare] = OnOneModuleOfPaper(m, r, c.ground);
-    EXPECT_EQ(Read(pic), text) << "version " << c.version << ", " << c.module << " px, " << c.angle << " deg, tilt "
-                               << c.tiltX << (c.ground.stripes ? ", stripes " : ", squares ") << c.ground.square;
-    EXPECT_EQ(Read(bare), "<Data matrix not found>") << "version " << c.version;
-  }
+  for (const Case& c : cases)
+    ExpectReadOnOneModuleOfPaper("Board 1 module", c.version, c.module, c.angle, c.tiltX, 0.00096, c.ground);
 }
 
 // One instance reading pictures one after another answers each as a fresh
