@@ -180,6 +180,17 @@ bool HalvesTrackLike(const LocateContext& lc, SampleSlot& slot, const TRectangul
   return false;
 }
 
+// Later stages take the candidates in their legs' list order: a picture
+// under the bound answers as when each segment's pairs were tried at once.
+void SortByLegs(std::vector<SymbolCandidate>& out, size_t first) {
+  std::sort(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(),
+            [](const SymbolCandidate& a, const SymbolCandidate& b) {
+              if (a.horizontalLeg != b.horizontalLeg) return a.horizontalLeg < b.horizontalLeg;
+              if (a.verticalLeg != b.verticalLeg) return a.verticalLeg < b.verticalLeg;
+              return !a.pastLegs && b.pastLegs;
+            });
+}
+
 }  // namespace
 
 bool LineIntersection(double x0, double y0, double x1, double y1, double x2, double y2, double x3, double y3, float* x,
@@ -218,25 +229,18 @@ bool LineIntersection(double x0, double y0, double x1, double y1, double x2, dou
 }
 
 PairWork PairFinderLegs(const ScanFamily& horizontal, const ScanFamily& vertical, SampleSlot& slot,
-                        const LocateContext& lc, int64_t extentBudget, std::vector<SymbolCandidate>& out) {
+                        const LocateContext& lc, int64_t extentBudget, std::vector<SymbolCandidate>& out,
+                        std::vector<LegPair>* offSquare, const std::vector<LegPair>* setApart) {
   PairWork work;
+  // The pairs set apart before are scanned now, none set aside again.
+  std::vector<LegPair>* const setAside = setApart ? nullptr : offSquare;
   const double ratio2 = static_cast<double>(lc.legRatio) * lc.legRatio;
   // A pair fails a cheap test, has its extent scanned, or would pass the bound.
   enum class Tried { Rejected, Scanned, OverBound };
-  auto tryPair = [&](size_t hi, size_t vi) {
+  // The tests past the cheap ones, apart from the pairing loops.
+  auto rest = [&](size_t hi, size_t vi, int64_t li2, int64_t lj2) {
     const LegSegment& i = horizontal.segments[hi];
-    const int64_t li2 = Sq(i.x2 - i.x0) + Sq(i.y2 - i.y0);
     const LegSegment& j = vertical.segments[vi];
-    ++work.pairs;
-    const int64_t lj2 = Sq(j.x2 - j.x0) + Sq(j.y2 - j.y0);
-    // 1. Comparable legs.
-    const int64_t shorter = std::min(li2, lj2), longer = std::max(li2, lj2);
-    if (longer == 0 || static_cast<double>(shorter) / static_cast<double>(longer) < ratio2) return Tried::Rejected;
-    // The ends' distance (step 6) is the cheapest test that most pairs
-    // fail; every test must pass, so it goes first.
-    const int64_t ends = std::min({Sq(i.x0 - j.x0) + Sq(i.y0 - j.y0), Sq(i.x0 - j.x2) + Sq(i.y0 - j.y2),
-                                   Sq(i.x2 - j.x0) + Sq(i.y2 - j.y0), Sq(i.x2 - j.x2) + Sq(i.y2 - j.y2)});
-    if (ends > li2 + lj2) return Tried::Rejected;
     // 2. The corner lies near one end of each leg.
     float cx, cy;
     if (!LineIntersection(i.x0, i.y0, i.x2, i.y2, j.x0, j.y0, j.x2, j.y2, &cx, &cy)) return Tried::Rejected;
@@ -278,14 +282,19 @@ PairWork PairFinderLegs(const ScanFamily& horizontal, const ScanFamily& vertical
     auto runsOn = [](int64_t len2, int64_t near2, int64_t far2) { return len2 > far2 && 36 * near2 <= len2; };
     const bool nearCorner = (100 * iNear <= li2 || (400 * jNear <= lj2 && runsOn(li2, iNear, iFar))) &&
                             (100 * jNear <= lj2 || (400 * iNear <= li2 && runsOn(lj2, jNear, jFar)));
-    const double mp = nearCorner ? 5 + hiHalf / 4 : 5, mq = nearCorner ? 5 + hj / 4 : 5;
-    const bool pHigh = cross >= hj - mp, pLow = cross <= mp - hj, qHigh = along >= hiHalf - mq,
-               qLow = along <= mq - hiHalf;
-    const bool placed = orientation == 1   ? pHigh && qLow
-                        : orientation == 2 ? pHigh && qHigh
-                        : orientation == 3 ? pLow && qHigh
-                                           : pLow && qLow;
-    if (!placed) return Tried::Rejected;
+    auto placedWith = [&](double mp, double mq) {
+      const bool pHigh = cross >= hj - mp, pLow = cross <= mp - hj, qHigh = along >= hiHalf - mq,
+                 qLow = along <= mq - hiHalf;
+      return orientation == 1   ? pHigh && qLow
+             : orientation == 2 ? pHigh && qHigh
+             : orientation == 3 ? pLow && qHigh
+                                : pLow && qLow;
+    };
+    if (!placedWith(nearCorner ? 5 + hiHalf / 4 : 5, nearCorner ? 5 + hj / 4 : 5)) return Tried::Rejected;
+    if (setAside && nearCorner && !placedWith(5, 5)) {
+      setAside->push_back({static_cast<uint32_t>(hi), static_cast<uint32_t>(vi)});
+      return Tried::Rejected;
+    }
     // 6. The corner outside neither leg (the ends' distance is tested above).
     if (li2 <= iNear || lj2 <= jNear) return Tried::Rejected;
     // The extent is the costly test: a texture passes the others by the
@@ -450,6 +459,30 @@ PairWork PairFinderLegs(const ScanFamily& horizontal, const ScanFamily& vertical
     }
     return Tried::Scanned;
   };
+  // The cheap tests that most pairs fail, inline in the loops.
+  auto tryPair = [&](size_t hi, size_t vi) {
+    const LegSegment& i = horizontal.segments[hi];
+    const int64_t li2 = Sq(i.x2 - i.x0) + Sq(i.y2 - i.y0);
+    const LegSegment& j = vertical.segments[vi];
+    ++work.pairs;
+    const int64_t lj2 = Sq(j.x2 - j.x0) + Sq(j.y2 - j.y0);
+    // 1. Comparable legs.
+    const int64_t shorter = std::min(li2, lj2), longer = std::max(li2, lj2);
+    if (longer == 0 || static_cast<double>(shorter) / static_cast<double>(longer) < ratio2) return Tried::Rejected;
+    // The ends' distance (step 6) is the cheapest test that most pairs
+    // fail; every test must pass, so it goes first.
+    const int64_t ends = std::min({Sq(i.x0 - j.x0) + Sq(i.y0 - j.y0), Sq(i.x0 - j.x2) + Sq(i.y0 - j.y2),
+                                   Sq(i.x2 - j.x0) + Sq(i.y2 - j.y0), Sq(i.x2 - j.x2) + Sq(i.y2 - j.y2)});
+    if (ends > li2 + lj2) return Tried::Rejected;
+    return rest(hi, vi, li2, lj2);
+  };
+  const size_t firstOut = out.size();
+  if (setApart) {
+    for (const LegPair& p : *setApart)
+      if (tryPair(p.horizontal, p.vertical) == Tried::OverBound) break;
+    SortByLegs(out, firstOut);
+    return work;
+  }
   std::vector<size_t> verticalAlive;
   for (size_t vi = 0; vi < vertical.segments.size(); ++vi)
     if (vertical.segments[vi].alive() && vertical.segments[vi].linked) verticalAlive.push_back(vi);
@@ -463,7 +496,6 @@ PairWork PairFinderLegs(const ScanFamily& horizontal, const ScanFamily& vertical
   std::vector<Turn> turns;
   for (size_t hi = 0; hi < horizontal.segments.size(); ++hi)
     if (horizontal.segments[hi].alive() && horizontal.segments[hi].linked) turns.push_back({hi, 0});
-  const size_t firstOut = out.size();
   bool ended = false;
   while (!turns.empty() && !ended) {
     size_t left = 0;
@@ -477,14 +509,7 @@ PairWork PairFinderLegs(const ScanFamily& horizontal, const ScanFamily& vertical
     }
     turns.resize(left);
   }
-  // Later stages take the candidates in their legs' list order: a picture
-  // under the bound answers as when each segment's pairs were tried at once.
-  std::sort(out.begin() + static_cast<std::ptrdiff_t>(firstOut), out.end(),
-            [](const SymbolCandidate& a, const SymbolCandidate& b) {
-              if (a.horizontalLeg != b.horizontalLeg) return a.horizontalLeg < b.horizontalLeg;
-              if (a.verticalLeg != b.verticalLeg) return a.verticalLeg < b.verticalLeg;
-              return !a.pastLegs && b.pastLegs;
-            });
+  SortByLegs(out, firstOut);
   return work;
 }
 

@@ -79,6 +79,8 @@ bool CReadBarcode2D::LocateDataMatrix(void* ctx, const Frame* frame, TRectangula
   const PassBudget budget =
       BudgetOfRegion(static_cast<int64_t>(families_[kHorizontal].columns - 1) * (families_[kVertical].columns - 1));
   BuildEdgeMisses(frame, families_, grey_, misses_);
+  std::vector<uint8_t> retry;  // per candidate: 1 tracks to walk again, 2 valid before that
+  std::vector<LegPair> offSquare;
   for (int k = 1; k <= 3; ++k) {
     bool found[2] = {false, false};
     TwoSections(threads, [&](int d) { found[d] = BuildLegSegments(families_[static_cast<size_t>(d)], d, k, misses_); });
@@ -89,59 +91,95 @@ bool CReadBarcode2D::LocateDataMatrix(void* ctx, const Frame* frame, TRectangula
       JoinLegSegments(f, d, 7 * k);
     });
     candidates_.clear();
-    const PairWork work =
-        PairFinderLegs(families_[kHorizontal], families_[kVertical], slot(0), lc, budget.extents, candidates_);
+    offSquare.clear();
+    const PairWork work = PairFinderLegs(families_[kHorizontal], families_[kVertical], slot(0), lc, budget.extents,
+                                         candidates_, &offSquare);
     locationWork_.pairs += work.pairs;
     locationWork_.extents += work.extents;
-    // A second look when the pass read nothing: its Ls whose first clock
-    // track counted modules, every side and leg fitted to all the edge
-    // points on it. A side through two edge points turns with their pixel
-    // of jitter, so far under noise that a corner or the far modules are
-    // missed; the first look stays as it was, so what it reads is read as
-    // before, and an L whose track shows no modules (most in a texture or a
-    // photograph) costs nothing more.
-    // Both looks again when they read nothing, with a clock track edge any
-    // step of the line: edges crossing the line's middle grey skip a step of
-    // noise in the margin that splits a run, but at small blurred modules
-    // the track's own edges may fall short of that grey.
-    // The sides of each look do not depend on the edge rule: the second
-    // round takes them from the first, whose candidates are kept as they
-    // were before their tracks.
-    for (SymbolCandidate& c : candidates_) {
-      c.found = c.valid;
-      // An extent taken from the legs is a weaker sign of a symbol: a
-      // texture gives such Ls too.
-      locationWork_.ls += c.found && !c.pastLegs;
-    }
-    for (const bool midGrey : {true, false}) {
-      LocateContext edges = lc;
-      edges.midGrey = midGrey;
-      for (const bool fitted : {false, true}) {
-        std::vector<SymbolCandidate>& sided = sided_[fitted ? 1 : 0];
-        if (midGrey) sided.resize(candidates_.size());
-        for (size_t n = 0; n < candidates_.size(); ++n) {
-          SymbolCandidate& c = candidates_[n];
-          const bool wanted = fitted ? c.tracked : c.found;
-          if (midGrey) {
-            c.valid = wanted;
-            if (wanted) RefineSides(c, families_[kHorizontal], families_[kVertical], slot(0), edges, fitted);
-            sided[n] = c;
-            sided[n].fitted = wanted && fitted;  // marks fitted sides made
-          } else if (!wanted) {
-            c.valid = false;
-          } else if (!fitted || sided[n].fitted) {
-            c = sided[n];
-          } else {
-            c.valid = true;
-            RefineSides(c, families_[kHorizontal], families_[kVertical], slot(0), edges, fitted);
-          }
-          if (c.valid) RefineTracks(c, slot(0), edges);
+    // The candidates from `from` on, read in rounds; true on the first read.
+    auto readFrom = [&](size_t from) {
+      // A second look when the pass read nothing: its Ls whose first clock
+      // track counted modules, every side and leg fitted to all the edge
+      // points on it. A side through two edge points turns with their pixel
+      // of jitter, so far under noise that a corner or the far modules are
+      // missed; the first look stays as it was, so what it reads is read as
+      // before, and an L whose track shows no modules (most in a texture or a
+      // photograph) costs nothing more.
+      // Both looks again when they read nothing, with a clock track edge any
+      // step of the line: edges crossing the line's middle grey skip a step of
+      // noise in the margin that splits a run, but at small blurred modules
+      // the track's own edges may fall short of that grey.
+      // The sides of each look do not depend on the edge rule: the second
+      // round takes them from the first, whose candidates are kept as they
+      // were before their tracks.
+      for (size_t n = 0; n < candidates_.size(); ++n) {
+        SymbolCandidate& c = candidates_[n];
+        if (n < from) {
+          c.valid = false;  // tried before
+          continue;
         }
-        RemoveDuplicateCandidates(candidates_, frame);
-        // The search ends with the first symbol read.
-        for (SymbolCandidate& c : candidates_)
-          if (c.valid && TryCandidate(ctx, frame, c, negative, showResults, level)) return true;
+        c.found = c.valid;
+        // An extent taken from the legs is a weaker sign of a symbol: a
+        // texture gives such Ls too.
+        locationWork_.ls += c.found && !c.pastLegs;
       }
+      for (const bool midGrey : {true, false}) {
+        LocateContext edges = lc;
+        edges.midGrey = midGrey;
+        for (const bool fitted : {false, true}) {
+          std::vector<SymbolCandidate>& sided = sided_[fitted ? 1 : 0];
+          if (midGrey) sided.resize(candidates_.size());
+          retry.resize(candidates_.size());
+          for (size_t n = from; n < candidates_.size(); ++n) {
+            SymbolCandidate& c = candidates_[n];
+            const bool wanted = fitted ? c.tracked : c.found;
+            if (midGrey) {
+              c.valid = wanted;
+              if (wanted) RefineSides(c, families_[kHorizontal], families_[kVertical], slot(0), edges, fitted);
+              sided[n] = c;
+              sided[n].fitted = wanted && fitted;  // marks fitted sides made
+            } else if (!wanted) {
+              c.valid = false;
+            } else if (!fitted || sided[n].fitted) {
+              c = sided[n];
+            } else {
+              c.valid = true;
+              RefineSides(c, families_[kHorizontal], families_[kVertical], slot(0), edges, fitted);
+            }
+            retry[n] = 0;
+            if (!c.valid) continue;
+            RefineTracks(c, slot(0), edges);
+            retry[n] = TracksWorthRetry(c);
+          }
+          if (TryValid(ctx, frame, negative, showResults, level)) return true;
+          // Tracks walked again only when the others read nothing: a
+          // photograph's Ls on narrow paper need it as often as a label's.
+          if (std::find(retry.begin() + static_cast<std::ptrdiff_t>(from), retry.end(), 1) == retry.end()) continue;
+          for (size_t n = from; n < candidates_.size(); ++n) {
+            SymbolCandidate& c = candidates_[n];
+            if (!retry[n]) {
+              retry[n] = c.valid ? 2 : 0;
+              c.valid = false;
+            } else {
+              RetryTracks(c, slot(0), edges);
+            }
+          }
+          if (TryValid(ctx, frame, negative, showResults, level)) return true;
+          for (size_t n = from; n < candidates_.size(); ++n)
+            candidates_[n].valid = candidates_[n].valid || retry[n] == 2;
+        }
+      }
+      return false;
+    };
+    if (readFrom(0)) return true;
+    // The pairs placed only with the room of an L off square are scanned
+    // after the others have read nothing: a photograph gives many of them.
+    if (!offSquare.empty()) {
+      const size_t first = candidates_.size();
+      locationWork_.extents += PairFinderLegs(families_[kHorizontal], families_[kVertical], slot(0), lc,
+                                              budget.extents - work.extents, candidates_, nullptr, &offSquare)
+                                   .extents;
+      if (candidates_.size() > first && readFrom(first)) return true;
     }
     // Last, the Ls whose sides met in four corners but whose clock tracks
     // did not count or did not correct (a track tilted away from the camera,
@@ -169,6 +207,14 @@ bool CReadBarcode2D::LocateDataMatrix(void* ctx, const Frame* frame, TRectangula
         return true;
     }
   }
+  return false;
+}
+
+bool CReadBarcode2D::TryValid(void* ctx, const Frame* frame, bool negative, bool showResults, int level) {
+  RemoveDuplicateCandidates(candidates_, frame);
+  // The search ends with the first symbol read.
+  for (SymbolCandidate& c : candidates_)
+    if (c.valid && TryCandidate(ctx, frame, c, negative, showResults, level)) return true;
   return false;
 }
 

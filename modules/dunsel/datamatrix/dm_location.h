@@ -114,8 +114,15 @@ void KeepLongestSegments(ScanFamily& f, int most);
 // vertical-scan segment, in their legs' list order; the pairing ends when
 // `extentBudget` pairs have had their extent scanned, the horizontal segments
 // taking turns at the scanning.
+// Where `offSquare` is given, the pairs placed only with the room an L off
+// square needs are set aside there, unscanned; a later call given them as
+// `setApart` scans those alone, within what is left of the bound.
+struct LegPair {
+  uint32_t horizontal, vertical;
+};
 PairWork PairFinderLegs(const ScanFamily& horizontal, const ScanFamily& vertical, SampleSlot& slot,
-                        const LocateContext& lc, int64_t extentBudget, std::vector<SymbolCandidate>& out);
+                        const LocateContext& lc, int64_t extentBudget, std::vector<SymbolCandidate>& out,
+                        std::vector<LegPair>* offSquare = nullptr, const std::vector<LegPair>* setApart = nullptr);
 
 // Sides, corners, squareness and clock tracks of a candidate; clears valid
 // when one of them fails or the module counts name no symbol size. Fitted:
@@ -131,6 +138,13 @@ void RefineCandidate(SymbolCandidate& c, const ScanFamily& horizontal, const Sca
 bool RefineSides(SymbolCandidate& c, const ScanFamily& horizontal, const ScanFamily& vertical, SampleSlot& slot,
                  const LocateContext& lc, bool fitted);
 void RefineTracks(SymbolCandidate& c, SampleSlot& slot, const LocateContext& lc);
+// On paper a module or two wide the track lines, reaching 8 pixels past the
+// corners, run into the ground, whose edges there split the first run or
+// count as modules. Where a track line was found but did not count, they are
+// walked again reaching 3, and where that fails too, with the legs trimmed
+// back to their dark runs (a leg may run on into the ground).
+bool TracksWorthRetry(const SymbolCandidate& c);
+void RetryTracks(SymbolCandidate& c, SampleSlot& slot, const LocateContext& lc);
 
 // The symbol's side among the first edge points that parallel lines, walked
 // in the unit direction (walkX, walkY), met: the band two pixels deep,

@@ -606,13 +606,11 @@ bool TrimLegs(SymbolCandidate& c, SampleSlot& slot, const LocateContext& lc) {
 
 }  // namespace
 
-void RefineTracks(SymbolCandidate& c, SampleSlot& slot, const LocateContext& lc) {
-  CountTracks(c, slot, lc, 8, 5);
-  // On paper a module or two wide the lines reaching 8 pixels past the
-  // corners run into the ground, whose edges there split the first run or
-  // count as modules: where a track line was found but did not count, they
-  // are walked again reaching 3.
-  if (c.valid || !c.narrowPaper || !c.tracked) return;
+void RefineTracks(SymbolCandidate& c, SampleSlot& slot, const LocateContext& lc) { CountTracks(c, slot, lc, 8, 5); }
+
+bool TracksWorthRetry(const SymbolCandidate& c) { return !c.valid && c.narrowPaper && c.tracked; }
+
+void RetryTracks(SymbolCandidate& c, SampleSlot& slot, const LocateContext& lc) {
   c.valid = true;
   CountTracks(c, slot, lc, 3, 3);
   c.tracked = true;
@@ -625,7 +623,9 @@ void RefineTracks(SymbolCandidate& c, SampleSlot& slot, const LocateContext& lc)
 
 void RefineCandidate(SymbolCandidate& c, const ScanFamily& horizontal, const ScanFamily& vertical, SampleSlot& slot,
                      const LocateContext& lc, bool fitted) {
-  if (RefineSides(c, horizontal, vertical, slot, lc, fitted)) RefineTracks(c, slot, lc);
+  if (!RefineSides(c, horizontal, vertical, slot, lc, fitted)) return;
+  RefineTracks(c, slot, lc);
+  if (TracksWorthRetry(c)) RetryTracks(c, slot, lc);
 }
 
 void RemoveDuplicateCandidates(std::vector<SymbolCandidate>& candidates, const Frame* frame) {

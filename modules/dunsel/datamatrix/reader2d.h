@@ -115,6 +115,9 @@ class CReadBarcode2D : public CMethod {
   friend struct DmLocation;
   bool LocateDataMatrix(void* ctx, const Frame* frame, TRectangularRegion* region, bool negative, int width, int depth,
                         bool showResults);
+  // The valid candidates left after duplicates are removed, in turn; true
+  // on the first read.
+  bool TryValid(void* ctx, const Frame* frame, bool negative, bool showResults, int level);
   bool TryCandidate(void* ctx, const Frame* frame, SymbolCandidate& c, bool negative, bool showResults, int level);
   bool TryCornerGrid(void* ctx, const Frame* frame, SymbolCandidate& c, double minRanked, bool negative,
                      bool showResults, int level);
