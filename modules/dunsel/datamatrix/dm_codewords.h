@@ -45,7 +45,7 @@ class CodewordReader {
  private:
   std::vector<int32_t> bits_, map_;
   std::vector<double> greys_;  // every module's centre, row by row, for the sharpened look
-  std::vector<int> brightest_, darkest_;
+  std::vector<int> sampled_;   // each data module's grey as sampled, for the contrast
 };
 
 // Corrects the codewords (data then error correction, as placed) block by

@@ -1,6 +1,8 @@
 // Module sampling of a located symbol and the print-quality figures.
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <numeric>
 
 #include "dm_codewords.h"
 #include "dm_grid.h"
@@ -29,16 +31,15 @@ Vec Cross(Vec p, Vec r, Vec q, Vec c) {
   return {p.x + s * r.x, p.y + s * r.y};
 }
 
-// Keeps the n largest (or smallest) values in order; on ties the earlier
-// value stays first.
-void Insert(std::vector<int>& list, int& filled, int value, bool largest) {
-  const int n = static_cast<int>(list.size());
-  int at = filled;
-  while (at > 0 && (largest ? value > list[at - 1] : value < list[at - 1])) --at;
-  if (at >= n) return;
-  for (int k = std::min(filled, n - 1); k > at; --k) list[k] = list[k - 1];
-  list[at] = value;
-  if (filled < n) ++filled;
+// The sums of the n largest and the n smallest of `values` (all of them
+// where there are fewer), reordering them.
+void ExtremeSums(std::vector<int>& values, size_t n, double& largest, double& smallest) {
+  n = std::min(n, values.size());
+  const auto mid = values.begin() + static_cast<std::ptrdiff_t>(n);
+  std::nth_element(values.begin(), mid, values.end(), std::greater<int>());
+  largest = std::accumulate(values.begin(), mid, 0.0);
+  std::nth_element(values.begin(), mid, values.end());
+  smallest = std::accumulate(values.begin(), mid, 0.0);
 }
 
 // How much of its difference to its four neighbours a module's grey gains
@@ -78,10 +79,7 @@ bool CodewordReader::Read(const Frame* image, const SymbolCandidate& c, const Dm
                        Unit(c.cornerX[3] - c.cornerX[1], c.cornerY[3] - c.cornerY[1]));
 
   bits_.assign(static_cast<size_t>(dataRows) * dataCols, 0);
-  const int n = std::max(1, dataRows * dataCols / 10);
-  brightest_.assign(static_cast<size_t>(n), 0);
-  darkest_.assign(static_cast<size_t>(n), 0);
-  int brightFilled = 0, darkFilled = 0;
+  sampled_.clear();
 
   // With a threshold plane, each module's grey is sharpened against its
   // four neighbours: blur pulls a lone light module among dark ones below
@@ -127,18 +125,20 @@ bool CodewordReader::Read(const Frame* image, const SymbolCandidate& c, const Dm
       const bool dark = value < 6 * level;
       bits_[static_cast<size_t>(k) * dataCols + j] = dark != negative ? 1 : 0;
       // The contrast figure takes the grey as sampled, not as sharpened.
-      Insert(brightest_, brightFilled, raw / 6, true);
-      Insert(darkest_, darkFilled, raw / 6, false);
+      sampled_.push_back(raw / 6);
       ++j;
     }
     ++k;
   }
 
+  // The contrast: the mean of the brightest tenth of the modules less that
+  // of the darkest tenth.
+  const size_t tenth = static_cast<size_t>(std::max(1, dataRows * dataCols / 10));
+  const size_t kept = std::min(tenth, sampled_.size());
   double bright = 0, darkSum = 0;
-  for (int i = 0; i < brightFilled; ++i) bright += brightest_[static_cast<size_t>(i)];
-  for (int i = 0; i < darkFilled; ++i) darkSum += darkest_[static_cast<size_t>(i)];
+  ExtremeSums(sampled_, tenth, bright, darkSum);
   sample.contrast = static_cast<float>(
-      ((brightFilled ? bright / brightFilled : 0) - (darkFilled ? darkSum / darkFilled : 0)) / 255.0);
+      ((kept ? bright / static_cast<double>(kept) : 0) - (kept ? darkSum / static_cast<double>(kept) : 0)) / 255.0);
   sample.widthRatio = c.darkWidth > 0 ? static_cast<float>(c.lightWidth) / static_cast<float>(c.darkWidth) : 0.0f;
 
   PlaceCodewords(dataRows, dataCols, map_);
