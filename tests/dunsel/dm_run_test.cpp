@@ -494,6 +494,25 @@ TEST(DataMatrixRun, LegsRunningOnAlongTheGroundPastTheFarCorner) {
     ExpectReadOnOneModuleOfPaper("Board 1 module", c.version, c.module, c.angle, c.tiltX, 0.00096, c.ground);
 }
 
+// Labels on one module of paper over a board or stripes turned with them:
+// a ground's edge in line with a leg past one of its ends is joined to the
+// leg's segment, which then runs past the corner or the far end and makes
+// no L with the other leg. The same ground without a label reads nothing.
+TEST(DataMatrixRun, LegsJoinedToTheGroundsEdgeAcrossThePaper) {
+  struct Case {
+    int version;  // zint's: 4, 6, 8, 10 the 16, 20, 24, 32 squares, 27 the 12 x 26 rectangle
+    double module, angle, tilt;
+    bool stripes;  // else a board
+    double square;
+  };
+  const Case cases[] = {{4, 4, 280, 0, true, 6},        {6, 3, 145, 0, false, 16},      {8, 5, 325, 0, false, 16},
+                        {10, 4, 325, 0.0012, false, 6}, {27, 5, 190, 0.0012, true, 10}, {8, 3, 100, 0, true, 6},
+                        {27, 4, 145, 0, false, 10}};
+  for (const Case& c : cases)
+    ExpectReadOnOneModuleOfPaper("Board 1 module", c.version, c.module, c.angle, c.tilt, 0.8 * c.tilt,
+                                 {c.stripes, c.square, c.angle, 70, 190});
+}
+
 // One instance reading pictures one after another answers each as a fresh
 // instance does: a large frame, a symbol on narrow paper, noise, a small
 // frame and a turned symbol, twice over.

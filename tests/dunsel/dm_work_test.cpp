@@ -268,6 +268,35 @@ TEST(DataMatrixWork, ThePassKeepsTheLongestSegments) {
   EXPECT_EQ(alive(), (std::vector<bool>{false, true, false, false, false, false})) << "of equal lengths the earlier";
 }
 
+// A join keeps the parts it joined that are long enough for a leg, as they
+// were, after the other segments; the joined segment stays too.
+TEST(DataMatrixWork, AJoinKeepsItsPartsLongEnoughForALeg) {
+  struct Case {
+    int bFrom, bTo;                 // the second segment along y, in line with the first (0 to 42)
+    std::vector<int> partLengthsY;  // the parts kept, their extents along y
+    const char* what;
+  };
+  const Case cases[] = {{49, 91, {42, 42}, "both long"},
+                        {49, 70, {42}, "the second too short for a leg"},
+                        {63, 105, {}, "too far apart to join"}};
+  for (const Case& c : cases) {
+    dunsel::ScanFamily f;
+    f.segments.push_back({10, 10, 10, 0, 35, 42, false, true});
+    f.segments.push_back({11, 11, 11, c.bFrom, c.bTo - 7, c.bTo, false, true});
+    dunsel::JoinLegSegments(f, dunsel::kHorizontal, 7);
+    std::vector<int> parts;
+    for (size_t k = f.segments.size() - f.parts; k < f.segments.size(); ++k) {
+      const dunsel::LegSegment& g = f.segments[k];
+      EXPECT_TRUE(g.part && g.alive()) << c.what;
+      parts.push_back(g.y2 - g.y0);
+    }
+    EXPECT_EQ(parts, c.partLengthsY) << c.what;
+    const dunsel::LegSegment& joined = f.segments[0];
+    EXPECT_FALSE(joined.part) << c.what;
+    EXPECT_EQ(joined.y2, c.partLengthsY.empty() ? 42 : c.bTo) << c.what;
+  }
+}
+
 // A grainy ground of grey discs: a picture without a symbol whose grain
 // is mild enough that the frame itself is searched first.
 talvix::FrameBuffer GrainyDiscs(int width, int depth, int discs, int grain) {

@@ -6,10 +6,12 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "dm_location.h"
 #include "dm_profile.h"
+#include "frame/image_stats.h"
 
 namespace dunsel {
 
@@ -26,6 +28,8 @@ P2 operator*(double k, P2 a) { return {k * a.x, k * a.y}; }
 P2 Mean4(P2 a, P2 b, P2 c, P2 d) { return 0.25 * (a + b + c + d); }
 
 int64_t Sq(int64_t v) { return v * v; }
+
+int64_t Length2(const LegSegment& g) { return Sq(g.x2 - g.x0) + Sq(g.y2 - g.y0); }
 
 // Squared distance of a segment end from the corner, differences rounded.
 int64_t RoundedDistance2(int x, int y, float cx, float cy) {
@@ -189,6 +193,102 @@ void SortByLegs(std::vector<SymbolCandidate>& out, size_t first) {
               if (a.verticalLeg != b.verticalLeg) return a.verticalLeg < b.verticalLeg;
               return !a.pastLegs && b.pastLegs;
             });
+}
+
+// Whether a leg's edge, from the corner along `along`, ends at the corner:
+// just past it, on the leg's inner side (towards the other leg's end,
+// `other`), the grey lies within a third of the edge's step of the outer
+// side's, as on the paper beyond a solid L, where a ground's edge joined to
+// the leg runs on.
+bool EndsAtCorner(const Frame* frame, P2 corner, P2 along, P2 other) {
+  const double length = std::hypot(along.x, along.y);
+  if (!(length > 0)) return false;
+  const P2 u = (1 / length) * along;
+  P2 n{-u.y, u.x};
+  if (n.x * other.x + n.y * other.y < 0) n = -1.0 * n;
+  auto grey = [&](P2 p) {
+    return static_cast<double>(
+        frame::GetPixelIntensity(frame, static_cast<int>(std::lround(p.x)), static_cast<int>(std::lround(p.y))));
+  };
+  const P2 middle = corner + 0.5 * along;
+  const double inner = grey(middle + 1.5 * n), outer = grey(middle - 1.5 * n);
+  const double past = (grey(corner - 2.0 * u + 1.5 * n) + grey(corner - 3.0 * u + 1.5 * n)) / 2;
+  return 3 * std::abs(past - outer) < std::abs(inner - outer);
+}
+
+// Calls found(k) for each segment k of `which` that may pair with a part
+// kept from a join: some ends of the two lie within a seventh of both
+// lengths (and two pixels) of each other, as a pair of a part must start at
+// its corner. `longest2` bounds the squared lengths of `which`.
+template <class Found>
+void NearEnds(const ScanFamily& f, const std::vector<size_t>& which, int64_t longest2, const LegSegment& part,
+              Found found) {
+  const int64_t lp2 = Length2(part);
+  const int reach = static_cast<int>(std::sqrt(static_cast<double>(4 * (lp2 + longest2) / 49 + 8))) + 1;
+  // The box about the part that such an end lies in.
+  const int x0 = std::min(part.x0, part.x2) - reach, y0 = std::min(part.y0, part.y2) - reach;
+  const unsigned w = static_cast<unsigned>(std::abs(part.x2 - part.x0) + 2 * reach),
+                 h = static_cast<unsigned>(std::abs(part.y2 - part.y0) + 2 * reach);
+  auto inBox = [&](int x, int y) { return static_cast<unsigned>(x - x0) <= w && static_cast<unsigned>(y - y0) <= h; };
+  for (const size_t k : which) {
+    const LegSegment& q = f.segments[k];
+    if (!inBox(q.x0, q.y0) && !inBox(q.x2, q.y2)) continue;
+    const int64_t ends = std::min({Sq(part.x0 - q.x0) + Sq(part.y0 - q.y0), Sq(part.x0 - q.x2) + Sq(part.y0 - q.y2),
+                                   Sq(part.x2 - q.x0) + Sq(part.y2 - q.y0), Sq(part.x2 - q.x2) + Sq(part.y2 - q.y2)});
+    if (ends <= 4 * (lp2 + Length2(q)) / 49 + 8) found(k);
+  }
+}
+
+// The longest squared length of some of a family's segments.
+int64_t Longest2(const ScanFamily& f, const std::vector<size_t>& which) {
+  int64_t longest2 = 0;
+  for (const size_t k : which) longest2 = std::max(longest2, Length2(f.segments[k]));
+  return longest2;
+}
+
+// The pairs with a part kept from a join (the last segments of each list),
+// by horizontal and vertical segment: each part with the other family's
+// segments ending near it. `verticalAlive` and `horizontalAlive` hold the
+// segments that are no parts.
+[[gnu::noinline]] std::vector<std::pair<size_t, size_t>> PartPairs(const ScanFamily& horizontal,
+                                                                   const ScanFamily& vertical,
+                                                                   const std::vector<size_t>& verticalAlive,
+                                                                   const std::vector<size_t>& horizontalAlive) {
+  const size_t partsH = horizontal.segments.size() - horizontal.parts;
+  const size_t partsV = vertical.segments.size() - vertical.parts;
+  std::vector<std::pair<size_t, size_t>> pairs;
+  if (horizontal.parts > 0) {
+    std::vector<size_t> verticalAll = verticalAlive;
+    for (size_t vi = partsV; vi < vertical.segments.size(); ++vi) verticalAll.push_back(vi);
+    const int64_t longest2 = Longest2(vertical, verticalAll);
+    for (size_t hi = partsH; hi < horizontal.segments.size(); ++hi)
+      NearEnds(vertical, verticalAll, longest2, horizontal.segments[hi], [&](size_t vi) { pairs.push_back({hi, vi}); });
+  }
+  if (vertical.parts > 0) {
+    const int64_t longest2 = Longest2(horizontal, horizontalAlive);
+    for (size_t vi = partsV; vi < vertical.segments.size(); ++vi)
+      NearEnds(horizontal, horizontalAlive, longest2, vertical.segments[vi], [&](size_t hi) {
+        pairs.push_back({hi, vi});
+      });
+  }
+  std::sort(pairs.begin(), pairs.end());
+  pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+  return pairs;
+}
+
+// Whether a pair with a part kept from a join starts as a solid L does: both
+// legs start within a seventh of their length of the corner, and each part's
+// edge ends there.
+bool PartMeetsCorner(const Frame* frame, const LegSegment& i, const LegSegment& j) {
+  float cx, cy;
+  if (!LineIntersection(i.x0, i.y0, i.x2, i.y2, j.x0, j.y0, j.x2, j.y2, &cx, &cy)) return false;
+  const int64_t i0 = RoundedDistance2(i.x0, i.y0, cx, cy), i2 = RoundedDistance2(i.x2, i.y2, cx, cy);
+  const int64_t j0 = RoundedDistance2(j.x0, j.y0, cx, cy), j2 = RoundedDistance2(j.x2, j.y2, cx, cy);
+  if (49 * std::min(i0, i2) > Length2(i) || 49 * std::min(j0, j2) > Length2(j)) return false;
+  const P2 corner{cx, cy};
+  const P2 a = (i0 > i2 ? P2{double(i.x0), double(i.y0)} : P2{double(i.x2), double(i.y2)}) - corner;
+  const P2 b = (j0 > j2 ? P2{double(j.x0), double(j.y0)} : P2{double(j.x2), double(j.y2)}) - corner;
+  return (!i.part || EndsAtCorner(frame, corner, a, b)) && (!j.part || EndsAtCorner(frame, corner, b, a));
 }
 
 }  // namespace
@@ -483,8 +583,12 @@ PairWork PairFinderLegs(const ScanFamily& horizontal, const ScanFamily& vertical
     SortByLegs(out, firstOut);
     return work;
   }
+  // The parts kept from joins, the last of each list, pair after the other
+  // segments.
+  const size_t partsH = horizontal.segments.size() - horizontal.parts;
+  const size_t partsV = vertical.segments.size() - vertical.parts;
   std::vector<size_t> verticalAlive;
-  for (size_t vi = 0; vi < vertical.segments.size(); ++vi)
+  for (size_t vi = 0; vi < partsV; ++vi)
     if (vertical.segments[vi].alive() && vertical.segments[vi].linked) verticalAlive.push_back(vi);
   // The horizontal segments take turns, each scanning the extent of its next
   // pair that passed the other tests: when the bound ends the pass, the pairs
@@ -494,20 +598,38 @@ PairWork PairFinderLegs(const ScanFamily& horizontal, const ScanFamily& vertical
     size_t hi, next;  // the segment and its next vertical one
   };
   std::vector<Turn> turns;
-  for (size_t hi = 0; hi < horizontal.segments.size(); ++hi)
+  for (size_t hi = 0; hi < partsH; ++hi)
     if (horizontal.segments[hi].alive() && horizontal.segments[hi].linked) turns.push_back({hi, 0});
+  std::vector<std::pair<size_t, size_t>> partPairs;
+  if (horizontal.parts > 0 || vertical.parts > 0) {
+    std::vector<size_t> horizontalAlive;
+    if (vertical.parts > 0)
+      for (const Turn& turn : turns) horizontalAlive.push_back(turn.hi);
+    partPairs = PartPairs(horizontal, vertical, verticalAlive, horizontalAlive);
+  }
   bool ended = false;
-  while (!turns.empty() && !ended) {
-    size_t left = 0;
-    for (size_t t = 0; t < turns.size() && !ended; ++t) {
-      Turn turn = turns[t];
-      Tried tried = Tried::Rejected;
-      while (tried == Tried::Rejected && turn.next < verticalAlive.size())
-        tried = tryPair(turn.hi, verticalAlive[turn.next++]);
-      ended = tried == Tried::OverBound;
-      if (turn.next < verticalAlive.size()) turns[left++] = turn;
+  // Then the pairs with a part, a horizontal segment's at a time, those
+  // whose legs start at their corner as a solid L's do.
+  for (size_t p = 0;;) {
+    while (!turns.empty() && !ended) {
+      size_t left = 0;
+      for (size_t t = 0; t < turns.size() && !ended; ++t) {
+        Turn turn = turns[t];
+        Tried tried = Tried::Rejected;
+        while (tried == Tried::Rejected && turn.next < verticalAlive.size())
+          tried = tryPair(turn.hi, verticalAlive[turn.next++]);
+        ended = tried == Tried::OverBound;
+        if (turn.next < verticalAlive.size()) turns[left++] = turn;
+      }
+      turns.resize(left);
     }
-    turns.resize(left);
+    if (ended || p == partPairs.size()) break;
+    const size_t hi = partPairs[p].first;
+    verticalAlive.clear();
+    for (; p < partPairs.size() && partPairs[p].first == hi; ++p)
+      if (PartMeetsCorner(lc.frame, horizontal.segments[hi], vertical.segments[partPairs[p].second]))
+        verticalAlive.push_back(partPairs[p].second);
+    turns.assign(1, Turn{hi, 0});
   }
   SortByLegs(out, firstOut);
   return work;

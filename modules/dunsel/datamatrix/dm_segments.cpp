@@ -59,10 +59,19 @@ int ShapesHeld(int k) { return PathWindow(k) + PathWindow(k) + kShapeMargin; }
 
 using Mark = ScanFamily::Mark;
 
+// A finder leg crosses five scan lines at least (a symbol whose short side
+// is under about 35 px is not found).
+constexpr int64_t kLeastPart = 5 * kLineSpacing;
+
+int64_t Length2(const LegSegment& a) {
+  return static_cast<int64_t>(a.x2 - a.x0) * (a.x2 - a.x0) + static_cast<int64_t>(a.y2 - a.y0) * (a.y2 - a.y0);
+}
+
 }  // namespace
 
 bool FindLegTriples(ScanFamily& f, int direction, int k, const EdgeMissPlane& plane) {
   f.segments.clear();
+  f.parts = 0;
   f.tripleStart.clear();
   if (2 * k >= f.lines) return false;
   // A path joins marks at most a window apart along lines k kLineSpacing
@@ -265,6 +274,11 @@ void JoinLegSegments(ScanFamily& f, int direction, int gap) {
   std::vector<int> alive;
   for (size_t i = 0; i < s.size(); ++i)
     if (s[i].alive()) alive.push_back(static_cast<int>(i));
+  // A join may carry a leg across a module of paper onto the ground's edge
+  // past its corner (a board's square, a stripe), and the joined segment
+  // then meets the other leg nowhere near its end: the parts long enough
+  // for a leg are kept too, as they were, after the others.
+  std::vector<LegSegment> parts;
   for (size_t ai = 0; ai < alive.size(); ++ai) {
     LegSegment& a = s[static_cast<size_t>(alive[ai])];
     if (!a.alive()) continue;
@@ -275,6 +289,11 @@ void JoinLegSegments(ScanFamily& f, int direction, int gap) {
       const bool near = direction == kVertical ? (dx <= gap && dy < 8) : (dx < 8 && dy <= gap);
       if (!near) continue;
       if (!Straight(a.x0 - a.x1, a.y0 - a.y1, b.x2 - a.x1, b.y2 - a.y1, 0.1)) continue;
+      for (const LegSegment* part : {&a, &b})
+        if (Length2(*part) >= kLeastPart * kLeastPart) {
+          parts.push_back(*part);
+          parts.back().part = true;
+        }
       a.x1 = b.x1;
       a.x2 = b.x2;
       a.y1 = b.y1;
@@ -282,6 +301,8 @@ void JoinLegSegments(ScanFamily& f, int direction, int gap) {
       b.erase();
     }
   }
+  s.insert(s.end(), parts.begin(), parts.end());
+  f.parts = parts.size();
 }
 
 }  // namespace dunsel

@@ -25,6 +25,7 @@ struct LegSegment {
   int y0, y1, y2;
   bool risingFirst;
   bool linked;
+  bool part = false;  // a part of a joined segment, kept as it was
   bool alive() const { return !(x0 == -1 && x1 == -1 && x2 == -1 && y0 == -1 && y1 == -1 && y2 == -1); }
   void erase() { x0 = x1 = x2 = y0 = y1 = y2 = -1; }
 };
@@ -38,6 +39,7 @@ struct ScanFamily {
   double stepX = 1, stepY = 0;                   // unit direction the lines are walked in
   int minX = 0, minY = 0, maxX = -1, maxY = -1;  // bounds of the marks held
   std::vector<LegSegment> segments;
+  size_t parts = 0;              // the last segments are parts kept from joins
   std::vector<int> tripleStart;  // first segment of each row triple, and the end
   // The marks of each line in column order by polarity (0 falling, 1
   // rising), reused by the passes; the columns that hold them as bits, from a
