@@ -287,12 +287,12 @@ TEST(DataMatrixWork, AJoinKeepsItsPartsLongEnoughForALeg) {
     std::vector<int> parts;
     for (size_t k = f.segments.size() - f.parts; k < f.segments.size(); ++k) {
       const dunsel::LegSegment& g = f.segments[k];
-      EXPECT_TRUE(g.part && g.alive()) << c.what;
+      EXPECT_TRUE(g.alive()) << c.what;
       parts.push_back(g.y2 - g.y0);
     }
     EXPECT_EQ(parts, c.partLengthsY) << c.what;
+    ASSERT_GE(f.segments.size(), f.parts + 1) << c.what;
     const dunsel::LegSegment& joined = f.segments[0];
-    EXPECT_FALSE(joined.part) << c.what;
     EXPECT_EQ(joined.y2, c.partLengthsY.empty() ? 42 : c.bTo) << c.what;
   }
 }

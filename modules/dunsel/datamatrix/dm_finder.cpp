@@ -278,8 +278,8 @@ int64_t Longest2(const ScanFamily& f, const std::vector<size_t>& which) {
 
 // Whether a pair with a part kept from a join starts as a solid L does: both
 // legs start within a seventh of their length of the corner, and each part's
-// edge ends there.
-bool PartMeetsCorner(const Frame* frame, const LegSegment& i, const LegSegment& j) {
+// edge ends there (iPart, jPart: which of the two are parts).
+bool PartMeetsCorner(const Frame* frame, const LegSegment& i, bool iPart, const LegSegment& j, bool jPart) {
   float cx, cy;
   if (!LineIntersection(i.x0, i.y0, i.x2, i.y2, j.x0, j.y0, j.x2, j.y2, &cx, &cy)) return false;
   const int64_t i0 = RoundedDistance2(i.x0, i.y0, cx, cy), i2 = RoundedDistance2(i.x2, i.y2, cx, cy);
@@ -288,7 +288,7 @@ bool PartMeetsCorner(const Frame* frame, const LegSegment& i, const LegSegment& 
   const P2 corner{cx, cy};
   const P2 a = (i0 > i2 ? P2{double(i.x0), double(i.y0)} : P2{double(i.x2), double(i.y2)}) - corner;
   const P2 b = (j0 > j2 ? P2{double(j.x0), double(j.y0)} : P2{double(j.x2), double(j.y2)}) - corner;
-  return (!i.part || EndsAtCorner(frame, corner, a, b)) && (!j.part || EndsAtCorner(frame, corner, b, a));
+  return (!iPart || EndsAtCorner(frame, corner, a, b)) && (!jPart || EndsAtCorner(frame, corner, b, a));
 }
 
 }  // namespace
@@ -627,7 +627,8 @@ PairWork PairFinderLegs(const ScanFamily& horizontal, const ScanFamily& vertical
     const size_t hi = partPairs[p].first;
     verticalAlive.clear();
     for (; p < partPairs.size() && partPairs[p].first == hi; ++p)
-      if (PartMeetsCorner(lc.frame, horizontal.segments[hi], vertical.segments[partPairs[p].second]))
+      if (PartMeetsCorner(lc.frame, horizontal.segments[hi], hi >= partsH, vertical.segments[partPairs[p].second],
+                          partPairs[p].second >= partsV))
         verticalAlive.push_back(partPairs[p].second);
     turns.assign(1, Turn{hi, 0});
   }

@@ -290,10 +290,7 @@ void JoinLegSegments(ScanFamily& f, int direction, int gap) {
       if (!near) continue;
       if (!Straight(a.x0 - a.x1, a.y0 - a.y1, b.x2 - a.x1, b.y2 - a.y1, 0.1)) continue;
       for (const LegSegment* part : {&a, &b})
-        if (Length2(*part) >= kLeastPart * kLeastPart) {
-          parts.push_back(*part);
-          parts.back().part = true;
-        }
+        if (Length2(*part) >= kLeastPart * kLeastPart) parts.push_back(*part);
       a.x1 = b.x1;
       a.x2 = b.x2;
       a.y1 = b.y1;

@@ -25,7 +25,6 @@ struct LegSegment {
   int y0, y1, y2;
   bool risingFirst;
   bool linked;
-  bool part = false;  // a part of a joined segment, kept as it was
   bool alive() const { return !(x0 == -1 && x1 == -1 && x2 == -1 && y0 == -1 && y1 == -1 && y2 == -1); }
   void erase() { x0 = x1 = x2 = y0 = y1 = y2 = -1; }
 };
