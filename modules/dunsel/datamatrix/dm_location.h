@@ -164,6 +164,11 @@ void SmoothClockPoints(float* xs, float* ys, int n);
 // widened to the points of the qualifying triples.
 void SelectLegLine(const double pairs[4][4], double line[4]);
 
+// Moves the far corner to where the clock tracks, walked from the legs' far
+// ends along the sides (turned by up to about 11 degrees), stop alternating;
+// false where they alternate little or do not agree on a corner.
+bool FarCornerFromTracks(SymbolCandidate& c, SampleSlot& slot, const LocateContext& lc);
+
 // Drops the smaller of two valid candidates whose centre lies in the other.
 void RemoveDuplicateCandidates(std::vector<SymbolCandidate>& candidates, const Frame* frame);
 
