@@ -191,12 +191,16 @@ bool CReadBarcode2D::LocateDataMatrix(void* ctx, const Frame* frame, TRectangula
     for (size_t n = 0; n < candidates_.size(); ++n) {
       const SymbolCandidate& sided = sided_[0][n];
       if (!sided.valid || !sided.firstTrack || !sided.narrowPaper) continue;
-      SymbolCandidate c = sided;
-      if (!FarCornerFromTracks(c, slot(0), lc)) continue;
-      RefineTracks(c, slot(0), lc);
-      if (TracksWorthRetry(c)) RetryTracks(c, slot(0), lc);
-      if (c.valid && TryCandidate(ctx, frame, c, negative, showResults, level)) return true;
-      if (TryCornerGrid(ctx, frame, c, 0.6, negative, showResults, level)) return true;
+      double corners[2][2];
+      const int moved = FarCornersFromTracks(sided, slot(0), lc, corners);
+      for (int m = 0; m < moved; ++m) {
+        SymbolCandidate c = sided;
+        MoveFarCorner(c, corners[m]);
+        RefineTracks(c, slot(0), lc);
+        if (TracksWorthRetry(c)) RetryTracks(c, slot(0), lc);
+        if (c.valid && TryCandidate(ctx, frame, c, negative, showResults, level)) return true;
+        if (TryCornerGrid(ctx, frame, c, 0.6, negative, showResults, level)) return true;
+      }
     }
     // Last, the Ls whose sides met in four corners but whose clock tracks
     // did not count or did not correct (a track tilted away from the camera,

@@ -700,7 +700,7 @@ TrackWalk WalkTrackFrom(const LocateContext& lc, SampleSlot& slot, P2 start, P2&
 
 }  // namespace
 
-bool FarCornerFromTracks(SymbolCandidate& c, SampleSlot& slot, const LocateContext& lc) {
+int FarCornersFromTracks(const SymbolCandidate& c, SampleSlot& slot, const LocateContext& lc, double corners[2][2]) {
   P2 k[4];
   for (int i = 0; i < 4; ++i) k[i] = P2{c.trackCorners[2 * i], c.trackCorners[2 * i + 1]};
   P2 dirs[2];
@@ -718,10 +718,10 @@ bool FarCornerFromTracks(SymbolCandidate& c, SampleSlot& slot, const LocateConte
   // A side through the leg's end leaves the track by a few degrees at most:
   // it alternates for some modules first. The ends of a photograph's or a
   // texture's Ls seldom do, and are not turned.
-  if (std::max(walks[0].runs, walks[1].runs) < 5) return false;
+  if (std::max(walks[0].runs, walks[1].runs) < 5) return 0;
   for (int e = 0; e < 2; ++e) {
     walks[e] = WalkTrackFrom(lc, slot, k[1 + e], dirs[e], Unit(k[1 + e], k[0]), lengths[e], offsets[e], true);
-    if (walks[e].runs < 6) return false;
+    if (walks[e].runs < 6) return 0;
   }
   // Where a walk's alternation ends against a far corner: past it by a
   // module and a half or more (1), within that (0), or short of it (-1).
@@ -731,36 +731,51 @@ bool FarCornerFromTracks(SymbolCandidate& c, SampleSlot& slot, const LocateConte
     const double at = (far.x - end.x) * dirs[e].x + (far.y - end.y) * dirs[e].y;
     return at < reach - slack ? 1 : at > reach + slack ? -1 : 0;
   };
+  auto walkEnd = [&](int e) {
+    const double reach = walks[e].darkEnd + walks[e].light;
+    return P2{k[1 + e].x + reach * dirs[e].x, k[1 + e].y + reach * dirs[e].y};
+  };
+  P2 found[2];
+  int count = 0;
   float fx, fy;
-  P2 far{0, 0};
-  bool placed = LineIntersection(k[1].x, k[1].y, k[1].x + 100 * dirs[0].x, k[1].y + 100 * dirs[0].y, k[2].x, k[2].y,
-                                 k[2].x + 100 * dirs[1].x, k[2].y + 100 * dirs[1].y, &fx, &fy);
-  if (placed) {
-    far = P2{fx, fy};
+  if (LineIntersection(k[1].x, k[1].y, k[1].x + 100 * dirs[0].x, k[1].y + 100 * dirs[0].y, k[2].x, k[2].y,
+                       k[2].x + 100 * dirs[1].x, k[2].y + 100 * dirs[1].y, &fx, &fy)) {
+    const P2 far{fx, fy};
     const int a0 = against(0, far), a1 = against(1, far);
-    placed = a0 <= 0 && a1 <= 0 && (a0 == 0 || a1 == 0);
+    if (a0 <= 0 && a1 <= 0 && (a0 == 0 || a1 == 0)) {
+      found[count++] = far;
+      // One track ended early, its direction taken from part of it: where
+      // the other ends is the corner too.
+      if (a0 + a1 == -1) found[count++] = walkEnd(a0 == 0 ? 0 : 1);
+    }
   }
-  if (!placed) {
+  if (count == 0) {
     // Blur or a broken run ends one track early and turns its walk: the
     // far corner is where the longer alternation ends, if the other track,
     // walked towards it, does not run on past it.
     const int e = walks[0].runs >= walks[1].runs ? 0 : 1, o = 1 - e;
-    if (walks[e].runs < 12) return false;
-    const double reach = walks[e].darkEnd + walks[e].light;
-    far = P2{k[1 + e].x + reach * dirs[e].x, k[1 + e].y + reach * dirs[e].y};
-    const P2 toFar = Unit(k[1 + o], far);
-    if (toFar.x * dirs[o].x + toFar.y * dirs[o].y < std::cos(0.2)) return false;
+    if (walks[e].runs < 12) return 0;
+    const P2 far = walkEnd(e), toFar = Unit(k[1 + o], far);
+    if (toFar.x * dirs[o].x + toFar.y * dirs[o].y < std::cos(0.2)) return 0;
     dirs[o] = toFar;
     walks[o] = WalkTrackFrom(lc, slot, k[1 + o], dirs[o], Unit(k[1 + o], k[0]), lengths[o], offsets[o], false);
-    if (walks[o].runs < 6 || against(o, far) > 0) return false;
+    if (walks[o].runs < 6 || against(o, far) > 0) return 0;
+    found[count++] = far;
   }
-  if (std::hypot(far.x - k[3].x, far.y - k[3].y) < 1.5) return false;
+  int moved = 0;
+  for (int i = 0; i < count; ++i)
+    if (std::hypot(found[i].x - k[3].x, found[i].y - k[3].y) >= 1.5)
+      corners[moved][0] = found[i].x, corners[moved][1] = found[i].y, ++moved;
+  return moved;
+}
+
+void MoveFarCorner(SymbolCandidate& c, const double corner[2]) {
   for (int i = 0; i < 4; ++i)
-    if (std::abs(c.clockSides[2 * i] - k[3].x) < 1 && std::abs(c.clockSides[2 * i + 1] - k[3].y) < 1)
-      c.clockSides[2 * i] = far.x, c.clockSides[2 * i + 1] = far.y;
-  c.trackCorners[6] = far.x, c.trackCorners[7] = far.y;
-  c.cornerX[3] = static_cast<float>(far.x), c.cornerY[3] = static_cast<float>(far.y);
-  return true;
+    if (std::abs(c.clockSides[2 * i] - c.trackCorners[6]) < 1 &&
+        std::abs(c.clockSides[2 * i + 1] - c.trackCorners[7]) < 1)
+      c.clockSides[2 * i] = corner[0], c.clockSides[2 * i + 1] = corner[1];
+  c.trackCorners[6] = corner[0], c.trackCorners[7] = corner[1];
+  c.cornerX[3] = static_cast<float>(corner[0]), c.cornerY[3] = static_cast<float>(corner[1]);
 }
 
 void RefineCandidate(SymbolCandidate& c, const ScanFamily& horizontal, const ScanFamily& vertical, SampleSlot& slot,
