@@ -513,6 +513,31 @@ TEST(DataMatrixRun, LegsJoinedToTheGroundsEdgeAcrossThePaper) {
                                  {c.stripes, c.square, c.angle, 70, 190});
 }
 
+// Labels tilted towards the camera on one module of paper over a board or
+// stripes: the far sides, walked in from the region's edge, stop on the
+// ground past the paper on many lines, so the far corner lies modules off
+// and the tracks laid to it name no size. The clock tracks walked from the
+// legs' ends alternate up to the far corner. In the last three one track
+// breaks off early and its walk turns: the far corner is where the other
+// ends. The same ground without a label reads nothing.
+TEST(DataMatrixRun, FarCornersWhereTheClockTracksStopAlternating) {
+  struct Case {
+    int version;  // zint's: 4, 6, 8, 10 the 16, 20, 24, 32 squares, 27 the 12 x 26 rectangle
+    double module, angle, tiltX, tiltY;
+    GroundCase ground;
+  };
+  const Case cases[] = {{4, 5, 116, 0.0025, 0.00096, {true, 11, 150, 70, 190}},
+                        {6, 4, 194, -0.0012, -0.00096, {false, 6, 245, 70, 190}},
+                        {8, 5, 279, 0.0018, 0.00096, {true, 11, 279, 70, 190}},
+                        {10, 4, 187, 0.0018, 0.00144, {false, 11, 238, 70, 190}},
+                        {27, 5, 24, 0.0025, 0.002, {false, 6, 41, 70, 190}},
+                        {6, 4, 88, -0.0025, -0.002, {true, 9, 134, 70, 190}},
+                        {8, 5, 55, -0.0018, -0.00144, {false, 9, 55, 70, 190}},
+                        {27, 5, 118, -0.0018, 0.00096, {false, 13, 118, 70, 190}}};
+  for (const Case& c : cases)
+    ExpectReadOnOneModuleOfPaper("Board 1 module", c.version, c.module, c.angle, c.tiltX, c.tiltY, c.ground);
+}
+
 // One instance reading pictures one after another answers each as a fresh
 // instance does: a large frame, a symbol on narrow paper, noise, a small
 // frame and a turned symbol, twice over.

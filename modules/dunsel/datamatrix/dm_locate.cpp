@@ -150,6 +150,8 @@ bool CReadBarcode2D::LocateDataMatrix(void* ctx, const Frame* frame, TRectangula
             if (!c.valid) continue;
             RefineTracks(c, slot(0), edges);
             retry[n] = TracksWorthRetry(c);
+            // The first look's track line, kept for the far corner's second try.
+            if (midGrey && !fitted) sided[n].firstTrack = c.tracked;
           }
           if (TryValid(ctx, frame, negative, showResults, level)) return true;
           // Tracks walked again only when the others read nothing: a
@@ -180,6 +182,25 @@ bool CReadBarcode2D::LocateDataMatrix(void* ctx, const Frame* frame, TRectangula
                                               budget.extents - work.extents, candidates_, nullptr, &offSquare)
                                    .extents;
       if (candidates_.size() > first && readFrom(first)) return true;
+    }
+    // A far side walked in from the region's edge may stop on the ground
+    // right past a module of paper, its corner several modules off, so that
+    // the tracks name no size: the Ls with the paper's strip whose first
+    // look found a track line take their far corner again from where the
+    // clock tracks, walked from the legs' ends, stop alternating.
+    for (size_t n = 0; n < candidates_.size(); ++n) {
+      const SymbolCandidate& sided = sided_[0][n];
+      if (!sided.valid || !sided.firstTrack || !sided.narrowPaper) continue;
+      double corners[2][2];
+      const int moved = FarCornersFromTracks(sided, slot(0), lc, corners);
+      for (int m = 0; m < moved; ++m) {
+        SymbolCandidate c = sided;
+        MoveFarCorner(c, corners[m]);
+        RefineTracks(c, slot(0), lc);
+        if (TracksWorthRetry(c)) RetryTracks(c, slot(0), lc);
+        if (c.valid && TryCandidate(ctx, frame, c, negative, showResults, level)) return true;
+        if (TryCornerGrid(ctx, frame, c, 0.6, negative, showResults, level)) return true;
+      }
     }
     // Last, the Ls whose sides met in four corners but whose clock tracks
     // did not count or did not correct (a track tilted away from the camera,

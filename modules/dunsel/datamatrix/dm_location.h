@@ -164,6 +164,16 @@ void SmoothClockPoints(float* xs, float* ys, int n);
 // widened to the points of the qualifying triples.
 void SelectLegLine(const double pairs[4][4], double line[4]);
 
+// Far corners where the clock tracks, walked from the legs' far ends along
+// the sides (turned by up to about 11 degrees), stop alternating: where the
+// two directions meet, then where the track that alternates up to there
+// ends, if it differs; of the candidate's own, none. Their count, 0 where
+// the tracks alternate little or do not agree on a corner.
+int FarCornersFromTracks(const SymbolCandidate& c, SampleSlot& slot, const LocateContext& lc, double corners[2][2]);
+
+// Moves a candidate's far corner, and its sides' end there.
+void MoveFarCorner(SymbolCandidate& c, const double corner[2]);
+
 // Drops the smaller of two valid candidates whose centre lies in the other.
 void RemoveDuplicateCandidates(std::vector<SymbolCandidate>& candidates, const Frame* frame);
 

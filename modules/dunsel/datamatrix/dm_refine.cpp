@@ -621,6 +621,163 @@ void RetryTracks(SymbolCandidate& c, SampleSlot& slot, const LocateContext& lc) 
   c.tracked = true;
 }
 
+namespace {
+
+// A clock track walked from a leg's far end: how many runs from the leg's
+// end module on keep a module's width (each against the last of its shade,
+// as blur thins one shade), where the last dark one ends along the walk and
+// the last light one's width.
+struct TrackWalk {
+  int runs = 0;
+  double darkEnd = 0, light = 0;
+};
+
+TrackWalk WalkTrack(const LocateContext& lc, SampleSlot& slot, P2 start, P2 dir, P2 inward, int offset, double length) {
+  TrackWalk walk;
+  constexpr double kBefore = 3;
+  const double x0 = start.x - kBefore * dir.x + offset * inward.x, y0 = start.y - kBefore * dir.y + offset * inward.y;
+  const double x1 = start.x + length * dir.x + offset * inward.x, y1 = start.y + length * dir.y + offset * inward.y;
+  TLine line{x0, y0, x1, y1};
+  if (!ClipLine(lc.frame, lc.region, x0, y0, x1, y1, &line.x0, &line.y0, &line.x1, &line.y1)) return walk;
+  WalkLine(lc, slot, line);
+  const int last = ProfileRunLengths(slot, slot.count, lc.midGrey);
+  if (last < 2) return walk;
+  const int* runs = slot.barSpace.data();
+  auto along = [&](int sample) {
+    const size_t k = static_cast<size_t>(std::clamp(sample, 0, slot.count - 1));
+    return (slot.sampleX[k] - start.x) * dir.x + (slot.sampleY[k] - start.y) * dir.y;
+  };
+  // The first dark run, the leg's end module, starts near the walk's start.
+  int r = 0, at = 0;
+  while (r <= last && (runs[r] > 0) == lc.negative) at += std::abs(runs[r++]);
+  if (r > last || along(at) > kBefore) return walk;
+  double width[2] = {0, 0};  // of the last run kept, dark and light
+  for (; r < last; ++r) {
+    const int shade = (runs[r] > 0) == lc.negative ? 1 : 0;
+    const double from = along(at), to = along(at + std::abs(runs[r])), w = to - from;
+    // The leg's end module, cut by the walk's start, sets no width: the
+    // first light one does for both. The light corner module and the paper
+    // past it make a run of two modules or more, which ends the walk.
+    const double ref = width[shade] > 0 ? width[shade] : width[1 - shade];
+    if (!(w > 0) || (ref > 0 && (w < 0.6 * ref || w > 1.6 * ref))) break;
+    if (walk.runs > 0 || shade == 1) width[shade] = w;
+    if (shade == 0) walk.darkEnd = to;
+    at += std::abs(runs[r]);
+    ++walk.runs;
+  }
+  walk.light = width[1];
+  return walk;
+}
+
+// The track's walk from a leg's far end, the best of 1 to `offsets` pixels
+// inwards; turned, along the direction within about 11 degrees of `dir`
+// that alternates longest (the middle of equal ones), `dir` then set to it.
+TrackWalk WalkTrackFrom(const LocateContext& lc, SampleSlot& slot, P2 start, P2& dir, P2 inward, double length,
+                        int offsets, bool turned) {
+  TrackWalk best;
+  int offset = 1;
+  for (int t = 1; t <= offsets; ++t) {
+    const TrackWalk w = WalkTrack(lc, slot, start, dir, inward, t, length);
+    if (w.runs > best.runs) best = w, offset = t;
+  }
+  if (!turned) return best;
+  const double base = std::atan2(dir.y, dir.x), step = 1.0 / length;
+  const int turns = static_cast<int>(0.2 / step);
+  int first = 0, lastBest = 0;
+  for (int t = 1; t <= offsets; ++t)
+    for (int k = -turns; k <= turns; ++k) {
+      const double a = base + k * step;
+      const TrackWalk w = WalkTrack(lc, slot, start, P2{std::cos(a), std::sin(a)}, inward, t, length);
+      if (w.runs > best.runs)
+        best = w, first = lastBest = k, offset = t;
+      else if (w.runs == best.runs && offset == t && lastBest == k - 1)
+        lastBest = k;
+    }
+  const double a = base + (first + lastBest) / 2 * step;
+  dir = P2{std::cos(a), std::sin(a)};
+  return WalkTrack(lc, slot, start, dir, inward, offset, length);
+}
+
+}  // namespace
+
+int FarCornersFromTracks(const SymbolCandidate& c, SampleSlot& slot, const LocateContext& lc, double corners[2][2]) {
+  P2 k[4];
+  for (int i = 0; i < 4; ++i) k[i] = P2{c.trackCorners[2 * i], c.trackCorners[2 * i + 1]};
+  P2 dirs[2];
+  TrackWalk walks[2];
+  double lengths[2];
+  int offsets[2];
+  for (int e = 0; e < 2; ++e) {
+    const P2 end = k[1 + e], other = k[2 - e];
+    dirs[e] = Unit(end, k[3]);
+    lengths[e] =
+        1.3 * std::max(std::hypot(k[3].x - end.x, k[3].y - end.y), std::hypot(other.x - k[0].x, other.y - k[0].y));
+    offsets[e] = std::clamp(static_cast<int>(std::hypot(end.x - k[0].x, end.y - k[0].y) / 20), 2, 6);
+    walks[e] = WalkTrackFrom(lc, slot, end, dirs[e], Unit(end, k[0]), lengths[e], offsets[e], false);
+  }
+  // A side through the leg's end leaves the track by a few degrees at most:
+  // it alternates for some modules first. The ends of a photograph's or a
+  // texture's Ls seldom do, and are not turned.
+  if (std::max(walks[0].runs, walks[1].runs) < 5) return 0;
+  for (int e = 0; e < 2; ++e) {
+    walks[e] = WalkTrackFrom(lc, slot, k[1 + e], dirs[e], Unit(k[1 + e], k[0]), lengths[e], offsets[e], true);
+    if (walks[e].runs < 6) return 0;
+  }
+  // Where a walk's alternation ends against a far corner: past it by a
+  // module and a half or more (1), within that (0), or short of it (-1).
+  auto against = [&](int e, P2 far) {
+    const P2 end = k[1 + e];
+    const double reach = walks[e].darkEnd + walks[e].light, slack = 1.5 * walks[e].light + 1;
+    const double at = (far.x - end.x) * dirs[e].x + (far.y - end.y) * dirs[e].y;
+    return at < reach - slack ? 1 : at > reach + slack ? -1 : 0;
+  };
+  auto walkEnd = [&](int e) {
+    const double reach = walks[e].darkEnd + walks[e].light;
+    return P2{k[1 + e].x + reach * dirs[e].x, k[1 + e].y + reach * dirs[e].y};
+  };
+  P2 found[2];
+  int count = 0;
+  float fx, fy;
+  if (LineIntersection(k[1].x, k[1].y, k[1].x + 100 * dirs[0].x, k[1].y + 100 * dirs[0].y, k[2].x, k[2].y,
+                       k[2].x + 100 * dirs[1].x, k[2].y + 100 * dirs[1].y, &fx, &fy)) {
+    const P2 far{fx, fy};
+    const int a0 = against(0, far), a1 = against(1, far);
+    if (a0 <= 0 && a1 <= 0 && (a0 == 0 || a1 == 0)) {
+      found[count++] = far;
+      // One track ended early, its direction taken from part of it: where
+      // the other ends is the corner too.
+      if (a0 + a1 == -1) found[count++] = walkEnd(a0 == 0 ? 0 : 1);
+    }
+  }
+  if (count == 0) {
+    // Blur or a broken run ends one track early and turns its walk: the
+    // far corner is where the longer alternation ends, if the other track,
+    // walked towards it, does not run on past it.
+    const int e = walks[0].runs >= walks[1].runs ? 0 : 1, o = 1 - e;
+    if (walks[e].runs < 12) return 0;
+    const P2 far = walkEnd(e), toFar = Unit(k[1 + o], far);
+    if (toFar.x * dirs[o].x + toFar.y * dirs[o].y < std::cos(0.2)) return 0;
+    dirs[o] = toFar;
+    walks[o] = WalkTrackFrom(lc, slot, k[1 + o], dirs[o], Unit(k[1 + o], k[0]), lengths[o], offsets[o], false);
+    if (walks[o].runs < 6 || against(o, far) > 0) return 0;
+    found[count++] = far;
+  }
+  int moved = 0;
+  for (int i = 0; i < count; ++i)
+    if (std::hypot(found[i].x - k[3].x, found[i].y - k[3].y) >= 1.5)
+      corners[moved][0] = found[i].x, corners[moved][1] = found[i].y, ++moved;
+  return moved;
+}
+
+void MoveFarCorner(SymbolCandidate& c, const double corner[2]) {
+  for (int i = 0; i < 4; ++i)
+    if (std::abs(c.clockSides[2 * i] - c.trackCorners[6]) < 1 &&
+        std::abs(c.clockSides[2 * i + 1] - c.trackCorners[7]) < 1)
+      c.clockSides[2 * i] = corner[0], c.clockSides[2 * i + 1] = corner[1];
+  c.trackCorners[6] = corner[0], c.trackCorners[7] = corner[1];
+  c.cornerX[3] = static_cast<float>(corner[0]), c.cornerY[3] = static_cast<float>(corner[1]);
+}
+
 void RefineCandidate(SymbolCandidate& c, const ScanFamily& horizontal, const ScanFamily& vertical, SampleSlot& slot,
                      const LocateContext& lc, bool fitted) {
   if (!RefineSides(c, horizontal, vertical, slot, lc, fitted)) return;

@@ -41,6 +41,7 @@ struct SymbolCandidate {
   bool narrowPaper = false;  // the finder saw paper a module or two wide along a far side
   bool pastLegs = false;     // its extent taken from its legs, no clean line found past them
   bool tracked = false;      // the refinement counted modules along the first clock track
+  bool firstTrack = false;   // so did the first look, on the sides through two edge points
   bool fitted = false;       // refined by the second look, which samples module centres interpolated
   float cornerX[4] = {}, cornerY[4] = {};
   int modules1 = 0, modules2 = 0;  // along the first and the second track
