@@ -76,6 +76,65 @@ double Agreement(const PatternFit& f, int cols, int rows) {
   return std::min(static_cast<double>(f.steps1) / (cols - 1), static_cast<double>(f.steps2) / (rows - 1));
 }
 
+// The module steps that alternate along one clock track (0 the first, 1 the
+// second), as Measure counts them; -1 when a sample falls off the frame.
+int TrackSteps(const frame::PixelIntensity& px, const ModuleGrid& g, int cols, int rows, bool negative, int track) {
+  const double sign = negative ? -1 : 1;
+  const int n = track == 0 ? cols : rows;
+  int steps = 0;
+  double last = 0;
+  for (int k = 0; k < n; ++k) {
+    double x, y;
+    if (track == 0)
+      g.map(k + 0.5, rows - 0.5, x, y);
+    else
+      g.map(cols - 0.5, k + 0.5, x, y);
+    const double grey = Grey(px, x, y);
+    if (grey < 0) return -1;
+    if (k > 0 && sign * (k % 2 == 0 ? -1 : 1) * (grey - last) > 0) ++steps;
+    last = grey;
+  }
+  return steps;
+}
+
+// The far corner is where the two sides walked from the region's edge meet,
+// and on a module or two of paper before a textured ground those sides may
+// lean on the paper's or the ground's edges: it is moved by up to two
+// modules along either leg, half a module at a time, to where the worse
+// track alternates most. Returns that share, `agreement` (the corners' as
+// given) when no move beats it, and the corner in farX, farY.
+double MoveFarCorner(const frame::PixelIntensity& px, const SymbolCandidate& c, const DmSize& size, bool negative,
+                     double agreement, float& farX, float& farY) {
+  const int cols = size.cols, rows = size.rows;
+  const double ux = (c.cornerX[1] - c.cornerX[0]) / cols, uy = (c.cornerY[1] - c.cornerY[0]) / cols;
+  const double vx = (c.cornerX[2] - c.cornerX[0]) / rows, vy = (c.cornerY[2] - c.cornerY[0]) / rows;
+  float x[4], y[4];
+  std::copy(c.cornerX, c.cornerX + 4, x);
+  std::copy(c.cornerY, c.cornerY + 4, y);
+  double best = agreement;
+  farX = c.cornerX[3];
+  farY = c.cornerY[3];
+  for (int a = -4; a <= 4; ++a) {
+    for (int b = -4; b <= 4; ++b) {
+      x[3] = static_cast<float>(c.cornerX[3] + 0.5 * (a * ux + b * vx));
+      y[3] = static_cast<float>(c.cornerY[3] + 0.5 * (a * uy + b * vy));
+      ModuleGrid g;
+      if ((a == 0 && b == 0) || !GridFromCorners(x, y, cols, rows, g)) continue;
+      // The worse track decides, so the second is sampled only where the
+      // first could beat the best.
+      const int steps1 = TrackSteps(px, g, cols, rows, negative, 0);
+      if (!(steps1 > best * (cols - 1))) continue;
+      const int steps2 = TrackSteps(px, g, cols, rows, negative, 1);
+      const double share = std::min(static_cast<double>(steps1) / (cols - 1), static_cast<double>(steps2) / (rows - 1));
+      if (!(share > best)) continue;
+      best = share;
+      farX = x[3];
+      farY = y[3];
+    }
+  }
+  return best;
+}
+
 // Moves the corners by steps of a half, a quarter and an eighth of a module
 // while the fit grows.
 bool FitCorners(const frame::PixelIntensity& px, GridGuess& guess, bool negative) {
@@ -187,50 +246,53 @@ void FitThreshold(const frame::PixelIntensity& px, GridGuess& guess, bool negati
 
 double Length(const float x[4], const float y[4], int a, int b) { return std::hypot(x[b] - x[a], y[b] - y[a]); }
 
-}  // namespace
+// The corners' mean lengths along the first track and the second.
+void SideLengths(const SymbolCandidate& c, double& along, double& across) {
+  along = (Length(c.cornerX, c.cornerY, 0, 1) + Length(c.cornerX, c.cornerY, 2, 3)) / 2;
+  across = (Length(c.cornerX, c.cornerY, 0, 2) + Length(c.cornerX, c.cornerY, 1, 3)) / 2;
+}
 
-int GuessGridSizes(const Frame* frame, const SymbolCandidate& c, bool negative, bool rectangles, double minRanked,
-                   double minAgreement, std::array<GridGuess, 2>& out) {
-  const frame::PixelIntensity px(frame);
-  const double along = (Length(c.cornerX, c.cornerY, 0, 1) + Length(c.cornerX, c.cornerY, 2, 3)) / 2;
-  const double across = (Length(c.cornerX, c.cornerY, 0, 2) + Length(c.cornerX, c.cornerY, 1, 3)) / 2;
-  if (!(along > 0 && across > 0)) return 0;
-  // The sizes whose shape the corners show, a module at least 2 pixels,
-  // ranked by their tracks' alternation on the corners' own grid.
-  struct Ranked {
+// Whether the corners show the size's shape at `minPitch` pixels a module
+// or more.
+bool ShowsSize(const DmSize& size, double along, double across, double minPitch) {
+  const double shape = (across / along) / (static_cast<double>(size.rows) / size.cols);
+  return shape >= 0.75 && shape <= 1 / 0.75 && along / size.cols >= minPitch && across / size.rows >= minPitch;
+}
+
+// The best four sizes by their tracks' alternation, best first.
+struct RankedSizes {
+  struct Entry {
     const DmSize* size;
     double agreement;
+    float farX, farY;  // corner 3
   };
-  std::array<Ranked, 4> ranked{};
+  std::array<Entry, 4> entries{};
   int filled = 0;
-  int count = 0;
-  const DmSize* sizes = SymbolSizes(&count);
-  for (int s = 0; s < count; ++s) {
-    const DmSize& size = sizes[s];
-    if (size.rows != size.cols && !rectangles) continue;
-    const double shape = (across / along) / (static_cast<double>(size.rows) / size.cols);
-    if (shape < 0.75 || shape > 1 / 0.75 || along / size.cols < 2 || across / size.rows < 2) continue;
-    ModuleGrid grid;
-    PatternFit f;
-    if (!GridFromCorners(c.cornerX, c.cornerY, size.cols, size.rows, grid) ||
-        !Measure(px, grid, size.cols, size.rows, negative, true, f))
-      continue;
-    const double agreement = Agreement(f, size.cols, size.rows);
-    if (agreement < minRanked) continue;
-    int at = std::min(filled, static_cast<int>(ranked.size()));
-    while (at > 0 && agreement > ranked[static_cast<size_t>(at - 1)].agreement) --at;
-    if (at >= static_cast<int>(ranked.size())) continue;
-    for (int k = std::min(filled, static_cast<int>(ranked.size()) - 1); k > at; --k)
-      ranked[static_cast<size_t>(k)] = ranked[static_cast<size_t>(k - 1)];
-    ranked[static_cast<size_t>(at)] = {&size, agreement};
-    filled = std::min(filled + 1, static_cast<int>(ranked.size()));
+
+  void Add(const Entry& e) {
+    int at = std::min(filled, static_cast<int>(entries.size()));
+    while (at > 0 && e.agreement > entries[static_cast<size_t>(at - 1)].agreement) --at;
+    if (at >= static_cast<int>(entries.size())) return;
+    for (int k = std::min(filled, static_cast<int>(entries.size()) - 1); k > at; --k)
+      entries[static_cast<size_t>(k)] = entries[static_cast<size_t>(k - 1)];
+    entries[static_cast<size_t>(at)] = e;
+    filled = std::min(filled + 1, static_cast<int>(entries.size()));
   }
+};
+
+// The ranked sizes' corners fitted, those whose tracks then alternate on
+// `minAgreement` of their steps kept, best first; the number kept.
+int FitRanked(const frame::PixelIntensity& px, const SymbolCandidate& c, const RankedSizes& ranked, bool negative,
+              double minAgreement, std::array<GridGuess, 2>& out) {
   int found = 0;
-  for (int r = 0; r < filled && found < static_cast<int>(out.size()); ++r) {
+  for (int r = 0; r < ranked.filled && found < static_cast<int>(out.size()); ++r) {
+    const RankedSizes::Entry& entry = ranked.entries[static_cast<size_t>(r)];
     GridGuess guess;
-    guess.size = ranked[static_cast<size_t>(r)].size;
-    std::copy(c.cornerX, c.cornerX + 4, guess.cornerX);
-    std::copy(c.cornerY, c.cornerY + 4, guess.cornerY);
+    guess.size = entry.size;
+    std::copy(c.cornerX, c.cornerX + 3, guess.cornerX);
+    std::copy(c.cornerY, c.cornerY + 3, guess.cornerY);
+    guess.cornerX[3] = entry.farX;
+    guess.cornerY[3] = entry.farY;
     const bool ok = FitCorners(px, guess, negative);
     if (!ok || guess.agreement < minAgreement) continue;
     FitThreshold(px, guess, negative);
@@ -239,6 +301,73 @@ int GuessGridSizes(const Frame* frame, const SymbolCandidate& c, bool negative, 
   std::sort(out.begin(), out.begin() + found,
             [](const GridGuess& a, const GridGuess& b) { return a.agreement > b.agreement; });
   return found;
+}
+
+}  // namespace
+
+int GuessGridSizes(const Frame* frame, const SymbolCandidate& c, bool negative, bool rectangles, double minRanked,
+                   double minAgreement, std::array<GridGuess, 2>& out) {
+  const frame::PixelIntensity px(frame);
+  double along, across;
+  SideLengths(c, along, across);
+  if (!(along > 0 && across > 0)) return 0;
+  // The sizes whose shape the corners show, a module at least 2 pixels,
+  // ranked by their tracks' alternation on the corners' own grid.
+  RankedSizes ranked;
+  int count = 0;
+  const DmSize* sizes = SymbolSizes(&count);
+  for (int s = 0; s < count; ++s) {
+    const DmSize& size = sizes[s];
+    if (size.rows != size.cols && !rectangles) continue;
+    if (!ShowsSize(size, along, across, 2)) continue;
+    ModuleGrid grid;
+    PatternFit f;
+    if (!GridFromCorners(c.cornerX, c.cornerY, size.cols, size.rows, grid) ||
+        !Measure(px, grid, size.cols, size.rows, negative, true, f))
+      continue;
+    const double agreement = Agreement(f, size.cols, size.rows);
+    if (agreement >= minRanked) ranked.Add({&size, agreement, c.cornerX[3], c.cornerY[3]});
+  }
+  return FitRanked(px, c, ranked, negative, minAgreement, out);
+}
+
+bool FarCornerSizesFit(const SymbolCandidate& c) {
+  constexpr double least = kFarCornerMinPitch * kFarCornerMinModules;
+  constexpr int kSides[4][2] = {{0, 1}, {2, 3}, {0, 2}, {1, 3}};
+  for (const auto& s : kSides) {
+    const double dx = c.cornerX[s[1]] - c.cornerX[s[0]], dy = c.cornerY[s[1]] - c.cornerY[s[0]];
+    if (dx * dx + dy * dy < least * least) return false;
+  }
+  return true;
+}
+
+int GuessFarCornerSizes(const Frame* frame, const SymbolCandidate& c, bool negative, bool rectangles, double minRanked,
+                        double minAgreement, std::array<GridGuess, 2>& out) {
+  const frame::PixelIntensity px(frame);
+  double along, across;
+  SideLengths(c, along, across);
+  if (!(along > 0 && across > 0)) return 0;
+  RankedSizes ranked;
+  int count = 0;
+  const DmSize* sizes = SymbolSizes(&count);
+  for (int s = 0; s < count; ++s) {
+    const DmSize& size = sizes[s];
+    if (size.rows != size.cols && !rectangles) continue;
+    if (std::min(size.rows, size.cols) < kFarCornerMinModules || !ShowsSize(size, along, across, kFarCornerMinPitch))
+      continue;
+    ModuleGrid grid;
+    PatternFit f;
+    if (!GridFromCorners(c.cornerX, c.cornerY, size.cols, size.rows, grid) ||
+        !Measure(px, grid, size.cols, size.rows, negative, true, f))
+      continue;
+    // Sizes ranked on the corners as given were tried before.
+    const double given = Agreement(f, size.cols, size.rows);
+    if (given >= minRanked) continue;
+    RankedSizes::Entry entry{&size, given, c.cornerX[3], c.cornerY[3]};
+    entry.agreement = MoveFarCorner(px, c, size, negative, given, entry.farX, entry.farY);
+    if (entry.agreement >= minRanked) ranked.Add(entry);
+  }
+  return FitRanked(px, c, ranked, negative, minAgreement, out);
 }
 
 }  // namespace dunsel

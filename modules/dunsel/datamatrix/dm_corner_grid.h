@@ -28,4 +28,20 @@ struct GridGuess {
 int GuessGridSizes(const Frame* frame, const SymbolCandidate& c, bool negative, bool rectangles, double minRanked,
                    double minAgreement, std::array<GridGuess, 2>& out);
 
+// Sizes of at least this many modules a side, at this many pixels a module
+// or more, are looked at with the far corner moved: the best of its moves
+// alternates by chance on shorter tracks, and a text's strokes give smaller
+// Ls.
+constexpr int kFarCornerMinModules = 14;
+constexpr double kFarCornerMinPitch = 3;
+
+// Whether each side leaves room for such a size.
+bool FarCornerSizesFit(const SymbolCandidate& c);
+
+// GuessGridSizes for the sizes whose tracks fell short of `minRanked` on the
+// corners as given, with the far corner moved up to two modules to where
+// they alternate most.
+int GuessFarCornerSizes(const Frame* frame, const SymbolCandidate& c, bool negative, bool rectangles, double minRanked,
+                        double minAgreement, std::array<GridGuess, 2>& out);
+
 }  // namespace dunsel

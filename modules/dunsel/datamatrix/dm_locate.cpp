@@ -211,6 +211,7 @@ bool CReadBarcode2D::LocateDataMatrix(void* ctx, const Frame* frame, TRectangula
     // its tracks alternate nearly throughout before it is fitted: on paper
     // a module or two wide the fitted sides may lean on the ground's edges
     // while the two edge points lie on the symbol's.
+    farCorners_.clear();
     for (size_t n = 0; n < candidates_.size(); ++n) {
       const bool sidesMet = sided_[0][n].valid;
       if (!sidesMet && !candidates_[n].found) continue;
@@ -224,9 +225,16 @@ bool CReadBarcode2D::LocateDataMatrix(void* ctx, const Frame* frame, TRectangula
           continue;
       }
       if (TryCornerGrid(ctx, frame, c, 0.6, negative, showResults, level)) return true;
+      if (c.narrowPaper && FarCornerSizesFit(c)) farCorners_.push_back(c);
       if (sidesMet && c.fitted && TryCornerGrid(ctx, frame, sided_[0][n], 0.85, negative, showResults, level))
         return true;
     }
+    // Last of all, where the finder saw the paper strip, the sizes whose
+    // tracks did not alternate on those corners with the far corner moved:
+    // the sides walked from the region's edge may meet a module or two off
+    // the symbol's corner.
+    for (SymbolCandidate& c : farCorners_)
+      if (TryCornerGrid(ctx, frame, c, 0.6, negative, showResults, level, true)) return true;
   }
   return false;
 }
@@ -263,9 +271,11 @@ bool CReadBarcode2D::TryCandidate(void* ctx, const Frame* frame, SymbolCandidate
 }
 
 bool CReadBarcode2D::TryCornerGrid(void* ctx, const Frame* frame, SymbolCandidate& c, double minRanked, bool negative,
-                                   bool showResults, int level) {
+                                   bool showResults, int level, bool moveFar) {
   std::array<GridGuess, 2> guesses;
-  const int found = GuessGridSizes(frame, c, negative, legRatio_ < 0.5f, minRanked, 0.8, guesses);
+  const bool rectangles = legRatio_ < 0.5f;
+  const int found = moveFar ? GuessFarCornerSizes(frame, c, negative, rectangles, minRanked, 0.8, guesses)
+                            : GuessGridSizes(frame, c, negative, rectangles, minRanked, 0.8, guesses);
   for (int g = 0; g < found; ++g) {
     const GridGuess& guess = guesses[static_cast<size_t>(g)];
     const DmSize& size = *guess.size;

@@ -121,7 +121,7 @@ class CReadBarcode2D : public CMethod {
   bool TryValid(void* ctx, const Frame* frame, bool negative, bool showResults, int level);
   bool TryCandidate(void* ctx, const Frame* frame, SymbolCandidate& c, bool negative, bool showResults, int level);
   bool TryCornerGrid(void* ctx, const Frame* frame, SymbolCandidate& c, double minRanked, bool negative,
-                     bool showResults, int level);
+                     bool showResults, int level, bool moveFar = false);
   bool Finish(void* ctx, SymbolCandidate& c, const DmSize& size, bool read, bool showResults, int level);
   void DrawOutline(void* ctx, const SymbolCandidate& c);
 
@@ -142,6 +142,7 @@ class CReadBarcode2D : public CMethod {
   std::vector<uint8_t> grey_;  // the plane's pixels and a margin, for its building
   std::vector<SymbolCandidate> candidates_;
   std::array<std::vector<SymbolCandidate>, 2> sided_;  // candidates after their sides, by look
+  std::vector<SymbolCandidate> farCorners_;  // Ls on a paper strip, for the corner grid with the far corner moved
   std::array<int, 64> histogram_{};
   SmoothedFrame smoothed_;  // the noisy frame's second search
 };
