@@ -538,6 +538,26 @@ TEST(DataMatrixRun, FarCornersWhereTheClockTracksStopAlternating) {
     ExpectReadOnOneModuleOfPaper("Board 1 module", c.version, c.module, c.angle, c.tiltX, c.tiltY, c.ground);
 }
 
+// Labels tilted on one module of paper over a board or stripes whose far
+// sides, walked from the region's edge, meet a module or two off the
+// symbol's far corner: no size's tracks alternate on the corners they give
+// until the far corner moves to where they do. The same ground without a
+// label reads nothing.
+TEST(DataMatrixRun, FarCornerAModuleOrTwoOffOnOneModuleOfPaper) {
+  struct Case {
+    int version;                  // zint's: 4, 5, 6, 8, 10 the 16, 18, 20, 24, 32 squares
+    double module, angle, tiltX;  // tilted by 0.00096 about the other axis
+    GroundCase ground;
+  };
+  const Case cases[] = {
+      {4, 5, 190, 0.0012, {false, 6, 218, 70, 190}},  {5, 4, 10, 0.0012, {false, 10, 27, 70, 190}},
+      {6, 3, 55, 0.0012, {false, 6, 83, 70, 190}},    {8, 4, 55, -0.0012, {true, 16, 105, 100, 160}},
+      {10, 4, 190, 0.0012, {true, 10, 229, 70, 190}},
+  };
+  for (const Case& c : cases)
+    ExpectReadOnOneModuleOfPaper("Board 1 module", c.version, c.module, c.angle, c.tiltX, 0.00096, c.ground);
+}
+
 // One instance reading pictures one after another answers each as a fresh
 // instance does: a large frame, a symbol on narrow paper, noise, a small
 // frame and a turned symbol, twice over.
