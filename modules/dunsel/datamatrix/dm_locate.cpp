@@ -232,9 +232,16 @@ bool CReadBarcode2D::LocateDataMatrix(void* ctx, const Frame* frame, TRectangula
     // Last of all, where the finder saw the paper strip, the sizes whose
     // tracks did not alternate on those corners with the far corner moved:
     // the sides walked from the region's edge may meet a module or two off
-    // the symbol's corner.
-    for (SymbolCandidate& c : farCorners_)
+    // the symbol's corner. Then, where the extent was taken from the legs
+    // and a leg's segment ran on past the symbol along the ground, its dark
+    // run ending short of it, the legs trimmed back to their runs, with the
+    // far corner as given and moved.
+    for (SymbolCandidate& c : farCorners_) {
       if (TryCornerGrid(ctx, frame, c, 0.6, negative, showResults, level, true)) return true;
+      if (!c.pastLegs || !TrimLegsToDarkRuns(c, slot(0), lc)) continue;
+      if (TryCornerGrid(ctx, frame, c, 0.6, negative, showResults, level)) return true;
+      if (FarCornerSizesFit(c) && TryCornerGrid(ctx, frame, c, 0.6, negative, showResults, level, true)) return true;
+    }
   }
   return false;
 }

@@ -174,6 +174,11 @@ int FarCornersFromTracks(const SymbolCandidate& c, SampleSlot& slot, const Locat
 // Moves a candidate's far corner, and its sides' end there.
 void MoveFarCorner(SymbolCandidate& c, const double corner[2]);
 
+// Where a leg's dark run, walked 1 and 2 pixels inside it, ends 3 pixels or
+// more short of its far end (past half of it), that corner and the far
+// corner move back to the run's end; false when neither leg's does.
+bool TrimLegsToDarkRuns(SymbolCandidate& c, SampleSlot& slot, const LocateContext& lc);
+
 // Drops the smaller of two valid candidates whose centre lies in the other.
 void RemoveDuplicateCandidates(std::vector<SymbolCandidate>& candidates, const Frame* frame);
 

@@ -837,4 +837,6 @@ int ModuleThreshold(const Frame* frame, const TRectangularRegion& region, std::a
   return (dark + light) * 2;
 }
 
+bool TrimLegsToDarkRuns(SymbolCandidate& c, SampleSlot& slot, const LocateContext& lc) { return TrimLegs(c, slot, lc); }
+
 }  // namespace dunsel
