@@ -558,6 +558,25 @@ TEST(DataMatrixRun, FarCornerAModuleOrTwoOffOnOneModuleOfPaper) {
     ExpectReadOnOneModuleOfPaper("Board 1 module", c.version, c.module, c.angle, c.tiltX, 0.00096, c.ground);
 }
 
+// Labels tilted on one module of paper over a board or stripes in line
+// with a leg, whose tracks never count: the leg's segment runs on along the
+// ground, and the corner grid's corners with it, until the legs are trimmed
+// back to their dark runs. The same ground without a label reads nothing.
+TEST(DataMatrixRun, CornerGridOfLegsTrimmedToTheirDarkRuns) {
+  struct Case {
+    int version;                  // zint's: 5, 6, 7, 8, 10 the 18, 20, 22, 24, 32 squares
+    double module, angle, tiltX;  // tilted by 0.00096 about the other axis
+    GroundCase ground;
+  };
+  const Case cases[] = {
+      {5, 4, 10, 0.0012, {false, 10, 100, 70, 190}},   {6, 5, 190, 0.0012, {true, 10, 190, 70, 190}},
+      {7, 3, 235, -0.0012, {false, 10, 325, 70, 190}}, {8, 4, 55, -0.0012, {true, 10, 55, 70, 190}},
+      {10, 3, 55, -0.0012, {false, 6, 55, 70, 190}},
+  };
+  for (const Case& c : cases)
+    ExpectReadOnOneModuleOfPaper("Board 1 module", c.version, c.module, c.angle, c.tiltX, 0.00096, c.ground);
+}
+
 // One instance reading pictures one after another answers each as a fresh
 // instance does: a large frame, a symbol on narrow paper, noise, a small
 // frame and a turned symbol, twice over.
