@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "frame/image_stats.h"
 
@@ -303,6 +304,49 @@ int FitRanked(const frame::PixelIntensity& px, const SymbolCandidate& c, const R
   return found;
 }
 
+// Each leg turned about the vertex, its far end moved by up to 12 pixels
+// across it, to where its outer edge is sharpest (dark 1.5 pixels inside,
+// light 1.5 outside, over the middle four fifths), the far corner moved by
+// both ends' moves: blur and JPEG blocks at a leg's end turn a side fitted
+// to its edge points. False when neither end moves.
+bool TurnLegs(const frame::PixelIntensity& px, const SymbolCandidate& c, bool negative, SymbolCandidate& turned) {
+  const double sign = negative ? -1 : 1;
+  const double vx = c.cornerX[0], vy = c.cornerY[0];
+  double moveX[3] = {}, moveY[3] = {};
+  for (int leg = 1; leg <= 2; ++leg) {
+    const double ex = c.cornerX[leg], ey = c.cornerY[leg];
+    const double len = std::hypot(ex - vx, ey - vy);
+    if (!(len > 0)) return false;
+    // Across the leg, towards the other leg's end.
+    double nx = -(ey - vy) / len, ny = (ex - vx) / len;
+    if (nx * (c.cornerX[3 - leg] - vx) + ny * (c.cornerY[3 - leg] - vy) < 0) nx = -nx, ny = -ny;
+    double best = -std::numeric_limits<double>::infinity();
+    int bestMove = 0;
+    for (int e = -12; e <= 12; ++e) {
+      const double x1 = ex + e * nx, y1 = ey + e * ny, l1 = std::hypot(x1 - vx, y1 - vy);
+      double mx = -(y1 - vy) / l1, my = (x1 - vx) / l1;  // across the turned leg, inwards
+      if (mx * nx + my * ny < 0) mx = -mx, my = -my;
+      double edge = 0;
+      for (int k = 0; k < 32; ++k) {
+        const double f = 0.1 + 0.8 * k / 31;
+        const double qx = vx + f * (x1 - vx), qy = vy + f * (y1 - vy);
+        const double in = Grey(px, qx + 1.5 * mx, qy + 1.5 * my), out = Grey(px, qx - 1.5 * mx, qy - 1.5 * my);
+        if (in >= 0 && out >= 0) edge += sign * (out - in);
+      }
+      if (edge > best || (edge == best && std::abs(e) < std::abs(bestMove))) best = edge, bestMove = e;
+    }
+    moveX[leg] = bestMove * nx;
+    moveY[leg] = bestMove * ny;
+  }
+  if (moveX[1] == 0 && moveY[1] == 0 && moveX[2] == 0 && moveY[2] == 0) return false;
+  turned = c;
+  for (int k = 1; k <= 3; ++k) {
+    turned.cornerX[k] = static_cast<float>(c.cornerX[k] + (k == 3 ? moveX[1] + moveX[2] : moveX[k]));
+    turned.cornerY[k] = static_cast<float>(c.cornerY[k] + (k == 3 ? moveY[1] + moveY[2] : moveY[k]));
+  }
+  return true;
+}
+
 }  // namespace
 
 int GuessGridSizes(const Frame* frame, const SymbolCandidate& c, bool negative, bool rectangles, double minRanked,
@@ -342,12 +386,14 @@ bool FarCornerSizesFit(const SymbolCandidate& c) {
 }
 
 int GuessFarCornerSizes(const Frame* frame, const SymbolCandidate& c, bool negative, bool rectangles, double minRanked,
-                        double minAgreement, std::array<GridGuess, 2>& out) {
+                        double minAgreement, std::array<GridGuess, 2>& out, bool turnLegs) {
   const frame::PixelIntensity px(frame);
   double along, across;
   SideLengths(c, along, across);
   if (!(along > 0 && across > 0)) return 0;
   RankedSizes ranked;
+  SymbolCandidate turned;
+  const SymbolCandidate* at = &c;  // the corners looked at
   int count = 0;
   const DmSize* sizes = SymbolSizes(&count);
   for (int s = 0; s < count; ++s) {
@@ -355,19 +401,24 @@ int GuessFarCornerSizes(const Frame* frame, const SymbolCandidate& c, bool negat
     if (size.rows != size.cols && !rectangles) continue;
     if (std::min(size.rows, size.cols) < kFarCornerMinModules || !ShowsSize(size, along, across, kFarCornerMinPitch))
       continue;
+    // The legs are turned once a size could be looked at.
+    if (turnLegs && at == &c) {
+      if (!TurnLegs(px, c, negative, turned)) return 0;
+      at = &turned;
+    }
     ModuleGrid grid;
     PatternFit f;
-    if (!GridFromCorners(c.cornerX, c.cornerY, size.cols, size.rows, grid) ||
+    if (!GridFromCorners(at->cornerX, at->cornerY, size.cols, size.rows, grid) ||
         !Measure(px, grid, size.cols, size.rows, negative, true, f))
       continue;
+    RankedSizes::Entry entry{&size, Agreement(f, size.cols, size.rows), at->cornerX[3], at->cornerY[3]};
     // Sizes ranked on the corners as given were tried before.
-    const double given = Agreement(f, size.cols, size.rows);
-    if (given >= minRanked) continue;
-    RankedSizes::Entry entry{&size, given, c.cornerX[3], c.cornerY[3]};
-    entry.agreement = MoveFarCorner(px, c, size, negative, given, entry.farX, entry.farY);
+    if (entry.agreement >= minRanked && !turnLegs) continue;
+    if (entry.agreement < minRanked)
+      entry.agreement = MoveFarCorner(px, *at, size, negative, entry.agreement, entry.farX, entry.farY);
     if (entry.agreement >= minRanked) ranked.Add(entry);
   }
-  return FitRanked(px, c, ranked, negative, minAgreement, out);
+  return FitRanked(px, *at, ranked, negative, minAgreement, out);
 }
 
 }  // namespace dunsel

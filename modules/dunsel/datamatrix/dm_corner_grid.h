@@ -40,8 +40,10 @@ bool FarCornerSizesFit(const SymbolCandidate& c);
 
 // GuessGridSizes for the sizes whose tracks fell short of `minRanked` on the
 // corners as given, with the far corner moved up to two modules to where
-// they alternate most.
+// they alternate most. With `turnLegs`, on the corners with each leg turned
+// about the vertex to where its outer edge is sharpest, every size (none
+// where the legs do not turn).
 int GuessFarCornerSizes(const Frame* frame, const SymbolCandidate& c, bool negative, bool rectangles, double minRanked,
-                        double minAgreement, std::array<GridGuess, 2>& out);
+                        double minAgreement, std::array<GridGuess, 2>& out, bool turnLegs = false);
 
 }  // namespace dunsel

@@ -235,12 +235,16 @@ bool CReadBarcode2D::LocateDataMatrix(void* ctx, const Frame* frame, TRectangula
     // the symbol's corner. Then, where the extent was taken from the legs
     // and a leg's segment ran on past the symbol along the ground, its dark
     // run ending short of it, the legs trimmed back to their runs, with the
-    // far corner as given and moved.
+    // far corner as given and moved. Then the legs turned to their sharpest
+    // edges: blur and JPEG blocks at a leg's end turn its fitted side.
     for (SymbolCandidate& c : farCorners_) {
-      if (TryCornerGrid(ctx, frame, c, 0.6, negative, showResults, level, true)) return true;
-      if (!c.pastLegs || !TrimLegsToDarkRuns(c, slot(0), lc)) continue;
-      if (TryCornerGrid(ctx, frame, c, 0.6, negative, showResults, level)) return true;
-      if (FarCornerSizesFit(c) && TryCornerGrid(ctx, frame, c, 0.6, negative, showResults, level, true)) return true;
+      if (TryCornerGrid(ctx, frame, c, 0.6, negative, showResults, level, CornerMoves::kFar)) return true;
+      if (c.pastLegs && TrimLegsToDarkRuns(c, slot(0), lc)) {
+        if (TryCornerGrid(ctx, frame, c, 0.6, negative, showResults, level)) return true;
+        if (!FarCornerSizesFit(c)) continue;
+        if (TryCornerGrid(ctx, frame, c, 0.6, negative, showResults, level, CornerMoves::kFar)) return true;
+      }
+      if (TryCornerGrid(ctx, frame, c, 0.6, negative, showResults, level, CornerMoves::kLegs)) return true;
     }
   }
   return false;
@@ -278,11 +282,13 @@ bool CReadBarcode2D::TryCandidate(void* ctx, const Frame* frame, SymbolCandidate
 }
 
 bool CReadBarcode2D::TryCornerGrid(void* ctx, const Frame* frame, SymbolCandidate& c, double minRanked, bool negative,
-                                   bool showResults, int level, bool moveFar) {
+                                   bool showResults, int level, CornerMoves moves) {
   std::array<GridGuess, 2> guesses;
   const bool rectangles = legRatio_ < 0.5f;
-  const int found = moveFar ? GuessFarCornerSizes(frame, c, negative, rectangles, minRanked, 0.8, guesses)
-                            : GuessGridSizes(frame, c, negative, rectangles, minRanked, 0.8, guesses);
+  const int found =
+      moves == CornerMoves::kNone
+          ? GuessGridSizes(frame, c, negative, rectangles, minRanked, 0.8, guesses)
+          : GuessFarCornerSizes(frame, c, negative, rectangles, minRanked, 0.8, guesses, moves == CornerMoves::kLegs);
   for (int g = 0; g < found; ++g) {
     const GridGuess& guess = guesses[static_cast<size_t>(g)];
     const DmSize& size = *guess.size;

@@ -104,6 +104,10 @@ struct PairWork {
 
 struct RunInputs;
 
+// The corners the corner grid is laid on: as given, with the far corner
+// moved, or with the legs turned too.
+enum class CornerMoves { kNone, kFar, kLegs };
+
 class CReadBarcode2D : public CMethod {
  public:
   bool Run(void* hostContext, intptr_t inputList, const void* inputNames, intptr_t outputList, const void* outputNames,
@@ -121,7 +125,7 @@ class CReadBarcode2D : public CMethod {
   bool TryValid(void* ctx, const Frame* frame, bool negative, bool showResults, int level);
   bool TryCandidate(void* ctx, const Frame* frame, SymbolCandidate& c, bool negative, bool showResults, int level);
   bool TryCornerGrid(void* ctx, const Frame* frame, SymbolCandidate& c, double minRanked, bool negative,
-                     bool showResults, int level, bool moveFar = false);
+                     bool showResults, int level, CornerMoves moves = CornerMoves::kNone);
   bool Finish(void* ctx, SymbolCandidate& c, const DmSize& size, bool read, bool showResults, int level);
   void DrawOutline(void* ctx, const SymbolCandidate& c);
 
