@@ -428,9 +428,11 @@ std::pair<talvix::FrameBuffer, talvix::FrameBuffer> OnOneModuleOfPaper(const DmM
 // A label turned to `angle` and tilted on one module of paper over the
 // ground reads `text`; the same ground without it reads nothing.
 void ExpectReadOnOneModuleOfPaper(const std::string& text, int version, double module, double angle, double tiltX,
-                                  double tiltY, const GroundCase& g) {
+                                  double tiltY, const GroundCase& g, double blur = 1) {
   const DmMatrix m = dunsel_test::ZintDataMatrix(text, DmOptions{.size = version});
-  const auto [pic, bare] = OnOneModuleOfPaper(m, Tilted(m, module, angle, tiltX, tiltY), g);
+  DmRender r = Tilted(m, module, angle, tiltX, tiltY);
+  r.blur = blur;
+  const auto [pic, bare] = OnOneModuleOfPaper(m, r, g);
   EXPECT_EQ(Read(pic), text) << "version " << version << ", " << module << " px, " << angle << " deg, tilt " << tiltX
                              << (g.stripes ? ", stripes " : ", squares ") << g.square;
   EXPECT_EQ(Read(bare), "<Data matrix not found>") << "version " << version << ", " << angle << " deg";
@@ -575,6 +577,25 @@ TEST(DataMatrixRun, CornerGridOfLegsTrimmedToTheirDarkRuns) {
   };
   for (const Case& c : cases)
     ExpectReadOnOneModuleOfPaper("Board 1 module", c.version, c.module, c.angle, c.tiltX, 0.00096, c.ground);
+}
+
+// Labels blurred by 1.3 pixels on one module of paper over a board or
+// stripes, whose fitted legs turn at their ends: the corner grid reads on
+// the corners once each leg is turned to its sharpest edge. The same ground
+// without a label reads nothing.
+TEST(DataMatrixRun, CornerGridOfLegsTurnedToTheirSharpestEdges) {
+  struct Case {
+    int version;                  // zint's: 4, 6, 8, 10 the 16, 20, 24, 32 squares
+    double module, angle, tiltX;  // tilted by 0.00096 about the other axis
+    GroundCase ground;
+  };
+  const Case cases[] = {
+      {6, 4, 100, 0.0012, {false, 6, 100, 70, 190}},  {8, 5, 145, -0.0012, {true, 10, 184, 70, 190}},
+      {10, 5, 55, 0.0012, {false, 10, 72, 70, 190}},  {8, 4, 235, 0.0012, {true, 16, 285, 100, 160}},
+      {4, 4, 100, 0.0012, {false, 10, 117, 70, 190}},
+  };
+  for (const Case& c : cases)
+    ExpectReadOnOneModuleOfPaper("Board 1 module", c.version, c.module, c.angle, c.tiltX, 0.00096, c.ground, 1.3);
 }
 
 // One instance reading pictures one after another answers each as a fresh
