@@ -104,8 +104,8 @@ int TrackSteps(const frame::PixelIntensity& px, const ModuleGrid& g, int cols, i
 // modules along either leg, half a module at a time, to where the worse
 // track alternates most. Returns that share, `agreement` (the corners' as
 // given) when no move beats it, and the corner in farX, farY.
-double MoveFarCorner(const frame::PixelIntensity& px, const SymbolCandidate& c, const DmSize& size, bool negative,
-                     double agreement, float& farX, float& farY) {
+double SearchFarCorner(const frame::PixelIntensity& px, const SymbolCandidate& c, const DmSize& size, bool negative,
+                       double agreement, float& farX, float& farY) {
   const int cols = size.cols, rows = size.rows;
   const double ux = (c.cornerX[1] - c.cornerX[0]) / cols, uy = (c.cornerY[1] - c.cornerY[0]) / cols;
   const double vx = (c.cornerX[2] - c.cornerX[0]) / rows, vy = (c.cornerY[2] - c.cornerY[0]) / rows;
@@ -415,7 +415,7 @@ int GuessFarCornerSizes(const Frame* frame, const SymbolCandidate& c, bool negat
     // Sizes ranked on the corners as given were tried before.
     if (entry.agreement >= minRanked && !turnLegs) continue;
     if (entry.agreement < minRanked)
-      entry.agreement = MoveFarCorner(px, *at, size, negative, entry.agreement, entry.farX, entry.farY);
+      entry.agreement = SearchFarCorner(px, *at, size, negative, entry.agreement, entry.farX, entry.farY);
     if (entry.agreement >= minRanked) ranked.Add(entry);
   }
   return FitRanked(px, *at, ranked, negative, minAgreement, out);
