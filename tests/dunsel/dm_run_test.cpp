@@ -438,6 +438,19 @@ void ExpectReadOnOneModuleOfPaper(const std::string& text, int version, double m
   EXPECT_EQ(Read(bare), "<Data matrix not found>") << "version " << version << ", " << angle << " deg";
 }
 
+// Labels tilted by 0.00096 about one axis and tiltX about the other.
+struct TiltedCase {
+  int version;  // zint's: 4, 6, 8, 10 the 16, 20, 24, 32 squares
+  double module, angle, tiltX;
+  GroundCase ground;
+};
+
+template <size_t N>
+void ExpectEachReadsOnOneModuleOfPaper(const TiltedCase (&cases)[N], double blur = 1) {
+  for (const TiltedCase& c : cases)
+    ExpectReadOnOneModuleOfPaper("Board 1 module", c.version, c.module, c.angle, c.tiltX, 0.00096, c.ground, blur);
+}
+
 // Labels on one module of paper over a board or stripes at any angle: the
 // clock tracks' lines, reaching 8 pixels past the corners, run into the
 // ground and count its edges as modules or split the first run. The same
@@ -463,18 +476,12 @@ TEST(DataMatrixRun, ClockTracksOnOneModuleOfPaperBeforeBoardsAndStripes) {
 // by a few degrees run along the paper's strip. The same ground without a
 // label reads nothing.
 TEST(DataMatrixRun, PaperStripsBetweenTheGroundAtBothEndsOfATestLine) {
-  struct Case {
-    int version;                  // zint's: 4, 6, 8 the 16, 20, 24 squares
-    double module, angle, tiltX;  // tilted by 0.00096 about the other axis
-    GroundCase ground;
-  };
-  const Case cases[] = {{4, 4, 10, 0.0012, {true, 10, 49, 70, 190}},
-                        {6, 3, 235, -0.0012, {false, 10, 252, 70, 190}},
-                        {8, 3, 55, -0.0012, {false, 16, 83, 70, 190}},
-                        {8, 3, 145, 0.0012, {true, 10, 195, 100, 160}},
-                        {4, 3, 100, 0.0012, {false, 10, 128, 70, 190}}};
-  for (const Case& c : cases)
-    ExpectReadOnOneModuleOfPaper("Board 1 module", c.version, c.module, c.angle, c.tiltX, 0.00096, c.ground);
+  const TiltedCase cases[] = {{4, 4, 10, 0.0012, {true, 10, 49, 70, 190}},
+                              {6, 3, 235, -0.0012, {false, 10, 252, 70, 190}},
+                              {8, 3, 55, -0.0012, {false, 16, 83, 70, 190}},
+                              {8, 3, 145, 0.0012, {true, 10, 195, 100, 160}},
+                              {4, 3, 100, 0.0012, {false, 10, 128, 70, 190}}};
+  ExpectEachReadsOnOneModuleOfPaper(cases);
 }
 
 // Labels on one module of paper over a board or stripes in line with a
@@ -482,18 +489,12 @@ TEST(DataMatrixRun, PaperStripsBetweenTheGroundAtBothEndsOfATestLine) {
 // corner, and the tracks laid from there count the ground. The leg's dark
 // run ends at the corner. The same ground without a label reads nothing.
 TEST(DataMatrixRun, LegsRunningOnAlongTheGroundPastTheFarCorner) {
-  struct Case {
-    int version;                  // zint's: 4, 6, 8, 10 the 16, 20, 24, 32 squares
-    double module, angle, tiltX;  // tilted by 0.00096 about the other axis
-    GroundCase ground;
-  };
-  const Case cases[] = {
+  const TiltedCase cases[] = {
       {4, 4, 55, 0.0012, {false, 6, 55, 70, 190}},     {4, 4, 55, 0.0012, {true, 6, 55, 70, 190}},
       {6, 4, 190, -0.0012, {false, 6, 190, 70, 190}},  {8, 5, 55, -0.0012, {false, 16, 55, 70, 190}},
       {10, 5, 280, 0.0012, {false, 10, 370, 70, 190}}, {4, 5, 325, 0.0012, {true, 6, 415, 70, 190}},
   };
-  for (const Case& c : cases)
-    ExpectReadOnOneModuleOfPaper("Board 1 module", c.version, c.module, c.angle, c.tiltX, 0.00096, c.ground);
+  ExpectEachReadsOnOneModuleOfPaper(cases);
 }
 
 // Labels on one module of paper over a board or stripes turned with them:
@@ -546,18 +547,12 @@ TEST(DataMatrixRun, FarCornersWhereTheClockTracksStopAlternating) {
 // until the far corner moves to where they do. The same ground without a
 // label reads nothing.
 TEST(DataMatrixRun, FarCornerAModuleOrTwoOffOnOneModuleOfPaper) {
-  struct Case {
-    int version;                  // zint's: 4, 5, 6, 8, 10 the 16, 18, 20, 24, 32 squares
-    double module, angle, tiltX;  // tilted by 0.00096 about the other axis
-    GroundCase ground;
-  };
-  const Case cases[] = {
+  const TiltedCase cases[] = {
       {4, 5, 190, 0.0012, {false, 6, 218, 70, 190}},  {5, 4, 10, 0.0012, {false, 10, 27, 70, 190}},
       {6, 3, 55, 0.0012, {false, 6, 83, 70, 190}},    {8, 4, 55, -0.0012, {true, 16, 105, 100, 160}},
       {10, 4, 190, 0.0012, {true, 10, 229, 70, 190}},
   };
-  for (const Case& c : cases)
-    ExpectReadOnOneModuleOfPaper("Board 1 module", c.version, c.module, c.angle, c.tiltX, 0.00096, c.ground);
+  ExpectEachReadsOnOneModuleOfPaper(cases);
 }
 
 // Labels tilted on one module of paper over a board or stripes in line
@@ -565,18 +560,12 @@ TEST(DataMatrixRun, FarCornerAModuleOrTwoOffOnOneModuleOfPaper) {
 // ground, and the corner grid's corners with it, until the legs are trimmed
 // back to their dark runs. The same ground without a label reads nothing.
 TEST(DataMatrixRun, CornerGridOfLegsTrimmedToTheirDarkRuns) {
-  struct Case {
-    int version;                  // zint's: 5, 6, 7, 8, 10 the 18, 20, 22, 24, 32 squares
-    double module, angle, tiltX;  // tilted by 0.00096 about the other axis
-    GroundCase ground;
-  };
-  const Case cases[] = {
+  const TiltedCase cases[] = {
       {5, 4, 10, 0.0012, {false, 10, 100, 70, 190}},   {6, 5, 190, 0.0012, {true, 10, 190, 70, 190}},
       {7, 3, 235, -0.0012, {false, 10, 325, 70, 190}}, {8, 4, 55, -0.0012, {true, 10, 55, 70, 190}},
       {10, 3, 55, -0.0012, {false, 6, 55, 70, 190}},
   };
-  for (const Case& c : cases)
-    ExpectReadOnOneModuleOfPaper("Board 1 module", c.version, c.module, c.angle, c.tiltX, 0.00096, c.ground);
+  ExpectEachReadsOnOneModuleOfPaper(cases);
 }
 
 // Labels blurred by 1.3 pixels on one module of paper over a board or
@@ -584,18 +573,12 @@ TEST(DataMatrixRun, CornerGridOfLegsTrimmedToTheirDarkRuns) {
 // the corners once each leg is turned to its sharpest edge. The same ground
 // without a label reads nothing.
 TEST(DataMatrixRun, CornerGridOfLegsTurnedToTheirSharpestEdges) {
-  struct Case {
-    int version;                  // zint's: 4, 6, 8, 10 the 16, 20, 24, 32 squares
-    double module, angle, tiltX;  // tilted by 0.00096 about the other axis
-    GroundCase ground;
-  };
-  const Case cases[] = {
+  const TiltedCase cases[] = {
       {6, 4, 100, 0.0012, {false, 6, 100, 70, 190}},  {8, 5, 145, -0.0012, {true, 10, 184, 70, 190}},
       {10, 5, 55, 0.0012, {false, 10, 72, 70, 190}},  {8, 4, 235, 0.0012, {true, 16, 285, 100, 160}},
       {4, 4, 100, 0.0012, {false, 10, 117, 70, 190}},
   };
-  for (const Case& c : cases)
-    ExpectReadOnOneModuleOfPaper("Board 1 module", c.version, c.module, c.angle, c.tiltX, 0.00096, c.ground, 1.3);
+  ExpectEachReadsOnOneModuleOfPaper(cases, 1.3);
 }
 
 // One instance reading pictures one after another answers each as a fresh
