@@ -278,28 +278,36 @@ void JoinLegSegments(ScanFamily& f, int direction, int gap) {
   // past its corner (a board's square, a stripe), and the joined segment
   // then meets the other leg nowhere near its end: the parts long enough
   // for a leg are kept too, as they were, after the others.
-  std::vector<LegSegment> parts;
-  for (size_t ai = 0; ai < alive.size(); ++ai) {
-    LegSegment& a = s[static_cast<size_t>(alive[ai])];
+  // Room for every part up front: a growth inside the pair loop would make
+  // it keep its counters in memory.
+  std::vector<LegSegment> parts(2 * alive.size());
+  size_t kept = 0;
+  LegSegment* const segments = s.data();
+  const int* const order = alive.data();
+  const size_t count = alive.size();
+  // The next segment starts within the gap along the family's lines and
+  // within 7 px across them.
+  const int reachX = direction == kVertical ? gap : 7, reachY = direction == kVertical ? 7 : gap;
+  for (size_t ai = 0; ai < count; ++ai) {
+    LegSegment& a = segments[order[ai]];
     if (!a.alive()) continue;
-    for (size_t bi = ai + 1; bi < alive.size(); ++bi) {
-      LegSegment& b = s[static_cast<size_t>(alive[bi])];
+    int ax2 = a.x2, ay2 = a.y2;
+    for (size_t bi = ai + 1; bi < count; ++bi) {
+      LegSegment& b = segments[order[bi]];
       if (!b.alive()) continue;
-      const int dx = std::abs(a.x2 - b.x0), dy = std::abs(a.y2 - b.y0);
-      const bool near = direction == kVertical ? (dx <= gap && dy < 8) : (dx < 8 && dy <= gap);
-      if (!near) continue;
+      if (std::abs(ax2 - b.x0) > reachX || std::abs(ay2 - b.y0) > reachY) continue;
       if (!Straight(a.x0 - a.x1, a.y0 - a.y1, b.x2 - a.x1, b.y2 - a.y1, 0.1)) continue;
       for (const LegSegment* part : {&a, &b})
-        if (Length2(*part) >= kLeastPart * kLeastPart) parts.push_back(*part);
+        if (Length2(*part) >= kLeastPart * kLeastPart) parts[kept++] = *part;
       a.x1 = b.x1;
-      a.x2 = b.x2;
+      a.x2 = ax2 = b.x2;
       a.y1 = b.y1;
-      a.y2 = b.y2;
+      a.y2 = ay2 = b.y2;
       b.erase();
     }
   }
-  s.insert(s.end(), parts.begin(), parts.end());
-  f.parts = parts.size();
+  s.insert(s.end(), parts.begin(), parts.begin() + static_cast<std::ptrdiff_t>(kept));
+  f.parts = kept;
 }
 
 }  // namespace dunsel
