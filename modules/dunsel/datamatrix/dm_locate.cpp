@@ -260,35 +260,46 @@ bool CReadBarcode2D::SampleSize(const Frame* frame, const SymbolCandidate& c, co
 
 bool CReadBarcode2D::TryFewerModules(const Frame* frame, SymbolCandidate& c, const DmSize*& size, bool negative) {
   // Paper a module wide before a board or stripes: a track's line may run
-  // on at either end into a ground that alternates as a track does. The
-  // sizes up to two modules below each count are sampled, fewest below
-  // first, with the runs over the size dropped from either end of the track.
-  const int counted1 = c.modules1 + c.extra1, counted2 = c.modules2 + c.extra2;
-  for (int d = 0; d <= 2 * kMaxExtraRuns; ++d)
-    for (int d1 = std::max(0, d - kMaxExtraRuns); d1 <= std::min(d, kMaxExtraRuns); ++d1) {
-      const int d2 = d - d1;
-      const DmSize* fewer = FindSymbolSize(counted2 - d2, counted1 - d1);
-      if (!fewer) continue;
-      for (int s1 = 0; s1 <= d1; ++s1)
-        for (int s2 = 0; s2 <= d2; ++s2) {
-          if (fewer == size && s1 == 0 && s2 == 0) continue;  // sampled already
-          SymbolCandidate t = c;
-          std::copy(c.columnX.begin() + s1, c.columnX.end(), t.columnX.begin());
-          std::copy(c.columnY.begin() + s1, c.columnY.end(), t.columnY.begin());
-          std::copy(c.rowX.begin() + s2, c.rowX.end(), t.rowX.begin());
-          std::copy(c.rowY.begin() + s2, c.rowY.end(), t.rowY.begin());
-          t.columnPoints -= s1;
-          t.rowPoints -= s2;
-          if (!SampleSize(frame, t, *fewer, negative) || SpareCorrection(*fewer, unusedErrorCorrection_) < kGuessSpare)
-            continue;
-          t.modules1 = fewer->cols;
-          t.modules2 = fewer->rows;
-          c = t;
-          size = fewer;
-          return true;
-        }
-    }
+  // on at either end into a ground that alternates as a track does, or a
+  // run split inside may end its count early. The sizes up to two modules
+  // below the counts, then below the runs the module centres came from, are
+  // sampled, fewest below first, with the runs over the size dropped from
+  // either end of the track.
+  const int counts[2][2] = {{c.modules1 + c.extra1, c.modules2 + c.extra2}, {c.columnPoints + 1, c.rowPoints + 1}};
+  for (int k = 0; k < 2; ++k) {
+    const int counted1 = counts[k][0], counted2 = counts[k][1];
+    if (k == 1 && counted1 == counts[0][0] && counted2 == counts[0][1]) break;
+    for (int d = 0; d <= 2 * kMaxExtraRuns; ++d)
+      for (int d1 = std::max(0, d - kMaxExtraRuns); d1 <= std::min(d, kMaxExtraRuns); ++d1) {
+        const int d2 = d - d1;
+        const DmSize* fewer = FindSymbolSize(counted2 - d2, counted1 - d1);
+        if (!fewer) continue;
+        for (int s1 = 0; s1 <= d1; ++s1)
+          for (int s2 = 0; s2 <= d2; ++s2)
+            if ((fewer != size || s1 > 0 || s2 > 0) && TrySampleShifted(frame, c, *fewer, s1, s2, negative)) {
+              size = fewer;
+              return true;
+            }
+      }
+  }
   return false;
+}
+
+bool CReadBarcode2D::TrySampleShifted(const Frame* frame, SymbolCandidate& c, const DmSize& size, int s1, int s2,
+                                      bool negative) {
+  SymbolCandidate t = c;
+  std::copy(c.columnX.begin() + s1, c.columnX.end(), t.columnX.begin());
+  std::copy(c.columnY.begin() + s1, c.columnY.end(), t.columnY.begin());
+  std::copy(c.rowX.begin() + s2, c.rowX.end(), t.rowX.begin());
+  std::copy(c.rowY.begin() + s2, c.rowY.end(), t.rowY.begin());
+  t.columnPoints -= s1;
+  t.rowPoints -= s2;
+  if (!SampleSize(frame, t, size, negative) || SpareCorrection(size, unusedErrorCorrection_) < kGuessSpare)
+    return false;
+  t.modules1 = size.cols;
+  t.modules2 = size.rows;
+  c = t;
+  return true;
 }
 
 bool CReadBarcode2D::TryCornerGrid(void* ctx, const Frame* frame, SymbolCandidate& c, double minRanked, bool negative,

@@ -125,6 +125,9 @@ class CReadBarcode2D : public CMethod {
   // The sizes a little below the candidate's counts; on a read, `c` and
   // `size` become those read.
   bool TryFewerModules(const Frame* frame, SymbolCandidate& c, const DmSize*& size, bool negative);
+  // Samples `size` with the first s1 and s2 module centres of the tracks
+  // dropped; read only with corrections to spare.
+  bool TrySampleShifted(const Frame* frame, SymbolCandidate& c, const DmSize& size, int s1, int s2, bool negative);
   bool TryCornerGrid(void* ctx, const Frame* frame, SymbolCandidate& c, double minRanked, bool negative,
                      bool showResults, int level);
   bool Finish(void* ctx, SymbolCandidate& c, const DmSize& size, bool read, bool showResults, int level);
