@@ -581,6 +581,27 @@ TEST(DataMatrixRun, CornerGridOfLegsTurnedToTheirSharpestEdges) {
   ExpectEachReadsOnOneModuleOfPaper(cases, 1.3);
 }
 
+// Labels on one module of paper over stripes or a board whose squares come
+// near the modules' pitch: a clock track's line runs on at either end into
+// the ground, which alternates as a track does, and counts up to two of its
+// runs, or a run split inside ends the count early, so the counts name no
+// size or the wrong one. The same ground without a label reads nothing.
+TEST(DataMatrixRun, ClockTracksCountingTheGroundPastTheirEnds) {
+  struct Case {
+    int version;  // zint's: 4, 6, 8, 10 the 16, 20, 24, 32 squares, 27, 28, 29 12 x 26, 12 x 36, 16 x 36
+    double module, angle, tiltX;  // tilted by 0.8 tiltX about the other axis
+    bool stripes;
+    double square, turn;  // the ground's squares or stripes in modules, their turn against the symbol's
+  };
+  const Case cases[] = {
+      {10, 3, 235, 0, true, 1, 0},    {4, 3, 55, 0, true, 1, 90},          {6, 4, 190, 0.0012, true, 1.2, 90},
+      {27, 4, 235, 0, false, 1.2, 0}, {29, 5, 280, 0.0012, false, 1.2, 0}, {8, 3, 280, 0, false, 1.5, 90},
+      {28, 4, 100, 0, false, 1.5, 0}, {10, 3.5, 280, 0, true, 1, 0},       {8, 5, 325, 0, true, 1.2, 90}};
+  for (const Case& c : cases)
+    ExpectReadOnOneModuleOfPaper("Board 1 module", c.version, c.module, c.angle, c.tiltX, 0.8 * c.tiltX,
+                                 GroundCase{c.stripes, c.square * c.module, c.angle + c.turn, 70, 190});
+}
+
 // One instance reading pictures one after another answers each as a fresh
 // instance does: a large frame, a symbol on narrow paper, noise, a small
 // frame and a turned symbol, twice over.

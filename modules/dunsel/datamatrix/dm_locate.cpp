@@ -38,6 +38,14 @@ void TwoSections(int threads, Body body) {
 
 double Distance(double x0, double y0, double x1, double y1) { return std::hypot(x1 - x0, y1 - y0); }
 
+// The error correction codewords of a block left over after the errors of
+// all blocks were corrected. Codewords sampled on a wrong grid or size with
+// kGuessSpare or more to spare correct by chance less than once in 2^48.
+double SpareCorrection(const DmSize& size, float unusedErrorCorrection) {
+  return static_cast<double>(size.ecCodewords) / size.blocks - (1 - unusedErrorCorrection) * size.ecCodewords;
+}
+constexpr double kGuessSpare = 6;
+
 }  // namespace
 
 bool CReadBarcode2D::LocateDataMatrix(void* ctx, const Frame* frame, TRectangularRegion* hostRegion, bool negative,
@@ -264,21 +272,74 @@ bool CReadBarcode2D::TryCandidate(void* ctx, const Frame* frame, SymbolCandidate
   const DmSize* size = FindSymbolSize(c.modules2, c.modules1);
   if (!size) return false;
   outputRectangleValid_ = false;
-  blockCount_ = size->blocks;
   moduleThreshold_ = ModuleThreshold(frame, c.region, histogram_);
+  bool read = SampleSize(frame, c, *size, negative);
+  // A size taken below the counts is a guess, read only with corrections
+  // to spare.
+  if (read && c.sizeBelow && SpareCorrection(*size, unusedErrorCorrection_) < kGuessSpare) read = false;
+  if (!read && c.narrowPaper) read = TryFewerModules(frame, c, size, negative);
+  return Finish(ctx, c, *size, read, showResults, level);
+}
+
+bool CReadBarcode2D::SampleSize(const Frame* frame, const SymbolCandidate& c, const DmSize& size, bool negative) {
+  blockCount_ = size.blocks;
   CodewordSample sample;
-  const bool sampled = codewordReader_.Read(frame, c, *size, negative, moduleThreshold_, codewords_, sample);
+  const bool sampled = codewordReader_.Read(frame, c, size, negative, moduleThreshold_, codewords_, sample);
   symbolContrast_ = sample.contrast;
   moduleWidthRatio_ = sample.widthRatio;
-  bool read = sampled && CorrectReedSolomon(*field_, codewords_, *size, unusedErrorCorrection_);
+  bool read = sampled && CorrectReedSolomon(*field_, codewords_, size, unusedErrorCorrection_);
   // Under perspective the rows and columns converge: the symbol is sampled
   // again on the projective grid that its corners and clock tracks fit.
   ModuleGrid grid;
-  if (!read && sampled && FitModuleGrid(c, *size, grid)) {
-    codewordReader_.Read(frame, c, *size, negative, moduleThreshold_, codewords_, sample, &grid);
-    read = CorrectReedSolomon(*field_, codewords_, *size, unusedErrorCorrection_);
+  if (!read && sampled && FitModuleGrid(c, size, grid)) {
+    codewordReader_.Read(frame, c, size, negative, moduleThreshold_, codewords_, sample, &grid);
+    read = CorrectReedSolomon(*field_, codewords_, size, unusedErrorCorrection_);
   }
-  return Finish(ctx, c, *size, read, showResults, level);
+  return read;
+}
+
+bool CReadBarcode2D::TryFewerModules(const Frame* frame, SymbolCandidate& c, const DmSize*& size, bool negative) {
+  // Paper a module wide before a board or stripes: a track's line may run
+  // on at either end into a ground that alternates as a track does, or a
+  // run split inside may end its count early. The sizes up to two modules
+  // below the counts, then below the runs the module centres came from, are
+  // sampled, fewest below first, with the runs over the size dropped from
+  // either end of the track.
+  const int counts[2][2] = {{c.modules1 + c.extra1, c.modules2 + c.extra2}, {c.columnPoints + 1, c.rowPoints + 1}};
+  for (int k = 0; k < 2; ++k) {
+    const int counted1 = counts[k][0], counted2 = counts[k][1];
+    if (k == 1 && counted1 == counts[0][0] && counted2 == counts[0][1]) break;
+    for (int d = 0; d <= 2 * kMaxExtraRuns; ++d)
+      for (int d1 = std::max(0, d - kMaxExtraRuns); d1 <= std::min(d, kMaxExtraRuns); ++d1) {
+        const int d2 = d - d1;
+        const DmSize* fewer = FindSymbolSize(counted2 - d2, counted1 - d1);
+        if (!fewer) continue;
+        for (int s1 = 0; s1 <= d1; ++s1)
+          for (int s2 = 0; s2 <= d2; ++s2)
+            if ((fewer != size || s1 > 0 || s2 > 0) && TrySampleShifted(frame, c, *fewer, s1, s2, negative)) {
+              size = fewer;
+              return true;
+            }
+      }
+  }
+  return false;
+}
+
+bool CReadBarcode2D::TrySampleShifted(const Frame* frame, SymbolCandidate& c, const DmSize& size, int s1, int s2,
+                                      bool negative) {
+  SymbolCandidate t = c;
+  std::copy(c.columnX.begin() + s1, c.columnX.end(), t.columnX.begin());
+  std::copy(c.columnY.begin() + s1, c.columnY.end(), t.columnY.begin());
+  std::copy(c.rowX.begin() + s2, c.rowX.end(), t.rowX.begin());
+  std::copy(c.rowY.begin() + s2, c.rowY.end(), t.rowY.begin());
+  t.columnPoints -= s1;
+  t.rowPoints -= s2;
+  if (!SampleSize(frame, t, size, negative) || SpareCorrection(size, unusedErrorCorrection_) < kGuessSpare)
+    return false;
+  t.modules1 = size.cols;
+  t.modules2 = size.rows;
+  c = t;
+  return true;
 }
 
 bool CReadBarcode2D::TryCornerGrid(void* ctx, const Frame* frame, SymbolCandidate& c, double minRanked, bool negative,

@@ -3,6 +3,7 @@
 // Also the duplicate removal and the module threshold.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -457,11 +458,38 @@ bool RefineSides(SymbolCandidate& c, const ScanFamily& horizontal, const ScanFam
 
 namespace {
 
+// A size taken below a track's counts, and the runs counted over it.
+struct SizeBelow {
+  int modules1, modules2, extra1, extra2;
+  void Apply(SymbolCandidate& c) const {
+    c.valid = true;
+    c.sizeBelow = true;
+    c.modules1 = modules1, c.modules2 = modules2;
+    c.extra1 = extra1, c.extra2 = extra2;
+  }
+};
+
+// The size at most kMaxExtraRuns modules below the counts (`points`: below
+// the runs the module centres were taken from), fewest below first; false
+// where none is.
+bool FindSizeBelow(const SymbolCandidate& c, bool points, SizeBelow& out) {
+  const int n1 = points ? c.columnPoints + 1 : c.modules1, n2 = points ? c.rowPoints + 1 : c.modules2;
+  for (int d = 0; d <= 2 * kMaxExtraRuns; ++d)
+    for (int d1 = std::max(0, d - kMaxExtraRuns); d1 <= std::min(d, kMaxExtraRuns); ++d1)
+      if (FindSymbolSize(n2 - (d - d1), n1 - d1)) {
+        out = {n1 - d1, n2 - (d - d1), d1, d - d1};
+        return true;
+      }
+  return false;
+}
+
 // The clock tracks' lines reach `walkReach` pixels past the corners, their
 // module centres `pointReach`.
 void CountTracks(SymbolCandidate& c, SampleSlot& slot, const LocateContext& lc, double walkReach, double pointReach) {
   const TRectangularRegion& r = c.region;
   const bool fitted = c.fitted;
+  c.extra1 = c.extra2 = 0;
+  c.sizeBelow = c.countsNameNoSize = false;
   P2 corners[4];
   for (int k = 0; k < 4; ++k) corners[k] = P2{c.trackCorners[2 * k], c.trackCorners[2 * k + 1]};
   // 5. Clock tracks: corner 2 to 3, and corner 1 to 3.
@@ -538,7 +566,8 @@ void CountTracks(SymbolCandidate& c, SampleSlot& slot, const LocateContext& lc, 
   // Counts of no symbol size are no symbol: such a candidate, often an L
   // made of one leg and a clock track that the scan lines cross in step,
   // must not take the place of the symbol's own L among the duplicates.
-  if (!FindSymbolSize(c.modules2, c.modules1)) c.valid = false;
+  c.countsNameNoSize = !FindSymbolSize(c.modules2, c.modules1);
+  if (c.countsNameNoSize) c.valid = false;
 }
 
 // How far the leg from the vertex to `end` stays dark, walked 1 and 2
@@ -611,14 +640,39 @@ void RefineTracks(SymbolCandidate& c, SampleSlot& slot, const LocateContext& lc)
 bool TracksWorthRetry(const SymbolCandidate& c) { return !c.valid && c.narrowPaper && c.tracked; }
 
 void RetryTracks(SymbolCandidate& c, SampleSlot& slot, const LocateContext& lc) {
+  // Over a board or stripes a track's line may run on at either end into a
+  // ground that alternates as a track does, counting some of its runs, or a
+  // run split inside may end the count early. Where no walk's counts name a
+  // size, the size a little below the counts of the first walk whose counts
+  // named none is taken, else the size below the runs its module centres
+  // came from, the runs over it noted.
+  std::optional<SymbolCandidate> below;
+  int belowRank = 2;
+  auto keepBelow = [&] {
+    SizeBelow size;
+    for (int k = 0; k < belowRank && c.countsNameNoSize; ++k)
+      if (FindSizeBelow(c, k == 1, size)) {
+        below = c;
+        size.Apply(*below);
+        belowRank = k;
+        return;
+      }
+  };
+  keepBelow();
   c.valid = true;
   CountTracks(c, slot, lc, 3, 3);
   c.tracked = true;
+  if (c.valid) return;
+  keepBelow();
   // Still no count: a leg may have run on into the ground.
-  if (c.valid || !TrimLegs(c, slot, lc)) return;
-  c.valid = true;
-  CountTracks(c, slot, lc, 3, 3);
-  c.tracked = true;
+  if (TrimLegs(c, slot, lc)) {
+    c.valid = true;
+    CountTracks(c, slot, lc, 3, 3);
+    c.tracked = true;
+    if (c.valid) return;
+    keepBelow();
+  }
+  if (below) c = *below;
 }
 
 namespace {
@@ -794,6 +848,9 @@ void RemoveDuplicateCandidates(std::vector<SymbolCandidate>& candidates, const F
       const double areaA = ca.region.width * ca.region.height, areaB = cb.region.width * cb.region.height;
       SymbolCandidate& small = areaA < areaB ? ca : cb;
       const SymbolCandidate& large = areaA < areaB ? cb : ca;
+      // Counts over any size are a weak sign of a symbol: such a candidate
+      // takes no other's place.
+      if (large.sizeBelow) continue;
       if (PixelInRectangularRegion(frame, &large.region, TPoint{small.region.cx, small.region.cy}, large.axisX,
                                    large.axisY))
         small.valid = false;

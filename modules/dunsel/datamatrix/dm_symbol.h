@@ -24,6 +24,8 @@ const DmSize* FindSymbolSize(int rows, int cols);
 const DmSize* SymbolSizes(int* count);
 
 constexpr int kMaxClockPoints = 150;
+// The most runs of a ground a clock track's line may count past its symbol.
+constexpr int kMaxExtraRuns = 2;
 
 // One finder L with what refinement and the clock tracks made of it. Corner 0
 // is the vertex of the L, corner 3 the far corner; the first clock track runs
@@ -45,6 +47,11 @@ struct SymbolCandidate {
   bool fitted = false;       // refined by the second look, which samples module centres interpolated
   float cornerX[4] = {}, cornerY[4] = {};
   int modules1 = 0, modules2 = 0;  // along the first and the second track
+  // Runs the tracks counted over the size taken, the ground's at either end;
+  // sizeBelow where the counts named no size and the size was taken below.
+  int extra1 = 0, extra2 = 0;
+  bool sizeBelow = false;
+  bool countsNameNoSize = false;  // the tracks' last counts fit the shape but name no size
   int darkWidth = 0, lightWidth = 0;
   int outline[8] = {};
   double trackCorners[8] = {};  // corners 0..3 (x, y) as the sides met, the clock tracks' ends

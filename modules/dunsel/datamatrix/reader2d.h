@@ -124,6 +124,15 @@ class CReadBarcode2D : public CMethod {
   // on the first read.
   bool TryValid(void* ctx, const Frame* frame, bool negative, bool showResults, int level);
   bool TryCandidate(void* ctx, const Frame* frame, SymbolCandidate& c, bool negative, bool showResults, int level);
+  // Samples the candidate at `size`, then on its fitted grid; true when the
+  // codewords correct.
+  bool SampleSize(const Frame* frame, const SymbolCandidate& c, const DmSize& size, bool negative);
+  // The sizes a little below the candidate's counts; on a read, `c` and
+  // `size` become those read.
+  bool TryFewerModules(const Frame* frame, SymbolCandidate& c, const DmSize*& size, bool negative);
+  // Samples `size` with the first s1 and s2 module centres of the tracks
+  // dropped; read only with corrections to spare.
+  bool TrySampleShifted(const Frame* frame, SymbolCandidate& c, const DmSize& size, int s1, int s2, bool negative);
   bool TryCornerGrid(void* ctx, const Frame* frame, SymbolCandidate& c, double minRanked, bool negative,
                      bool showResults, int level, CornerMoves moves = CornerMoves::kNone);
   bool Finish(void* ctx, SymbolCandidate& c, const DmSize& size, bool read, bool showResults, int level);
