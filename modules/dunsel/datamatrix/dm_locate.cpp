@@ -106,6 +106,7 @@ bool CReadBarcode2D::LocateDataMatrix(void* ctx, const Frame* frame, TRectangula
     locationWork_.extents += work.extents;
     // The candidates from `from` on, read in rounds; true on the first read.
     auto readFrom = [&](size_t from) {
+      fewerLater_.clear();
       // A second look when the pass read nothing: its Ls whose first clock
       // track counted modules, every side and leg fitted to all the edge
       // points on it. A side through two edge points turns with their pixel
@@ -179,6 +180,8 @@ bool CReadBarcode2D::LocateDataMatrix(void* ctx, const Frame* frame, TRectangula
             candidates_[n].valid = candidates_[n].valid || retry[n] == 2;
         }
       }
+      for (SymbolCandidate& c : fewerLater_)
+        if (TryFewerModulesOf(ctx, frame, c, negative, showResults, level)) return true;
       return false;
     };
     if (readFrom(0)) return true;
@@ -260,14 +263,19 @@ bool CReadBarcode2D::LocateDataMatrix(void* ctx, const Frame* frame, TRectangula
 
 bool CReadBarcode2D::TryValid(void* ctx, const Frame* frame, bool negative, bool showResults, int level) {
   RemoveDuplicateCandidates(candidates_, frame);
-  // The search ends with the first symbol read.
+  // The search ends with the first symbol read. The sizes below a
+  // candidate's counts are sampled only when every look of the pass read
+  // nothing at the counted sizes: a photograph's Ls on narrow paper need
+  // them as often as a label's.
   for (SymbolCandidate& c : candidates_)
-    if (c.valid && TryCandidate(ctx, frame, c, negative, showResults, level)) return true;
+    if (c.valid && TryCandidate(ctx, frame, c, negative, showResults, level, false)) return true;
+  for (const SymbolCandidate& c : candidates_)
+    if (c.valid && c.narrowPaper) fewerLater_.push_back(c);
   return false;
 }
 
 bool CReadBarcode2D::TryCandidate(void* ctx, const Frame* frame, SymbolCandidate& c, bool negative, bool showResults,
-                                  int level) {
+                                  int level, bool fewerToo) {
   // The second track counts the rows, the first the columns.
   const DmSize* size = FindSymbolSize(c.modules2, c.modules1);
   if (!size) return false;
@@ -277,8 +285,17 @@ bool CReadBarcode2D::TryCandidate(void* ctx, const Frame* frame, SymbolCandidate
   // A size taken below the counts is a guess, read only with corrections
   // to spare.
   if (read && c.sizeBelow && SpareCorrection(*size, unusedErrorCorrection_) < kGuessSpare) read = false;
-  if (!read && c.narrowPaper) read = TryFewerModules(frame, c, size, negative);
+  if (!read && fewerToo && c.narrowPaper) read = TryFewerModules(frame, c, size, negative);
   return Finish(ctx, c, *size, read, showResults, level);
+}
+
+bool CReadBarcode2D::TryFewerModulesOf(void* ctx, const Frame* frame, SymbolCandidate& c, bool negative,
+                                       bool showResults, int level) {
+  const DmSize* size = FindSymbolSize(c.modules2, c.modules1);
+  if (!size) return false;
+  outputRectangleValid_ = false;
+  moduleThreshold_ = ModuleThreshold(frame, c.region, histogram_);
+  return TryFewerModules(frame, c, size, negative) && Finish(ctx, c, *size, true, showResults, level);
 }
 
 bool CReadBarcode2D::SampleSize(const Frame* frame, const SymbolCandidate& c, const DmSize& size, bool negative) {

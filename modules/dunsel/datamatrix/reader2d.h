@@ -123,7 +123,12 @@ class CReadBarcode2D : public CMethod {
   // The valid candidates left after duplicates are removed, in turn; true
   // on the first read.
   bool TryValid(void* ctx, const Frame* frame, bool negative, bool showResults, int level);
-  bool TryCandidate(void* ctx, const Frame* frame, SymbolCandidate& c, bool negative, bool showResults, int level);
+  // Samples the candidate at the size its counts name; where it does not
+  // read on narrow paper and `fewerToo`, at the sizes a little below.
+  bool TryCandidate(void* ctx, const Frame* frame, SymbolCandidate& c, bool negative, bool showResults, int level,
+                    bool fewerToo = true);
+  // The sizes a little below the candidate's counts alone.
+  bool TryFewerModulesOf(void* ctx, const Frame* frame, SymbolCandidate& c, bool negative, bool showResults, int level);
   // Samples the candidate at `size`, then on its fitted grid; true when the
   // codewords correct.
   bool SampleSize(const Frame* frame, const SymbolCandidate& c, const DmSize& size, bool negative);
@@ -154,6 +159,9 @@ class CReadBarcode2D : public CMethod {
   EdgeMissPlane misses_;
   std::vector<uint8_t> grey_;  // the plane's pixels and a margin, for its building
   std::vector<SymbolCandidate> candidates_;
+  // Candidates on narrow paper that read nothing at their counted sizes, in
+  // the order tried, for the sizes a little below once the pass's looks fail.
+  std::vector<SymbolCandidate> fewerLater_;
   std::array<std::vector<SymbolCandidate>, 2> sided_;  // candidates after their sides, by look
   std::vector<SymbolCandidate> farCorners_;  // Ls on a paper strip, for the corner grid with the far corner moved
   std::array<int, 64> histogram_{};
