@@ -516,6 +516,23 @@ TEST(DataMatrixRun, LegsJoinedToTheGroundsEdgeAcrossThePaper) {
                                  {c.stripes, c.square, c.angle, 70, 190});
 }
 
+// Eight-row rectangles tilted towards the camera on one module of paper over
+// flat ground: the short leg crosses five or six scan lines, and its segment
+// starts up to a line's spacing off the corner, more than a tenth of the leg,
+// while the legs meet up to 15 degrees off square. The same ground without a
+// label reads nothing.
+TEST(DataMatrixRun, EightRowRectanglesWhoseShortLegStartsALineOffTheCorner) {
+  struct Case {
+    int version;  // zint's: 25 the 8 x 18, 26 the 8 x 32 rectangle
+    double module, angle, tilt;
+  };
+  const Case cases[] = {{25, 5.5, 180, 0.0025},  {25, 4.5, 330, -0.0025}, {25, 5.5, 55, 0.0025}, {26, 4.5, 180, 0.0025},
+                        {26, 4.5, 355, -0.0025}, {26, 4.5, 8, -0.0025},   {26, 5.5, 190, 0.0025}};
+  for (const Case& c : cases)
+    ExpectReadOnOneModuleOfPaper("AB1234", c.version, c.module, c.angle, c.tilt, -0.9 * c.tilt,
+                                 {false, 1e5, 0, 120, 120});
+}
+
 // Labels tilted towards the camera on one module of paper over a board or
 // stripes: the far sides, walked in from the region's edge, stop on the
 // ground past the paper on many lines, so the far corner lies modules off

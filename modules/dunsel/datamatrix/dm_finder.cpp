@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dm_location.h"
+#include "dm_paths.h"
 #include "dm_profile.h"
 #include "frame/image_stats.h"
 
@@ -380,8 +381,15 @@ PairWork PairFinderLegs(const ScanFamily& horizontal, const ScanFamily& vertical
     // leg running on past the corner by up to a sixth of its length, the
     // other starting right at it, starts there too.
     auto runsOn = [](int64_t len2, int64_t near2, int64_t far2) { return len2 > far2 && 36 * near2 <= len2; };
-    const bool nearCorner = (100 * iNear <= li2 || (400 * jNear <= lj2 && runsOn(li2, iNear, iFar))) &&
-                            (100 * jNear <= lj2 || (400 * iNear <= li2 && runsOn(lj2, jNear, jFar)));
+    // A rectangle's short leg crosses few scan lines: its segment may start a
+    // line's spacing off the corner, which can be more than a tenth of it.
+    auto startsNear = [](int64_t len2, int64_t near2, int64_t otherLen2) {
+      return 100 * near2 <= len2 || (3 * len2 <= otherLen2 && near2 <= int64_t{kLineSpacing} * kLineSpacing);
+    };
+    auto nearCorner = [&] {
+      return (startsNear(li2, iNear, lj2) || (400 * jNear <= lj2 && runsOn(li2, iNear, iFar))) &&
+             (startsNear(lj2, jNear, li2) || (400 * iNear <= li2 && runsOn(lj2, jNear, jFar)));
+    };
     auto placedWith = [&](double mp, double mq) {
       const bool pHigh = cross >= hj - mp, pLow = cross <= mp - hj, qHigh = along >= hiHalf - mq,
                  qLow = along <= mq - hiHalf;
@@ -390,8 +398,10 @@ PairWork PairFinderLegs(const ScanFamily& horizontal, const ScanFamily& vertical
              : orientation == 3 ? pLow && qHigh
                                 : pLow && qLow;
     };
-    if (!placedWith(nearCorner ? 5 + hiHalf / 4 : 5, nearCorner ? 5 + hj / 4 : 5)) return Tried::Rejected;
-    if (setAside && nearCorner && !placedWith(5, 5)) {
+    // Wider room only matters where the legs are not placed square.
+    const bool square = placedWith(5, 5);
+    if (!square && !(nearCorner() && placedWith(5 + hiHalf / 4, 5 + hj / 4))) return Tried::Rejected;
+    if (setAside && !square) {
       setAside->push_back({static_cast<uint32_t>(hi), static_cast<uint32_t>(vi)});
       return Tried::Rejected;
     }
