@@ -28,6 +28,7 @@
 
 #ifdef VISION_HAVE_ZINT
 #include "barcode_render.h"
+#include "datamatrix_render.h"
 #endif
 
 #ifdef VISION_HAVE_OPENCV
@@ -179,6 +180,24 @@ std::vector<Case> Cases() {
                      c.setNumbers(u"Scanline number", {40});
                      c.setNumbers(u"Scanline angles", {0, 90});
                    },
+                   {}});
+  // The Data Matrix reader shares its two scan families and its edge plane.
+  cases.push_back({"barcode",
+                   "datamatrix_label",
+                   "dunsel",
+                   "datamatrix",
+                   [] {
+                     dunsel_test::DmRender r;
+                     r.width = kWidth;
+                     r.depth = kDepth;
+                     r.module = 6;
+                     r.angle = 20;
+                     r.blur = 1;
+                     r.noise = 6;
+                     return dunsel_test::RenderDataMatrix(
+                         dunsel_test::ZintDataMatrix("THREADS-2026", dunsel_test::DmOptions{.size = 8}), r);
+                   },
+                   [](talvix::RunContext& c) { c.setFlags(u"Show results", {false}); },
                    {}});
 #endif
   for (Case& c : cases)
