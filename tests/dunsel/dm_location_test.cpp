@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
@@ -220,6 +221,64 @@ TEST(DataMatrixGeometry, ClockPointsSmoothed) {
   std::vector<float> fewY = few;
   dunsel::SmoothClockPoints(few.data(), fewY.data(), 5);
   EXPECT_EQ(few, (std::vector<float>{1, 5, 2, 9, 3})) << "too few to smooth";
+}
+
+// A frame of random grey levels (all channels at 32 bits).
+talvix::FrameBuffer RandomFrame(int width, int depth, int bpp, uint32_t seed) {
+  std::mt19937 rng(seed);
+  talvix::FrameBuffer f = talvix::FrameBuffer::make(width, depth, bpp);
+  for (int y = 0; y < depth; ++y)
+    for (int x = 0; x < width; ++x)
+      for (int k = 0; k < bpp / 8; ++k) f.pixel(x, y)[k] = static_cast<uint8_t>(rng() & 255);
+  return f;
+}
+
+// The samples the rows give against the host's scan of the line, at every
+// stop.
+void ExpectReadAsTheHostScans(const talvix::FrameBuffer& f, const TLine& line) {
+  using dunsel::ScanStop;
+  for (ScanStop stop : {ScanStop::Never, ScanStop::AtAnyEdge, ScanStop::AtFirstRising, ScanStop::AtFirstFalling}) {
+    SCOPED_TRACE("stop " + std::to_string(static_cast<int>(stop)));
+    SampleSlot host, rows;
+    host.Resize(4);
+    rows.Resize(4);
+    dunsel::ProfileScan scan{&host, stop};
+    ScanLine(f.frame(), nullptr, &line, 1, &scan, dunsel::CollectScanSample);
+    ASSERT_TRUE(dunsel::ScanRowOrColumn(f.frame(), line, rows, stop));
+    ASSERT_EQ(rows.count, host.count);
+    for (int i = 0; i < host.count; ++i) {
+      EXPECT_EQ(rows.sampleX[i], host.sampleX[i]) << i;
+      EXPECT_EQ(rows.sampleY[i], host.sampleY[i]) << i;
+      EXPECT_EQ(rows.sampleValues[i], host.sampleValues[i]) << i;
+    }
+  }
+}
+
+// Lines long enough to be read many pixels at a time, with the pixels
+// left over at their ends read one by one.
+TEST(DataMatrixGeometry, LongRowsAndColumnsReadAsTheHostScansThem) {
+  const int width = 53, depth = 41;
+  for (int bpp : {8, 32}) {
+    const talvix::FrameBuffer f = RandomFrame(width, depth, bpp, 7);
+    struct Case {
+      const char* what;
+      TLine line;
+    };
+    const Case cases[] = {
+        {"a whole row", {0, 20, 52, 20}},
+        {"a whole row walked back", {52, 20, 0, 20}},
+        {"a row of 16 pixels", {5, 3, 20, 3}},
+        {"a row of 17 pixels from an odd column", {3, 7, 19, 7}},
+        {"a row of 35 pixels walked back", {40, 11, 6, 11}},
+        {"a row reaching past both sides", {-9, 40, 70, 40}},
+        {"a whole column", {30, 0, 30, 40}},
+        {"a column walked down from past the frame", {17, 55, 17, -4}},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::to_string(bpp) + " bpp: " + c.what);
+      ExpectReadAsTheHostScans(f, c.line);
+    }
+  }
 }
 
 // The finder reads the rows and columns its scan lines follow from the

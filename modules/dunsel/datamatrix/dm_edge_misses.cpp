@@ -28,6 +28,7 @@ namespace {
 // One family's bits of a row. a - b <= 20 is taken as min(b, 235) + 20 >= a
 // (no sum passes 255 and none that reaches it is lost), so that the row runs
 // in byte lanes, sixteen pixels at a time.
+#if !defined(__SSE2__)
 using Bytes = uint8_t __attribute__((vector_size(16)));
 
 Bytes Load(const uint8_t* p) {
@@ -35,6 +36,7 @@ Bytes Load(const uint8_t* p) {
   std::memcpy(&v, p, sizeof v);
   return v;
 }
+#endif
 
 uint8_t Nibble(uint8_t h, uint8_t bf, uint8_t nx, uint8_t af) {
   auto plus20 = [](uint8_t v) { return static_cast<uint8_t>(std::min<int>(v, 235) + 20); };
@@ -47,9 +49,29 @@ uint8_t Nibble(uint8_t h, uint8_t bf, uint8_t nx, uint8_t af) {
 void MissNibbles(const uint8_t* here, const uint8_t* before, const uint8_t* next, const uint8_t* after, uint8_t* out,
                  int n, int shift) {
   int x = 0;
+#if defined(__SSE2__)
+  // min(v, 235) + 20 is v + 20 saturated, and a >= b where max(a, b) is a.
+  const __m128i twenty = _mm_set1_epi8(20);
+  auto atLeast = [&](__m128i v, __m128i w) {
+    const __m128i a = _mm_adds_epu8(v, twenty);
+    return _mm_cmpeq_epi8(_mm_max_epu8(a, w), a);
+  };
+  const __m128i bits[4] = {_mm_set1_epi8(kExactRising), _mm_set1_epi8(kExactFalling), _mm_set1_epi8(kNearRising),
+                           _mm_set1_epi8(kNearFalling)};
+  auto Lanes = [&](int x) {
+    auto load = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    const __m128i h = load(here + x), nx = load(next + x), bf = load(before + x), af = load(after + x);
+    const __m128i nibble =
+        _mm_or_si128(_mm_or_si128(_mm_and_si128(atLeast(h, nx), bits[0]), _mm_and_si128(atLeast(nx, h), bits[1])),
+                     _mm_or_si128(_mm_and_si128(atLeast(bf, af), bits[2]), _mm_and_si128(atLeast(af, bf), bits[3])));
+    // A nibble moved up within its 16-bit lane stays in its byte.
+    const __m128i o = shift == 0 ? nibble : _mm_or_si128(load(out + x), _mm_slli_epi16(nibble, 4));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), o);
+  };
+#else
   const Bytes cap = {235, 235, 235, 235, 235, 235, 235, 235, 235, 235, 235, 235, 235, 235, 235, 235};
   const Bytes add = cap - cap + 20;
-  for (; x + 16 <= n; x += 16) {
+  auto Lanes = [&](int x) {
     const Bytes h = Load(here + x), nx = Load(next + x), bf = Load(before + x), af = Load(after + x);
     auto plus20 = [&](Bytes v) { return (v < cap ? v : cap) + add; };
     // Comparisons give lanes of all ones where they hold.
@@ -59,6 +81,14 @@ void MissNibbles(const uint8_t* here, const uint8_t* before, const uint8_t* next
                          (reinterpret_cast<Bytes>(plus20(af) >= bf) & static_cast<uint8_t>(kNearFalling));
     const Bytes o = shift == 0 ? nibble : (Load(out + x) | (nibble << 4));
     std::memcpy(out + x, &o, sizeof o);
+  };
+#endif
+  for (; x + 16 <= n; x += 16) Lanes(x);
+  // The last pixels as the last sixteen: those done again come out as they
+  // were, a high half being set to the same bits.
+  if (x < n && n >= 16) {
+    Lanes(n - 16);
+    x = n;
   }
   for (; x < n; ++x) {
     const uint8_t nibble = Nibble(here[x], before[x], next[x], after[x]);

@@ -18,7 +18,15 @@ namespace {
 void Differences(SampleSlot& s, int n) {
   const int* v = s.sampleValues.data();
   int* d = s.sampleGradient.data();
-  for (int i = 0; i + 1 < n; ++i) d[i] = v[i + 1] - v[i];
+  int i = 0;
+#if defined(__SSE2__)
+  for (; i + 5 <= n; i += 4) {
+    const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + i));
+    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + i + 1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_sub_epi32(next, here));
+  }
+#endif
+  for (; i + 1 < n; ++i) d[i] = v[i + 1] - v[i];
   if (n >= 2)
     d[n - 1] = d[n - 2];
   else if (n == 1)

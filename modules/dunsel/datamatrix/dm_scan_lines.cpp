@@ -7,11 +7,72 @@
 #include <cstdlib>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "dm_location.h"
 #include "dm_paths.h"
 #include "dm_profile.h"
 
 namespace dunsel {
+
+namespace {
+
+// start, start + step, ... into out[0..n).
+void Count(int* out, int n, int start, int step) {
+  int i = 0;
+#if defined(__SSE2__)
+  __m128i v = _mm_setr_epi32(start, start + step, start + 2 * step, start + 3 * step);
+  const __m128i four = _mm_set1_epi32(4 * step);
+  for (; i + 4 <= n; i += 4, v = _mm_add_epi32(v, four)) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), v);
+#endif
+  for (; i < n; ++i) out[i] = start + step * i;
+}
+
+void Fill(int* out, int n, int value) {
+  int i = 0;
+#if defined(__SSE2__)
+  const __m128i v = _mm_set1_epi32(value);
+  for (; i + 4 <= n; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), v);
+#endif
+  for (; i < n; ++i) out[i] = value;
+}
+
+// n bytes as ints.
+void Widen(const uint8_t* p, int* out, int n) {
+  int i = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 16 <= n; i += 16) {
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i lo = _mm_unpacklo_epi8(b, zero), hi = _mm_unpackhi_epi8(b, zero);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi16(lo, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 4), _mm_unpackhi_epi16(lo, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpacklo_epi16(hi, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 12), _mm_unpackhi_epi16(hi, zero));
+  }
+#endif
+  for (; i < n; ++i) out[i] = p[i];
+}
+
+// Bit j set where marks[j] is not 0, for j < count <= 64.
+uint64_t Marked(const int* marks, int count) {
+  uint64_t marked = 0;
+  int j = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  for (; j + 4 <= count; j += 4) {
+    const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(marks + j));
+    const unsigned none = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(m, zero))));
+    marked |= static_cast<uint64_t>(none ^ 15u) << j;
+  }
+#endif
+  for (; j < count; ++j) marked |= static_cast<uint64_t>(marks[j] != 0) << j;
+  return marked;
+}
+
+}  // namespace
 
 // Read from the frame's rows instead of one callback a pixel.
 bool ScanRowOrColumn(const Frame* frame, const TLine& line, SampleSlot& slot, ScanStop stop) {
@@ -55,11 +116,15 @@ bool ScanRowOrColumn(const Frame* frame, const TLine& line, SampleSlot& slot, Sc
     }
     return true;
   }
-  for (int i = 0; i < n; ++i, p += along) {
-    const int walked = start + step * i;
-    xs[i] = row ? walked : fixed;
-    ys[i] = row ? fixed : walked;
-    values[i] = bpp == 8 ? p[0] : (p[0] + p[1] + p[2]) / 3;
+  // A whole line: each array filled by a loop of its own, in int lanes.
+  Count(row ? xs : ys, n, start, step);
+  Fill(row ? ys : xs, n, fixed);
+  if (bpp == 8 && along == 1) {
+    Widen(p, values, n);
+  } else if (bpp == 8) {
+    for (int i = 0; i < n; ++i, p += along) values[i] = p[0];
+  } else {
+    for (int i = 0; i < n; ++i, p += along) values[i] = (p[0] + p[1] + p[2]) / 3;
   }
   slot.count = n;
   return true;
@@ -160,8 +225,7 @@ void ScanEdgeMatrix(ScanFamily& f, SampleSlot& slot, const LocateContext& lc, in
       int before = -1, gap = -1;
       for (int c0 = 0; c0 < copy; c0 += 64) {
         const int count = std::min(64, copy - c0);
-        uint64_t marked = 0;
-        for (int j = 0; j < count; ++j) marked |= static_cast<uint64_t>(marks[c0 + j] != 0) << j;
+        uint64_t marked = Marked(marks + c0, count);
         for (; marked != 0; marked &= marked - 1) {
           const int c = c0 + __builtin_ctzll(marked);
           regularBefore += c - before == gap;

@@ -1,10 +1,9 @@
 // GF(256) over x^8 + x^5 + x^3 + x^2 + 1 with generator 2. Every product,
-// sum and quotient is one lookup in a 64 KB table; the tables are built once
-// per reader object.
+// sum and quotient is one lookup in a 64 KB table; the tables are built by
+// the compiler, so that a reader made for one frame pays nothing for them.
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 namespace dunsel {
 
@@ -20,8 +19,8 @@ class GaloisField {
   int log(uint8_t a) const { return log_[a]; }
 
  private:
-  std::vector<int32_t> antilog_, log_;  // log[1] = 255, log[0] = -255
-  std::vector<uint8_t> product_, sum_, quotient_;
+  const int32_t *antilog_, *log_;  // log[1] = 255, log[0] = -255
+  const uint8_t *product_, *sum_, *quotient_;
 };
 
 }  // namespace dunsel
