@@ -1,6 +1,7 @@
 #include "galois.h"
 
 #include <array>
+#include <memory>
 
 namespace dunsel {
 
@@ -11,8 +12,9 @@ struct Tables {
   std::array<uint8_t, 65536> product{}, sum{}, quotient{};
 };
 
-constexpr Tables Build() {
-  Tables t;
+std::unique_ptr<const Tables> Build() {
+  auto tables = std::make_unique<Tables>();
+  Tables& t = *tables;
   t.antilog[0] = 1;
   for (int i = 1; i < 256; ++i) {
     int v = t.antilog[i - 1] * 2;
@@ -30,18 +32,22 @@ constexpr Tables Build() {
       t.quotient[k] = static_cast<uint8_t>(t.antilog[(t.log[a] - t.log[b] + 255) % 255]);
     }
   }
-  return t;
+  return tables;
 }
 
-constexpr Tables kTables = Build();
+// Built once for the process: every reader shares them.
+const Tables& SharedTables() {
+  static const std::unique_ptr<const Tables> tables = Build();
+  return *tables;
+}
 
 }  // namespace
 
 GaloisField::GaloisField()
-    : antilog_(kTables.antilog.data()),
-      log_(kTables.log.data()),
-      product_(kTables.product.data()),
-      sum_(kTables.sum.data()),
-      quotient_(kTables.quotient.data()) {}
+    : antilog_(SharedTables().antilog.data()),
+      log_(SharedTables().log.data()),
+      product_(SharedTables().product.data()),
+      sum_(SharedTables().sum.data()),
+      quotient_(SharedTables().quotient.data()) {}
 
 }  // namespace dunsel

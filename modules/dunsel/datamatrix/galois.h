@@ -1,6 +1,6 @@
 // GF(256) over x^8 + x^5 + x^3 + x^2 + 1 with generator 2. Every product,
-// sum and quotient is one lookup in a 64 KB table; the tables are built by
-// the compiler, so that a reader made for one frame pays nothing for them.
+// sum and quotient is one lookup in a 64 KB table; the tables are built once
+// for the process, so that a reader made for one frame pays nothing for them.
 #pragma once
 
 #include <cstdint>
