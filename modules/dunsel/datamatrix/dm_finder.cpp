@@ -376,15 +376,17 @@ PairWork PairFinderLegs(const ScanFamily& horizontal, const ScanFamily& vertical
     // Off square by up to 15 degrees, the other leg's middle moves along
     // this one by up to a quarter of its half; a leg's edge may run on past
     // the corner by a module, up to an eighth of the leg. Only legs that
-    // start within a tenth of their length of the corner, as a solid L's do,
-    // are given that room: a photograph's and a texture's pairs seldom do. A
-    // leg running on past the corner by up to a sixth of its length, the
-    // other starting right at it, starts there too.
+    // start within a sixth of their length of the corner, as a solid L's do,
+    // are given that room: a photograph's and a texture's pairs seldom do. On
+    // a module of paper over a dark ground a leg's edge blurs into the
+    // ground's near the corner, and its segment starts that far off. A leg
+    // running on past the corner by up to a sixth of its length, the other
+    // starting right at it, starts there too.
     auto runsOn = [](int64_t len2, int64_t near2, int64_t far2) { return len2 > far2 && 36 * near2 <= len2; };
     // A rectangle's short leg crosses few scan lines: its segment may start a
-    // line's spacing off the corner, which can be more than a tenth of it.
+    // line's spacing off the corner, which can be more than a sixth of it.
     auto startsNear = [](int64_t len2, int64_t near2, int64_t otherLen2) {
-      return 100 * near2 <= len2 || (3 * len2 <= otherLen2 && near2 <= int64_t{kLineSpacing} * kLineSpacing);
+      return 36 * near2 <= len2 || (3 * len2 <= otherLen2 && near2 <= int64_t{kLineSpacing} * kLineSpacing);
     };
     auto nearCorner = [&] {
       return (startsNear(li2, iNear, lj2) || (400 * jNear <= lj2 && runsOn(li2, iNear, iFar))) &&
