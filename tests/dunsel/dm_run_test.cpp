@@ -497,6 +497,33 @@ TEST(DataMatrixRun, LegsRunningOnAlongTheGroundPastTheFarCorner) {
   ExpectEachReadsOnOneModuleOfPaper(cases);
 }
 
+// Labels on one module of paper over a board or stripes in line with a
+// leg, whose far side shows no clean test line: the leg's segment runs on
+// along the ground past its far end, and the far side's track, looked for
+// about the segment's end, stands a module or more before it, where the
+// leg's dark run ends. The same ground without a label reads nothing.
+TEST(DataMatrixRun, FarSideTrackWhereALegRunningOnAlongTheGroundEndsDark) {
+  const TiltedCase cases[] = {
+      {4, 3, 10, -0.0012, {false, 16, 10, 70, 190}},   {4, 3, 145, 0.0012, {false, 10, 145, 70, 190}},
+      {4, 4, 325, -0.0012, {false, 16, 325, 70, 190}}, {6, 3, 325, -0.0012, {true, 10, 325, 70, 190}},
+      {8, 3, 100, -0.0012, {false, 16, 100, 70, 190}}, {10, 4, 55, -0.0012, {true, 16, 55, 70, 190}},
+  };
+  ExpectEachReadsOnOneModuleOfPaper(cases);
+}
+
+// Labels tilted on one module of paper over a board or stripes: near the
+// L's corner a leg's edge blurs into the dark ground across the paper, so
+// its segment starts up to a sixth of its length off the corner, and the
+// legs are not placed square. The same ground without a label reads nothing.
+TEST(DataMatrixRun, LegsStartingASixthOffTheCornerOnOneModuleOfPaper) {
+  const TiltedCase cases[] = {
+      {10, 3, 145, 0.0012, {true, 6, 173, 70, 190}}, {4, 4, 190, 0.0012, {true, 6, 190, 70, 190}},
+      {6, 3, 145, 0.0012, {false, 6, 145, 70, 190}}, {6, 5, 145, 0.0012, {true, 16, 145, 70, 190}},
+      {8, 3, 10, 0.0012, {false, 10, 10, 70, 190}},  {8, 4, 55, 0.0012, {false, 6, 83, 70, 190}},
+  };
+  ExpectEachReadsOnOneModuleOfPaper(cases);
+}
+
 // Labels on one module of paper over a board or stripes turned with them:
 // a ground's edge in line with a leg past one of its ends is joined to the
 // leg's segment, which then runs past the corner or the far end and makes

@@ -376,15 +376,17 @@ PairWork PairFinderLegs(const ScanFamily& horizontal, const ScanFamily& vertical
     // Off square by up to 15 degrees, the other leg's middle moves along
     // this one by up to a quarter of its half; a leg's edge may run on past
     // the corner by a module, up to an eighth of the leg. Only legs that
-    // start within a tenth of their length of the corner, as a solid L's do,
-    // are given that room: a photograph's and a texture's pairs seldom do. A
-    // leg running on past the corner by up to a sixth of its length, the
-    // other starting right at it, starts there too.
+    // start within a sixth of their length of the corner, as a solid L's do,
+    // are given that room: a photograph's and a texture's pairs seldom do. On
+    // a module of paper over a dark ground a leg's edge blurs into the
+    // ground's near the corner, and its segment starts that far off. A leg
+    // running on past the corner by up to a sixth of its length, the other
+    // starting right at it, starts there too.
     auto runsOn = [](int64_t len2, int64_t near2, int64_t far2) { return len2 > far2 && 36 * near2 <= len2; };
     // A rectangle's short leg crosses few scan lines: its segment may start a
-    // line's spacing off the corner, which can be more than a tenth of it.
+    // line's spacing off the corner, which can be more than a sixth of it.
     auto startsNear = [](int64_t len2, int64_t near2, int64_t otherLen2) {
-      return 100 * near2 <= len2 || (3 * len2 <= otherLen2 && near2 <= int64_t{kLineSpacing} * kLineSpacing);
+      return 36 * near2 <= len2 || (3 * len2 <= otherLen2 && near2 <= int64_t{kLineSpacing} * kLineSpacing);
     };
     auto nearCorner = [&] {
       return (startsNear(li2, iNear, lj2) || (400 * jNear <= lj2 && runsOn(li2, iNear, iFar))) &&
@@ -442,7 +444,7 @@ PairWork PairFinderLegs(const ScanFamily& horizontal, const ScanFamily& vertical
     const double sa = orientation <= 2 ? 1.0 : -1.0, sb = orientation == 1 || orientation == 4 ? 1.0 : -1.0;
     const P2 farJ = (j0 > j2 ? P2{double(j.x0), double(j.y0)} : P2{double(j.x2), double(j.y2)}) - corner;
     const P2 farI = (i0 > i2 ? P2{double(i.x0), double(i.y0)} : P2{double(i.x2), double(i.y2)}) - corner;
-    const double endJ = sa * (farJ.x * v.x + farJ.y * v.y), endI = sb * (farI.x * w.x + farI.y * w.y);
+    double endJ = sa * (farJ.x * v.x + farJ.y * v.y), endI = sb * (farI.x * w.x + farI.y * w.y);
     // Where no line past a far side runs clean but the paper's strip runs
     // along it within an eighth of the other leg (a module or more) past the
     // leg's end, the symbol ends just past its leg. A symbol's solid legs run
@@ -474,7 +476,24 @@ PairWork PairFinderLegs(const ScanFamily& horizontal, const ScanFamily& vertical
     auto track2 = [&] {
       return HalvesTrackLike(lc, slot, region2, n2, 0.0, line2(endI - lv / 8), line2(endI + lv / 8), true);
     };
-    if ((k1 < 0 && !track1()) || (k2 < 0 && !track2())) return Tried::Scanned;
+    // A leg's segment may run on past the symbol along a ground edge in line
+    // with it: where no track stands about its end, the track is looked for
+    // where the leg's dark run ends instead, a few pixels or more short of
+    // it, and the leg ends there.
+    auto trackAtDarkEnd = [&](double& end, P2 leg, P2 other, const auto& track) {
+      const double len = std::hypot(leg.x, leg.y), across = std::hypot(other.x, other.y);
+      const double from[2] = {cx, cy}, to[2] = {cx + leg.x, cy + leg.y};
+      const double inward[2] = {other.x / across, other.y / across};
+      const double dark = LegDarkRun(lc, slot, from, to, inward);
+      if (!(dark > len / 2) || dark > len - 3) return false;
+      const double kept = end;
+      end -= len - dark;
+      if (track()) return true;
+      end = kept;
+      return false;
+    };
+    if (k1 < 0 && !track1() && !trackAtDarkEnd(endJ, farJ, farI, track1)) return Tried::Scanned;
+    if (k2 < 0 && !track2() && !trackAtDarkEnd(endI, farI, farJ, track2)) return Tried::Scanned;
     constexpr int kPastLeg = 2;
     int e1 = k1 < 0 ? static_cast<int>(endJ) + kPastLeg : outward1 ? static_cast<int>(2 * lv - k1) : k1;
     int e2 = k2 < 0 ? static_cast<int>(endI) + kPastLeg : upward2 ? k2 : static_cast<int>(2 * lh - k2);

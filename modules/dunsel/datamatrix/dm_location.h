@@ -179,6 +179,12 @@ void MoveFarCorner(SymbolCandidate& c, const double corner[2]);
 // corner move back to the run's end; false when neither leg's does.
 bool TrimLegsToDarkRuns(SymbolCandidate& c, SampleSlot& slot, const LocateContext& lc);
 
+// How far a leg from `vertex` towards `end` stays dark, walked 1 and 2
+// pixels inside it (`inward`, a unit vector): the longer walk; the leg's
+// length where the walk does not start dark.
+double LegDarkRun(const LocateContext& lc, SampleSlot& slot, const double vertex[2], const double end[2],
+                  const double inward[2]);
+
 // Drops the smaller of two valid candidates whose centre lies in the other.
 void RemoveDuplicateCandidates(std::vector<SymbolCandidate>& candidates, const Frame* frame);
 

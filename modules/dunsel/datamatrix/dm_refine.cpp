@@ -896,4 +896,9 @@ int ModuleThreshold(const Frame* frame, const TRectangularRegion& region, std::a
 
 bool TrimLegsToDarkRuns(SymbolCandidate& c, SampleSlot& slot, const LocateContext& lc) { return TrimLegs(c, slot, lc); }
 
+double LegDarkRun(const LocateContext& lc, SampleSlot& slot, const double vertex[2], const double end[2],
+                  const double inward[2]) {
+  return DarkLegLength(lc, slot, P2{vertex[0], vertex[1]}, P2{end[0], end[1]}, P2{inward[0], inward[1]});
+}
+
 }  // namespace dunsel
