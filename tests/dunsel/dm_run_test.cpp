@@ -440,7 +440,7 @@ void ExpectReadOnOneModuleOfPaper(const std::string& text, int version, double m
 
 // Labels tilted by 0.00096 about one axis and tiltX about the other.
 struct TiltedCase {
-  int version;  // zint's: 4, 6, 8, 10 the 16, 20, 24, 32 squares
+  int version;  // zint's: 1, 2, 3, 4, 6, 8, 10 the 10, 12, 14, 16, 20, 24, 32 squares, 25, 26 the 8 x 18, 8 x 32
   double module, angle, tiltX;
   GroundCase ground;
 };
@@ -558,6 +558,33 @@ TEST(DataMatrixRun, EightRowRectanglesWhoseShortLegStartsALineOffTheCorner) {
   for (const Case& c : cases)
     ExpectReadOnOneModuleOfPaper("AB1234", c.version, c.module, c.angle, c.tilt, -0.9 * c.tilt,
                                  {false, 1e5, 0, 120, 120});
+}
+
+// Small symbols (10 to 14 modules a side, or 8 rows) tilted on one module of
+// paper over a board or stripes: no line past a far side runs clean, and
+// half of a track line there holds three or four modules, too few edges to
+// show a track. The same ground without a label reads nothing.
+TEST(DataMatrixRun, SmallSymbolsWhoseFarSideHalvesHoldFewModules) {
+  const TiltedCase cases[] = {
+      {1, 3.5, 10, 0, {false, 10, 38, 70, 190}},          {1, 3.5, 190, -0.0012, {false, 16, 274, 100, 160}},
+      {1, 4.5, 235, 0.0012, {true, 6, 263, 70, 190}},     {2, 3.5, 100, -0.0012, {false, 16, 128, 100, 160}},
+      {2, 4, 10, 0.0012, {true, 6, 66, 70, 190}},         {3, 3.5, 100, 0, {false, 10, 184, 70, 190}},
+      {3, 3.5, 145, -0.0012, {false, 16, 145, 100, 160}}, {25, 4, 325, -0.0012, {false, 16, 325, 100, 160}},
+      {26, 3.5, 10, 0, {false, 10, 38, 70, 190}}};
+  for (const TiltedCase& c : cases)
+    ExpectReadOnOneModuleOfPaper(kText, c.version, c.module, c.angle, c.tiltX, 0.00096, c.ground);
+}
+
+// Ten-module squares on one module of paper over a board or stripes: a
+// leg's segment starts on the scan line a module before the corner, more
+// than a tenth of a short leg past it, and the other leg's end lies a pixel
+// or two off the corner. The same ground without a label reads nothing.
+TEST(DataMatrixRun, ShortLegsWhoseSegmentStartsAModulePastTheCorner) {
+  const TiltedCase cases[] = {{1, 4, 235, 0, {false, 10, 235, 70, 190}},
+                              {1, 4, 235, 0.0012, {true, 6, 263, 70, 190}},
+                              {1, 4, 280, 0, {false, 10, 364, 70, 190}}};
+  for (const TiltedCase& c : cases)
+    ExpectReadOnOneModuleOfPaper(kText, c.version, c.module, c.angle, c.tiltX, 0.00096, c.ground);
 }
 
 // Labels tilted towards the camera on one module of paper over a board or

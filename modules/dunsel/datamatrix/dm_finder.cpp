@@ -167,9 +167,12 @@ bool TrackLikeLine(const LocateContext& lc, SampleSlot& slot, const TRectangular
 // Whether each half of a family's lines, of lines from..to, alternates as a
 // clock track in one of them, without the ends' eighths. A tilted far side
 // runs out of a whole line, not out of a half; a smooth texture's clean
-// stretches do not alternate so.
+// stretches do not alternate so. A short line's half may hold too few
+// modules for a track's marks: there, with reachShort, a half reaching an
+// eighth past the middle will do too.
+constexpr double kShortTrackLine = 64;
 bool HalvesTrackLike(const LocateContext& lc, SampleSlot& slot, const TRectangularRegion& region, int count,
-                     double angle, int from, int to, bool clip) {
+                     double angle, int from, int to, bool clip, bool reachShort) {
   bool found[2] = {false, false};
   TLine line;
   for (int idx = std::max(std::min(from, to), 0); idx <= std::min(std::max(from, to), count - 1); ++idx) {
@@ -179,7 +182,11 @@ bool HalvesTrackLike(const LocateContext& lc, SampleSlot& slot, const TRectangul
     const double trim = std::floor(length / 8) / length;
     const TLine halves[2] = {{line.x0 + dx * trim, line.y0 + dy * trim, line.x0 + dx / 2, line.y0 + dy / 2},
                              {line.x0 + dx / 2, line.y0 + dy / 2, line.x1 - dx * trim, line.y1 - dy * trim}};
-    for (int h = 0; h < 2; ++h) found[h] = found[h] || TrackLike(lc, slot, halves[h]);
+    const double reach = reachShort && length < kShortTrackLine ? 0.125 : 0;
+    const TLine reaching[2] = {{halves[0].x0, halves[0].y0, halves[0].x1 + dx * reach, halves[0].y1 + dy * reach},
+                               {halves[1].x0 - dx * reach, halves[1].y0 - dy * reach, halves[1].x1, halves[1].y1}};
+    for (int h = 0; h < 2; ++h)
+      found[h] = found[h] || TrackLike(lc, slot, halves[h]) || (reach > 0 && TrackLike(lc, slot, reaching[h]));
     if (found[0] && found[1]) return true;
   }
   return false;
@@ -351,8 +358,14 @@ PairWork PairFinderLegs(const ScanFamily& horizontal, const ScanFamily& vertical
     const int64_t iNear = std::min(i0, i2), iFar = std::max(i0, i2), jNear = std::min(j0, j2), jFar = std::max(j0, j2);
     // A leg's edge may run on past the corner by a module or so where the
     // other leg starts right at the corner (within a twentieth of its length).
+    // On a short leg a twentieth is under the corner's rounding, so two
+    // pixels will do, and a module is more than that share of it: the run
+    // on may reach a line's spacing, where its segment starts.
     auto overruns = [](int64_t len2, int64_t far2, int64_t otherNear2, int64_t otherLen2) {
-      return 400 * otherNear2 <= otherLen2 && static_cast<double>(len2) <= 1.32 * static_cast<double>(far2);
+      if (400 * otherNear2 > otherLen2 && otherNear2 > 4) return false;
+      if (static_cast<double>(len2) <= 1.32 * static_cast<double>(far2)) return true;
+      const double far = std::sqrt(static_cast<double>(far2));
+      return std::sqrt(static_cast<double>(len2)) <= far + kLineSpacing;
     };
     if ((static_cast<double>(li2) > 1.21 * static_cast<double>(iFar) && !overruns(li2, iFar, jNear, lj2)) ||
         (static_cast<double>(lj2) > 1.21 * static_cast<double>(jFar) && !overruns(lj2, jFar, iNear, li2)))
@@ -470,11 +483,12 @@ PairWork PairFinderLegs(const ScanFamily& horizontal, const ScanFamily& vertical
     const bool clip1 = orientation != 1 || !outward1;
     // There the far side's clock track is looked for in halves, from an
     // eighth of the other leg within the leg's end to as far past it.
-    auto track1 = [&] {
-      return HalvesTrackLike(lc, slot, region1, n1, -90.0, line1(endJ - lh / 8), line1(endJ + lh / 8), clip1);
+    auto track1 = [&](bool reachShort) {
+      return HalvesTrackLike(lc, slot, region1, n1, -90.0, line1(endJ - lh / 8), line1(endJ + lh / 8), clip1,
+                             reachShort);
     };
-    auto track2 = [&] {
-      return HalvesTrackLike(lc, slot, region2, n2, 0.0, line2(endI - lv / 8), line2(endI + lv / 8), true);
+    auto track2 = [&](bool reachShort) {
+      return HalvesTrackLike(lc, slot, region2, n2, 0.0, line2(endI - lv / 8), line2(endI + lv / 8), true, reachShort);
     };
     // A leg's segment may run on past the symbol along a ground edge in line
     // with it: where no track stands about its end, the track is looked for
@@ -488,20 +502,22 @@ PairWork PairFinderLegs(const ScanFamily& horizontal, const ScanFamily& vertical
       if (!(dark > len / 2) || dark > len - 3) return false;
       const double kept = end;
       end -= len - dark;
-      if (track()) return true;
+      if (track(true)) return true;
       end = kept;
       return false;
     };
-    if (k1 < 0 && !track1() && !trackAtDarkEnd(endJ, farJ, farI, track1)) return Tried::Scanned;
-    if (k2 < 0 && !track2() && !trackAtDarkEnd(endI, farI, farJ, track2)) return Tried::Scanned;
+    if (k1 < 0 && !track1(true) && !trackAtDarkEnd(endJ, farJ, farI, track1)) return Tried::Scanned;
+    if (k2 < 0 && !track2(true) && !trackAtDarkEnd(endI, farI, farJ, track2)) return Tried::Scanned;
     constexpr int kPastLeg = 2;
     int e1 = k1 < 0 ? static_cast<int>(endJ) + kPastLeg : outward1 ? static_cast<int>(2 * lv - k1) : k1;
     int e2 = k2 < 0 ? static_cast<int>(endI) + kPastLeg : upward2 ? k2 : static_cast<int>(2 * lh - k2);
     // A clean line may lie far out, in a smooth ground past a narrow paper:
     // where the strip and the track show a far side at the leg's end, the
     // symbol ending there is tried too, after the symbol out to that line.
-    const bool farOut1 = k1 >= 0 && strip1.found && e1 > endJ + lh / 8 + 2 && track1();
-    const bool farOut2 = k2 >= 0 && strip2.found && e2 > endI + lv / 8 + 2 && track2();
+    // Its track is looked for in plain halves: a photograph's many Ls would
+    // pass by the reaching ones and each be refined again.
+    const bool farOut1 = k1 >= 0 && strip1.found && e1 > endJ + lh / 8 + 2 && track1(false);
+    const bool farOut2 = k2 >= 0 && strip2.found && e2 > endI + lv / 8 + 2 && track2(false);
     // 8. Corners and the legs within them. An extent taken from a leg's end
     // holds that leg along the symbol's axes; on a tilted L turned near 45
     // degrees the leg's far end can leave the frame's axes by more than the
