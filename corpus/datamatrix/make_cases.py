@@ -118,6 +118,17 @@ def quiet_margin():
     return photographed("datamatrix quiet margin", "quiet", 12, lambda i: {"quiet": 1 + i % 2})
 
 
+# Small symbols (ten to fourteen modules a side, or eight rows) photographed
+# on one module of paper: their legs and far sides are a few tens of pixels,
+# about as short as a finder takes a leg.
+def quiet_small():
+    r = variations.generator("datamatrix quiet small data")
+    for row in photographed("datamatrix quiet small", "quietsmall", 10, lambda i: {"quiet": 1}):
+        data = "".join(ALPHABET[int(k)] for k in r.integers(0, len(ALPHABET) - 1, int(r.integers(3, 9))))
+        row.update(data=data, truth=data, module=round(float(r.uniform(3.5, 4.5)), 2))
+        yield row
+
+
 # Small eight-row rectangles, flat and upright, ASCII-encoded, each module
 # on whole pixels with sharp edges: most such read; the first eight are ones
 # a reader missed whole, the last three ones it read.
@@ -161,4 +172,4 @@ variations.write(os.path.join(variations.here(__file__), "cases.tsv"),
                  + ["tilt2", "focal", "mirror", "mirror_data", "quiet", "label_module"],
                  variations.rows("datamatrix", 10, fill, upright=180) + list(turned_noisy())
                  + variations.realism("datamatrix", fill, upright=180) + list(photographed()) + list(mirrored()) + list(tilted_close())
-                 + list(quiet_margin()) + list(eight_rows()))
+                 + list(quiet_margin()) + list(eight_rows()) + list(quiet_small()))
