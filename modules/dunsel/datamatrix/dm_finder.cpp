@@ -135,7 +135,7 @@ int FirstEdgeFreeLine(const LocateContext& lc, SampleSlot& slot, const TRectangu
 // Whether a test line alternates as a clock track does: at least four edge
 // marks, spaced evenly within blur's jitter, over two thirds of the line or
 // more.
-bool TrackLike(const LocateContext& lc, SampleSlot& slot, const TLine& line) {
+bool TrackLike(const LocateContext& lc, SampleSlot& slot, const TLine& line, int fewestMarks = 4) {
   slot.count = 0;
   ProfileScan scan{&slot};
   if (!ScanRowOrColumn(lc.frame, line, slot)) ScanLine(lc.frame, nullptr, &line, 1, &scan, CollectScanSample);
@@ -151,7 +151,7 @@ bool TrackLike(const LocateContext& lc, SampleSlot& slot, const TLine& line) {
   }
   // A track's marks run the side's length; a curve's staircase meets a
   // line only where the two run alongside.
-  return marks >= 4 && 2 * longest <= 5 * shortest && 3 * (last - first) >= 2 * n;
+  return marks >= fewestMarks && 2 * longest <= 5 * shortest && 3 * (last - first) >= 2 * n;
 }
 
 // Whether a line of a family, of lines from..to, alternates as a clock
@@ -167,9 +167,12 @@ bool TrackLikeLine(const LocateContext& lc, SampleSlot& slot, const TRectangular
 // Whether each half of a family's lines, of lines from..to, alternates as a
 // clock track in one of them, without the ends' eighths. A tilted far side
 // runs out of a whole line, not out of a half; a smooth texture's clean
-// stretches do not alternate so.
+// stretches do not alternate so. A rectangle's short side holds too few
+// modules for a half to alternate four times: there a whole line without
+// its ends' eighths may alternate five times instead.
+constexpr int kWholeTrackMarks = 5;
 bool HalvesTrackLike(const LocateContext& lc, SampleSlot& slot, const TRectangularRegion& region, int count,
-                     double angle, int from, int to, bool clip) {
+                     double angle, int from, int to, bool clip, bool shortSide) {
   bool found[2] = {false, false};
   TLine line;
   for (int idx = std::max(std::min(from, to), 0); idx <= std::min(std::max(from, to), count - 1); ++idx) {
@@ -181,6 +184,9 @@ bool HalvesTrackLike(const LocateContext& lc, SampleSlot& slot, const TRectangul
                              {line.x0 + dx / 2, line.y0 + dy / 2, line.x1 - dx * trim, line.y1 - dy * trim}};
     for (int h = 0; h < 2; ++h) found[h] = found[h] || TrackLike(lc, slot, halves[h]);
     if (found[0] && found[1]) return true;
+    if (!shortSide) continue;
+    const TLine whole{line.x0 + dx * trim, line.y0 + dy * trim, line.x1 - dx * trim, line.y1 - dy * trim};
+    if (TrackLike(lc, slot, whole, kWholeTrackMarks)) return true;
   }
   return false;
 }
@@ -468,11 +474,15 @@ PairWork PairFinderLegs(const ScanFamily& horizontal, const ScanFamily& vertical
     const bool clip1 = orientation != 1 || !outward1;
     // There the far side's clock track is looked for in halves, from an
     // eighth of the other leg within the leg's end to as far past it.
+    // A rectangle's legs differ by twice and more (by 2.2 at least).
+    auto shorter = [](double a, double b) { return 1.8 * a < b; };
     auto track1 = [&] {
-      return HalvesTrackLike(lc, slot, region1, n1, -90.0, line1(endJ - lh / 8), line1(endJ + lh / 8), clip1);
+      return HalvesTrackLike(lc, slot, region1, n1, -90.0, line1(endJ - lh / 8), line1(endJ + lh / 8), clip1,
+                             shorter(lh, lv));
     };
     auto track2 = [&] {
-      return HalvesTrackLike(lc, slot, region2, n2, 0.0, line2(endI - lv / 8), line2(endI + lv / 8), true);
+      return HalvesTrackLike(lc, slot, region2, n2, 0.0, line2(endI - lv / 8), line2(endI + lv / 8), true,
+                             shorter(lv, lh));
     };
     if ((k1 < 0 && !track1()) || (k2 < 0 && !track2())) return Tried::Scanned;
     constexpr int kPastLeg = 2;
