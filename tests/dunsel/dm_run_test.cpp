@@ -484,6 +484,20 @@ TEST(DataMatrixRun, PaperStripsBetweenTheGroundAtBothEndsOfATestLine) {
   ExpectEachReadsOnOneModuleOfPaper(cases);
 }
 
+// Squares tilted on one module of paper over a board or stripes: no test
+// line past the far sides runs clean, and no line's halves both alternate
+// as a track does; a whole line does. The same ground without a label
+// reads nothing.
+TEST(DataMatrixRun, FarClockTracksAlternatingOnlyOverAWholeLine) {
+  const TiltedCase cases[] = {
+      {4, 3, 145, -0.0012, {false, 6, 173, 70, 190}},  {4, 3, 10, -0.0012, {false, 16, 27, 100, 160}},
+      {4, 5, 55, 0.0012, {true, 10, 94, 70, 190}},     {4, 3, 325, 0.0012, {true, 10, 364, 70, 190}},
+      {6, 4, 235, 0.0012, {false, 16, 252, 100, 160}}, {6, 4, 55, -0.0012, {true, 10, 94, 70, 190}},
+      {8, 4, 145, 0.0012, {true, 10, 184, 70, 190}},   {10, 3, 100, 0.0012, {true, 10, 139, 70, 190}},
+  };
+  ExpectEachReadsOnOneModuleOfPaper(cases);
+}
+
 // Rectangles tilted on one module of paper over a board or stripes: no
 // test line past the far sides runs clean, and the short far side's clock
 // track holds too few modules for each half of a line to alternate as a

@@ -167,10 +167,11 @@ bool TrackLikeLine(const LocateContext& lc, SampleSlot& slot, const TRectangular
 // Whether each half of a family's lines, of lines from..to, alternates as a
 // clock track in one of them, without the ends' eighths. A tilted far side
 // runs out of a whole line, not out of a half; a smooth texture's clean
-// stretches do not alternate so. A rectangle's short side holds too few
-// modules for a half to alternate four times: there a whole line without
-// its ends' eighths may alternate five times instead.
-constexpr int kWholeTrackMarks = 5;
+// stretches do not alternate so. Where no line's halves both alternate, a
+// whole line without its ends' eighths may, with six marks or more (its
+// halves' eight); on a rectangle's short side, which holds too few modules
+// for a half to alternate four times, with five.
+constexpr int kWholeTrackMarks = 6, kShortSideTrackMarks = 5;
 bool HalvesTrackLike(const LocateContext& lc, SampleSlot& slot, const TRectangularRegion& region, int count,
                      double angle, int from, int to, bool clip, bool shortSide) {
   bool found[2] = {false, false};
@@ -184,9 +185,8 @@ bool HalvesTrackLike(const LocateContext& lc, SampleSlot& slot, const TRectangul
                              {line.x0 + dx / 2, line.y0 + dy / 2, line.x1 - dx * trim, line.y1 - dy * trim}};
     for (int h = 0; h < 2; ++h) found[h] = found[h] || TrackLike(lc, slot, halves[h]);
     if (found[0] && found[1]) return true;
-    if (!shortSide) continue;
     const TLine whole{line.x0 + dx * trim, line.y0 + dy * trim, line.x1 - dx * trim, line.y1 - dy * trim};
-    if (TrackLike(lc, slot, whole, kWholeTrackMarks)) return true;
+    if (TrackLike(lc, slot, whole, shortSide ? kShortSideTrackMarks : kWholeTrackMarks)) return true;
   }
   return false;
 }
