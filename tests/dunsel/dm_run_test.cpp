@@ -440,7 +440,8 @@ void ExpectReadOnOneModuleOfPaper(const std::string& text, int version, double m
 
 // Labels tilted by 0.00096 about one axis and tiltX about the other.
 struct TiltedCase {
-  int version;  // zint's: 1, 2, 3, 4, 6, 8, 10 the 10, 12, 14, 16, 20, 24, 32 squares, 25, 26 the 8 x 18, 8 x 32
+  int version;  // zint's: 1, 2, 3, 4, 6, 8, 10 the 10, 12, 14, 16, 20, 24, 32 squares; 25 to 28 the 8 x 18, 8 x 32,
+                // 12 x 26, 12 x 36
   double module, angle, tiltX;
   GroundCase ground;
 };
@@ -482,6 +483,36 @@ TEST(DataMatrixRun, PaperStripsBetweenTheGroundAtBothEndsOfATestLine) {
                               {8, 3, 145, 0.0012, {true, 10, 195, 100, 160}},
                               {4, 3, 100, 0.0012, {false, 10, 128, 70, 190}}};
   ExpectEachReadsOnOneModuleOfPaper(cases);
+}
+
+// Squares tilted on one module of paper over a board or stripes: no test
+// line past the far sides runs clean, and no line's halves both alternate
+// as a track does; a whole line does. The same ground without a label
+// reads nothing.
+TEST(DataMatrixRun, FarClockTracksAlternatingOnlyOverAWholeLine) {
+  const TiltedCase cases[] = {
+      {4, 3, 145, -0.0012, {false, 6, 173, 70, 190}},  {4, 3, 10, -0.0012, {false, 16, 27, 100, 160}},
+      {4, 5, 55, 0.0012, {true, 10, 94, 70, 190}},     {4, 3, 325, 0.0012, {true, 10, 364, 70, 190}},
+      {6, 4, 235, 0.0012, {false, 16, 252, 100, 160}}, {6, 4, 55, -0.0012, {true, 10, 94, 70, 190}},
+      {8, 4, 145, 0.0012, {true, 10, 184, 70, 190}},   {10, 3, 100, 0.0012, {true, 10, 139, 70, 190}},
+  };
+  ExpectEachReadsOnOneModuleOfPaper(cases);
+}
+
+// Rectangles tilted on one module of paper over a board or stripes: no
+// test line past the far sides runs clean, and the short far side's clock
+// track holds too few modules for each half of a line to alternate as a
+// track does; the whole line does. The same ground without a label reads
+// nothing.
+TEST(DataMatrixRun, RectanglesWhoseShortFarTrackIsTooShortToHalve) {
+  const TiltedCase cases[] = {
+      {25, 4, 100, -0.0012, {true, 10, 139, 70, 190}},  {25, 5, 235, 0.0012, {false, 6, 263, 70, 190}},
+      {26, 4, 145, 0.0012, {false, 16, 162, 100, 160}}, {26, 5, 190, 0.0012, {true, 10, 229, 70, 190}},
+      {27, 4, 100, 0.0012, {false, 16, 117, 100, 160}}, {27, 5, 280, -0.0012, {false, 6, 308, 70, 190}},
+      {28, 4, 55, -0.0012, {true, 10, 94, 70, 190}},    {28, 5, 325, -0.0012, {false, 16, 342, 100, 160}},
+  };
+  for (const TiltedCase& c : cases)
+    ExpectReadOnOneModuleOfPaper("AB1234", c.version, c.module, c.angle, c.tiltX, 0.00096, c.ground);
 }
 
 // Labels on one module of paper over a board or stripes in line with a

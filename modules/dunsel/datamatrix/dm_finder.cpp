@@ -135,7 +135,7 @@ int FirstEdgeFreeLine(const LocateContext& lc, SampleSlot& slot, const TRectangu
 // Whether a test line alternates as a clock track does: at least four edge
 // marks, spaced evenly within blur's jitter, over two thirds of the line or
 // more.
-bool TrackLike(const LocateContext& lc, SampleSlot& slot, const TLine& line) {
+bool TrackLike(const LocateContext& lc, SampleSlot& slot, const TLine& line, int fewestMarks = 4) {
   slot.count = 0;
   ProfileScan scan{&slot};
   if (!ScanRowOrColumn(lc.frame, line, slot)) ScanLine(lc.frame, nullptr, &line, 1, &scan, CollectScanSample);
@@ -151,7 +151,7 @@ bool TrackLike(const LocateContext& lc, SampleSlot& slot, const TLine& line) {
   }
   // A track's marks run the side's length; a curve's staircase meets a
   // line only where the two run alongside.
-  return marks >= 4 && 2 * longest <= 5 * shortest && 3 * (last - first) >= 2 * n;
+  return marks >= fewestMarks && 2 * longest <= 5 * shortest && 3 * (last - first) >= 2 * n;
 }
 
 // Whether a line of a family, of lines from..to, alternates as a clock
@@ -169,10 +169,14 @@ bool TrackLikeLine(const LocateContext& lc, SampleSlot& slot, const TRectangular
 // runs out of a whole line, not out of a half; a smooth texture's clean
 // stretches do not alternate so. A short line's half may hold too few
 // modules for a track's marks: there, with reachShort, a half reaching an
-// eighth past the middle will do too.
+// eighth past the middle will do too. Where no line's halves both
+// alternate, a whole line without its ends' eighths may, with six marks or
+// more (its halves' eight); on a rectangle's short side, which holds too
+// few modules for a half to alternate four times, with five.
 constexpr double kShortTrackLine = 64;
+constexpr int kWholeTrackMarks = 6, kShortSideTrackMarks = 5;
 bool HalvesTrackLike(const LocateContext& lc, SampleSlot& slot, const TRectangularRegion& region, int count,
-                     double angle, int from, int to, bool clip, bool reachShort) {
+                     double angle, int from, int to, bool clip, bool reachShort, bool shortSide) {
   bool found[2] = {false, false};
   TLine line;
   for (int idx = std::max(std::min(from, to), 0); idx <= std::min(std::max(from, to), count - 1); ++idx) {
@@ -188,6 +192,8 @@ bool HalvesTrackLike(const LocateContext& lc, SampleSlot& slot, const TRectangul
     for (int h = 0; h < 2; ++h)
       found[h] = found[h] || TrackLike(lc, slot, halves[h]) || (reach > 0 && TrackLike(lc, slot, reaching[h]));
     if (found[0] && found[1]) return true;
+    const TLine whole{line.x0 + dx * trim, line.y0 + dy * trim, line.x1 - dx * trim, line.y1 - dy * trim};
+    if (TrackLike(lc, slot, whole, shortSide ? kShortSideTrackMarks : kWholeTrackMarks)) return true;
   }
   return false;
 }
@@ -483,12 +489,15 @@ PairWork PairFinderLegs(const ScanFamily& horizontal, const ScanFamily& vertical
     const bool clip1 = orientation != 1 || !outward1;
     // There the far side's clock track is looked for in halves, from an
     // eighth of the other leg within the leg's end to as far past it.
+    // A rectangle's legs differ by twice and more (by 2.2 at least).
+    auto shorter = [](double a, double b) { return 1.8 * a < b; };
     auto track1 = [&](bool reachShort) {
       return HalvesTrackLike(lc, slot, region1, n1, -90.0, line1(endJ - lh / 8), line1(endJ + lh / 8), clip1,
-                             reachShort);
+                             reachShort, shorter(lh, lv));
     };
     auto track2 = [&](bool reachShort) {
-      return HalvesTrackLike(lc, slot, region2, n2, 0.0, line2(endI - lv / 8), line2(endI + lv / 8), true, reachShort);
+      return HalvesTrackLike(lc, slot, region2, n2, 0.0, line2(endI - lv / 8), line2(endI + lv / 8), true, reachShort,
+                             shorter(lv, lh));
     };
     // A leg's segment may run on past the symbol along a ground edge in line
     // with it: where no track stands about its end, the track is looked for
