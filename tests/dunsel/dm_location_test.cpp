@@ -335,4 +335,84 @@ TEST(DataMatrixGeometry, RowsAndColumnsReadAsTheHostScansThem) {
   }
 }
 
+// Side, track and test lines run turned across the frame; read from its
+// rows, each must give the host's pixels and values, stopping where its
+// scan stops: minor steps falling half-way, lines entering or leaving the
+// frame across either coordinate, walked either way.
+TEST(DataMatrixGeometry, TurnedLinesReadAsTheHostScansThem) {
+  const int width = 23, depth = 17;
+  struct Case {
+    const char* what;
+    TLine line;
+    bool read;  // from the rows, not the host
+  };
+  const Case cases[] = {
+      {"a shallow slope", {0, 2, 22, 7}, true},
+      {"a steep slope", {3, 0, 9, 16}, true},
+      {"a diagonal walked back", {16, 16, 0, 0}, true},
+      {"minor steps half-way, rounded away from zero", {0, 0, 8, 1}, true},
+      {"minor steps half-way walked up and back", {8, 9, 0, 6}, true},
+      {"a steep line with half-way steps leftwards", {12, 0, 9, 6}, true},
+      {"ends snapped half-way down", {1.5, 2.5, 20.5, 9.5}, true},
+      {"entering across the left side", {-7, 3, 15, 12}, true},
+      {"leaving across the top and bottom", {4, -6, 11, 25}, true},
+      {"entering and leaving across the minor coordinate", {0, -4, 22, 21}, true},
+      {"wholly past the frame's corner", {-9, -8, -1, -2}, true},
+      {"past the right side, crossing no row of it", {25, 0, 30, 16}, true},
+      {"ends far out", {-1e9, 3, 1e9, 5}, false},
+  };
+  using dunsel::ScanStop;
+  for (int bpp : {8, 24, 32}) {
+    const talvix::FrameBuffer f = RandomFrame(width, depth, bpp, 5);
+    for (const Case& c : cases) {
+      for (ScanStop stop : {ScanStop::Never, ScanStop::AtAnyEdge, ScanStop::AtFirstRising, ScanStop::AtFirstFalling}) {
+        SCOPED_TRACE(std::to_string(bpp) + " bpp, stop " + std::to_string(static_cast<int>(stop)) + ": " + c.what);
+        SampleSlot host, rows;
+        host.Resize(4);
+        rows.Resize(4);
+        dunsel::ProfileScan scan{&host, stop};
+        ScanLine(f.frame(), nullptr, &c.line, 1, &scan, dunsel::CollectScanSample);
+        ASSERT_EQ(dunsel::ScanTurnedLine(f.frame(), c.line, rows, stop), c.read);
+        if (!c.read) continue;
+        ASSERT_EQ(rows.count, host.count);
+        for (int i = 0; i < host.count; ++i) {
+          ASSERT_EQ(rows.sampleX[i], host.sampleX[i]) << i;
+          ASSERT_EQ(rows.sampleY[i], host.sampleY[i]) << i;
+          ASSERT_EQ(rows.sampleValues[i], host.sampleValues[i]) << i;
+        }
+      }
+    }
+  }
+}
+
+// The same over lines of every direction and length, their ends anywhere
+// in and around a frame wider than deep, through the reader's own entry.
+TEST(DataMatrixGeometry, RandomLinesReadAsTheHostScansThem) {
+  const int width = 61, depth = 37;
+  std::mt19937 rng(17);
+  std::uniform_real_distribution<double> x(-15, width + 15), y(-15, depth + 15);
+  for (int bpp : {8, 24, 32}) {
+    const talvix::FrameBuffer f = RandomFrame(width, depth, bpp, 9);
+    for (int k = 0; k < 2000; ++k) {
+      TLine line{x(rng), y(rng), x(rng), y(rng)};
+      // Every third line with snapped ends, where minor steps fall half-way.
+      if (k % 3 == 0) line = {std::round(line.x0), std::round(line.y0), std::round(line.x1), std::round(line.y1)};
+      const dunsel::ScanStop stop = static_cast<dunsel::ScanStop>(k % 4);
+      SCOPED_TRACE(std::to_string(bpp) + " bpp, line " + std::to_string(k));
+      SampleSlot host, read;
+      host.Resize(4);
+      read.Resize(4);
+      dunsel::ProfileScan scan{&host, stop};
+      ScanLine(f.frame(), nullptr, &line, 1, &scan, dunsel::CollectScanSample);
+      dunsel::ScanGreyLine(f.frame(), line, read, stop);
+      ASSERT_EQ(read.count, host.count);
+      for (int i = 0; i < host.count; ++i) {
+        ASSERT_EQ(read.sampleX[i], host.sampleX[i]) << i;
+        ASSERT_EQ(read.sampleY[i], host.sampleY[i]) << i;
+        ASSERT_EQ(read.sampleValues[i], host.sampleValues[i]) << i;
+      }
+    }
+  }
+}
+
 }  // namespace

@@ -51,10 +51,7 @@ struct PaperStrip {
 // Scans a test line into the slot, stopping at its first edge; the samples
 // before that edge, or -1 when the line runs clean.
 int CleanRun(const LocateContext& lc, SampleSlot& slot, const TLine& line) {
-  slot.count = 0;
-  ProfileScan scan{&slot, ScanStop::AtAnyEdge};
-  if (!ScanRowOrColumn(lc.frame, line, slot, ScanStop::AtAnyEdge))
-    ScanLine(lc.frame, nullptr, &line, 1, &scan, CollectScanSample);
+  ScanGreyLine(lc.frame, line, slot, ScanStop::AtAnyEdge);
   return ProfileHasEdge(slot, slot.count) ? slot.count - 2 : -1;
 }
 
@@ -136,9 +133,7 @@ int FirstEdgeFreeLine(const LocateContext& lc, SampleSlot& slot, const TRectangu
 // marks, spaced evenly within blur's jitter, over two thirds of the line or
 // more.
 bool TrackLike(const LocateContext& lc, SampleSlot& slot, const TLine& line) {
-  slot.count = 0;
-  ProfileScan scan{&slot};
-  if (!ScanRowOrColumn(lc.frame, line, slot)) ScanLine(lc.frame, nullptr, &line, 1, &scan, CollectScanSample);
+  ScanGreyLine(lc.frame, line, slot);
   const int n = slot.count;
   if (n < 4) return false;
   MarkEdges(slot, n, 2);

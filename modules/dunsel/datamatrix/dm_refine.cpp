@@ -39,10 +39,7 @@ struct EdgeGroup {
 };
 
 void WalkLine(const LocateContext& lc, SampleSlot& slot, TLine line, ScanStop stop = ScanStop::Never) {
-  slot.count = 0;
-  if (ScanRowOrColumn(lc.frame, line, slot, stop)) return;
-  ProfileScan scan{&slot, stop};
-  ScanLine(lc.frame, nullptr, &line, 1, &scan, CollectScanSample);
+  ScanGreyLine(lc.frame, line, slot, stop);
 }
 
 // How far the lines of a fitted side reach out of the candidate's region.

@@ -187,9 +187,8 @@ void ScanEdgeMatrix(ScanFamily& f, SampleSlot& slot, const LocateContext& lc, in
       TLine line{};
       ClipLine(lc.frame, lc.region, x0, y0, x1, y1, &line.x0, &line.y0, &line.x1, &line.y1);
       s.count = 0;
-      ProfileScan scan{&s};
       const bool axial = ScanRowOrColumn(lc.frame, line, s);
-      if (!axial) ScanLine(lc.frame, nullptr, &line, 1, &scan, CollectScanSample);
+      if (!axial) ScanGreyLine(lc.frame, line, s);
       const int n = s.count;
       if (axial && n >= 2) {
         const bool row = s.sampleY[0] == s.sampleY[1];
