@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "datamatrix/dm_profile.h"
+#include "datamatrix/dm_region_lines.h"
 #include "talvix/host.hpp"
 
 namespace {
@@ -412,6 +413,71 @@ TEST(DataMatrixGeometry, RandomLinesReadAsTheHostScansThem) {
         ASSERT_EQ(read.sampleValues[i], host.sampleValues[i]) << i;
       }
     }
+  }
+}
+
+// Each line of a region's family, the ends and the refusal of lines the
+// region has not, against the host's: for the region turned and quarter
+// turned (within the slack of a turn too), reaching past the frame, thinner
+// than a pixel, and for families along, across and turned.
+void ExpectHostsRegionLines(const talvix::FrameBuffer& f, const TRectangularRegion& region, int count, double angle) {
+  const dunsel::RegionLines family(f.frame(), &region, count, angle);
+  for (int i = -1; i <= count; ++i) {
+    int hx0 = 7, hy0 = 7, hx1 = 7, hy1 = 7, x0 = 9, y0 = 9, x1 = 9, y1 = 9;
+    const bool host = GetScanRectangularRegionLine(f.frame(), &region, count, i, angle, &hx0, &hy0, &hx1, &hy1);
+    ASSERT_EQ(family.Line(i, &x0, &y0, &x1, &y1), host) << "line " << i;
+    ASSERT_EQ(x0, hx0) << "line " << i;
+    ASSERT_EQ(y0, hy0) << "line " << i;
+    ASSERT_EQ(x1, hx1) << "line " << i;
+    ASSERT_EQ(y1, hy1) << "line " << i;
+  }
+}
+
+TEST(DataMatrixGeometry, RegionLinesAreTheHostsLines) {
+  const talvix::FrameBuffer f = RandomFrame(64, 48, 8, 1);
+  struct Case {
+    const char* what;
+    TRectangularRegion region;
+  };
+  const Case cases[] = {
+      {"upright", {30, 20, 40, 24, 0}},
+      {"turned", {31.3, 22.7, 37.5, 21.25, 23}},
+      {"turned back", {28, 25, 30, 30, -61.5}},
+      {"a quarter turn", {32, 24, 20, 12, 90}},
+      {"a half turn", {32.5, 24.5, 21, 13, 180}},
+      {"three quarters", {32, 24, 20, 12, 270}},
+      {"a full turn and a little", {32, 24, 20, 12, 360.0000001}},
+      {"a little short of a quarter turn", {32, 24, 20, 12, 89.9999995}},
+      {"past the frame's corner", {60, 44, 30, 20, 35}},
+      {"wholly past the frame", {120, 24, 20, 20, 10}},
+      {"thinner than a pixel", {20, 20, 30, 0.4, 12}},
+      {"flat", {20, 20, 30, 0, 12}},
+      {"not a number", {std::nan(""), 20, 30, 10, 0}},
+  };
+  for (const Case& c : cases)
+    for (double angle : {0.0, -90.0, 90.0, 180.0, 17.5, -100.0})
+      for (int count : {1, 7, 40}) {
+        SCOPED_TRACE(std::string(c.what) + ", family at " + std::to_string(angle) + ", " + std::to_string(count) +
+                     " lines");
+        ExpectHostsRegionLines(f, c.region, count, angle);
+      }
+}
+
+TEST(DataMatrixGeometry, RandomRegionLinesAreTheHostsLines) {
+  const talvix::FrameBuffer f = RandomFrame(97, 61, 8, 2);
+  std::mt19937 rng(23);
+  std::uniform_real_distribution<double> x(-20, 117), y(-20, 81), size(0.2, 90), turn(-400, 400);
+  std::uniform_int_distribution<int> count(1, 60);
+  for (int k = 0; k < 3000; ++k) {
+    TRectangularRegion region{x(rng), y(rng), size(rng), size(rng), turn(rng)};
+    // Every other region and family on whole and half pixels and quarter turns.
+    if (k % 2 == 0) {
+      region = {std::round(2 * region.cx) / 2, std::round(2 * region.cy) / 2, std::round(region.width),
+                std::round(region.height), 90 * std::round(region.angle / 90)};
+    }
+    const double angle = k % 2 == 0 ? (k % 4 == 0 ? 0.0 : -90.0) : turn(rng);
+    SCOPED_TRACE("region " + std::to_string(k));
+    ExpectHostsRegionLines(f, region, count(rng), angle);
   }
 }
 

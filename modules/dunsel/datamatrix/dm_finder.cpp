@@ -12,6 +12,7 @@
 #include "dm_location.h"
 #include "dm_paths.h"
 #include "dm_profile.h"
+#include "dm_region_lines.h"
 #include "frame/image_stats.h"
 
 namespace dunsel {
@@ -113,10 +114,10 @@ void LookForTurnedStrip(const LocateContext& lc, SampleSlot& slot, const TRectan
 int FirstEdgeFreeLine(const LocateContext& lc, SampleSlot& slot, const TRectangularRegion& region, int count,
                       double angle, int from, int to, bool clip, PaperStrip* strip = nullptr) {
   const int step = from <= to ? 1 : -1;
+  const RegionLines family(lc.frame, &region, count, angle);
   for (int idx = from, walked = 0;; idx += step, ++walked) {
     int x0, y0, x1, y1;
-    if (idx >= 0 && idx < count &&
-        GetScanRectangularRegionLine(lc.frame, &region, count, idx, angle, &x0, &y0, &x1, &y1)) {
+    if (idx >= 0 && idx < count && family.Line(idx, &x0, &y0, &x1, &y1)) {
       TLine line{static_cast<double>(x0), static_cast<double>(y0), static_cast<double>(x1), static_cast<double>(y1)};
       if (clip) ClipLine(lc.frame, &region, x0, y0, x1, y1, &line.x0, &line.y0, &line.x1, &line.y1);
       const int run = CleanRun(lc, slot, line);

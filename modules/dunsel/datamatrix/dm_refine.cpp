@@ -9,6 +9,7 @@
 
 #include "dm_location.h"
 #include "dm_profile.h"
+#include "dm_region_lines.h"
 
 namespace dunsel {
 
@@ -55,9 +56,10 @@ bool WalkSideLine(const LocateContext& lc, SampleSlot& slot, const TRectangularR
   using Hit = SideHit;
   std::vector<Hit> hits(static_cast<size_t>(std::max(count, 0)));
   double walkX = 0, walkY = 0;
+  const RegionLines family(lc.frame, &region, count, angle);
   for (int l = 0; l < count; ++l) {
     int x0, y0, x1, y1;
-    if (!GetScanRectangularRegionLine(lc.frame, &region, count, l, angle, &x0, &y0, &x1, &y1)) continue;
+    if (!family.Line(l, &x0, &y0, &x1, &y1)) continue;
     TLine t{double(x0), double(y0), double(x1), double(y1)};
     if (fitted) {
       // The region ends a few pixels past the side the extent found, a

@@ -14,6 +14,7 @@
 #include "dm_location.h"
 #include "dm_paths.h"
 #include "dm_profile.h"
+#include "dm_region_lines.h"
 
 namespace dunsel {
 
@@ -160,6 +161,7 @@ void ScanEdgeMatrix(ScanFamily& f, SampleSlot& slot, const LocateContext& lc, in
     slots[l + 1] = &f.laneSlots[l];
     if (f.laneSlots[l].capacity() < slot.capacity()) f.laneSlots[l].Resize(slot.capacity());
   }
+  const RegionLines family(lc.frame, lc.region, f.lines, angle);
   int64_t marksBefore = 0, samplesBefore = 0, regularBefore = 0;
   for (int i0 = 0; i0 < f.lines; i0 += 8) {
     const int lanes = std::min(8, f.lines - i0);
@@ -175,7 +177,7 @@ void ScanEdgeMatrix(ScanFamily& f, SampleSlot& slot, const LocateContext& lc, in
       ScanFamily::Axis& axis = f.axes[static_cast<size_t>(i)];
       axis = ScanFamily::Axis{false, 0, 0, 0};
       int x0, y0, x1, y1;
-      if (!GetScanRectangularRegionLine(lc.frame, lc.region, f.lines, i, angle, &x0, &y0, &x1, &y1)) {
+      if (!family.Line(i, &x0, &y0, &x1, &y1)) {
         f.lineCoord[static_cast<size_t>(i)] = direction == kHorizontal ? y0 : x0;
         continue;
       }
