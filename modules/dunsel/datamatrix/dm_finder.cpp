@@ -71,12 +71,10 @@ void LookForStrip(const LocateContext& lc, SampleSlot& slot, const TLine& line, 
 
 // The line of a family at `idx`, clipped to the frame where asked; false
 // where the region has no such line.
-bool FamilyLine(const LocateContext& lc, const TRectangularRegion& region, int count, int idx, double angle, bool clip,
-                TLine& line) {
+bool FamilyLine(const LocateContext& lc, const TRectangularRegion& region, const RegionLines& family, int count,
+                int idx, bool clip, TLine& line) {
   int x0, y0, x1, y1;
-  if (idx < 0 || idx >= count ||
-      !GetScanRectangularRegionLine(lc.frame, &region, count, idx, angle, &x0, &y0, &x1, &y1))
-    return false;
+  if (idx < 0 || idx >= count || !family.Line(idx, &x0, &y0, &x1, &y1)) return false;
   line = {static_cast<double>(x0), static_cast<double>(y0), static_cast<double>(x1), static_cast<double>(y1)};
   if (clip) ClipLine(lc.frame, &region, x0, y0, x1, y1, &line.x0, &line.y0, &line.x1, &line.y1);
   return true;
@@ -91,12 +89,13 @@ bool FamilyLine(const LocateContext& lc, const TRectangularRegion& region, int c
 void LookForTurnedStrip(const LocateContext& lc, SampleSlot& slot, const TRectangularRegion& region, int count,
                         double angle, int from, int step, bool clip, PaperStrip& strip) {
   TLine start, end;
+  const RegionLines family(lc.frame, &region, count, angle);
   for (int walked = 0; walked < strip.reach && !strip.found; ++walked) {
     const int idx = from + step * walked;
-    if (!FamilyLine(lc, region, count, idx, angle, clip, start)) continue;
+    if (!FamilyLine(lc, region, family, count, idx, clip, start)) continue;
     const int turns = static_cast<int>(std::max(std::abs(start.x1 - start.x0), std::abs(start.y1 - start.y0)) / 10);
     for (int t = -turns; t <= turns && !strip.found; ++t) {
-      if (t == 0 || !FamilyLine(lc, region, count, idx + t, angle, clip, end)) continue;
+      if (t == 0 || !FamilyLine(lc, region, family, count, idx + t, clip, end)) continue;
       const TLine turned{start.x0, start.y0, end.x1, end.y1};
       const int run = CleanRun(lc, slot, turned);
       if (run < 0)
@@ -155,8 +154,9 @@ bool TrackLike(const LocateContext& lc, SampleSlot& slot, const TLine& line) {
 bool TrackLikeLine(const LocateContext& lc, SampleSlot& slot, const TRectangularRegion& region, int count, double angle,
                    int from, int to, bool clip) {
   TLine line;
+  const RegionLines family(lc.frame, &region, count, angle);
   for (int idx = std::max(std::min(from, to), 0); idx <= std::min(std::max(from, to), count - 1); ++idx)
-    if (FamilyLine(lc, region, count, idx, angle, clip, line) && TrackLike(lc, slot, line)) return true;
+    if (FamilyLine(lc, region, family, count, idx, clip, line) && TrackLike(lc, slot, line)) return true;
   return false;
 }
 
@@ -171,8 +171,9 @@ bool HalvesTrackLike(const LocateContext& lc, SampleSlot& slot, const TRectangul
                      double angle, int from, int to, bool clip, bool reachShort) {
   bool found[2] = {false, false};
   TLine line;
+  const RegionLines family(lc.frame, &region, count, angle);
   for (int idx = std::max(std::min(from, to), 0); idx <= std::min(std::max(from, to), count - 1); ++idx) {
-    if (!FamilyLine(lc, region, count, idx, angle, clip, line)) continue;
+    if (!FamilyLine(lc, region, family, count, idx, clip, line)) continue;
     const double dx = line.x1 - line.x0, dy = line.y1 - line.y0, length = std::max(std::abs(dx), std::abs(dy));
     if (length < 16) continue;
     const double trim = std::floor(length / 8) / length;

@@ -109,8 +109,8 @@ RegionLines::RegionLines(const Frame* frame, const TRectangularRegion* region, i
     return;
   }
   const TRectangularRegion& r = *region;
-  if (count < 1 || !std::isfinite(angle) || !std::isfinite(r.cx) || !std::isfinite(r.cy) ||
-      !std::isfinite(r.width) || !std::isfinite(r.height) || !std::isfinite(r.angle)) {
+  if (count < 1 || !std::isfinite(angle) || !std::isfinite(r.cx) || !std::isfinite(r.cy) || !std::isfinite(r.width) ||
+      !std::isfinite(r.height) || !std::isfinite(r.angle)) {
     none_ = true;
     return;
   }

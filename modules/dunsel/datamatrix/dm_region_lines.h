@@ -20,8 +20,8 @@ class RegionLines {
   const TRectangularRegion* region_;
   double angle_;
   int count_, width_ = 0, depth_ = 0;
-  bool host_ = false;   // a line the host alone computes (a frame or region it refuses or checks otherwise)
-  bool none_ = false;   // no line at all
+  bool host_ = false;  // a line the host alone computes (a frame or region it refuses or checks otherwise)
+  bool none_ = false;  // no line at all
   double cx_ = 0, cy_ = 0, hw_ = 0, hh_ = 0, c_ = 1, s_ = 0;  // the region, its axes
   double e_ = 0, nu_ = 0, nv_ = 0, du_ = 1, dv_ = 0;          // extent across, numbering and line directions
 };
