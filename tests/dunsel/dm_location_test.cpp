@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -478,6 +479,56 @@ TEST(DataMatrixGeometry, RandomRegionLinesAreTheHostsLines) {
     const double angle = k % 2 == 0 ? (k % 4 == 0 ? 0.0 : -90.0) : turn(rng);
     SCOPED_TRACE("region " + std::to_string(k));
     ExpectHostsRegionLines(f, region, count(rng), angle);
+  }
+}
+
+// Segments cut to a region and the frame as the host cuts them: ends kept
+// exactly where not cut, the segment given back whole where nothing is left.
+void ExpectHostsClip(const talvix::FrameBuffer& f, const TRectangularRegion& region, const TLine& line) {
+  TLine host{7, 7, 7, 7}, cut{9, 9, 9, 9};
+  const bool hostCut =
+      ClipLine(f.frame(), &region, line.x0, line.y0, line.x1, line.y1, &host.x0, &host.y0, &host.x1, &host.y1);
+  ASSERT_EQ(dunsel::RegionClip(f.frame(), &region).Clip(line.x0, line.y0, line.x1, line.y1, cut), hostCut);
+  // Bit for bit: the reader's answers hang on the exact ends.
+  ASSERT_EQ(std::memcmp(&cut, &host, sizeof cut), 0)
+      << cut.x0 << " " << cut.y0 << " " << cut.x1 << " " << cut.y1 << " against " << host.x0 << " " << host.y0 << " "
+      << host.x1 << " " << host.y1;
+}
+
+TEST(DataMatrixGeometry, RegionClipsAsTheHostClips) {
+  const talvix::FrameBuffer f = RandomFrame(64, 48, 8, 1);
+  struct Case {
+    const char* what;
+    TRectangularRegion region;
+    TLine line;
+  };
+  const Case cases[] = {
+      {"wholly inside", {32, 24, 40, 30, 0}, {20, 20, 40, 25}},
+      {"across an upright region", {32, 24, 20, 10, 0}, {0, 24, 63, 24}},
+      {"across a turned region, walked back", {30, 20, 24, 12, 33}, {60, 40, 2, 3}},
+      {"past the frame's sides", {32, 24, 200, 200, 0}, {-10, -5, 80, 60}},
+      {"along a half-turned region's edge", {32.5, 24.5, 21, 13, 180}, {22, 18, 43, 18}},
+      {"missing a quarter-turned region", {32, 24, 20, 12, 90}, {0, 2, 63, 3}},
+      {"a point", {32, 24, 20, 12, 10}, {30, 25, 30, 25}},
+      {"a region not a number", {std::nan(""), 24, 20, 12, 0}, {0, 0, 10, 10}},
+      {"an end not a number", {32, 24, 20, 12, 0}, {0, 0, std::nan(""), 10}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ExpectHostsClip(f, c.region, c.line);
+  }
+  std::mt19937 rng(29);
+  std::uniform_real_distribution<double> x(-30, 94), y(-30, 78), size(0.2, 90), turn(-400, 400);
+  for (int k = 0; k < 5000; ++k) {
+    TRectangularRegion region{x(rng), y(rng), size(rng), size(rng), turn(rng)};
+    TLine line{x(rng), y(rng), x(rng), y(rng)};
+    // Every other one on whole pixels and quarter turns, as the region lines run.
+    if (k % 2 == 0) {
+      region.angle = 90 * std::round(region.angle / 90);
+      line = {std::round(line.x0), std::round(line.y0), std::round(line.x1), std::round(line.y1)};
+    }
+    SCOPED_TRACE("segment " + std::to_string(k));
+    ExpectHostsClip(f, region, line);
   }
 }
 

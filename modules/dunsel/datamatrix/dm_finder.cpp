@@ -71,12 +71,11 @@ void LookForStrip(const LocateContext& lc, SampleSlot& slot, const TLine& line, 
 
 // The line of a family at `idx`, clipped to the frame where asked; false
 // where the region has no such line.
-bool FamilyLine(const LocateContext& lc, const TRectangularRegion& region, const RegionLines& family, int count,
-                int idx, bool clip, TLine& line) {
+bool FamilyLine(const RegionLines& family, const RegionClip& cut, int count, int idx, bool clip, TLine& line) {
   int x0, y0, x1, y1;
   if (idx < 0 || idx >= count || !family.Line(idx, &x0, &y0, &x1, &y1)) return false;
   line = {static_cast<double>(x0), static_cast<double>(y0), static_cast<double>(x1), static_cast<double>(y1)};
-  if (clip) ClipLine(lc.frame, &region, x0, y0, x1, y1, &line.x0, &line.y0, &line.x1, &line.y1);
+  if (clip) cut.Clip(x0, y0, x1, y1, line);
   return true;
 }
 
@@ -90,12 +89,13 @@ void LookForTurnedStrip(const LocateContext& lc, SampleSlot& slot, const TRectan
                         double angle, int from, int step, bool clip, PaperStrip& strip) {
   TLine start, end;
   const RegionLines family(lc.frame, &region, count, angle);
+  const RegionClip cut(lc.frame, &region);
   for (int walked = 0; walked < strip.reach && !strip.found; ++walked) {
     const int idx = from + step * walked;
-    if (!FamilyLine(lc, region, family, count, idx, clip, start)) continue;
+    if (!FamilyLine(family, cut, count, idx, clip, start)) continue;
     const int turns = static_cast<int>(std::max(std::abs(start.x1 - start.x0), std::abs(start.y1 - start.y0)) / 10);
     for (int t = -turns; t <= turns && !strip.found; ++t) {
-      if (t == 0 || !FamilyLine(lc, region, family, count, idx + t, clip, end)) continue;
+      if (t == 0 || !FamilyLine(family, cut, count, idx + t, clip, end)) continue;
       const TLine turned{start.x0, start.y0, end.x1, end.y1};
       const int run = CleanRun(lc, slot, turned);
       if (run < 0)
@@ -114,11 +114,12 @@ int FirstEdgeFreeLine(const LocateContext& lc, SampleSlot& slot, const TRectangu
                       double angle, int from, int to, bool clip, PaperStrip* strip = nullptr) {
   const int step = from <= to ? 1 : -1;
   const RegionLines family(lc.frame, &region, count, angle);
+  const RegionClip cut(lc.frame, &region);
   for (int idx = from, walked = 0;; idx += step, ++walked) {
     int x0, y0, x1, y1;
     if (idx >= 0 && idx < count && family.Line(idx, &x0, &y0, &x1, &y1)) {
       TLine line{static_cast<double>(x0), static_cast<double>(y0), static_cast<double>(x1), static_cast<double>(y1)};
-      if (clip) ClipLine(lc.frame, &region, x0, y0, x1, y1, &line.x0, &line.y0, &line.x1, &line.y1);
+      if (clip) cut.Clip(x0, y0, x1, y1, line);
       const int run = CleanRun(lc, slot, line);
       if (run < 0) return idx;
       if (strip && !strip->found && walked < strip->reach) LookForStrip(lc, slot, line, run, *strip);
@@ -155,8 +156,9 @@ bool TrackLikeLine(const LocateContext& lc, SampleSlot& slot, const TRectangular
                    int from, int to, bool clip) {
   TLine line;
   const RegionLines family(lc.frame, &region, count, angle);
+  const RegionClip cut(lc.frame, &region);
   for (int idx = std::max(std::min(from, to), 0); idx <= std::min(std::max(from, to), count - 1); ++idx)
-    if (FamilyLine(lc, region, family, count, idx, clip, line) && TrackLike(lc, slot, line)) return true;
+    if (FamilyLine(family, cut, count, idx, clip, line) && TrackLike(lc, slot, line)) return true;
   return false;
 }
 
@@ -172,8 +174,9 @@ bool HalvesTrackLike(const LocateContext& lc, SampleSlot& slot, const TRectangul
   bool found[2] = {false, false};
   TLine line;
   const RegionLines family(lc.frame, &region, count, angle);
+  const RegionClip cut(lc.frame, &region);
   for (int idx = std::max(std::min(from, to), 0); idx <= std::min(std::max(from, to), count - 1); ++idx) {
-    if (!FamilyLine(lc, region, family, count, idx, clip, line)) continue;
+    if (!FamilyLine(family, cut, count, idx, clip, line)) continue;
     const double dx = line.x1 - line.x0, dy = line.y1 - line.y0, length = std::max(std::abs(dx), std::abs(dy));
     if (length < 16) continue;
     const double trim = std::floor(length / 8) / length;

@@ -57,6 +57,7 @@ bool WalkSideLine(const LocateContext& lc, SampleSlot& slot, const TRectangularR
   std::vector<Hit> hits(static_cast<size_t>(std::max(count, 0)));
   double walkX = 0, walkY = 0;
   const RegionLines family(lc.frame, &region, count, angle);
+  const RegionClip cut(lc.frame, lc.region);
   for (int l = 0; l < count; ++l) {
     int x0, y0, x1, y1;
     if (!family.Line(l, &x0, &y0, &x1, &y1)) continue;
@@ -70,7 +71,7 @@ bool WalkSideLine(const LocateContext& lc, SampleSlot& slot, const TRectangularR
         t = TLine{t.x0 - ex, t.y0 - ey, t.x1 + ex, t.y1 + ey};
       }
     }
-    if (clip) ClipLine(lc.frame, lc.region, t.x0, t.y0, t.x1, t.y1, &t.x0, &t.y0, &t.x1, &t.y1);
+    if (clip) cut.Clip(t.x0, t.y0, t.x1, t.y1, t);
     if (fromEnd) t = TLine{t.x1, t.y1, t.x0, t.y0};
     if (const double len = std::hypot(t.x1 - t.x0, t.y1 - t.y0); len > 0 && walkX == 0 && walkY == 0)
       walkX = (t.x1 - t.x0) / len, walkY = (t.y1 - t.y0) / len;

@@ -154,4 +154,36 @@ bool RegionLines::Line(int i, int* x0, int* y0, int* x1, int* y1) const {
   return true;
 }
 
+RegionClip::RegionClip(const Frame* frame, const TRectangularRegion* region) : frame_(frame), region_(region) {
+  const int bpp = frame ? GetFrameBPP(frame) : 0, width = frame ? GetFrameWidth(frame) : 0,
+            depth = frame ? GetFrameDepth(frame) : 0;
+  if (!region || width <= 0 || depth <= 0 || (bpp != 8 && bpp != 24 && bpp != 32)) {
+    host_ = true;
+    return;
+  }
+  right_ = width - 1.0, top_ = depth - 1.0;
+  const TRectangularRegion& r = *region;
+  bad_ = !std::isfinite(r.cx) || !std::isfinite(r.cy) || !std::isfinite(r.width) || !std::isfinite(r.height) ||
+         !std::isfinite(r.angle);
+  cx_ = r.cx, cy_ = r.cy, hw_ = r.width / 2, hh_ = r.height / 2;
+  const SinCos axes = SinCosDeg(RegionAngle(r.angle));
+  c_ = axes.c, s_ = axes.s;
+}
+
+bool RegionClip::Clip(double x0, double y0, double x1, double y1, TLine& out) const {
+  if (host_) return ClipLine(frame_, region_, x0, y0, x1, y1, &out.x0, &out.y0, &out.x1, &out.y1);
+  out = {x0, y0, x1, y1};
+  if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1)) return false;
+  const double dx = x1 - x0, dy = y1 - y0;
+  double lo = 0, hi = 1;
+  if (!ClipSlab(x0, dx, 0, right_, lo, hi) || !ClipSlab(y0, dy, 0, top_, lo, hi) || bad_) return false;
+  const double u0 = (x0 - cx_) * c_ + (y0 - cy_) * s_, v0 = -(x0 - cx_) * s_ + (y0 - cy_) * c_;
+  const double du = dx * c_ + dy * s_, dv = -dx * s_ + dy * c_;
+  if (!ClipSlab(u0, du, -hw_, hw_, lo, hi) || !ClipSlab(v0, dv, -hh_, hh_, lo, hi)) return false;
+  // Ends not cut stay exactly as given.
+  const auto at = [](double s, double a, double d, double end) { return s == 0 ? a : s == 1 ? end : a + s * d; };
+  out = {at(lo, x0, dx, x1), at(lo, y0, dy, y1), at(hi, x0, dx, x1), at(hi, y0, dy, y1)};
+  return true;
+}
+
 }  // namespace dunsel

@@ -162,6 +162,7 @@ void ScanEdgeMatrix(ScanFamily& f, SampleSlot& slot, const LocateContext& lc, in
     if (f.laneSlots[l].capacity() < slot.capacity()) f.laneSlots[l].Resize(slot.capacity());
   }
   const RegionLines family(lc.frame, lc.region, f.lines, angle);
+  const RegionClip cut(lc.frame, lc.region);
   int64_t marksBefore = 0, samplesBefore = 0, regularBefore = 0;
   for (int i0 = 0; i0 < f.lines; i0 += 8) {
     const int lanes = std::min(8, f.lines - i0);
@@ -187,7 +188,7 @@ void ScanEdgeMatrix(ScanFamily& f, SampleSlot& slot, const LocateContext& lc, in
         f.stepY = (y1 - y0) / len;
       }
       TLine line{};
-      ClipLine(lc.frame, lc.region, x0, y0, x1, y1, &line.x0, &line.y0, &line.x1, &line.y1);
+      cut.Clip(x0, y0, x1, y1, line);
       s.count = 0;
       const bool axial = ScanRowOrColumn(lc.frame, line, s);
       if (!axial) ScanGreyLine(lc.frame, line, s);
