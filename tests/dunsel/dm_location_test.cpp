@@ -6,11 +6,13 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "datamatrix/dm_profile.h"
+#include "datamatrix/dm_region_lines.h"
 #include "talvix/host.hpp"
 
 namespace {
@@ -332,6 +334,201 @@ TEST(DataMatrixGeometry, RowsAndColumnsReadAsTheHostScansThem) {
         }
       }
     }
+  }
+}
+
+// Side, track and test lines run turned across the frame; read from its
+// rows, each must give the host's pixels and values, stopping where its
+// scan stops: minor steps falling half-way, lines entering or leaving the
+// frame across either coordinate, walked either way.
+TEST(DataMatrixGeometry, TurnedLinesReadAsTheHostScansThem) {
+  const int width = 23, depth = 17;
+  struct Case {
+    const char* what;
+    TLine line;
+    bool read;  // from the rows, not the host
+  };
+  const Case cases[] = {
+      {"a shallow slope", {0, 2, 22, 7}, true},
+      {"a steep slope", {3, 0, 9, 16}, true},
+      {"a diagonal walked back", {16, 16, 0, 0}, true},
+      {"minor steps half-way, rounded away from zero", {0, 0, 8, 1}, true},
+      {"minor steps half-way walked up and back", {8, 9, 0, 6}, true},
+      {"a steep line with half-way steps leftwards", {12, 0, 9, 6}, true},
+      {"ends snapped half-way down", {1.5, 2.5, 20.5, 9.5}, true},
+      {"entering across the left side", {-7, 3, 15, 12}, true},
+      {"leaving across the top and bottom", {4, -6, 11, 25}, true},
+      {"entering and leaving across the minor coordinate", {0, -4, 22, 21}, true},
+      {"wholly past the frame's corner", {-9, -8, -1, -2}, true},
+      {"past the right side, crossing no row of it", {25, 0, 30, 16}, true},
+      {"ends far out", {-1e9, 3, 1e9, 5}, false},
+  };
+  using dunsel::ScanStop;
+  for (int bpp : {8, 24, 32}) {
+    const talvix::FrameBuffer f = RandomFrame(width, depth, bpp, 5);
+    for (const Case& c : cases) {
+      for (ScanStop stop : {ScanStop::Never, ScanStop::AtAnyEdge, ScanStop::AtFirstRising, ScanStop::AtFirstFalling}) {
+        SCOPED_TRACE(std::to_string(bpp) + " bpp, stop " + std::to_string(static_cast<int>(stop)) + ": " + c.what);
+        SampleSlot host, rows;
+        host.Resize(4);
+        rows.Resize(4);
+        dunsel::ProfileScan scan{&host, stop};
+        ScanLine(f.frame(), nullptr, &c.line, 1, &scan, dunsel::CollectScanSample);
+        ASSERT_EQ(dunsel::ScanTurnedLine(f.frame(), c.line, rows, stop), c.read);
+        if (!c.read) continue;
+        ASSERT_EQ(rows.count, host.count);
+        for (int i = 0; i < host.count; ++i) {
+          ASSERT_EQ(rows.sampleX[i], host.sampleX[i]) << i;
+          ASSERT_EQ(rows.sampleY[i], host.sampleY[i]) << i;
+          ASSERT_EQ(rows.sampleValues[i], host.sampleValues[i]) << i;
+        }
+      }
+    }
+  }
+}
+
+// The same over lines of every direction and length, their ends anywhere
+// in and around a frame wider than deep, through the reader's own entry.
+TEST(DataMatrixGeometry, RandomLinesReadAsTheHostScansThem) {
+  const int width = 61, depth = 37;
+  std::mt19937 rng(17);
+  std::uniform_real_distribution<double> x(-15, width + 15), y(-15, depth + 15);
+  for (int bpp : {8, 24, 32}) {
+    const talvix::FrameBuffer f = RandomFrame(width, depth, bpp, 9);
+    for (int k = 0; k < 2000; ++k) {
+      TLine line{x(rng), y(rng), x(rng), y(rng)};
+      // Every third line with snapped ends, where minor steps fall half-way.
+      if (k % 3 == 0) line = {std::round(line.x0), std::round(line.y0), std::round(line.x1), std::round(line.y1)};
+      const dunsel::ScanStop stop = static_cast<dunsel::ScanStop>(k % 4);
+      SCOPED_TRACE(std::to_string(bpp) + " bpp, line " + std::to_string(k));
+      SampleSlot host, read;
+      host.Resize(4);
+      read.Resize(4);
+      dunsel::ProfileScan scan{&host, stop};
+      ScanLine(f.frame(), nullptr, &line, 1, &scan, dunsel::CollectScanSample);
+      dunsel::ScanGreyLine(f.frame(), line, read, stop);
+      ASSERT_EQ(read.count, host.count);
+      for (int i = 0; i < host.count; ++i) {
+        ASSERT_EQ(read.sampleX[i], host.sampleX[i]) << i;
+        ASSERT_EQ(read.sampleY[i], host.sampleY[i]) << i;
+        ASSERT_EQ(read.sampleValues[i], host.sampleValues[i]) << i;
+      }
+    }
+  }
+}
+
+// Each line of a region's family, the ends and the refusal of lines the
+// region has not, against the host's: for the region turned and quarter
+// turned (within the slack of a turn too), reaching past the frame, thinner
+// than a pixel, and for families along, across and turned.
+void ExpectHostsRegionLines(const talvix::FrameBuffer& f, const TRectangularRegion& region, int count, double angle) {
+  const dunsel::RegionLines family(f.frame(), &region, count, angle);
+  for (int i = -1; i <= count; ++i) {
+    int hx0 = 7, hy0 = 7, hx1 = 7, hy1 = 7, x0 = 9, y0 = 9, x1 = 9, y1 = 9;
+    const bool host = GetScanRectangularRegionLine(f.frame(), &region, count, i, angle, &hx0, &hy0, &hx1, &hy1);
+    ASSERT_EQ(family.Line(i, &x0, &y0, &x1, &y1), host) << "line " << i;
+    ASSERT_EQ(x0, hx0) << "line " << i;
+    ASSERT_EQ(y0, hy0) << "line " << i;
+    ASSERT_EQ(x1, hx1) << "line " << i;
+    ASSERT_EQ(y1, hy1) << "line " << i;
+  }
+}
+
+TEST(DataMatrixGeometry, RegionLinesAreTheHostsLines) {
+  const talvix::FrameBuffer f = RandomFrame(64, 48, 8, 1);
+  struct Case {
+    const char* what;
+    TRectangularRegion region;
+  };
+  const Case cases[] = {
+      {"upright", {30, 20, 40, 24, 0}},
+      {"turned", {31.3, 22.7, 37.5, 21.25, 23}},
+      {"turned back", {28, 25, 30, 30, -61.5}},
+      {"a quarter turn", {32, 24, 20, 12, 90}},
+      {"a half turn", {32.5, 24.5, 21, 13, 180}},
+      {"three quarters", {32, 24, 20, 12, 270}},
+      {"a full turn and a little", {32, 24, 20, 12, 360.0000001}},
+      {"a little short of a quarter turn", {32, 24, 20, 12, 89.9999995}},
+      {"past the frame's corner", {60, 44, 30, 20, 35}},
+      {"wholly past the frame", {120, 24, 20, 20, 10}},
+      {"thinner than a pixel", {20, 20, 30, 0.4, 12}},
+      {"flat", {20, 20, 30, 0, 12}},
+      {"not a number", {std::nan(""), 20, 30, 10, 0}},
+  };
+  for (const Case& c : cases)
+    for (double angle : {0.0, -90.0, 90.0, 180.0, 17.5, -100.0})
+      for (int count : {1, 7, 40}) {
+        SCOPED_TRACE(std::string(c.what) + ", family at " + std::to_string(angle) + ", " + std::to_string(count) +
+                     " lines");
+        ExpectHostsRegionLines(f, c.region, count, angle);
+      }
+}
+
+TEST(DataMatrixGeometry, RandomRegionLinesAreTheHostsLines) {
+  const talvix::FrameBuffer f = RandomFrame(97, 61, 8, 2);
+  std::mt19937 rng(23);
+  std::uniform_real_distribution<double> x(-20, 117), y(-20, 81), size(0.2, 90), turn(-400, 400);
+  std::uniform_int_distribution<int> count(1, 60);
+  for (int k = 0; k < 3000; ++k) {
+    TRectangularRegion region{x(rng), y(rng), size(rng), size(rng), turn(rng)};
+    // Every other region and family on whole and half pixels and quarter turns.
+    if (k % 2 == 0) {
+      region = {std::round(2 * region.cx) / 2, std::round(2 * region.cy) / 2, std::round(region.width),
+                std::round(region.height), 90 * std::round(region.angle / 90)};
+    }
+    const double angle = k % 2 == 0 ? (k % 4 == 0 ? 0.0 : -90.0) : turn(rng);
+    SCOPED_TRACE("region " + std::to_string(k));
+    ExpectHostsRegionLines(f, region, count(rng), angle);
+  }
+}
+
+// Segments cut to a region and the frame as the host cuts them: ends kept
+// exactly where not cut, the segment given back whole where nothing is left.
+void ExpectHostsClip(const talvix::FrameBuffer& f, const TRectangularRegion& region, const TLine& line) {
+  TLine host{7, 7, 7, 7}, cut{9, 9, 9, 9};
+  const bool hostCut =
+      ClipLine(f.frame(), &region, line.x0, line.y0, line.x1, line.y1, &host.x0, &host.y0, &host.x1, &host.y1);
+  ASSERT_EQ(dunsel::RegionClip(f.frame(), &region).Clip(line.x0, line.y0, line.x1, line.y1, cut), hostCut);
+  // Bit for bit: the reader's answers hang on the exact ends.
+  ASSERT_EQ(std::memcmp(&cut, &host, sizeof cut), 0)
+      << cut.x0 << " " << cut.y0 << " " << cut.x1 << " " << cut.y1 << " against " << host.x0 << " " << host.y0 << " "
+      << host.x1 << " " << host.y1;
+}
+
+TEST(DataMatrixGeometry, RegionClipsAsTheHostClips) {
+  const talvix::FrameBuffer f = RandomFrame(64, 48, 8, 1);
+  struct Case {
+    const char* what;
+    TRectangularRegion region;
+    TLine line;
+  };
+  const Case cases[] = {
+      {"wholly inside", {32, 24, 40, 30, 0}, {20, 20, 40, 25}},
+      {"across an upright region", {32, 24, 20, 10, 0}, {0, 24, 63, 24}},
+      {"across a turned region, walked back", {30, 20, 24, 12, 33}, {60, 40, 2, 3}},
+      {"past the frame's sides", {32, 24, 200, 200, 0}, {-10, -5, 80, 60}},
+      {"along a half-turned region's edge", {32.5, 24.5, 21, 13, 180}, {22, 18, 43, 18}},
+      {"missing a quarter-turned region", {32, 24, 20, 12, 90}, {0, 2, 63, 3}},
+      {"a point", {32, 24, 20, 12, 10}, {30, 25, 30, 25}},
+      {"a region not a number", {std::nan(""), 24, 20, 12, 0}, {0, 0, 10, 10}},
+      {"an end not a number", {32, 24, 20, 12, 0}, {0, 0, std::nan(""), 10}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ExpectHostsClip(f, c.region, c.line);
+  }
+  std::mt19937 rng(29);
+  std::uniform_real_distribution<double> x(-30, 94), y(-30, 78), size(0.2, 90), turn(-400, 400);
+  for (int k = 0; k < 5000; ++k) {
+    TRectangularRegion region{x(rng), y(rng), size(rng), size(rng), turn(rng)};
+    TLine line{x(rng), y(rng), x(rng), y(rng)};
+    // Every other one on whole pixels and quarter turns, as the region lines run.
+    if (k % 2 == 0) {
+      region.angle = 90 * std::round(region.angle / 90);
+      line = {std::round(line.x0), std::round(line.y0), std::round(line.x1), std::round(line.y1)};
+    }
+    SCOPED_TRACE("segment " + std::to_string(k));
+    ExpectHostsClip(f, region, line);
   }
 }
 

@@ -12,6 +12,7 @@
 #include "dm_location.h"
 #include "dm_paths.h"
 #include "dm_profile.h"
+#include "dm_region_lines.h"
 #include "frame/image_stats.h"
 
 namespace dunsel {
@@ -51,10 +52,7 @@ struct PaperStrip {
 // Scans a test line into the slot, stopping at its first edge; the samples
 // before that edge, or -1 when the line runs clean.
 int CleanRun(const LocateContext& lc, SampleSlot& slot, const TLine& line) {
-  slot.count = 0;
-  ProfileScan scan{&slot, ScanStop::AtAnyEdge};
-  if (!ScanRowOrColumn(lc.frame, line, slot, ScanStop::AtAnyEdge))
-    ScanLine(lc.frame, nullptr, &line, 1, &scan, CollectScanSample);
+  ScanGreyLine(lc.frame, line, slot, ScanStop::AtAnyEdge);
   return ProfileHasEdge(slot, slot.count) ? slot.count - 2 : -1;
 }
 
@@ -73,14 +71,11 @@ void LookForStrip(const LocateContext& lc, SampleSlot& slot, const TLine& line, 
 
 // The line of a family at `idx`, clipped to the frame where asked; false
 // where the region has no such line.
-bool FamilyLine(const LocateContext& lc, const TRectangularRegion& region, int count, int idx, double angle, bool clip,
-                TLine& line) {
+bool FamilyLine(const RegionLines& family, const RegionClip& cut, int count, int idx, bool clip, TLine& line) {
   int x0, y0, x1, y1;
-  if (idx < 0 || idx >= count ||
-      !GetScanRectangularRegionLine(lc.frame, &region, count, idx, angle, &x0, &y0, &x1, &y1))
-    return false;
+  if (idx < 0 || idx >= count || !family.Line(idx, &x0, &y0, &x1, &y1)) return false;
   line = {static_cast<double>(x0), static_cast<double>(y0), static_cast<double>(x1), static_cast<double>(y1)};
-  if (clip) ClipLine(lc.frame, &region, x0, y0, x1, y1, &line.x0, &line.y0, &line.x1, &line.y1);
+  if (clip) cut.Clip(x0, y0, x1, y1, line);
   return true;
 }
 
@@ -93,12 +88,14 @@ bool FamilyLine(const LocateContext& lc, const TRectangularRegion& region, int c
 void LookForTurnedStrip(const LocateContext& lc, SampleSlot& slot, const TRectangularRegion& region, int count,
                         double angle, int from, int step, bool clip, PaperStrip& strip) {
   TLine start, end;
+  const RegionLines family(lc.frame, &region, count, angle);
+  const RegionClip cut(lc.frame, &region);
   for (int walked = 0; walked < strip.reach && !strip.found; ++walked) {
     const int idx = from + step * walked;
-    if (!FamilyLine(lc, region, count, idx, angle, clip, start)) continue;
+    if (!FamilyLine(family, cut, count, idx, clip, start)) continue;
     const int turns = static_cast<int>(std::max(std::abs(start.x1 - start.x0), std::abs(start.y1 - start.y0)) / 10);
     for (int t = -turns; t <= turns && !strip.found; ++t) {
-      if (t == 0 || !FamilyLine(lc, region, count, idx + t, angle, clip, end)) continue;
+      if (t == 0 || !FamilyLine(family, cut, count, idx + t, clip, end)) continue;
       const TLine turned{start.x0, start.y0, end.x1, end.y1};
       const int run = CleanRun(lc, slot, turned);
       if (run < 0)
@@ -116,12 +113,13 @@ void LookForTurnedStrip(const LocateContext& lc, SampleSlot& slot, const TRectan
 int FirstEdgeFreeLine(const LocateContext& lc, SampleSlot& slot, const TRectangularRegion& region, int count,
                       double angle, int from, int to, bool clip, PaperStrip* strip = nullptr) {
   const int step = from <= to ? 1 : -1;
+  const RegionLines family(lc.frame, &region, count, angle);
+  const RegionClip cut(lc.frame, &region);
   for (int idx = from, walked = 0;; idx += step, ++walked) {
     int x0, y0, x1, y1;
-    if (idx >= 0 && idx < count &&
-        GetScanRectangularRegionLine(lc.frame, &region, count, idx, angle, &x0, &y0, &x1, &y1)) {
+    if (idx >= 0 && idx < count && family.Line(idx, &x0, &y0, &x1, &y1)) {
       TLine line{static_cast<double>(x0), static_cast<double>(y0), static_cast<double>(x1), static_cast<double>(y1)};
-      if (clip) ClipLine(lc.frame, &region, x0, y0, x1, y1, &line.x0, &line.y0, &line.x1, &line.y1);
+      if (clip) cut.Clip(x0, y0, x1, y1, line);
       const int run = CleanRun(lc, slot, line);
       if (run < 0) return idx;
       if (strip && !strip->found && walked < strip->reach) LookForStrip(lc, slot, line, run, *strip);
@@ -136,9 +134,7 @@ int FirstEdgeFreeLine(const LocateContext& lc, SampleSlot& slot, const TRectangu
 // marks, spaced evenly within blur's jitter, over two thirds of the line or
 // more.
 bool TrackLike(const LocateContext& lc, SampleSlot& slot, const TLine& line, int fewestMarks = 4) {
-  slot.count = 0;
-  ProfileScan scan{&slot};
-  if (!ScanRowOrColumn(lc.frame, line, slot)) ScanLine(lc.frame, nullptr, &line, 1, &scan, CollectScanSample);
+  ScanGreyLine(lc.frame, line, slot);
   const int n = slot.count;
   if (n < 4) return false;
   MarkEdges(slot, n, 2);
@@ -159,8 +155,10 @@ bool TrackLike(const LocateContext& lc, SampleSlot& slot, const TLine& line, int
 bool TrackLikeLine(const LocateContext& lc, SampleSlot& slot, const TRectangularRegion& region, int count, double angle,
                    int from, int to, bool clip) {
   TLine line;
+  const RegionLines family(lc.frame, &region, count, angle);
+  const RegionClip cut(lc.frame, &region);
   for (int idx = std::max(std::min(from, to), 0); idx <= std::min(std::max(from, to), count - 1); ++idx)
-    if (FamilyLine(lc, region, count, idx, angle, clip, line) && TrackLike(lc, slot, line)) return true;
+    if (FamilyLine(family, cut, count, idx, clip, line) && TrackLike(lc, slot, line)) return true;
   return false;
 }
 
@@ -179,8 +177,10 @@ bool HalvesTrackLike(const LocateContext& lc, SampleSlot& slot, const TRectangul
                      double angle, int from, int to, bool clip, bool reachShort, bool shortSide) {
   bool found[2] = {false, false};
   TLine line;
+  const RegionLines family(lc.frame, &region, count, angle);
+  const RegionClip cut(lc.frame, &region);
   for (int idx = std::max(std::min(from, to), 0); idx <= std::min(std::max(from, to), count - 1); ++idx) {
-    if (!FamilyLine(lc, region, count, idx, angle, clip, line)) continue;
+    if (!FamilyLine(family, cut, count, idx, clip, line)) continue;
     const double dx = line.x1 - line.x0, dy = line.y1 - line.y0, length = std::max(std::abs(dx), std::abs(dy));
     if (length < 16) continue;
     const double trim = std::floor(length / 8) / length;

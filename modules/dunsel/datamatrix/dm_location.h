@@ -57,6 +57,15 @@ constexpr int kHorizontal = 0, kVertical = 1;
 // a scan stopping at `stop` ends.
 bool ScanRowOrColumn(const Frame* frame, const TLine& line, SampleSlot& slot, ScanStop stop = ScanStop::Never);
 
+// The same samples for a line that is neither: the host's walk (ends
+// snapped, the major coordinate one a step, the minor one rounded half away
+// from zero) read from the frame's rows. False for ends 2^28 or more out
+// and frames of other depths than 8, 24 and 32 bits.
+bool ScanTurnedLine(const Frame* frame, const TLine& line, SampleSlot& slot, ScanStop stop = ScanStop::Never);
+
+// The samples of any line, by the first of the two that can, else the host.
+void ScanGreyLine(const Frame* frame, const TLine& line, SampleSlot& slot, ScanStop stop = ScanStop::Never);
+
 // Scans one family of lines (angle 0 or -90 to the region) into its matrices.
 void ScanEdgeMatrix(ScanFamily& f, SampleSlot& slot, const LocateContext& lc, int direction);
 

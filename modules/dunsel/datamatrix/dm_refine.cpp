@@ -9,6 +9,7 @@
 
 #include "dm_location.h"
 #include "dm_profile.h"
+#include "dm_region_lines.h"
 
 namespace dunsel {
 
@@ -39,10 +40,7 @@ struct EdgeGroup {
 };
 
 void WalkLine(const LocateContext& lc, SampleSlot& slot, TLine line, ScanStop stop = ScanStop::Never) {
-  slot.count = 0;
-  if (ScanRowOrColumn(lc.frame, line, slot, stop)) return;
-  ProfileScan scan{&slot, stop};
-  ScanLine(lc.frame, nullptr, &line, 1, &scan, CollectScanSample);
+  ScanGreyLine(lc.frame, line, slot, stop);
 }
 
 // How far the lines of a fitted side reach out of the candidate's region.
@@ -58,9 +56,11 @@ bool WalkSideLine(const LocateContext& lc, SampleSlot& slot, const TRectangularR
   using Hit = SideHit;
   std::vector<Hit> hits(static_cast<size_t>(std::max(count, 0)));
   double walkX = 0, walkY = 0;
+  const RegionLines family(lc.frame, &region, count, angle);
+  const RegionClip cut(lc.frame, lc.region);
   for (int l = 0; l < count; ++l) {
     int x0, y0, x1, y1;
-    if (!GetScanRectangularRegionLine(lc.frame, &region, count, l, angle, &x0, &y0, &x1, &y1)) continue;
+    if (!family.Line(l, &x0, &y0, &x1, &y1)) continue;
     TLine t{double(x0), double(y0), double(x1), double(y1)};
     if (fitted) {
       // The region ends a few pixels past the side the extent found, a
@@ -71,7 +71,7 @@ bool WalkSideLine(const LocateContext& lc, SampleSlot& slot, const TRectangularR
         t = TLine{t.x0 - ex, t.y0 - ey, t.x1 + ex, t.y1 + ey};
       }
     }
-    if (clip) ClipLine(lc.frame, lc.region, t.x0, t.y0, t.x1, t.y1, &t.x0, &t.y0, &t.x1, &t.y1);
+    if (clip) cut.Clip(t.x0, t.y0, t.x1, t.y1, t);
     if (fromEnd) t = TLine{t.x1, t.y1, t.x0, t.y0};
     if (const double len = std::hypot(t.x1 - t.x0, t.y1 - t.y0); len > 0 && walkX == 0 && walkY == 0)
       walkX = (t.x1 - t.x0) / len, walkY = (t.y1 - t.y0) / len;

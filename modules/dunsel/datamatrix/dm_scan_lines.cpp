@@ -14,6 +14,7 @@
 #include "dm_location.h"
 #include "dm_paths.h"
 #include "dm_profile.h"
+#include "dm_region_lines.h"
 
 namespace dunsel {
 
@@ -160,6 +161,8 @@ void ScanEdgeMatrix(ScanFamily& f, SampleSlot& slot, const LocateContext& lc, in
     slots[l + 1] = &f.laneSlots[l];
     if (f.laneSlots[l].capacity() < slot.capacity()) f.laneSlots[l].Resize(slot.capacity());
   }
+  const RegionLines family(lc.frame, lc.region, f.lines, angle);
+  const RegionClip cut(lc.frame, lc.region);
   int64_t marksBefore = 0, samplesBefore = 0, regularBefore = 0;
   for (int i0 = 0; i0 < f.lines; i0 += 8) {
     const int lanes = std::min(8, f.lines - i0);
@@ -175,7 +178,7 @@ void ScanEdgeMatrix(ScanFamily& f, SampleSlot& slot, const LocateContext& lc, in
       ScanFamily::Axis& axis = f.axes[static_cast<size_t>(i)];
       axis = ScanFamily::Axis{false, 0, 0, 0};
       int x0, y0, x1, y1;
-      if (!GetScanRectangularRegionLine(lc.frame, lc.region, f.lines, i, angle, &x0, &y0, &x1, &y1)) {
+      if (!family.Line(i, &x0, &y0, &x1, &y1)) {
         f.lineCoord[static_cast<size_t>(i)] = direction == kHorizontal ? y0 : x0;
         continue;
       }
@@ -185,11 +188,10 @@ void ScanEdgeMatrix(ScanFamily& f, SampleSlot& slot, const LocateContext& lc, in
         f.stepY = (y1 - y0) / len;
       }
       TLine line{};
-      ClipLine(lc.frame, lc.region, x0, y0, x1, y1, &line.x0, &line.y0, &line.x1, &line.y1);
+      cut.Clip(x0, y0, x1, y1, line);
       s.count = 0;
-      ProfileScan scan{&s};
       const bool axial = ScanRowOrColumn(lc.frame, line, s);
-      if (!axial) ScanLine(lc.frame, nullptr, &line, 1, &scan, CollectScanSample);
+      if (!axial) ScanGreyLine(lc.frame, line, s);
       const int n = s.count;
       if (axial && n >= 2) {
         const bool row = s.sampleY[0] == s.sampleY[1];
