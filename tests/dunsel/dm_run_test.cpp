@@ -618,6 +618,20 @@ TEST(DataMatrixRun, ShortLegsWhoseSegmentStartsAModulePastTheCorner) {
     ExpectReadOnOneModuleOfPaper(kText, c.version, c.module, c.angle, c.tiltX, 0.00096, c.ground);
 }
 
+// Small symbols on one module of paper over a dark board or stripes: a
+// leg's edge blurs into the ground's across the paper, so its segment is
+// the ground's edge a module outside, of the other polarity, and the
+// polarities place the legs nowhere. The same ground without a label reads
+// nothing.
+TEST(DataMatrixRun, SmallSymbolsWhoseLegSegmentIsTheGroundsEdge) {
+  const TiltedCase cases[] = {
+      {1, 4, 10, 0.0012, {false, 16, 94, 100, 160}},    {1, 4.5, 280, 0, {true, 6, 280, 70, 190}},
+      {2, 4.5, 100, 0.0012, {false, 10, 128, 70, 190}}, {3, 4.5, 145, -0.0012, {false, 16, 229, 100, 160}},
+      {4, 3.5, 55, 0, {false, 10, 83, 70, 190}},        {25, 4.5, 55, 0.0012, {true, 6, 55, 70, 190}}};
+  for (const TiltedCase& c : cases)
+    ExpectReadOnOneModuleOfPaper(kText, c.version, c.module, c.angle, c.tiltX, 0.00096, c.ground);
+}
+
 // Labels tilted towards the camera on one module of paper over a board or
 // stripes: the far sides, walked in from the region's edge, stop on the
 // ground past the paper on many lines, so the far corner lies modules off

@@ -21,6 +21,9 @@ namespace {
 
 constexpr double kDegreesPerRadian = 57.29577951308232;
 
+// A finder leg crosses five scan lines at least (squared length).
+constexpr int64_t kLeastLeg2 = int64_t{5 * kLineSpacing} * (5 * kLineSpacing);
+
 struct P2 {
   double x, y;
 };
@@ -385,7 +388,7 @@ PairWork PairFinderLegs(const ScanFamily& horizontal, const ScanFamily& vertical
     if (!(aa > 0 && bb > 0) || dot * dot / (aa * bb) >= 0.07) return Tried::Rejected;
     // 4. Orientation from the polarities.
     const bool ri = i.risingFirst != lc.negative, rj = j.risingFirst != lc.negative;
-    const int orientation = !ri ? (rj ? 1 : 2) : (rj ? 4 : 3);
+    int orientation = !ri ? (rj ? 1 : 2) : (rj ? 4 : 3);
     // 5. Placement of the legs' middles.
     const double lenI = std::sqrt(static_cast<double>(li2)), lenJ = std::sqrt(static_cast<double>(lj2));
     const P2 u{(i.x2 - i.x0) / lenI, (i.y2 - i.y0) / lenI};
@@ -420,7 +423,21 @@ PairWork PairFinderLegs(const ScanFamily& horizontal, const ScanFamily& vertical
                                 : pLow && qLow;
     };
     // Wider room only matters where the legs are not placed square.
-    const bool square = placedWith(5, 5);
+    bool square = placedWith(5, 5);
+    // On a module of paper over a dark ground a leg's edge may blur into the
+    // ground's, and its segment is the ground's edge a module outside it,
+    // of the other polarity. Legs long enough for a finder that start at
+    // their corner but that their polarities place nowhere take the
+    // orientation with one polarity turned that places them square; the
+    // short Ls of a text's strokes are left out.
+    if (!square && std::min(li2, lj2) >= kLeastLeg2 && nearCorner()) {
+      const int byPolarity = orientation;
+      for (const int turned : {!ri ? (rj ? 4 : 3) : (rj ? 1 : 2), !ri ? (rj ? 2 : 1) : (rj ? 3 : 4)}) {
+        orientation = turned;
+        if ((square = placedWith(5, 5))) break;
+      }
+      if (!square) orientation = byPolarity;
+    }
     if (!square && !(nearCorner() && placedWith(5 + hiHalf / 4, 5 + hj / 4))) return Tried::Rejected;
     if (setAside && !square) {
       setAside->push_back({static_cast<uint32_t>(hi), static_cast<uint32_t>(vi)});
