@@ -511,6 +511,18 @@ TEST(DataMatrixRun, FarSideTrackWhereALegRunningOnAlongTheGroundEndsDark) {
   ExpectEachReadsOnOneModuleOfPaper(cases);
 }
 
+// Labels tilted on one module of paper over a board or stripes: at the far
+// corner a leg's edge blurs into the dark ground, so its segment ends up to
+// two modules short, and the far side's track stands past the leg's end by
+// more than a module. The same ground without a label reads nothing.
+TEST(DataMatrixRun, FarSideTrackTwoModulesPastALegEndingShort) {
+  const TiltedCase cases[] = {
+      {6, 3, 235, 0.0012, {true, 10, 235, 70, 190}},
+      {10, 5, 100, -0.0012, {false, 16, 128, 70, 190}},
+  };
+  ExpectEachReadsOnOneModuleOfPaper(cases);
+}
+
 // Labels tilted on one module of paper over a board or stripes: near the
 // L's corner a leg's edge blurs into the dark ground across the paper, so
 // its segment starts up to a sixth of its length off the corner, and the

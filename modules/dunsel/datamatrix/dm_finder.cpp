@@ -482,13 +482,15 @@ PairWork PairFinderLegs(const ScanFamily& horizontal, const ScanFamily& vertical
     auto line2 = [&](double e) { return static_cast<int>(upward2 ? e : 2 * lh - e); };
     const bool clip1 = orientation != 1 || !outward1;
     // There the far side's clock track is looked for in halves, from an
-    // eighth of the other leg within the leg's end to as far past it.
+    // eighth of the other leg within the leg's end to a quarter past it: a
+    // leg's edge blurred into a dark ground at the far corner ends its
+    // segment up to two modules short.
     auto track1 = [&](bool reachShort) {
-      return HalvesTrackLike(lc, slot, region1, n1, -90.0, line1(endJ - lh / 8), line1(endJ + lh / 8), clip1,
+      return HalvesTrackLike(lc, slot, region1, n1, -90.0, line1(endJ - lh / 8), line1(endJ + lh / 4), clip1,
                              reachShort);
     };
     auto track2 = [&](bool reachShort) {
-      return HalvesTrackLike(lc, slot, region2, n2, 0.0, line2(endI - lv / 8), line2(endI + lv / 8), true, reachShort);
+      return HalvesTrackLike(lc, slot, region2, n2, 0.0, line2(endI - lv / 8), line2(endI + lv / 4), true, reachShort);
     };
     // A leg's segment may run on past the symbol along a ground edge in line
     // with it: where no track stands about its end, the track is looked for
