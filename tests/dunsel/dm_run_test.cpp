@@ -542,9 +542,10 @@ TEST(DataMatrixRun, FarSideTrackTwoModulesPastALegEndingShort) {
 // legs are not placed square. The same ground without a label reads nothing.
 TEST(DataMatrixRun, LegsStartingASixthOffTheCornerOnOneModuleOfPaper) {
   const TiltedCase cases[] = {
-      {10, 3, 145, 0.0012, {true, 6, 173, 70, 190}}, {4, 4, 190, 0.0012, {true, 6, 190, 70, 190}},
-      {6, 3, 145, 0.0012, {false, 6, 145, 70, 190}}, {6, 5, 145, 0.0012, {true, 16, 145, 70, 190}},
-      {8, 3, 10, 0.0012, {false, 10, 10, 70, 190}},  {8, 4, 55, 0.0012, {false, 6, 83, 70, 190}},
+      {10, 3, 145, 0.0012, {true, 6, 173, 70, 190}},   {4, 4, 190, 0.0012, {true, 6, 190, 70, 190}},
+      {6, 3, 145, 0.0012, {false, 6, 145, 70, 190}},   {6, 5, 145, 0.0012, {true, 16, 145, 70, 190}},
+      {8, 3, 10, 0.0012, {false, 10, 10, 70, 190}},    {8, 4, 55, 0.0012, {false, 6, 83, 70, 190}},
+      {6, 3, 325, -0.0012, {false, 16, 353, 70, 190}},
   };
   ExpectEachReadsOnOneModuleOfPaper(cases);
 }

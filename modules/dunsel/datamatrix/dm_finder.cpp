@@ -390,13 +390,15 @@ PairWork PairFinderLegs(const ScanFamily& horizontal, const ScanFamily& vertical
     const double hj = lenJ / 2, hiHalf = lenI / 2;
     // Off square by up to 15 degrees, the other leg's middle moves along
     // this one by up to a quarter of its half; a leg's edge may run on past
-    // the corner by a module, up to an eighth of the leg. Only legs that
-    // start within a sixth of their length of the corner, as a solid L's do,
-    // are given that room: a photograph's and a texture's pairs seldom do. On
-    // a module of paper over a dark ground a leg's edge blurs into the
-    // ground's near the corner, and its segment starts that far off. A leg
-    // running on past the corner by up to a sixth of its length, the other
-    // starting right at it, starts there too.
+    // the corner by a module, up to an eighth of the leg, or its segment
+    // start off the corner, which moves its middle by up to a sixth of its
+    // half: the room is a third of the half, which holds most of both
+    // together. Only legs that start within a sixth of their length of the
+    // corner, as a solid L's do, are given that room: a photograph's and a
+    // texture's pairs seldom do. On a module of paper over a dark ground a
+    // leg's edge blurs into the ground's near the corner, and its segment
+    // starts that far off. A leg running on past the corner by up to a sixth
+    // of its length, the other starting right at it, starts there too.
     auto runsOn = [](int64_t len2, int64_t near2, int64_t far2) { return len2 > far2 && 36 * near2 <= len2; };
     // A rectangle's short leg crosses few scan lines: its segment may start a
     // line's spacing off the corner, which can be more than a sixth of it.
@@ -417,7 +419,7 @@ PairWork PairFinderLegs(const ScanFamily& horizontal, const ScanFamily& vertical
     };
     // Wider room only matters where the legs are not placed square.
     const bool square = placedWith(5, 5);
-    if (!square && !(nearCorner() && placedWith(5 + hiHalf / 4, 5 + hj / 4))) return Tried::Rejected;
+    if (!square && !(nearCorner() && placedWith(5 + hiHalf / 3, 5 + hj / 3))) return Tried::Rejected;
     if (setAside && !square) {
       setAside->push_back({static_cast<uint32_t>(hi), static_cast<uint32_t>(vi)});
       return Tried::Rejected;
