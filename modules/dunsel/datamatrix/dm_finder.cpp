@@ -366,12 +366,14 @@ PairWork PairFinderLegs(const ScanFamily& horizontal, const ScanFamily& vertical
     const int64_t j0 = RoundedDistance2(j.x0, j.y0, cx, cy), j2 = RoundedDistance2(j.x2, j.y2, cx, cy);
     const int64_t iNear = std::min(i0, i2), iFar = std::max(i0, i2), jNear = std::min(j0, j2), jFar = std::max(j0, j2);
     // A leg's edge may run on past the corner by a module or so where the
-    // other leg starts right at the corner (within a twentieth of its length).
-    // On a short leg a twentieth is under the corner's rounding, so two
-    // pixels will do, and a module is more than that share of it: the run
-    // on may reach a line's spacing, where its segment starts.
+    // other leg starts at the corner, within a sixth of its length: on a
+    // module of paper over a dark ground that leg's edge blurs into the
+    // ground's near the corner while this one runs on along it. On a short
+    // leg a sixth is under the corner's rounding, so two pixels will do, and
+    // a module is more than that share of it: the run on may reach a line's
+    // spacing, where its segment starts.
     auto overruns = [](int64_t len2, int64_t far2, int64_t otherNear2, int64_t otherLen2) {
-      if (400 * otherNear2 > otherLen2 && otherNear2 > 4) return false;
+      if (36 * otherNear2 > otherLen2 && otherNear2 > 4) return false;
       if (static_cast<double>(len2) <= 1.32 * static_cast<double>(far2)) return true;
       const double far = std::sqrt(static_cast<double>(far2));
       return std::sqrt(static_cast<double>(len2)) <= far + kLineSpacing;
@@ -397,13 +399,15 @@ PairWork PairFinderLegs(const ScanFamily& horizontal, const ScanFamily& vertical
     const double hj = lenJ / 2, hiHalf = lenI / 2;
     // Off square by up to 15 degrees, the other leg's middle moves along
     // this one by up to a quarter of its half; a leg's edge may run on past
-    // the corner by a module, up to an eighth of the leg. Only legs that
-    // start within a sixth of their length of the corner, as a solid L's do,
-    // are given that room: a photograph's and a texture's pairs seldom do. On
-    // a module of paper over a dark ground a leg's edge blurs into the
-    // ground's near the corner, and its segment starts that far off. A leg
-    // running on past the corner by up to a sixth of its length, the other
-    // starting right at it, starts there too.
+    // the corner by a module, up to an eighth of the leg, or its segment
+    // start off the corner, which moves its middle by up to a sixth of its
+    // half: the room is a third of the half, which holds most of both
+    // together. Only legs that start within a sixth of their length of the
+    // corner, as a solid L's do, are given that room: a photograph's and a
+    // texture's pairs seldom do. On a module of paper over a dark ground a
+    // leg's edge blurs into the ground's near the corner, and its segment
+    // starts that far off. A leg running on past the corner by up to a sixth
+    // of its length, the other starting right at it, starts there too.
     auto runsOn = [](int64_t len2, int64_t near2, int64_t far2) { return len2 > far2 && 36 * near2 <= len2; };
     // A rectangle's short leg crosses few scan lines: its segment may start a
     // line's spacing off the corner, which can be more than a sixth of it.
@@ -438,7 +442,7 @@ PairWork PairFinderLegs(const ScanFamily& horizontal, const ScanFamily& vertical
       }
       if (!square) orientation = byPolarity;
     }
-    if (!square && !(nearCorner() && placedWith(5 + hiHalf / 4, 5 + hj / 4))) return Tried::Rejected;
+    if (!square && !(nearCorner() && placedWith(5 + hiHalf / 3, 5 + hj / 3))) return Tried::Rejected;
     if (setAside && !square) {
       setAside->push_back({static_cast<uint32_t>(hi), static_cast<uint32_t>(vi)});
       return Tried::Rejected;
@@ -505,15 +509,17 @@ PairWork PairFinderLegs(const ScanFamily& horizontal, const ScanFamily& vertical
     auto line2 = [&](double e) { return static_cast<int>(upward2 ? e : 2 * lh - e); };
     const bool clip1 = orientation != 1 || !outward1;
     // There the far side's clock track is looked for in halves, from an
-    // eighth of the other leg within the leg's end to as far past it.
+    // eighth of the other leg within the leg's end to a quarter past it: a
+    // leg's edge blurred into a dark ground at the far corner ends its
+    // segment up to two modules short.
     // A rectangle's legs differ by twice and more (by 2.2 at least).
     auto shorter = [](double a, double b) { return 1.8 * a < b; };
     auto track1 = [&](bool reachShort) {
-      return HalvesTrackLike(lc, slot, region1, n1, -90.0, line1(endJ - lh / 8), line1(endJ + lh / 8), clip1,
+      return HalvesTrackLike(lc, slot, region1, n1, -90.0, line1(endJ - lh / 8), line1(endJ + lh / 4), clip1,
                              reachShort, shorter(lh, lv));
     };
     auto track2 = [&](bool reachShort) {
-      return HalvesTrackLike(lc, slot, region2, n2, 0.0, line2(endI - lv / 8), line2(endI + lv / 8), true, reachShort,
+      return HalvesTrackLike(lc, slot, region2, n2, 0.0, line2(endI - lv / 8), line2(endI + lv / 4), true, reachShort,
                              shorter(lv, lh));
     };
     // A leg's segment may run on past the symbol along a ground edge in line
