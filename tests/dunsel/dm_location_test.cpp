@@ -235,24 +235,34 @@ talvix::FrameBuffer RandomFrame(int width, int depth, int bpp, uint32_t seed) {
   return f;
 }
 
+// The samples one of the reader's scans gives against the host's scan of
+// the line at one stop; `read` false where the scan leaves the line to the
+// host.
+template <class Scan>
+void ExpectHostsSamples(const talvix::FrameBuffer& f, const TLine& line, dunsel::ScanStop stop, bool read, Scan scan) {
+  SampleSlot host, own;
+  host.Resize(4);
+  own.Resize(4);
+  dunsel::ProfileScan hostScan{&host, stop};
+  ScanLine(f.frame(), nullptr, &line, 1, &hostScan, dunsel::CollectScanSample);
+  ASSERT_EQ(scan(own), read);
+  if (!read) return;
+  ASSERT_EQ(own.count, host.count);
+  for (int i = 0; i < host.count; ++i) {
+    ASSERT_EQ(own.sampleX[i], host.sampleX[i]) << i;
+    ASSERT_EQ(own.sampleY[i], host.sampleY[i]) << i;
+    ASSERT_EQ(own.sampleValues[i], host.sampleValues[i]) << i;
+  }
+}
+
 // The samples the rows give against the host's scan of the line, at every
 // stop.
 void ExpectReadAsTheHostScans(const talvix::FrameBuffer& f, const TLine& line) {
   using dunsel::ScanStop;
   for (ScanStop stop : {ScanStop::Never, ScanStop::AtAnyEdge, ScanStop::AtFirstRising, ScanStop::AtFirstFalling}) {
     SCOPED_TRACE("stop " + std::to_string(static_cast<int>(stop)));
-    SampleSlot host, rows;
-    host.Resize(4);
-    rows.Resize(4);
-    dunsel::ProfileScan scan{&host, stop};
-    ScanLine(f.frame(), nullptr, &line, 1, &scan, dunsel::CollectScanSample);
-    ASSERT_TRUE(dunsel::ScanRowOrColumn(f.frame(), line, rows, stop));
-    ASSERT_EQ(rows.count, host.count);
-    for (int i = 0; i < host.count; ++i) {
-      EXPECT_EQ(rows.sampleX[i], host.sampleX[i]) << i;
-      EXPECT_EQ(rows.sampleY[i], host.sampleY[i]) << i;
-      EXPECT_EQ(rows.sampleValues[i], host.sampleValues[i]) << i;
-    }
+    ExpectHostsSamples(f, line, stop, true,
+                       [&](SampleSlot& rows) { return dunsel::ScanRowOrColumn(f.frame(), line, rows, stop); });
   }
 }
 
@@ -319,19 +329,8 @@ TEST(DataMatrixGeometry, RowsAndColumnsReadAsTheHostScansThem) {
     for (const Case& c : cases) {
       for (ScanStop stop : {ScanStop::Never, ScanStop::AtAnyEdge, ScanStop::AtFirstRising, ScanStop::AtFirstFalling}) {
         SCOPED_TRACE(std::to_string(bpp) + " bpp, stop " + std::to_string(static_cast<int>(stop)) + ": " + c.what);
-        SampleSlot host, rows;
-        host.Resize(4);
-        rows.Resize(4);
-        dunsel::ProfileScan scan{&host, stop};
-        ScanLine(f.frame(), nullptr, &c.line, 1, &scan, dunsel::CollectScanSample);
-        ASSERT_EQ(dunsel::ScanRowOrColumn(f.frame(), c.line, rows, stop), c.read);
-        if (!c.read) continue;
-        ASSERT_EQ(rows.count, host.count);
-        for (int i = 0; i < host.count; ++i) {
-          EXPECT_EQ(rows.sampleX[i], host.sampleX[i]) << i;
-          EXPECT_EQ(rows.sampleY[i], host.sampleY[i]) << i;
-          EXPECT_EQ(rows.sampleValues[i], host.sampleValues[i]) << i;
-        }
+        ExpectHostsSamples(f, c.line, stop, c.read,
+                           [&](SampleSlot& rows) { return dunsel::ScanRowOrColumn(f.frame(), c.line, rows, stop); });
       }
     }
   }
@@ -369,19 +368,8 @@ TEST(DataMatrixGeometry, TurnedLinesReadAsTheHostScansThem) {
     for (const Case& c : cases) {
       for (ScanStop stop : {ScanStop::Never, ScanStop::AtAnyEdge, ScanStop::AtFirstRising, ScanStop::AtFirstFalling}) {
         SCOPED_TRACE(std::to_string(bpp) + " bpp, stop " + std::to_string(static_cast<int>(stop)) + ": " + c.what);
-        SampleSlot host, rows;
-        host.Resize(4);
-        rows.Resize(4);
-        dunsel::ProfileScan scan{&host, stop};
-        ScanLine(f.frame(), nullptr, &c.line, 1, &scan, dunsel::CollectScanSample);
-        ASSERT_EQ(dunsel::ScanTurnedLine(f.frame(), c.line, rows, stop), c.read);
-        if (!c.read) continue;
-        ASSERT_EQ(rows.count, host.count);
-        for (int i = 0; i < host.count; ++i) {
-          ASSERT_EQ(rows.sampleX[i], host.sampleX[i]) << i;
-          ASSERT_EQ(rows.sampleY[i], host.sampleY[i]) << i;
-          ASSERT_EQ(rows.sampleValues[i], host.sampleValues[i]) << i;
-        }
+        ExpectHostsSamples(f, c.line, stop, c.read,
+                           [&](SampleSlot& rows) { return dunsel::ScanTurnedLine(f.frame(), c.line, rows, stop); });
       }
     }
   }
@@ -401,18 +389,10 @@ TEST(DataMatrixGeometry, RandomLinesReadAsTheHostScansThem) {
       if (k % 3 == 0) line = {std::round(line.x0), std::round(line.y0), std::round(line.x1), std::round(line.y1)};
       const dunsel::ScanStop stop = static_cast<dunsel::ScanStop>(k % 4);
       SCOPED_TRACE(std::to_string(bpp) + " bpp, line " + std::to_string(k));
-      SampleSlot host, read;
-      host.Resize(4);
-      read.Resize(4);
-      dunsel::ProfileScan scan{&host, stop};
-      ScanLine(f.frame(), nullptr, &line, 1, &scan, dunsel::CollectScanSample);
-      dunsel::ScanGreyLine(f.frame(), line, read, stop);
-      ASSERT_EQ(read.count, host.count);
-      for (int i = 0; i < host.count; ++i) {
-        ASSERT_EQ(read.sampleX[i], host.sampleX[i]) << i;
-        ASSERT_EQ(read.sampleY[i], host.sampleY[i]) << i;
-        ASSERT_EQ(read.sampleValues[i], host.sampleValues[i]) << i;
-      }
+      ExpectHostsSamples(f, line, stop, true, [&](SampleSlot& read) {
+        dunsel::ScanGreyLine(f.frame(), line, read, stop);
+        return true;
+      });
     }
   }
 }

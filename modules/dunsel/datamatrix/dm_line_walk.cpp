@@ -8,27 +8,11 @@
 
 #include "dm_location.h"
 #include "dm_profile.h"
+#include "dm_region_lines.h"
 
 namespace dunsel {
 
 namespace {
-
-// The steps kLo..kHi of a walk of `steps` from maj0 (one a step, majStep
-// +-1 or 0) whose major coordinate lies in [0, limit); false when none does.
-bool StepsInFrame(int64_t maj0, int64_t dMaj, int64_t limit, int64_t& kLo, int64_t& kHi) {
-  const int64_t steps = std::abs(dMaj);
-  kLo = 0, kHi = steps;
-  if (dMaj > 0) {
-    kLo = std::max<int64_t>(0, -maj0);
-    kHi = std::min<int64_t>(steps, limit - 1 - maj0);
-  } else if (dMaj < 0) {
-    kLo = std::max<int64_t>(0, maj0 - (limit - 1));
-    kHi = std::min<int64_t>(steps, maj0);
-  } else if (maj0 < 0 || maj0 >= limit) {
-    return false;
-  }
-  return kLo <= kHi;
-}
 
 // The walk of ScanTurnedLine for one pixel size, the minor coordinate at step
 // k being sign * floor((2 k |dMin| + steps) / (2 steps)) kept as quotient and

@@ -8,6 +8,21 @@
 
 namespace dunsel {
 
+bool StepsInFrame(int64_t maj0, int64_t dMaj, int64_t limit, int64_t& kLo, int64_t& kHi) {
+  const int64_t steps = std::abs(dMaj);
+  kLo = 0, kHi = steps;
+  if (dMaj > 0) {
+    kLo = std::max<int64_t>(0, -maj0);
+    kHi = std::min<int64_t>(steps, limit - 1 - maj0);
+  } else if (dMaj < 0) {
+    kLo = std::max<int64_t>(0, maj0 - (limit - 1));
+    kHi = std::min<int64_t>(steps, maj0);
+  } else if (maj0 < 0 || maj0 >= limit) {
+    return false;
+  }
+  return kLo <= kHi;
+}
+
 namespace {
 
 struct SinCos {
@@ -60,19 +75,10 @@ bool Touches(int64_t x0, int64_t y0, int64_t x1, int64_t y1, int width, int dept
   const bool xMajor = std::abs(dx) >= std::abs(dy);
   const int64_t maj0 = xMajor ? x0 : y0, min0 = xMajor ? y0 : x0;
   const int64_t dMaj = xMajor ? dx : dy, dMin = xMajor ? dy : dx;
-  const int64_t majLimit = xMajor ? width : depth, minLimit = xMajor ? depth : width;
+  const int64_t minLimit = xMajor ? depth : width;
   const int64_t steps = std::abs(dMaj);
-  int64_t kLo = 0, kHi = steps;
-  if (dMaj > 0) {
-    kLo = std::max<int64_t>(0, -maj0);
-    kHi = std::min<int64_t>(steps, majLimit - 1 - maj0);
-  } else if (dMaj < 0) {
-    kLo = std::max<int64_t>(0, maj0 - (majLimit - 1));
-    kHi = std::min<int64_t>(steps, maj0);
-  } else if (maj0 < 0 || maj0 >= majLimit) {
-    return false;
-  }
-  if (kLo > kHi) return false;
+  int64_t kLo, kHi;
+  if (!StepsInFrame(maj0, dMaj, xMajor ? width : depth, kLo, kHi)) return false;
   const int64_t twoN = 2 * steps, inc = 2 * std::abs(dMin), minSign = dMin < 0 ? -1 : 1;
   int64_t q = 0, r = 0;
   if (steps > 0) {

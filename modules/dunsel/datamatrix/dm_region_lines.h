@@ -4,9 +4,15 @@
 // trigonometry done once for all the lines of a family.
 #pragma once
 
+#include <cstdint>
+
 #include "talvix.h"
 
 namespace dunsel {
+
+// The steps kLo..kHi of the host's walk of |dMaj| steps from maj0, one a
+// step, whose major coordinate lies in [0, limit); false when none does.
+bool StepsInFrame(int64_t maj0, int64_t dMaj, int64_t limit, int64_t& kLo, int64_t& kHi);
 
 class RegionLines {
  public:
