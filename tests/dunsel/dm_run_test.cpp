@@ -485,6 +485,20 @@ TEST(DataMatrixRun, PaperStripsBetweenTheGroundAtBothEndsOfATestLine) {
   ExpectEachReadsOnOneModuleOfPaper(cases);
 }
 
+// Squares tilted steeply on one module of paper over a board or stripes,
+// turned near a diagonal: the far side leaves the leg by ten degrees and
+// more, and only lines turned by as much run along the paper's strip. The
+// same ground without a label reads nothing.
+TEST(DataMatrixRun, PaperStripsTurnedFarFromTheLeg) {
+  const TiltedCase cases[] = {
+      {6, 3, 145, -0.0018, {false, 16, 173, 100, 160}},  {6, 4, 305, 0.0025, {true, 10, 344, 70, 190}},
+      {8, 3, 235, 0.0025, {true, 10, 274, 70, 190}},     {8, 4, 35, -0.0018, {true, 10, 74, 70, 190}},
+      {10, 3, 235, -0.0025, {false, 16, 263, 100, 160}}, {10, 4, 125, 0.0018, {true, 10, 164, 70, 190}},
+      {12, 4, 325, -0.0018, {false, 16, 353, 100, 160}},
+  };
+  ExpectEachReadsOnOneModuleOfPaper(cases);
+}
+
 // Squares tilted on one module of paper over a board or stripes: no test
 // line past the far sides runs clean, and no line's halves both alternate
 // as a track does; a whole line does. The same ground without a label

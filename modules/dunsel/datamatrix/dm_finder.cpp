@@ -85,18 +85,18 @@ bool FamilyLine(const LocateContext& lc, const TRectangularRegion& region, int c
 }
 
 // The strip on lines turned against the family's, each from the start of a
-// line of the walk's first steps to the end of a line up to a tenth of its
-// length on either side. A tilted label turns its far side by a few degrees
-// against the leg, and a module of paper blurred at both edges leaves a clean
-// band a pixel or two wide, which a line parallel to the leg leaves within a
-// couple of dozen pixels.
+// line of the walk's first steps to the end of a line up to a fifth of its
+// length on either side. A tilted label turns its far side by up to a dozen
+// degrees against the leg, and a module of paper blurred at both edges leaves
+// a clean band a pixel or two wide, which a line parallel to the leg leaves
+// within a couple of dozen pixels.
 void LookForTurnedStrip(const LocateContext& lc, SampleSlot& slot, const TRectangularRegion& region, int count,
                         double angle, int from, int step, bool clip, PaperStrip& strip) {
   TLine start, end;
   for (int walked = 0; walked < strip.reach && !strip.found; ++walked) {
     const int idx = from + step * walked;
     if (!FamilyLine(lc, region, count, idx, angle, clip, start)) continue;
-    const int turns = static_cast<int>(std::max(std::abs(start.x1 - start.x0), std::abs(start.y1 - start.y0)) / 10);
+    const int turns = static_cast<int>(std::max(std::abs(start.x1 - start.x0), std::abs(start.y1 - start.y0)) / 5);
     for (int t = -turns; t <= turns && !strip.found; ++t) {
       if (t == 0 || !FamilyLine(lc, region, count, idx + t, angle, clip, end)) continue;
       const TLine turned{start.x0, start.y0, end.x1, end.y1};
