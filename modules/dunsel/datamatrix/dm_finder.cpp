@@ -83,11 +83,11 @@ bool FamilyLine(const RegionLines& family, const RegionClip& cut, int count, int
 }
 
 // The strip on lines turned against the family's, each from the start of a
-// line of the walk's first steps to the end of a line up to a tenth of its
-// length on either side. A tilted label turns its far side by a few degrees
-// against the leg, and a module of paper blurred at both edges leaves a clean
-// band a pixel or two wide, which a line parallel to the leg leaves within a
-// couple of dozen pixels.
+// line of the walk's first steps to the end of a line up to a fifth of its
+// length on either side. A tilted label turns its far side by up to a dozen
+// degrees against the leg, and a module of paper blurred at both edges leaves
+// a clean band a pixel or two wide, which a line parallel to the leg leaves
+// within a couple of dozen pixels.
 void LookForTurnedStrip(const LocateContext& lc, SampleSlot& slot, const TRectangularRegion& region, int count,
                         double angle, int from, int step, bool clip, PaperStrip& strip) {
   TLine start, end;
@@ -96,7 +96,7 @@ void LookForTurnedStrip(const LocateContext& lc, SampleSlot& slot, const TRectan
   for (int walked = 0; walked < strip.reach && !strip.found; ++walked) {
     const int idx = from + step * walked;
     if (!FamilyLine(family, cut, count, idx, clip, start)) continue;
-    const int turns = static_cast<int>(std::max(std::abs(start.x1 - start.x0), std::abs(start.y1 - start.y0)) / 10);
+    const int turns = static_cast<int>(std::max(std::abs(start.x1 - start.x0), std::abs(start.y1 - start.y0)) / 5);
     for (int t = -turns; t <= turns && !strip.found; ++t) {
       if (t == 0 || !FamilyLine(family, cut, count, idx + t, clip, end)) continue;
       const TLine turned{start.x0, start.y0, end.x1, end.y1};
@@ -603,6 +603,21 @@ PairWork PairFinderLegs(const ScanFamily& horizontal, const ScanFamily& vertical
       if (past1 >= 0) e1 = past1;
       if (past2 >= 0) e2 = past2;
       if (!legsInside()) e1 = first1, e2 = first2;
+    }
+    // A leg's segment may run on past the first clean line beyond the
+    // symbol, along a ground edge in line with it: where its dark run ends
+    // by that line, the leg ends there. Only legs that start at their corner,
+    // as a solid L's do, are held so: a texture's patches pass otherwise.
+    auto darkEndsBy = [&](P2 leg, P2 other, int e) {
+      const double len = std::hypot(leg.x, leg.y), across = std::hypot(other.x, other.y);
+      const double from[2] = {cx, cy}, to[2] = {cx + leg.x, cy + leg.y};
+      const double inward[2] = {other.x / across, other.y / across};
+      const double dark = LegDarkRun(lc, slot, from, to, inward);
+      return dark > len / 2 && dark <= e + kPastLeg;
+    };
+    if (fromCorner && !legsInside()) {
+      if (k1 >= 0 && darkEndsBy(farJ, farI, e1)) legEnd1 = true;
+      if (k2 >= 0 && darkEndsBy(farI, farJ, e2)) legEnd2 = true;
     }
     auto add = [&](bool pastLegs) {
       if (!legsInside()) return;
