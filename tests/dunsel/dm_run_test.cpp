@@ -73,7 +73,6 @@ std::string Read(const talvix::FrameBuffer& f, bool negative = false) {
 }
 
 const std::string kText = "AB12";
-const std::string kBoardText = "Board 1 module";
 
 TEST(DataMatrixRun, EverySizeReads) {
   for (int version = 1; version <= 30; ++version) {
@@ -398,22 +397,21 @@ TEST(DataMatrixRun, TiltedLabelsOnOneModuleOfPaperBeforeTexture) {
   }
 }
 
-// A label on one module of paper (or `margin` modules) over a board or
-// stripes, turned to `turn` degrees, and the same ground bare.
+// A label on one module of paper over a board or stripes, turned to `turn`
+// degrees, and the same ground bare.
 struct GroundCase {
   bool stripes;                      // else a board
   double square, turn, dark, light;  // squares or stripes in pixels, their turn in degrees
 };
 std::pair<talvix::FrameBuffer, talvix::FrameBuffer> OnOneModuleOfPaper(const DmMatrix& m, const DmRender& r,
-                                                                       const GroundCase& g, int margin = 1) {
+                                                                       const GroundCase& g) {
   const double t = g.turn * M_PI / 180;
   auto ground = [&](int x, int y) {
     const int u = static_cast<int>(std::floor((x * std::cos(t) + y * std::sin(t)) / g.square));
     const int v = static_cast<int>(std::floor((y * std::cos(t) - x * std::sin(t)) / g.square));
     return (g.stripes ? u : u + v) % 2 != 0 ? g.dark : g.light;
   };
-  const DmMatrix cover{m.rows + 2 * margin, m.cols + 2 * margin,
-                       std::vector<uint8_t>(static_cast<size_t>(m.rows + 2 * margin) * (m.cols + 2 * margin), 1)};
+  const DmMatrix cover{m.rows + 2, m.cols + 2, std::vector<uint8_t>(static_cast<size_t>(m.rows + 2) * (m.cols + 2), 1)};
   const std::vector<double> label = dunsel_test::DrawPicture({{&m, r}}, r),
                             paper = dunsel_test::DrawPicture({{&cover, r}}, r);
   std::vector<double> pic = label, bare(label.size());
@@ -499,20 +497,6 @@ TEST(DataMatrixRun, PaperStripsTurnedFarFromTheLeg) {
       {12, 4, 325, -0.0018, {false, 16, 353, 100, 160}},
   };
   ExpectEachReadsOnOneModuleOfPaper(cases);
-}
-
-// A square tilted on two modules of paper over a board: a leg's segment
-// runs on along the ground past the first clean line beyond the symbol,
-// where its dark run has ended. The same ground without a label reads
-// nothing.
-TEST(DataMatrixRun, LegsRunningOnPastTheFirstCleanLineBeyondTheSymbol) {
-  const TiltedCase cases[] = {{6, 3, 305, 0.0025, {false, 10, 305, 70, 190}}};
-  for (const TiltedCase& c : cases) {
-    const DmMatrix m = dunsel_test::ZintDataMatrix(kBoardText, DmOptions{.size = c.version});
-    const auto [pic, bare] = OnOneModuleOfPaper(m, Tilted(m, c.module, c.angle, c.tiltX, 0.00096), c.ground, 2);
-    EXPECT_EQ(Read(pic), kBoardText) << "version " << c.version << ", " << c.angle << " deg";
-    EXPECT_EQ(Read(bare), "<Data matrix not found>") << "version " << c.version << ", " << c.angle << " deg";
-  }
 }
 
 // Squares tilted on one module of paper over a board or stripes: no test

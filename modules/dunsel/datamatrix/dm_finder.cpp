@@ -604,21 +604,6 @@ PairWork PairFinderLegs(const ScanFamily& horizontal, const ScanFamily& vertical
       if (past2 >= 0) e2 = past2;
       if (!legsInside()) e1 = first1, e2 = first2;
     }
-    // A leg's segment may run on past the first clean line beyond the
-    // symbol, along a ground edge in line with it: where its dark run ends
-    // by that line, the leg ends there. Only legs that start at their corner,
-    // as a solid L's do, are held so: a texture's patches pass otherwise.
-    auto darkEndsBy = [&](P2 leg, P2 other, int e) {
-      const double len = std::hypot(leg.x, leg.y), across = std::hypot(other.x, other.y);
-      const double from[2] = {cx, cy}, to[2] = {cx + leg.x, cy + leg.y};
-      const double inward[2] = {other.x / across, other.y / across};
-      const double dark = LegDarkRun(lc, slot, from, to, inward);
-      return dark > len / 2 && dark <= e + kPastLeg;
-    };
-    if (fromCorner && !legsInside()) {
-      if (k1 >= 0 && darkEndsBy(farJ, farI, e1)) legEnd1 = true;
-      if (k2 >= 0 && darkEndsBy(farI, farJ, e2)) legEnd2 = true;
-    }
     auto add = [&](bool pastLegs) {
       if (!legsInside()) return;
       SymbolCandidate& c = out.emplace_back();
