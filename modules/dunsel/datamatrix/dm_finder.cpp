@@ -366,14 +366,12 @@ PairWork PairFinderLegs(const ScanFamily& horizontal, const ScanFamily& vertical
     const int64_t j0 = RoundedDistance2(j.x0, j.y0, cx, cy), j2 = RoundedDistance2(j.x2, j.y2, cx, cy);
     const int64_t iNear = std::min(i0, i2), iFar = std::max(i0, i2), jNear = std::min(j0, j2), jFar = std::max(j0, j2);
     // A leg's edge may run on past the corner by a module or so where the
-    // other leg starts at the corner, within a sixth of its length: on a
-    // module of paper over a dark ground that leg's edge blurs into the
-    // ground's near the corner while this one runs on along it. On a short
-    // leg a sixth is under the corner's rounding, so two pixels will do, and
-    // a module is more than that share of it: the run on may reach a line's
-    // spacing, where its segment starts.
+    // other leg starts right at the corner (within a twentieth of its length).
+    // On a short leg a twentieth is under the corner's rounding, so two
+    // pixels will do, and a module is more than that share of it: the run
+    // on may reach a line's spacing, where its segment starts.
     auto overruns = [](int64_t len2, int64_t far2, int64_t otherNear2, int64_t otherLen2) {
-      if (36 * otherNear2 > otherLen2 && otherNear2 > 4) return false;
+      if (400 * otherNear2 > otherLen2 && otherNear2 > 4) return false;
       if (static_cast<double>(len2) <= 1.32 * static_cast<double>(far2)) return true;
       const double far = std::sqrt(static_cast<double>(far2));
       return std::sqrt(static_cast<double>(len2)) <= far + kLineSpacing;
