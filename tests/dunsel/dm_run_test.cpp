@@ -556,6 +556,20 @@ TEST(DataMatrixRun, FarSideTrackWhereALegRunningOnAlongTheGroundEndsDark) {
   ExpectEachReadsOnOneModuleOfPaper(cases);
 }
 
+// Labels tilted on one module of paper over a board or stripes: at the L's
+// corner one leg's edge blurs into the dark ground and its segment starts
+// off the corner, while the other's runs on past it along the ground. The
+// same ground without a label reads nothing.
+TEST(DataMatrixRun, ALegRunningOnPastTheCornerWhileTheOtherStartsOffIt) {
+  const TiltedCase cases[] = {
+      {5, 4, 145, -0.0012, {true, 10, 173, 70, 190}},
+      {6, 4, 280, 0.0012, {false, 16, 308, 70, 190}},
+      {8, 3, 190, 0.0012, {true, 10, 218, 70, 190}},
+      {10, 3, 235, 0.0012, {false, 30, 263, 70, 190}},
+  };
+  ExpectEachReadsOnOneModuleOfPaper(cases);
+}
+
 // Labels tilted on one module of paper over a board or stripes: at the far
 // corner a leg's edge blurs into the dark ground, so its segment ends up to
 // two modules short, and the far side's track stands past the leg's end by

@@ -370,8 +370,16 @@ PairWork PairFinderLegs(const ScanFamily& horizontal, const ScanFamily& vertical
     // On a short leg a twentieth is under the corner's rounding, so two
     // pixels will do, and a module is more than that share of it: the run
     // on may reach a line's spacing, where its segment starts.
-    auto overruns = [](int64_t len2, int64_t far2, int64_t otherNear2, int64_t otherLen2) {
-      if (400 * otherNear2 > otherLen2 && otherNear2 > 4) return false;
+    // Where the other leg starts further off, within a sixth of its length
+    // (on a module of paper over a dark ground its edge blurs into the
+    // ground's near the corner while this one runs on along it), the pair
+    // is set aside with the Ls off square: a photograph gives many.
+    bool overrunOff = false;
+    auto overruns = [&overrunOff](int64_t len2, int64_t far2, int64_t otherNear2, int64_t otherLen2) {
+      if (400 * otherNear2 > otherLen2 && otherNear2 > 4) {
+        if (36 * otherNear2 > otherLen2) return false;
+        overrunOff = true;
+      }
       if (static_cast<double>(len2) <= 1.32 * static_cast<double>(far2)) return true;
       const double far = std::sqrt(static_cast<double>(far2));
       return std::sqrt(static_cast<double>(len2)) <= far + kLineSpacing;
@@ -441,7 +449,10 @@ PairWork PairFinderLegs(const ScanFamily& horizontal, const ScanFamily& vertical
       if (!square) orientation = byPolarity;
     }
     if (!square && !(nearCorner() && placedWith(5 + hiHalf / 3, 5 + hj / 3))) return Tried::Rejected;
-    if (setAside && !square) {
+    // Only for legs half as long again as a finder's least: a photograph's
+    // short Ls pass so by the hundred, each refined to no symbol.
+    if (overrunOff && 4 * std::min(li2, lj2) < 9 * kLeastLeg2) return Tried::Rejected;
+    if (setAside && (!square || overrunOff)) {
       setAside->push_back({static_cast<uint32_t>(hi), static_cast<uint32_t>(vi)});
       return Tried::Rejected;
     }
